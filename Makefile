@@ -1,0 +1,33 @@
+# The two commands of the README:
+#   make demo   builds everything and renders a demo through the plug-in to build/demo.wav
+#   make test   builds everything and runs all tests
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
+
+.PHONY: all deps configure build demo test bench clean
+
+all: build
+
+deps:
+	@tools/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+demo: build
+	@$(BUILD)/host/morva-render --plugin $(BUILD)/Morva.so --demo --seconds 8 --out $(BUILD)/demo.wav
+	@echo "plug-in: $(BUILD)/Morva.so"
+	@echo "render:  $(BUILD)/demo.wav"
+
+test: build
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+bench: build
+	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,294 @@
+#include "AudioEffect.h"
+
+#include <cstring>
+
+namespace
+{
+
+VstIntPtr VSTCALLBACK dispatchEffect(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                     void* ptr, float opt)
+{
+    AudioEffect* effect = AudioEffect::fromAeffect(e);
+    if (!effect) return 0;
+    if (opcode == effClose)
+    {
+        effect->dispatcher(opcode, index, value, ptr, opt);
+        delete effect;
+        return 1;
+    }
+    return effect->dispatcher(opcode, index, value, ptr, opt);
+}
+
+void VSTCALLBACK processAccumulating(AEffect*, float**, float**, VstInt32) {}
+
+void VSTCALLBACK processReplacingThunk(AEffect* e, float** inputs, float** outputs,
+                                       VstInt32 frames)
+{
+    if (AudioEffect* effect = AudioEffect::fromAeffect(e))
+        effect->processReplacing(inputs, outputs, frames);
+}
+
+void VSTCALLBACK processDoubleThunk(AEffect* e, double** inputs, double** outputs,
+                                    VstInt32 frames)
+{
+    if (AudioEffect* effect = AudioEffect::fromAeffect(e))
+        effect->processDoubleReplacing(inputs, outputs, frames);
+}
+
+void VSTCALLBACK setParameterThunk(AEffect* e, VstInt32 index, float value)
+{
+    if (AudioEffect* effect = AudioEffect::fromAeffect(e)) effect->setParameter(index, value);
+}
+
+float VSTCALLBACK getParameterThunk(AEffect* e, VstInt32 index)
+{
+    AudioEffect* effect = AudioEffect::fromAeffect(e);
+    return effect ? effect->getParameter(index) : 0.f;
+}
+
+void setFlag(AEffect& e, VstInt32 flag, bool state)
+{
+    if (state)
+        e.flags |= flag;
+    else
+        e.flags &= ~flag;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- AudioEffect
+
+AudioEffect::AudioEffect(audioMasterCallback master, VstInt32 programs, VstInt32 params)
+    : audioMaster(master), numPrograms(programs), numParams(params)
+{
+    cEffect.magic = kEffectMagic;
+    cEffect.dispatcher = dispatchEffect;
+    cEffect.process = processAccumulating;
+    cEffect.setParameter = setParameterThunk;
+    cEffect.getParameter = getParameterThunk;
+    cEffect.numPrograms = programs;
+    cEffect.numParams = params;
+    cEffect.numInputs = 1;
+    cEffect.numOutputs = 2;
+    cEffect.flags = 0;
+    cEffect.ioRatio = 1.f;
+    cEffect.object = this;
+    cEffect.uniqueID = vstFourCC('N', 'o', 'E', 'f');
+    cEffect.version = 1;
+    cEffect.processReplacing = processReplacingThunk;
+    cEffect.processDoubleReplacing = processDoubleThunk;
+}
+
+AudioEffect::~AudioEffect()
+{
+    delete editor;
+    editor = nullptr;
+}
+
+VstIntPtr AudioEffect::callMaster(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                  float opt)
+{
+    return audioMaster ? audioMaster(&cEffect, opcode, index, value, ptr, opt) : 0;
+}
+
+VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                  float opt)
+{
+    switch (opcode)
+    {
+    case effOpen: open(); return 0;
+    case effClose: close(); return 0;
+    case effSetProgram:
+        if (value >= 0 && value < numPrograms) setProgram((VstInt32)value);
+        return 0;
+    case effGetProgram: return getProgram();
+    case effSetProgramName:
+        if (ptr) setProgramName((char*)ptr);
+        return 0;
+    case effGetProgramName:
+        if (ptr) getProgramName((char*)ptr);
+        return 0;
+    case effGetParamLabel:
+        if (ptr) getParameterLabel(index, (char*)ptr);
+        return 0;
+    case effGetParamDisplay:
+        if (ptr) getParameterDisplay(index, (char*)ptr);
+        return 0;
+    case effGetParamName:
+        if (ptr) getParameterName(index, (char*)ptr);
+        return 0;
+    case effSetSampleRate: setSampleRate(opt); return 0;
+    case effSetBlockSize: setBlockSize((VstInt32)value); return 0;
+    case effMainsChanged:
+        if (value)
+            resume();
+        else
+            suspend();
+        return 0;
+    case effEditGetRect:
+        if (editor && ptr) return editor->getRect((ERect**)ptr) ? 1 : 0;
+        return 0;
+    case effEditOpen:
+        if (editor) return editor->open(ptr) ? 1 : 0;
+        return 0;
+    case effEditClose:
+        if (editor) editor->close();
+        return 0;
+    case effEditIdle:
+        if (editor) editor->idle();
+        return 0;
+    case effGetChunk:
+        if (!ptr) return 0;
+        return getChunk((void**)ptr, index != 0);
+    case effSetChunk:
+        if (!ptr || value < 0) return 0;
+        return setChunk(ptr, (VstInt32)value, index != 0);
+    default: return 0;
+    }
+}
+
+void AudioEffect::setParameterAutomated(VstInt32 index, float value)
+{
+    setParameter(index, value);
+    callMaster(audioMasterAutomate, index, 0, nullptr, value);
+}
+
+void AudioEffect::canProcessReplacing(bool state) { setFlag(cEffect, effFlagsCanReplacing, state); }
+void AudioEffect::canDoubleReplacing(bool state)
+{
+    setFlag(cEffect, effFlagsCanDoubleReplacing, state);
+}
+void AudioEffect::programsAreChunks(bool state) { setFlag(cEffect, effFlagsProgramChunks, state); }
+
+void AudioEffect::setEditor(AEffEditor* newEditor)
+{
+    editor = newEditor;
+    setFlag(cEffect, effFlagsHasEditor, editor != nullptr);
+}
+
+VstInt32 AudioEffect::getMasterVersion()
+{
+    VstInt32 version = (VstInt32)callMaster(audioMasterVersion);
+    return version ? version : 1;
+}
+
+VstInt32 AudioEffect::getCurrentUniqueId() { return (VstInt32)callMaster(audioMasterCurrentId); }
+void AudioEffect::masterIdle() { callMaster(audioMasterIdle); }
+void AudioEffect::beginEdit(VstInt32 index) { callMaster(audioMasterBeginEdit, index); }
+void AudioEffect::endEdit(VstInt32 index) { callMaster(audioMasterEndEdit, index); }
+
+// --------------------------------------------------------------- AudioEffectX
+
+AudioEffectX::AudioEffectX(audioMasterCallback master, VstInt32 programs, VstInt32 params)
+    : AudioEffect(master, programs, params)
+{
+}
+
+VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                   float opt)
+{
+    switch (opcode)
+    {
+    case effProcessEvents: return ptr ? processEvents((VstEvents*)ptr) : 0;
+    case effCanBeAutomated: return canParameterBeAutomated(index) ? 1 : 0;
+    case effString2Parameter: return ptr && string2parameter(index, (char*)ptr) ? 1 : 0;
+    case effGetProgramNameIndexed:
+        return ptr && getProgramNameIndexed((VstInt32)value, index, (char*)ptr) ? 1 : 0;
+    case effGetInputProperties:
+        return ptr && getInputProperties(index, (VstPinProperties*)ptr) ? 1 : 0;
+    case effGetOutputProperties:
+        return ptr && getOutputProperties(index, (VstPinProperties*)ptr) ? 1 : 0;
+    case effGetPlugCategory: return getPlugCategory();
+    case effSetBypass: return setBypass(value != 0) ? 1 : 0;
+    case effGetEffectName: return ptr && getEffectName((char*)ptr) ? 1 : 0;
+    case effGetVendorString: return ptr && getVendorString((char*)ptr) ? 1 : 0;
+    case effGetProductString: return ptr && getProductString((char*)ptr) ? 1 : 0;
+    case effGetVendorVersion: return getVendorVersion();
+    case effVendorSpecific: return vendorSpecific(index, value, ptr, opt);
+    case effCanDo: return ptr ? canDo((char*)ptr) : 0;
+    case effGetTailSize: return getGetTailSize();
+    case effGetVstVersion: return getVstVersion();
+    case effEditKeyDown:
+        if (editor)
+        {
+            VstKeyCode key{index, (unsigned char)value, (unsigned char)opt};
+            return editor->onKeyDown(key) ? 1 : 0;
+        }
+        return 0;
+    case effEditKeyUp:
+        if (editor)
+        {
+            VstKeyCode key{index, (unsigned char)value, (unsigned char)opt};
+            return editor->onKeyUp(key) ? 1 : 0;
+        }
+        return 0;
+    case effSetEditKnobMode: return editor && editor->setKnobMode((VstInt32)value) ? 1 : 0;
+    case effGetMidiKeyName: return ptr ? getMidiKeyName(index, (MidiKeyName*)ptr) : 0;
+    case effStartProcess: return startProcess();
+    case effStopProcess: return stopProcess();
+    case effGetNumMidiInputChannels: return getNumMidiInputChannels();
+    case effGetNumMidiOutputChannels: return getNumMidiOutputChannels();
+    default: return AudioEffect::dispatcher(opcode, index, value, ptr, opt);
+    }
+}
+
+VstPlugCategory AudioEffectX::getPlugCategory()
+{
+    return (cEffect.flags & effFlagsIsSynth) ? kPlugCategSynth : kPlugCategUnknown;
+}
+
+void AudioEffectX::isSynth(bool state) { setFlag(cEffect, effFlagsIsSynth, state); }
+void AudioEffectX::noTail(bool state) { setFlag(cEffect, effFlagsNoSoundInStop, state); }
+
+VstTimeInfo* AudioEffectX::getTimeInfo(VstInt32 filter)
+{
+    return (VstTimeInfo*)callMaster(audioMasterGetTime, 0, filter);
+}
+
+bool AudioEffectX::sendVstEventsToHost(VstEvents* events)
+{
+    return callMaster(audioMasterProcessEvents, 0, 0, events) == 1;
+}
+
+bool AudioEffectX::ioChanged() { return callMaster(audioMasterIOChanged) != 0; }
+
+bool AudioEffectX::sizeWindow(VstInt32 width, VstInt32 height)
+{
+    return callMaster(audioMasterSizeWindow, width, height) != 0;
+}
+
+double AudioEffectX::updateSampleRate()
+{
+    VstIntPtr rate = callMaster(audioMasterGetSampleRate);
+    if (rate > 0) sampleRate = (float)rate;
+    return sampleRate;
+}
+
+VstInt32 AudioEffectX::updateBlockSize()
+{
+    VstIntPtr size = callMaster(audioMasterGetBlockSize);
+    if (size > 0) blockSize = (VstInt32)size;
+    return blockSize;
+}
+
+bool AudioEffectX::getHostVendorString(char* text)
+{
+    if (text) text[0] = 0;
+    return callMaster(audioMasterGetVendorString, 0, 0, text) != 0;
+}
+
+bool AudioEffectX::getHostProductString(char* text)
+{
+    if (text) text[0] = 0;
+    return callMaster(audioMasterGetProductString, 0, 0, text) != 0;
+}
+
+VstInt32 AudioEffectX::getHostVendorVersion()
+{
+    return (VstInt32)callMaster(audioMasterGetVendorVersion);
+}
+
+VstInt32 AudioEffectX::canHostDo(char* text)
+{
+    return callMaster(audioMasterCanDo, 0, 0, text) != 0 ? 1 : 0;
+}
