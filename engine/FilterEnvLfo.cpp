@@ -1,0 +1,142 @@
+// Filter mode, envelope curve coefficients and the per-pad LFO.
+#include <cmath>
+#include <cstdlib>
+
+#include "MorvaDSP.h"
+#include "TextFormat.h"
+
+using namespace morva;
+
+void MorvaDSP::updateFilterMode(int32_t pad)
+{
+    if (pad < 0 || pad >= kNumPads) return;
+    const int32_t mode = truncClamped((double)(padFilterType[pad] * 3.f + 0.5f), 0, 3);
+    padFilterMode[pad] = (uint8_t)mode;
+    padFilterOn[pad] = mode != 0;
+}
+
+void MorvaDSP::computeEnvelopeCurves(int32_t pad)
+{
+    if (pad < 0 || pad >= kNumPads) return;
+    constexpr double kPi = 3.14159265358979323846;
+    for (int s = 1; s <= 2; ++s)
+    {
+        double b = envelopeCurves[pad][s];
+        if (!(b > 0.0)) b = 1e-14; // also NaN
+        if (b == 0.5) b = 0.49999999999999;
+        if (b >= 1.0) b = 0.99999999999999;
+        double c;
+        if (b <= 0.5)
+            c = (2 * b) * (2 * b) * (2 * b) / 2;
+        else
+            c = 1 - (2 * (1 - b)) * (2 * (1 - b)) * (2 * (1 - b)) / 2;
+        if (c < 1e-14) c = 1e-14;
+        if (c > 0.99999999999999) c = 0.99999999999999;
+        const double k = kPi / std::log(1 / c - 1);
+        double length = s == 1 ? envDecayLen[pad] : envReleaseLen[pad];
+        if (!(length >= 1.0)) length = 1.0; // a zero-length stage never divides by zero
+        envCurveK[pad][s] = k;
+        envCurveFloor[pad][s] = std::exp(-2 * kPi / k);
+        envCurveInverse[pad][s] = 1 / (1 - envCurveFloor[pad][s]);
+        envCurveMultiplier[pad][s] = std::exp(-2 * kPi / (length * k));
+        envCurveProduct[pad][s] = 1;
+    }
+    const float c0 = envelopeCurves[pad][0];
+    envAttackExponent[pad] = c0 < 0.5f ? (0.5f - c0) * 16.f + 1.f : 1.f / ((c0 - 0.5f) * 6.f + 1.f);
+}
+
+void MorvaDSP::updateLfoRate(int32_t pad)
+{
+    if (pad < 0 || pad >= kNumPads) return;
+    LfoRecord& l = padLfo[pad];
+    const float v = l.rate;
+    if (l.freeRate)
+    {
+        l.cyclesPerBeat = v * v * v * 96.f;
+        return;
+    }
+    const float b = v * 42.f;
+    const int32_t n = truncClamped((double)(b / 3.f + 0.5f), 0, 30);
+    float c = (float)(1 << n);
+    const int32_t step = truncToInt((double)(b + 0.5f));
+    const int32_t m = ((step % 3) + 3) % 3;
+    if (l.tripletSteps && m == 2)
+        c *= 1.5f;
+    else if (l.dottedSteps && m >= 1)
+        c *= 1.33333f;
+    l.cyclesPerBeat = c / 64.f;
+}
+
+void MorvaDSP::updateLfoActive(int32_t pad)
+{
+    if (pad < 0 || pad >= kNumPads) return;
+    const LfoRecord& l = padLfo[pad];
+    padLfo[pad].active = l.toPan != 0.5f || l.toPitch != 0.5f || l.toFilter != 0.5f ||
+                         l.toReso != 0.5f || l.toLevel != 0.5f || l.toStart != 0.5f;
+}
+
+void MorvaDSP::updateLfo(int32_t pad)
+{
+    if (pad < 0 || pad >= kNumPads) return;
+    LfoRecord& l = padLfo[pad];
+    if (!l.active) return;
+
+    const double length = voiceLength[pad];
+    const double elapsed = voicePosition[pad] - (double)voiceStart[pad];
+    double d = length > 0 ? elapsed / length : 100.0;
+    if (d < 0 || !(d == d)) d = 100.0;
+
+    if (l.delay > d)
+        l.output = 0.5f;
+    else
+    {
+        const float x = std::fabs((float)(padSongPos[pad] - (double)l.phaseOrigin));
+        const float cycles = x * l.cyclesPerBeat;
+        float phase = cycles - std::floor(cycles);
+        l.phase = phase;
+        float h = phase + l.phaseOffset;
+        if (h < 0) h += 1.f;
+        if (h > 1) h -= std::floor(h);
+        if (l.pwm != 0.5f)
+        {
+            const float w = 2.f * (l.pwm - 0.5f);
+            const float c = w < 0 ? 1.f - std::pow(1.f - h, 16.f) : std::pow(h, 16.f);
+            h = clamp01((1.f - std::fabs(w)) * h + std::fabs(w) * c);
+        }
+        const int32_t idx = truncClamped((double)(h * 65535.f), 0, kTableSize - 1);
+        switch (l.shape)
+        {
+        case 0: l.output = 1.f - h; break;
+        case 1: l.output = std::fabs(2.f * h - 1.f); break;
+        case 2: l.output = sinTable[idx]; break;
+        case 3: l.output = cosTable[idx]; break;
+        case 4: l.output = h <= 0.5f ? 1.f : 0.f; break;
+        case 5:
+        {
+            const uint8_t state = h <= 0.5f;
+            if (state != l.randomState)
+            {
+                l.randomState = state;
+                l.randomValue = (float)(std::rand() % 100) * 0.01f;
+            }
+            l.output = l.randomValue;
+            break;
+        }
+        default: l.output = 0.5f; break;
+        }
+        if (l.delay + l.rise > d && l.rise > 0 && length > 0)
+            l.output = (l.output - 0.5f) *
+                           (float)((elapsed - (double)l.delay * length) / ((double)l.rise * length)) +
+                       0.5f;
+    }
+
+    if (l.toPitch != 0.5f)
+    {
+        const float p = l.toPitch - 0.5f;
+        const float g = p * p * p * (l.output - 0.5f) * 128.f;
+        if (g > 0)
+            voiceRate[pad] = (1.f + g) * padBaseRate[pad];
+        else if (g < 0)
+            voiceRate[pad] = padBaseRate[pad] / (1.f - g);
+    }
+}

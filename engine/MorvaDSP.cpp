@@ -1,0 +1,316 @@
+// Construction, destruction and the plug-in's fixed answers to the host.
+#include "MorvaDSP.h"
+#include "TextFormat.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+using namespace morva;
+
+namespace
+{
+
+constexpr const char* kDefaultProgramName = "(Custom)            "; // twelve blanks
+
+const char* const kKeyNoteNames[kNumKeyNotes] = {
+    "ReptDot", "ReptTrip", "Rep 1/2", "Rep 1/4", "Rep 1/8", "Rep 1/16", "Rep 1/32",
+    "Rep 1/64", "Rep1/128", "Rep1/256", "Pat 1",   "Pat 2",   "Pat 3",    "Pat 4",
+    "Pat 5",    "Pat 6",    "Pat 7",    "Pat 8",   "-Mute",   "-Solo",    "-Erase",
+    "-Roll",    "-Sel Pad", "Commit",   "UndoRec", "SampleIn",
+};
+
+// Copies a NUL-terminated text into a buffer of `size` bytes, cutting it.
+void copyText(char* dst, const char* src, size_t size)
+{
+    size_t n = 0;
+    while (n + 1 < size && src[n]) ++n;
+    std::memcpy(dst, src, n);
+    dst[n] = 0;
+}
+
+} // namespace
+
+MorvaDSP::MorvaDSP(audioMasterCallback master)
+    : AudioEffectX(master, 1, kNumParams), MorvaState()
+{
+    for (auto& f : padFilters) f.initForEngine();
+
+    setNumInputs(0);
+    setNumOutputs(16);
+    canProcessReplacing(true);
+    noTail(false);
+
+    engineRate = 44100.f;
+    samplesPerBar = 22050;
+    firstChunk = 1;
+
+    for (int i = 0; i < kTableSize; ++i)
+    {
+        float x = (float)i / 65536.f * 2.f * 3.14159265358979f;
+        cosTable[i] = 0.5f + 0.5f * std::cos(x);
+        sinTable[i] = 0.5f + 0.5f * std::sin(x);
+    }
+
+    programsAreChunks(true);
+    setInitialDelay(0);
+    curProgram = 0;
+    copyText(programName, kDefaultProgramName, sizeof programName);
+
+    char product[kVstMaxProductStrLen + 1] = {};
+    getHostProductString(product);
+    product[kVstMaxProductStrLen] = 0;
+    standalone = std::strcmp(product, "Morva Standalone") == 0;
+    liveHost = std::strcmp(product, "Live") == 0 && getHostVendorVersion() >= 52428;
+
+    for (int p = 0; p < kNumPads; ++p) defaultMidiOutNotes[p] = 66;
+    std::memset(contentFolders, 0, sizeof contentFolders);
+    setUniqueID(vstFourCC('V', 'N', 'D', 'a'));
+
+    readPrefs();
+    if (maxBufferFrames < 40) maxBufferFrames = 176400;
+
+    for (int p = 0; p < kNumBufferPairs; ++p)
+    {
+        int32_t frames = p == kScratchPair ? maxBufferFrames : kMinBufferFrames;
+        reallocPair(playBuffers[p], frames);
+        reallocPair(sourceBuffers[p], frames);
+    }
+
+    isSynth(true);
+
+    // MIDI-out queue: an event block with room for 256 pointers, the events
+    // themselves, and the list that collects a block's events in order.
+    midiOutBlock = (VstEvents*)std::calloc(
+        1, sizeof(VstEvents) + (kMidiOutQueueSize - 2) * sizeof(VstEvent*));
+    midiOutBuffer = (VstMidiEvent*)std::calloc(kMidiOutQueueSize, sizeof(VstMidiEvent));
+    midiOutList = new std::vector<VstMidiEvent>();
+    midiOutList->reserve(kMidiOutQueueSize * 4);
+
+    float rate = getSampleRate();
+    engineRate = rate < 44000.f ? 44100.f : rate;
+
+    cutoffMapper = new Tarnwick::Utility::CExpMapper(21.533201f, 14700.f, 0.9166667f);
+    cutoffMapper->setRange(21.533201f, 14700.f);
+
+    programsAreChunks(true);
+    resetEngine();
+    initKit();
+
+    internalTempo = 120.f;
+    internalPlay = standalone;
+
+    timeInfo = getTimeInfo(0x603);
+
+    MorvaDSP::resume();
+
+    compThreshold = 0.79f;
+    compRatio = 0.36f;
+    compAttack = 0.01f;
+    compRelease = 0.2f;
+    MorvaDSP::setParameter(kParamCompThreshold, 0.79f);
+}
+
+MorvaDSP::~MorvaDSP()
+{
+    for (int p = kNumPads - 1; p >= 0; --p) stopVoice(p);
+    for (int p = kNumBufferPairs - 1; p >= 0; --p) freePair(playBuffers[p]);
+    for (int p = kNumBufferPairs - 1; p >= 0; --p) freePair(sourceBuffers[p]);
+    std::free(midiOutBlock);
+    std::free(midiOutBuffer);
+    delete midiOutList;
+    delete cutoffMapper;
+    midiOutBlock = nullptr;
+    midiOutBuffer = nullptr;
+    midiOutList = nullptr;
+    cutoffMapper = nullptr;
+    worker = nullptr;
+}
+
+// ------------------------------------------------------------ sample rate
+
+void MorvaDSP::resume()
+{
+    const float oldRate = engineRate;
+    float rate = (float)updateSampleRate();
+    engineRate = rate < 44000.f ? 44100.f : rate;
+
+    if (engineRate != oldRate)
+    {
+        std::fprintf(stderr, "\n morva SAMPLE RATE HAS CHANGED: %i", (int)engineRate);
+        std::fflush(stderr);
+        const int32_t oldMax = maxBufferFrames;
+        maxBufferFrames = (int32_t)engineRate * maxBufferSeconds;
+        if (maxBufferFrames < 40) maxBufferFrames = 176400;
+        // The renderers and loaders work in the scratch pair: it must hold
+        // the new maximum before anything can write that much into it.
+        if (maxBufferFrames != oldMax) reallocPair(playBuffers[kScratchPair], maxBufferFrames);
+        if (maxBufferFrames != oldMax) reallocPair(sourceBuffers[kScratchPair], maxBufferFrames);
+        updateBarLength();
+
+        const double ratio = (double)engineRate / (oldRate > 44100.f ? oldRate : 44100.f);
+        auto scale = [ratio](int32_t v) {
+            float product = (float)((double)v * ratio);
+            return truncToInt((double)(product + 0.5f));
+        };
+        for (int p = 0; p < kNumPads; ++p)
+        {
+            stopVoice(p);
+            padRelease[p] = scale(padRelease[p]);
+            padHold[p] = scale(padHold[p]);
+            padDecay[p] = scale(padDecay[p]);
+            padAttack[p] = scale(padAttack[p]);
+            resizePlayBuffer(p, scale(padPlayLength[p]));
+            for (int s = 0; s < 16; ++s) padSlicePoints[p][s] = scale(padSlicePoints[p][s]);
+            padNoteState[p] = 0;
+            padGateCountdown[p] = 0;
+            if (worker) worker->renderPreCalc(p, 5);
+        }
+        controlCounter = 64;
+        barSampleCounter = 0;
+        updateBarLength();
+        hostTempo = 6.6565;
+    }
+    cutoffMapper->setRange(21.533201f, 14700.f);
+}
+
+void MorvaDSP::suspend()
+{
+    for (int p = 0; p < kNumPads; ++p)
+    {
+        voicePosition[p] = -1;
+        voiceTailPos[p] = -1;
+        envLevel[p] = 0;
+    }
+    repeatPad = -1;
+    updateBarLength();
+}
+
+void MorvaDSP::updateBarLength()
+{
+    double tempo = timeInfo ? timeInfo->tempo : hostTempo;
+    if (standalone) tempo = internalTempo;
+    if (doubleTempo) tempo *= 2;
+    if (!(tempo >= 15.0)) tempo = 15.0; // also NaN and a missing tempo
+    barTempo = tempo;
+    samplesPerBar = truncToInt((double)engineRate * 240.0 / tempo);
+    if (samplesPerBar < 1) samplesPerBar = 1;
+    while (maxBufferFrames > 0 && samplesPerBar > maxBufferFrames) samplesPerBar /= 2;
+}
+
+// ------------------------------------------------------------ audio
+
+void MorvaDSP::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames)
+{
+    if (sampleFrames <= 0 || !outputs) return;
+    for (int c = 0; c < 16; ++c)
+        if (outputs[c]) std::memset(outputs[c], 0, sizeof(float) * (size_t)sampleFrames);
+}
+
+VstInt32 MorvaDSP::processEvents(VstEvents* events) { return 1; }
+
+// ------------------------------------------------------------ host answers
+
+void MorvaDSP::setProgram(VstInt32) { curProgram = 0; }
+
+void MorvaDSP::setProgramName(char* name)
+{
+    if (name) copyText(programName, name, kVstMaxProgNameLen + 1);
+}
+
+void MorvaDSP::getProgramName(char* name)
+{
+    if (name) copyText(name, programName, kVstMaxProgNameLen + 1);
+}
+
+bool MorvaDSP::getProgramNameIndexed(VstInt32, VstInt32 index, char* text)
+{
+    if (index < 1 && text) copyText(text, programName, kVstMaxProgNameLen + 1);
+    return false;
+}
+
+bool MorvaDSP::getOutputProperties(VstInt32 index, VstPinProperties* props)
+{
+    if (index < 0 || index > 15 || !props) return false;
+    std::snprintf(props->label, sizeof props->label, "%1d", (int)index + 1);
+    props->flags = kVstPinIsActive | kVstPinIsStereo;
+    return true;
+}
+
+VstInt32 MorvaDSP::getChunk(void**, bool) { return 0; }
+VstInt32 MorvaDSP::setChunk(void*, VstInt32, bool) { return 0; }
+
+bool MorvaDSP::getEffectName(char* name)
+{
+    std::strcpy(name, "Morva");
+    return true;
+}
+
+bool MorvaDSP::getVendorString(char* text)
+{
+    std::strcpy(text, "Vund Records");
+    return true;
+}
+
+bool MorvaDSP::getProductString(char* text)
+{
+    std::strcpy(text, "Morva");
+    return true;
+}
+
+VstInt32 MorvaDSP::canDo(char* text)
+{
+    static const char* const yes[] = {"receiveVstEvents", "receiveVstMidiEvent",
+                                      "receiveVstTimeInfo", "plugAsChannelInsert",
+                                      "sendVstMidiEvent", "sendVstEvents"};
+    if (!text) return -1;
+    for (const char* y : yes)
+        if (std::strcmp(text, y) == 0) return 1;
+    return -1;
+}
+
+VstInt32 MorvaDSP::getMidiKeyName(VstInt32, MidiKeyName* key)
+{
+    if (!key) return 0;
+    char name[kVstMaxNameLen];
+    std::memset(name, 0, sizeof name);
+    std::memset(name, ' ', 10);
+    const int32_t k = key->thisKeyNumber;
+    if (k < 0 || k > 127)
+    {
+        copyText(key->keyName, name, sizeof key->keyName);
+        key->reserved = 0;
+        key->flags = 0;
+        return 1;
+    }
+    for (int i = 0; i < kNumKeyNotes; ++i)
+    {
+        if (keyNotes[i] == k)
+        {
+            copyText(name, kKeyNoteNames[i], sizeof name);
+            break;
+        }
+    }
+    for (int p = 0; p < kNumPads; ++p)
+        if (padInputNote[p] == k) copyText(name, padNames[p], sizeof name);
+    copyText(key->keyName, name, sizeof key->keyName);
+    key->reserved = 0;
+    key->flags = 0;
+    return 1;
+}
+
+// ------------------------------------------------------------ message boxes
+
+void MorvaDSP::showMessageBox(const char* caption, const char* text)
+{
+    std::fprintf(stderr, "\n[%s] %s\n", caption ? caption : "", text ? text : "");
+    std::fflush(stderr);
+}
+
+void MorvaDSP::showNumberBox(const char* caption, int32_t number)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%3i", (int)number);
+    showMessageBox(caption, text);
+}

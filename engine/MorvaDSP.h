@@ -1,0 +1,103 @@
+// The engine: one plug-in instance's whole state and its host interface.
+// All state lives in fixed-size member arrays indexed by pad, chain, pattern
+// and step; the only heap blocks are the pads' sample buffers and the MIDI-out
+// queue. The object is large (several MB): always create it on the heap.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "AudioEffect.h"
+#include "EngineTypes.h"
+#include "EngineWorker.h"
+#include "Filters.h"
+#include "MorvaState.h"
+#include "ParamIndex.h"
+
+class MorvaDSP : public AudioEffectX, public MorvaState
+{
+public:
+    explicit MorvaDSP(audioMasterCallback audioMaster);
+    ~MorvaDSP() override;
+
+    // ---- host interface (VST slots, in the SDK's order)
+    void suspend() override;
+    void resume() override;
+    void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+    void setParameter(VstInt32 index, float value) override;
+    float getParameter(VstInt32 index) override;
+    void setProgram(VstInt32 program) override;
+    void setProgramName(char* name) override;
+    void getProgramName(char* name) override;
+    void getParameterLabel(VstInt32 index, char* label) override;
+    void getParameterDisplay(VstInt32 index, char* text) override;
+    void getParameterName(VstInt32 index, char* text) override;
+    VstInt32 getChunk(void** data, bool isPreset = false) override;
+    VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset = false) override;
+    bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
+    bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
+    VstInt32 getNumMidiInputChannels() override { return 16; }
+    VstInt32 getNumMidiOutputChannels() override { return 16; }
+    VstInt32 processEvents(VstEvents* events) override;
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    VstInt32 getVendorVersion() override { return 1000; }
+    VstInt32 canDo(char* text) override;
+    VstPlugCategory getPlugCategory() override { return kPlugCategSynth; }
+    VstInt32 getMidiKeyName(VstInt32 channel, MidiKeyName* keyName) override;
+
+    // ---- the editor as worker (null when there is none)
+    void setWorker(EngineWorker* w) { worker = w; }
+    EngineWorker* getWorker() const { return worker; }
+
+    // ---- state and buffers
+    void resizeSourceBuffer(int32_t pad, int32_t frames, int32_t flag);
+    void resizePlayBuffer(int32_t pad, int32_t frames);
+    bool isLoopPad(int32_t pad) const;
+    void initKit();
+    void initPadLfo(int32_t pad);
+    void resetPreCalcSettings(int32_t pad);
+    void resetEngine();
+    void resetPlayState();
+    void clearAllSamples();
+    PatternRecord& pattern(int32_t pad, int32_t chain, int32_t pat)
+    {
+        return patternBank.records[pad][chain][pat];
+    }
+    PatternRecord& currentPattern(int32_t pad);
+
+    // ---- preferences (built-in defaults until a file is read)
+    void readPrefs();
+    void applyPrefsSlots();
+
+    // ---- filters, envelopes, LFO
+    void updateFilterMode(int32_t pad);
+    void computeEnvelopeCurves(int32_t pad);
+    void updateLfo(int32_t pad);
+    void updateLfoRate(int32_t pad);
+    void updateLfoActive(int32_t pad);
+
+    // ---- voices
+    void stopVoice(int32_t pad);
+    void updatePitchRatio(int32_t pad);
+
+    // ---- sequencer timing
+    void updateBarLength();
+
+    // ---- host parameters and the index channel
+    void setHostParameter(int32_t index, float value);
+    float getHostParameter(int32_t index);
+    void updateDynamicsCoefficients();
+    void displayTrigger(int32_t index);
+
+    // ---- messages boxes without owner window
+    static void showMessageBox(const char* caption, const char* text);
+    static void showNumberBox(const char* caption, int32_t number);
+
+    EngineWorker* worker = nullptr;
+
+private:
+    bool reallocPair(StereoBufferPair& pair, int32_t frames);
+    void freePair(StereoBufferPair& pair);
+};

@@ -1,0 +1,318 @@
+// Every member of the engine's state, in one plain record. The engine
+// value-initialises it, so a member that neither construction nor a reset
+// sets is 0.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "EngineTypes.h"
+#include "Filters.h"
+#include "VstAbi.h"
+
+struct MorvaState
+{
+    // Host and transport.
+    char programName[32];
+    uint8_t liveHost;
+    uint8_t standalone;
+    uint8_t firstChunk;
+    float engineRate;
+    int32_t samplesPerBar;
+    double hostTempo;
+    VstTimeInfo* timeInfo;
+    uint8_t hostPlaying;
+    double songPosition;
+    double beatsPerSample;
+    int32_t blockFrame;
+    int32_t controlCounter;
+    float internalTempo;
+    uint8_t internalPlay;
+    double padTempoSeen[morva::kNumPads];
+    double padTempoApplied[morva::kNumPads];
+    uint8_t stoppedReset;
+
+    // Option flags and preferences.
+    uint8_t doubleTempo;
+    uint8_t linearEnvelopes;
+    uint8_t midiOutOff;
+    uint8_t metronomeOn;
+    uint8_t recordOn;
+    float prefsSlots[morva::kNumPrefsSlots];
+    int32_t maxBufferFrames;
+    int32_t maxBufferSeconds;
+    int32_t defaultMidiOutNotes[morva::kNumPads];
+    int32_t defaultOutputPairs[morva::kNumPads];
+    float defaultPadModes[morva::kNumPads];
+    int32_t defaultPatternLength;
+    int32_t loopLoadMethod;
+    int32_t crossfadeSamples;
+    float crossfadeReciprocal;
+    int32_t gateDecaySamples;
+    float gateDecayReciprocal;
+    int32_t fftLengthMs;
+    int32_t fftWindowMs;
+    int32_t fftOverlapMs;
+    uint8_t saveWaveDataInPreset;
+    uint8_t quietNoise;
+    uint8_t autoNamePads;
+    uint8_t metronomeInRecord;
+    uint8_t recordDefault;
+    uint8_t selectPadOnMidiNote;
+    uint8_t triggerPadOnClick;
+    uint8_t disableMidiOut;
+    uint8_t loadMidiMappingFromPreset;
+    uint8_t stepTooltips;
+    uint8_t rowVolumeScalesVelocity;
+    uint8_t effectTypeFlag;
+    char prefsPadPaths[morva::kNumPads][morva::kPathLength];
+    char contentFolders[8][morva::kPathLength];
+
+    // Guards.
+    uint8_t loading;
+    uint8_t offlineRendering;
+    uint8_t midiExporting;
+    uint8_t buffersChanging;
+
+    // Per pad, sample.
+    char padPaths[morva::kNumPads][morva::kPathLength];
+    char padNames[morva::kNumPads][morva::kPadNameLength];
+    uint8_t padHasSample[morva::kNumPads];
+    int32_t padSampleKind[morva::kNumPads];
+    int32_t padSourceRate[morva::kNumPads];
+    int32_t padSourceFrames[morva::kNumPads];
+    int32_t padPlayLength[morva::kNumPads];
+    float padSampleLength[morva::kNumPads]; // the range the envelope lengths are fractions of
+    int32_t padSlicePoints[morva::kNumPads][16];
+    int32_t padSlicePointsBackup[morva::kNumPads][16];
+    int32_t padLoopMode[morva::kNumPads];
+    float padLoopBpm[morva::kNumPads];
+    float padSavedTempo[morva::kNumPads];
+    int32_t padStretchSemitones[morva::kNumPads];
+    uint8_t padStretchProtect[morva::kNumPads];
+    float padMode[morva::kNumPads];
+    float padLoopValue[morva::kNumPads];
+    uint8_t padSkipInSequence[morva::kNumPads];
+    char padFileLists[morva::kNumPads][morva::kMaxPadFiles][morva::kPathLength];
+    int32_t padFileIndex[morva::kNumPads];
+    int32_t padFileCount[morva::kNumPads];
+    uint8_t padListStale[morva::kNumPads];
+
+    // Per pad, host parameter values.
+    float padCut[morva::kNumPads];
+    float padReso[morva::kNumPads];
+    float padPitch[morva::kNumPads];
+    float padFine[morva::kNumPads];
+    float padGateValue[morva::kNumPads];
+    float padSend[morva::kNumPads];
+    float padVol[morva::kNumPads];
+    float volCubed[morva::kNumPads];
+    float volSmoothed[morva::kNumPads];
+    float padPan[morva::kNumPads];
+    float panSmoothed[morva::kNumPads];
+    float padSustain[morva::kNumPads];
+    int32_t padAttack[morva::kNumPads];
+    int32_t padDecay[morva::kNumPads];
+    int32_t padHold[morva::kNumPads];
+    int32_t padRelease[morva::kNumPads];
+    uint8_t padMute[morva::kNumPads];
+    uint8_t padSolo[morva::kNumPads];
+    uint8_t anySolo;
+    float padFilterType[morva::kNumPads];
+    uint8_t padFilterOn[morva::kNumPads];
+    uint8_t padFilterMode[morva::kNumPads];
+    float padFilterModMode[morva::kNumPads]; // "STyp"
+    float padFilterSmooth[morva::kNumPads];  // "FltSmooth"
+    float cutoffSmoothing[morva::kNumPads];
+    int32_t outputPair[morva::kNumPads]; // first channel 0, 2, .., 14
+    float padTimingValue[morva::kNumPads];
+    double padTimingOffset[morva::kNumPads];
+    float padGroupValue[morva::kNumPads];
+    uint8_t padGroupNumber[morva::kNumPads];
+    float envelopeCurves[morva::kNumPads][3]; // attack, decay, release
+
+    // Per pad, voice.
+    double voicePosition[morva::kNumPads];
+    int32_t voiceFadeIn[morva::kNumPads];
+    int32_t voiceStart[morva::kNumPads];
+    int32_t voiceLength[morva::kNumPads];
+    int32_t voiceEndLimit[morva::kNumPads];
+    int32_t voiceSliceEnd[morva::kNumPads];
+    float voiceRate[morva::kNumPads];
+    float voiceRateSigned[morva::kNumPads];
+    float padBaseRate[morva::kNumPads];
+    float voiceVelocity[morva::kNumPads];
+    int32_t envAttackLen[morva::kNumPads];
+    int32_t envDecayLen[morva::kNumPads];
+    int32_t envReleaseLen[morva::kNumPads];
+    int32_t envAttackLeft[morva::kNumPads];
+    int32_t envDecayLeft[morva::kNumPads];
+    int32_t envHoldLeft[morva::kNumPads];
+    int32_t envReleaseLeft[morva::kNumPads];
+    int32_t envReleaseRemembered[morva::kNumPads];
+    float envSustain[morva::kNumPads];
+    float envLevel[morva::kNumPads];
+    float envDecayLevel[morva::kNumPads];
+    float envReleaseLevel[morva::kNumPads];
+    float envDecaySlope[morva::kNumPads];
+    float envReleaseSlope[morva::kNumPads];
+    // Envelope curve coefficients per segment (0 attack, 1 decay, 2 release).
+    double envCurveK[morva::kNumPads][3];
+    double envCurveFloor[morva::kNumPads][3];
+    double envCurveInverse[morva::kNumPads][3];
+    double envCurveMultiplier[morva::kNumPads][3];
+    double envCurveProduct[morva::kNumPads][3];
+    float envAttackExponent[morva::kNumPads];
+    double voiceTailPos[morva::kNumPads];
+    int32_t prevVoiceStart[morva::kNumPads];
+    int32_t prevVoiceLength[morva::kNumPads];
+    float prevVelocity[morva::kNumPads];
+    float envPrevLevel[morva::kNumPads];
+    int32_t crossfadeCountdown[morva::kNumPads];
+    uint8_t padReverse[morva::kNumPads];
+    uint8_t padBackwards[morva::kNumPads];
+    int32_t padSemitones[morva::kNumPads];
+    float sendSmoothed[morva::kNumPads];
+    float dryFade[morva::kNumPads];
+    float sampleL;
+    float sampleR;
+
+    // Per pad, step results and step-repeat state.
+    float lane2Cutoff[morva::kNumPads];
+    float lane3Reso[morva::kNumPads];
+    int32_t lane4Semitones[morva::kNumPads];
+    float lane5Pan[morva::kNumPads];
+    float padGate[morva::kNumPads];
+    float lane8Send[morva::kNumPads];
+    int32_t padNoteState[morva::kNumPads];
+    int32_t padGateCountdown[morva::kNumPads];
+    int32_t padLightCountdown[morva::kNumPads];
+    int32_t padRollStart[morva::kNumPads];
+    uint8_t padLightFlag[morva::kNumPads];
+
+    // Per pad, filters and LFO.
+    StateVariableFilter padFilters[2 * morva::kNumPads];
+    float cutoffTarget[morva::kNumPads];
+    float cutoffCurrent[morva::kNumPads];
+    float meterCutoff;
+    float meterResonance;
+    Tarnwick::Utility::CExpMapper* cutoffMapper;
+    LfoRecord padLfo[morva::kNumPads];
+    PreCalcSettings padPreCalc[morva::kNumPads];
+    double barTempo;
+
+    // Sequencer.
+    int32_t selectedPad;
+    int32_t selectedPadShown;
+    int8_t padChain[morva::kNumPads];
+    int32_t padPattern[morva::kNumPads];
+    int32_t padQueuedPattern[morva::kNumPads];
+    int32_t padStep[morva::kNumPads];
+    int32_t padNextStep[morva::kNumPads];
+    int32_t padLastStep[morva::kNumPads];
+    int32_t padStepPos[morva::kNumPads];
+    int32_t padStepOffset[morva::kNumPads];
+    int32_t padStepOffsetNew[morva::kNumPads];
+    double padSongPos[morva::kNumPads];
+    int32_t quarterStepNow;
+    int32_t quarterStepLast;
+    int32_t barSampleCounter;
+    int8_t chainLength[morva::kNumChains][morva::kNumPads];
+    uint8_t chainCurrentPattern[morva::kNumChains][morva::kNumPads];
+    uint8_t chainRandom[morva::kNumChains][morva::kNumPads];
+    uint8_t chainPlay[morva::kNumPads];
+    uint8_t chainLink[morva::kNumChains];
+    uint8_t chainLock;
+    uint8_t padHasSteps[morva::kNumPads];
+    uint8_t padMicroTiming[morva::kNumPads];
+    uint8_t padStepTriggered[morva::kNumPads];
+    float shuffle;
+    int32_t grooveType;
+    float grooveTable[32];
+    int32_t clickIncrement;
+    int32_t clickCountdown;
+    int32_t clickLength;
+    PatternBank patternBank;
+
+    // Repeater and held keys.
+    uint8_t repeatStopping;
+    uint8_t repeatStopRequest;
+    uint8_t repeatStepLock;
+    int32_t repeatPeriod;
+    int32_t repeatPeriodQuantised;
+    int32_t repeatPeriodSecond;
+    int32_t repeatPeriodThird;
+    int32_t repeatCounterFirst;
+    int32_t repeatCounterSecond;
+    int32_t repeatCounterThird;
+    int32_t repeatPad;
+    float repeatSendLevel;
+    uint8_t padRepeatFlag[morva::kNumPads];
+    uint8_t padEraseHeld[morva::kNumPads];
+    uint8_t padRollHeld[morva::kNumPads];
+    uint8_t heldMute, heldSolo, heldErase, heldRoll, heldSelectPad;
+    uint8_t heldRepeatKeys[8];
+    int8_t heldRepeatKeyCount;
+
+    // MIDI.
+    int8_t padInputNote[morva::kNumPads];
+    int8_t keyNotes[morva::kNumKeyNotes];
+    int8_t padSelectNotes[morva::kNumPads];
+    int8_t kNote_ChainSelect[morva::kNumChains];
+    int8_t midiInCount;
+    MidiInEvent midiInQueue[morva::kMidiInQueueSize];
+    VstEvents* midiOutBlock;
+    VstMidiEvent* midiOutBuffer;
+    std::vector<VstMidiEvent>* midiOutList;
+    int32_t midiOutLastIndex;
+    int32_t midiOutNoteGrid[16][morva::kNumPads];
+    int32_t midiOutCcGrid[16][morva::kNumPads];
+    int32_t padSoundingNote[morva::kNumPads];
+    int32_t padLastCc[morva::kNumPads];
+
+    // Dynamics.
+    float compRatio, compThreshold, compAttack, compRelease;
+    float dynThreshold, dynAttack, dynRelease, dynRatio;
+    int32_t dynamicsKeyPad;
+    uint8_t padDynamicsOn[morva::kNumPads];
+    float dynFollower;
+    float dynGain;
+
+    // Output.
+    float masterVolume;
+    float masterGainTarget;
+    float masterGain;
+
+    // Content browser.
+    int8_t browserCategory;
+
+    // Tables.
+    float cosTable[morva::kTableSize];
+    float sinTable[morva::kTableSize];
+
+    // Editor channel.
+    char currentFile[morva::kPathLength];
+    int32_t pathCursor;
+    int32_t readStringSelector;
+    int32_t displayIndex;
+    int32_t displayCountdown;
+    char rememberedFileNames[8][64];
+    float zoom;
+    uint8_t viewAll;
+    float reservedValue;
+    int32_t shownLane;
+    float laneSelectValue;
+    int32_t selectedSlice;
+    int32_t selectedEnvelopePoint;
+
+    // Waveform overviews (filled by the overview operations).
+    float padOverviewMin[morva::kOverviewColumns];
+    float padOverviewMax[morva::kOverviewColumns];
+    float sliceOverviewMin[morva::kOverviewColumns];
+    float sliceOverviewMax[morva::kOverviewColumns];
+
+    // Sample buffers: 16 pads and the scratch pair.
+    StereoBufferPair sourceBuffers[morva::kNumBufferPairs];
+    StereoBufferPair playBuffers[morva::kNumBufferPairs];
+
+};

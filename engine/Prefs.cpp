@@ -1,0 +1,128 @@
+// The preference values and how they reach the engine. Until a preferences
+// file is read, every slot holds its built-in default.
+#include <cstring>
+
+#include "MorvaDSP.h"
+#include "PrefsDefaults.h"
+#include "TextFormat.h"
+
+using namespace morva;
+
+namespace
+{
+
+constexpr float kDefaults[kNumPrefsSlots + 1] = {
+    999,
+    // 0-9 option flags
+    1, 1, 1, 1, 0, 0, 1, 1, 1, 1,
+    // 10-19 reserved
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    // 20-28 buffer, loop method, gate decay, stretch lengths, crossfade, flags
+    9, 1, 80, 50, 25, 12, 42, 1, 0,
+    // 29-44 default MIDI-out notes
+    0, 0, 64, 65, 67, 69, 71, 72, 0, 0, 0, 0, 0, 0, 0, 0,
+    // 45-60 default outputs
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+    // 61-76 default pad modes
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    // 77 default pattern length
+    16,
+    // 78-93 pad select keys
+    12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,
+    // 94-103 repeater keys
+    32, 33, 34, 35, 36, 37, 38, 39, 40, 41,
+    // 104-111 pattern keys
+    48, 49, 50, 51, 52, 53, 54, 55,
+    // 112-115 mute, solo, erase, roll modifiers
+    56, 57, 58, 59,
+    // 116-131 pads
+    60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75,
+    // 132-135 select-pad modifier, commit, undo, sample from input
+    76, 77, 78, 79,
+    // 136-147 chains
+    84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95,
+    // 148-172 reserved
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+static_assert(sizeof kDefaults / sizeof kDefaults[0] == kNumPrefsSlots + 1);
+
+int8_t noteOrNone(float v)
+{
+    int32_t n = truncToInt(v);
+    return (n >= 0 && n <= 127) ? (int8_t)n : (int8_t)-1;
+}
+
+} // namespace
+
+const float* kDefaultPrefsValues = kDefaults;
+
+void loadDefaultPrefsSlots(float* slots)
+{
+    for (int k = 0; k < kNumPrefsSlots; ++k) slots[k] = kDefaults[k + 1];
+    slots[172] = 0;
+}
+
+void MorvaDSP::readPrefs()
+{
+    loadDefaultPrefsSlots(prefsSlots);
+    applyPrefsSlots();
+}
+
+void MorvaDSP::applyPrefsSlots()
+{
+    const float* s = prefsSlots;
+    saveWaveDataInPreset = s[0] != 0;
+    quietNoise = s[1] != 0;
+    autoNamePads = s[2] != 0;
+    metronomeInRecord = s[3] != 0;
+    recordDefault = s[4] != 0;
+    selectPadOnMidiNote = s[5] != 0;
+    triggerPadOnClick = s[6] != 0;
+    disableMidiOut = s[7] != 0;
+    loadMidiMappingFromPreset = s[8] != 0;
+    stepTooltips = s[9] != 0;
+
+    int32_t seconds = truncToInt(s[20]);
+    if (seconds < 1) seconds = 1;
+    if (seconds > 256) seconds = 256;
+    maxBufferSeconds = seconds;
+    const float rate = getSampleRate();
+    maxBufferFrames = truncToInt((double)seconds * (rate < 44100.f ? 44100.0 : (double)rate));
+
+    loopLoadMethod = truncClamped(s[21], 0, 2);
+    gateDecaySamples = truncToInt(s[22]);
+    if (gateDecaySamples < 2) gateDecaySamples = 2;
+    gateDecayReciprocal = 1.f / (float)gateDecaySamples;
+
+    auto ms = [](float v, int32_t fallback) {
+        int32_t n = truncToInt(v);
+        return (n < 1 || n > 255) ? fallback : n;
+    };
+    fftLengthMs = ms(s[23], 82);
+    fftWindowMs = ms(s[24], 14);
+    fftOverlapMs = ms(s[25], 4);
+
+    crossfadeSamples = truncToInt(s[26]);
+    if (crossfadeSamples < 1) crossfadeSamples = 1;
+    crossfadeReciprocal = 1.f / (float)crossfadeSamples;
+    rowVolumeScalesVelocity = s[27] != 0;
+    effectTypeFlag = s[28] != 0;
+
+    for (int p = 0; p < kNumPads; ++p)
+    {
+        defaultMidiOutNotes[p] = truncToInt(s[29 + p]);
+        int32_t pair = (truncToInt(s[45 + p]) - 1) * 2;
+        if (pair < 0 || pair > 15) pair = 0;
+        defaultOutputPairs[p] = pair;
+        outputPair[p] = pair;
+        float mode = s[61 + p];
+        if (mode > 1) mode = 1;
+        defaultPadModes[p] = mode;
+    }
+    defaultPatternLength = truncClamped(s[77], 1, 16);
+
+    for (int p = 0; p < kNumPads; ++p) padSelectNotes[p] = noteOrNone(s[78 + p]);
+    for (int k = 0; k < 22; ++k) keyNotes[k] = noteOrNone(s[94 + k]);
+    for (int p = 0; p < kNumPads; ++p) padInputNote[p] = noteOrNone(s[116 + p]);
+    for (int k = 0; k < 4; ++k) keyNotes[22 + k] = noteOrNone(s[132 + k]);
+    for (int c = 0; c < kNumChains; ++c) kNote_ChainSelect[c] = noteOrNone(s[136 + c]);
+}

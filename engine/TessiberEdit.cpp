@@ -1,0 +1,40 @@
+#include "TessiberEdit.h"
+
+#include <cstring>
+
+TessiberEdit::TessiberEdit(audioMasterCallback master, EditorFactory makeEditor)
+    : MorvaDSP(master)
+{
+    setUniqueID(vstFourCC('V', 'N', 'D', 'a'));
+    if (makeEditor)
+    {
+        EditorParts parts = makeEditor(this);
+        if (parts.editor) setEditor(parts.editor);
+        setWorker(parts.worker);
+    }
+    MorvaDSP::resume();
+}
+
+TessiberEdit::~TessiberEdit()
+{
+    // The editor goes with the SDK base; the engine must not call it again.
+    setWorker(nullptr);
+}
+
+void TessiberEdit::setParameter(VstInt32 index, float value)
+{
+    MorvaDSP::setParameter(index, value);
+    if (EngineWorker* w = getWorker()) w->setParameter(index, value);
+}
+
+bool TessiberEdit::getEffectName(char* name)
+{
+    std::strcpy(name, "Morva");
+    return true;
+}
+
+bool TessiberEdit::getProductString(char* text)
+{
+    std::strcpy(text, "Morva");
+    return true;
+}
