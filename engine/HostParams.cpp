@@ -164,10 +164,13 @@ void MorvaDSP::setHostParameter(int32_t index, float v)
             int32_t c = nearest(12.f * v);
             if (c >= 12) c = 11;
             if (c < 0) c = 0;
-            if (chainLock)
-                for (int p = 0; p < kNumPads; ++p) padChain[p] = (int8_t)c;
-            else
-                padChain[selectedPad] = (int8_t)c;
+            for (int p = 0; p < kNumPads; ++p)
+            {
+                if (!chainLock && p != selectedPad) continue;
+                padChain[p] = (int8_t)c;
+                chooseNextPattern(p);
+                applyPatternChange(p);
+            }
             break;
         }
         default:

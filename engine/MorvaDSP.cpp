@@ -187,7 +187,7 @@ void MorvaDSP::suspend()
     updateBarLength();
 }
 
-void MorvaDSP::updateBarLength()
+int32_t MorvaDSP::updateBarLength()
 {
     double tempo = timeInfo ? timeInfo->tempo : hostTempo;
     if (standalone) tempo = internalTempo;
@@ -197,6 +197,7 @@ void MorvaDSP::updateBarLength()
     samplesPerBar = truncToInt((double)engineRate * 240.0 / tempo);
     if (samplesPerBar < 1) samplesPerBar = 1;
     while (maxBufferFrames > 0 && samplesPerBar > maxBufferFrames) samplesPerBar /= 2;
+    return samplesPerBar;
 }
 
 // ------------------------------------------------------------ audio

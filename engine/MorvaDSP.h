@@ -14,6 +14,9 @@
 #include "MorvaState.h"
 #include "ParamIndex.h"
 
+// 4-point interpolation of the sample at fraction t between b and c.
+float interpolateSample(float t, float a, float b, float c, float d);
+
 class MorvaDSP : public AudioEffectX, public MorvaState
 {
 public:
@@ -73,17 +76,67 @@ public:
 
     // ---- filters, envelopes, LFO
     void updateFilterMode(int32_t pad);
+    void modulateFilter(int32_t pad); // control rate: cutoff, resonance, cutoff controller
     void computeEnvelopeCurves(int32_t pad);
     void updateLfo(int32_t pad);
     void updateLfoRate(int32_t pad);
     void updateLfoActive(int32_t pad);
 
-    // ---- voices
+    // ---- block processing and transport
+    void applyTempoChange(int32_t pad);
+    void resetTransport();
+    int32_t updateBarLength(); // the bar length in samples
+
+    // ---- per-sample render loop
+    void renderBlock(float** outputs, int32_t frames);
+
+    // ---- sequencer, chains and groove
+    void sequencerTick();
+    double swingOffset(int32_t sixteenth); // quarter notes
+    void advanceStep(int32_t pad);
+    void chooseNextPattern(int32_t pad);
+    void applyPatternChange(int32_t pad);
+    void updatePatternFlags(int32_t pad);
+
+    // ---- voices and sample playback
+    void startVoice(int32_t pad, int32_t velocity);
+    void startSliceVoice(int32_t pad, float sliceLength, bool fromNote, float value);
     void stopVoice(int32_t pad);
+    void releaseVoice(int32_t pad);
+    void readPadSample(int32_t pad, double position);
+    void readPadSampleLooped(int32_t pad, double position);
+    double wrapToPadLength(double position, int32_t pad);
     void updatePitchRatio(int32_t pad);
 
-    // ---- sequencer timing
-    void updateBarLength();
+    // ---- MIDI input and note map
+    void handleMidiNote(int32_t note, int32_t channelCode, int32_t velocity, int32_t running);
+    void triggerPad(int32_t pad, float level);
+
+    // ---- MIDI output
+    void queueMidiOut(int32_t status, int32_t pad, int32_t data1, int32_t data2, int32_t frame);
+    int32_t padMidiOutNote(int32_t row, int32_t pad);
+    void padMidiOut(int32_t status, int32_t pad, int32_t frame);
+    void padMidiOutOff(int32_t pad);
+    void clearMidiOut();
+    void flushMidiOut(); // end of block: hand the queued events to the host
+
+    // ---- pad operations and waveform overviews
+    void swapPads(int32_t a, int32_t b);
+    void copyPad();
+    void rotatePattern(int32_t direction);
+    void swapStepLanes(int32_t pad);
+    void clearPattern(int32_t pad, int32_t chain, int32_t pattern);
+    void clearSlicePoints(int32_t pad);
+    void notifyPadHit(int32_t pad, int32_t level);
+    void computeOverview();
+    void computeSliceOverview();
+
+    // ---- step actions, ratchets and the repeater
+    void applyStepLanes(int32_t pad);
+    void handleStepRepeat(int32_t pad);
+    void updateGateLength(int32_t pad);
+    void updateBlockTiming();
+    void runStepCountdowns(int32_t pad); // control rate: gate, light and later hits
 
     // ---- host parameters and the index channel
     void setHostParameter(int32_t index, float value);
