@@ -478,10 +478,11 @@ int render(TestHost& host, const Options& o)
 
         for (int c = 0; c < channels; ++c)
         {
+            // A plug-in may shrink its outputs later on (audioMasterIOChanged).
             const float* out = host.output(first + c);
             for (int i = 0; i < n; ++i)
             {
-                const float v = out[i];
+                const float v = out ? out[i] : 0.f;
                 interleaved[(size_t)i * channels + c] = v;
                 peak[c] = std::max(peak[c], (double)std::fabs(v));
                 squares[c] += (double)v * v;
