@@ -10,12 +10,12 @@
 // How a bitmap is cut into pieces.
 enum class MorvaCut
 {
-    Single,       // one picture
-    Vertical,     // `rows` frames stacked top to bottom, each width x (height / rows)
-    Horizontal,   // `columns` frames side by side, each (width / columns) x height
-    Grid,         // `columns` x `rows` cells, row-major
-    FixedGlyphs,  // fixed-pitch font strip: glyph of code c at x = 6 (c - 32), 6 wide
-    PropGlyphs,   // proportional font strip: cells delimited by kMorvaPropFontGlyphX
+    Single,      // one picture
+    Vertical,    // `rows` frames stacked top to bottom, each width x (height / rows)
+    Horizontal,  // `columns` frames side by side, each (width / columns) x height
+    Grid,        // `columns` x `rows` cells, row-major
+    FixedGlyphs, // fixed-pitch font strip: glyph of code c at x = 6 (c - 32), 6 wide
+    PropGlyphs,  // proportional font strip: cells delimited by kMorvaPropFontGlyphX
 };
 
 struct MorvaBitmapInfo
@@ -23,8 +23,8 @@ struct MorvaBitmapInfo
     int id;
     int width;
     int height;
-    int columns;  // frames across (1 unless Horizontal or Grid)
-    int rows;     // frames down (1 unless Vertical or Grid)
+    int columns; // frames across (1 unless Horizontal or Grid)
+    int rows;    // frames down (1 unless Vertical or Grid)
     MorvaCut cut;
     const char* purpose;
 
@@ -104,12 +104,11 @@ inline constexpr int kMorvaFixedGlyphHeight = 8;
 // Proportional font: entry i is the left edge of the cell of code 32 + i; the
 // cell runs to the next entry (94 cells for codes 32..125).
 inline constexpr int kMorvaPropFontGlyphX[95] = {
-    0,   4,   9,   15,  23,  30,  40,  48,  51,  57,  63,  67,  74,  79,  84,  89,
-    95,  103, 109, 117, 125, 133, 141, 149, 156, 164, 172, 177, 182, 190, 197, 204,
-    212, 224, 234, 243, 252, 261, 270, 279, 288, 297, 302, 310, 320, 327, 338, 348,
-    359, 368, 377, 386, 394, 401, 410, 418, 430, 439, 447, 456, 463, 468, 474, 481,
-    487, 492, 499, 506, 513, 522, 529, 535, 543, 550, 555, 560, 568, 573, 584, 591,
-    599, 607, 615, 621, 628, 634, 642, 649, 659, 667, 676, 683, 689, 693, 699,
+    0,   4,   9,   15,  23,  30,  40,  48,  51,  57,  63,  67,  74,  79,  84,  89,  95,  103, 109,
+    117, 125, 133, 141, 149, 156, 164, 172, 177, 182, 190, 197, 204, 212, 224, 234, 243, 252, 261,
+    270, 279, 288, 297, 302, 310, 320, 327, 338, 348, 359, 368, 377, 386, 394, 401, 410, 418, 430,
+    439, 447, 456, 463, 468, 474, 481, 487, 492, 499, 506, 513, 522, 529, 535, 543, 550, 555, 560,
+    568, 573, 584, 591, 599, 607, 615, 621, 628, 634, 642, 649, 659, 667, 676, 683, 689, 693, 699,
 };
 inline constexpr int kMorvaPropGlyphHeight = 11;
 
@@ -149,8 +148,8 @@ constexpr bool cutsDivideEvenly()
             return false;
         }
         const bool multi = b.frames() > 1;
-        const bool framed = b.cut == MorvaCut::Vertical || b.cut == MorvaCut::Horizontal ||
-                            b.cut == MorvaCut::Grid;
+        const bool framed =
+            b.cut == MorvaCut::Vertical || b.cut == MorvaCut::Horizontal || b.cut == MorvaCut::Grid;
         if (multi != framed)
         {
             return false;
@@ -158,7 +157,7 @@ constexpr bool cutsDivideEvenly()
     }
     return true;
 }
-}  // namespace morva_table_checks
+} // namespace morva_table_checks
 
 static_assert(morva_table_checks::idsAreConsecutive(), "bitmap ids must run 128..175 in order");
 static_assert(morva_table_checks::cutsDivideEvenly(), "every cut must divide its bitmap evenly");

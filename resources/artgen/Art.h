@@ -76,4 +76,4 @@ std::map<int, Image> drawAllBitmaps();
 Image contactSheet(const std::map<int, Image>& bitmaps);
 Image windowPreview(const std::map<int, Image>& bitmaps);
 
-}  // namespace art
+} // namespace art

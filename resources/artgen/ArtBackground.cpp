@@ -69,8 +69,7 @@ void menuButton(cairo_t* cr, const Rect& r, const std::string& text)
     setColor(cr, rgb(0x0A0B0D));
     roundedRect(cr, r.x, r.y, r.w, r.h, 2.5);
     cairo_fill(cr);
-    fillRoundedVGradient(cr, r.x + 1, r.y + 1, r.w - 2, r.h - 2, 1.5, rgb(0x3A3E45),
-                         rgb(0x2A2D32));
+    fillRoundedVGradient(cr, r.x + 1, r.y + 1, r.w - 2, r.h - 2, 1.5, rgb(0x3A3E45), rgb(0x2A2D32));
     setColor(cr, rgb(0xFFFFFF, 30));
     cairo_rectangle(cr, r.x + 2, r.y + 1, r.w - 4, 1);
     cairo_fill(cr);
@@ -159,15 +158,24 @@ void displayBezel(cairo_t* cr)
     fillRect(cr, d.x - 1, d.y - 1, d.w + 2, d.h + 2, rgb(0x000000));
 }
 
+// A vertical seam between two sections of a plate.
+void seam(cairo_t* cr, int x, int y0, int y1)
+{
+    fillRect(cr, x, y0, 1, y1 - y0, rgb(0x000000, 110));
+    fillRect(cr, x + 1, y0, 1, y1 - y0, rgb(0xFFFFFF, 18));
+}
+
 void topBar(cairo_t* cr)
 {
     namespace L = layout;
     plate(cr, 4, 2, 589, 63);
+    seam(cr, 291, 6, 62);
+    seam(cr, 546, 6, 62);
 
     // Browser.
     title(cr, L::browserMenu.x, 12, "BROWSER");
-    well(cr, L::browserMenu.x - 1, L::browserMenu.y - 1, L::browserMenu.w + 2,
-         L::browserMenu.h + 2, 2, pal::lcd);
+    well(cr, L::browserMenu.x - 1, L::browserMenu.y - 1, L::browserMenu.w + 2, L::browserMenu.h + 2,
+         2, pal::lcd);
     well(cr, 9, 11, 15, 25, 2, rgb(0x111316));
     label(cr, 189, 45, "CATEGORY", Align::Center, pal::labelDim);
 
@@ -185,8 +193,8 @@ void topBar(cairo_t* cr)
     label(cr, L::chainLength.cx(), 53, "LEN", Align::Center, pal::labelDim);
     label(cr, 439, 36, "LINK", Align::Right);
     label(cr, 439, 53, "RAND", Align::Right);
-    well(cr, L::patternSelector.x, L::patternSelector.y, L::patternSelector.w,
-         L::patternSelector.h, 2, rgb(0x0C0D10));
+    well(cr, L::patternSelector.x, L::patternSelector.y, L::patternSelector.w, L::patternSelector.h,
+         2, rgb(0x0C0D10));
 
     // Master.
     knobSeat(cr, L::masterKnob);
@@ -284,7 +292,7 @@ void bottomDeck(cairo_t* cr)
          rgb(0x060708));
     label(cr, 522, 696, "COMP", Align::Left);
 }
-}  // namespace
+} // namespace
 
 Image windowBackground()
 {
@@ -306,4 +314,4 @@ Image windowBackground()
     return img;
 }
 
-}  // namespace art
+} // namespace art

@@ -21,15 +21,15 @@ void screen(cairo_t* cr, int w, int h)
         }
     }
     // Vignette towards the corners.
-    cairo_pattern_t* v = cairo_pattern_create_radial(w / 2.0, h / 2.0, h * 0.4, w / 2.0, h / 2.0,
-                                                     w * 0.62);
+    cairo_pattern_t* v =
+        cairo_pattern_create_radial(w / 2.0, h / 2.0, h * 0.4, w / 2.0, h / 2.0, w * 0.62);
     cairo_pattern_add_color_stop_rgba(v, 0, 0, 0, 0, 0);
     cairo_pattern_add_color_stop_rgba(v, 1, 0, 0, 0, 0.45);
     cairo_set_source(cr, v);
     cairo_paint(cr);
     cairo_pattern_destroy(v);
 }
-}  // namespace
+} // namespace
 
 Image playTrail()
 {
@@ -75,7 +75,8 @@ Image containerBackground()
     Ctx cr(img);
     screen(cr, 576, 168);
     // Field columns of the LFO page.
-    auto panel = [&](double x, double y, double w, double h) {
+    auto panel = [&](double x, double y, double w, double h)
+    {
         setColor(cr, rgb(0x0F151C));
         roundedRect(cr, x, y, w, h, 4);
         cairo_fill(cr);
@@ -87,7 +88,7 @@ Image containerBackground()
     panel(40, 4, 152, 146);
     panel(384, 4, 100, 146);
     // The cycle preview: a grid behind the 144 columns and the output meter.
-    panel(206, 8, 164, 112);
+    panel(206, 8, 164, 120);
     for (int i = 0; i <= 4; ++i)
     {
         const int y = 30 + 20 * i;
@@ -101,7 +102,7 @@ Image containerBackground()
     drawText(cr, 214, 21, "LFO", title, pal::title);
     drawText(cr, 366, 21, "OUT", title, rgb(0x3E5D78), Align::Right);
     TextStyle small{7, false, false, 1.0, 0.5, true};
-    drawText(cr, 214, 119, "one cycle", small, rgb(0x3E5568));
+    drawText(cr, 214, 122, "one cycle", small, rgb(0x3E5568));
     return img;
 }
 
@@ -117,14 +118,15 @@ void picture(cairo_t* cr, int n, double oy)
     cairo_set_line_width(cr, 2.0);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    auto stroke = [&](Rgba c) {
+    auto stroke = [&](Rgba c)
+    {
         setColor(cr, c);
         cairo_stroke(cr);
     };
     switch (n)
     {
     case 0:
-    {  // The instrument's wordmark with a pad grid.
+    { // The instrument's wordmark with a pad grid.
         for (int i = 0; i < 8; ++i)
         {
             const double x = 14 + 9 * (i % 4), y = cy - 9 + 9 * (i / 4);
@@ -137,7 +139,7 @@ void picture(cairo_t* cr, int n, double oy)
         break;
     }
     case 1:
-    {  // The maker's badge.
+    { // The maker's badge.
         setColor(cr, ink);
         cairo_arc(cr, 30, cy, 14, 0, 2 * kPi);
         cairo_set_line_width(cr, 2.5);
@@ -150,7 +152,7 @@ void picture(cairo_t* cr, int n, double oy)
         drawText(cr, 55, cy + 13, "RECORDS", s, rgb(0x8FA3B5));
         break;
     }
-    case 2:  // Waveform.
+    case 2: // Waveform.
         cairo_move_to(cr, cx - 60, cy);
         for (int i = 0; i <= 120; ++i)
         {
@@ -160,7 +162,7 @@ void picture(cairo_t* cr, int n, double oy)
         }
         stroke(ink);
         break;
-    case 3:  // Step grid.
+    case 3: // Step grid.
         for (int i = 0; i < 16; ++i)
         {
             const double h = 6 + 24 * std::fabs(std::sin(i * 1.7 + 0.4));
@@ -169,7 +171,7 @@ void picture(cairo_t* cr, int n, double oy)
             cairo_fill(cr);
         }
         break;
-    case 4:  // Knob.
+    case 4: // Knob.
         setColor(cr, rgb(0x3A3F47));
         cairo_arc(cr, cx, cy, 15, 0, 2 * kPi);
         cairo_fill(cr);
@@ -182,14 +184,14 @@ void picture(cairo_t* cr, int n, double oy)
         cairo_line_to(cr, cx + 11 * std::cos(deg(-30)), cy + 11 * std::sin(deg(-30)));
         stroke(light);
         break;
-    case 5:  // Filter curve.
+    case 5: // Filter curve.
         cairo_move_to(cr, cx - 60, cy - 6);
         cairo_line_to(cr, cx, cy - 6);
         cairo_curve_to(cr, cx + 14, cy - 6, cx + 16, cy - 20, cx + 24, cy - 16);
         cairo_curve_to(cr, cx + 32, cy - 10, cx + 40, cy + 20, cx + 60, cy + 20);
         stroke(ink);
         break;
-    case 6:  // Sine LFO.
+    case 6: // Sine LFO.
         cairo_move_to(cr, cx - 60, cy);
         for (int i = 0; i <= 120; ++i)
         {
@@ -197,7 +199,7 @@ void picture(cairo_t* cr, int n, double oy)
         }
         stroke(ink);
         break;
-    case 7:  // Envelope.
+    case 7: // Envelope.
         cairo_move_to(cr, cx - 60, cy + 18);
         cairo_line_to(cr, cx - 40, cy - 18);
         cairo_line_to(cr, cx - 20, cy - 4);
@@ -212,7 +214,7 @@ void picture(cairo_t* cr, int n, double oy)
             cairo_fill(cr);
         }
         break;
-    case 8:  // Note repeat: a burst of shrinking hits.
+    case 8: // Note repeat: a burst of shrinking hits.
         for (int i = 0; i < 8; ++i)
         {
             const double h = 34 * std::pow(0.8, i);
@@ -221,7 +223,7 @@ void picture(cairo_t* cr, int n, double oy)
             cairo_fill(cr);
         }
         break;
-    case 9:  // A five-pin connector.
+    case 9: // A five-pin connector.
         cairo_arc(cr, cx, cy, 18, 0, 2 * kPi);
         stroke(ink);
         for (int i = 0; i < 5; ++i)
@@ -235,7 +237,7 @@ void picture(cairo_t* cr, int n, double oy)
         cairo_rectangle(cr, cx - 3, cy + 13, 6, 4);
         cairo_fill(cr);
         break;
-    case 10:  // Speaker.
+    case 10: // Speaker.
         cairo_move_to(cr, cx - 22, cy - 7);
         cairo_line_to(cr, cx - 12, cy - 7);
         cairo_line_to(cr, cx, cy - 18);
@@ -250,7 +252,7 @@ void picture(cairo_t* cr, int n, double oy)
             stroke(ink);
         }
         break;
-    case 11:  // Headphones.
+    case 11: // Headphones.
         cairo_arc(cr, cx, cy + 4, 18, deg(180), deg(360));
         stroke(light);
         setColor(cr, ink);
@@ -259,14 +261,14 @@ void picture(cairo_t* cr, int n, double oy)
         roundedRect(cr, cx + 14, cy + 2, 8, 14, 3);
         cairo_fill(cr);
         break;
-    case 12:  // Heart.
+    case 12: // Heart.
         cairo_move_to(cr, cx, cy + 16);
         cairo_curve_to(cr, cx - 30, cy - 4, cx - 14, cy - 24, cx, cy - 8);
         cairo_curve_to(cr, cx + 14, cy - 24, cx + 30, cy - 4, cx, cy + 16);
         setColor(cr, pal::softRed);
         cairo_fill(cr);
         break;
-    case 13:  // Star.
+    case 13: // Star.
         for (int i = 0; i < 10; ++i)
         {
             const double r = i % 2 == 0 ? 18 : 7.5;
@@ -284,7 +286,7 @@ void picture(cairo_t* cr, int n, double oy)
         setColor(cr, pal::amber);
         cairo_fill(cr);
         break;
-    case 14:  // Folder.
+    case 14: // Folder.
         cairo_move_to(cr, cx - 22, cy - 12);
         cairo_line_to(cr, cx - 8, cy - 12);
         cairo_line_to(cr, cx - 4, cy - 8);
@@ -294,7 +296,7 @@ void picture(cairo_t* cr, int n, double oy)
         cairo_close_path(cr);
         stroke(ink);
         break;
-    case 15:  // Gear.
+    case 15: // Gear.
         for (int i = 0; i < 16; ++i)
         {
             const double r = (i / 2) % 2 == 0 ? 18 : 13;
@@ -313,7 +315,7 @@ void picture(cairo_t* cr, int n, double oy)
         cairo_arc(cr, cx, cy, 5, 0, 2 * kPi);
         stroke(ink);
         break;
-    case 16:  // Metronome.
+    case 16: // Metronome.
         cairo_move_to(cr, cx - 14, cy + 18);
         cairo_line_to(cr, cx - 6, cy - 18);
         cairo_line_to(cr, cx + 6, cy - 18);
@@ -324,7 +326,7 @@ void picture(cairo_t* cr, int n, double oy)
         cairo_line_to(cr, cx + 12, cy - 14);
         stroke(ink);
         break;
-    case 17:  // Mixer faders.
+    case 17: // Mixer faders.
         for (int i = 0; i < 4; ++i)
         {
             const double x = cx - 24 + 16 * i;
@@ -336,7 +338,7 @@ void picture(cairo_t* cr, int n, double oy)
             cairo_fill(cr);
         }
         break;
-    case 18:  // Keyboard.
+    case 18: // Keyboard.
         for (int i = 0; i < 7; ++i)
         {
             setColor(cr, light);
@@ -350,15 +352,14 @@ void picture(cairo_t* cr, int n, double oy)
             cairo_fill(cr);
         }
         break;
-    case 19:  // Spectrum.
+    case 19: // Spectrum.
         for (int i = 0; i < 12; ++i)
         {
             const double h = 6 + 28 * std::exp(-std::pow((i - 4) / 3.5, 2));
-            fillVGradient(cr, cx - 48 + 8 * i, cy + 17 - h, 6, h, lighten(pal::accent, 0.3),
-                          soft);
+            fillVGradient(cr, cx - 48 + 8 * i, cy + 17 - h, 6, h, lighten(pal::accent, 0.3), soft);
         }
         break;
-    case 20:  // Disk.
+    case 20: // Disk.
         roundedRect(cr, cx - 18, cy - 18, 36, 36, 3);
         stroke(light);
         setColor(cr, ink);
@@ -367,7 +368,7 @@ void picture(cairo_t* cr, int n, double oy)
         roundedRect(cr, cx - 12, cy + 2, 24, 14, 1);
         stroke(soft);
         break;
-    default:  // 21: a clock.
+    default: // 21: a clock.
         cairo_arc(cr, cx, cy, 18, 0, 2 * kPi);
         stroke(light);
         cairo_move_to(cr, cx, cy);
@@ -378,7 +379,7 @@ void picture(cairo_t* cr, int n, double oy)
         break;
     }
 }
-}  // namespace
+} // namespace
 
 Image creditsPictures()
 {
@@ -395,4 +396,4 @@ Image creditsPictures()
     return img;
 }
 
-}  // namespace art
+} // namespace art

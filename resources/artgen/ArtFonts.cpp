@@ -26,7 +26,7 @@ namespace
 {
 struct InkBox
 {
-    int left = 0, right = -1;  // columns with ink, inclusive; right < left when empty
+    int left = 0, right = -1; // columns with ink, inclusive; right < left when empty
 };
 
 InkBox inkColumns(const Image& img)
@@ -75,7 +75,7 @@ Image renderPropGlyph(char ch, int width, InkBox& box)
     box = InkBox{};
     return scratch;
 }
-}  // namespace
+} // namespace
 
 Image propFont()
 {
@@ -104,4 +104,4 @@ Image propFont()
     return img;
 }
 
-}  // namespace art
+} // namespace art

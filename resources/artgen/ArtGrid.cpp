@@ -42,7 +42,7 @@ enum class BarKind
 
 Rgba barColour(BarKind kind, int group, int row)
 {
-    const double up = 1.0 - row / 204.0;  // 0 at the bottom, 1 at the top
+    const double up = 1.0 - row / 204.0; // 0 at the bottom, 1 at the top
     Rgba c;
     switch (kind)
     {
@@ -69,7 +69,7 @@ Rgba barColour(BarKind kind, int group, int row)
     // The second group of four steps is a shade lighter.
     return group == 1 ? lighten(c, 0.12) : c;
 }
-}  // namespace
+} // namespace
 
 Image stepBarTextures()
 {
@@ -129,8 +129,8 @@ Image pitchLaneGrid()
     {
         const int n = int(std::floor(k / 26.0 * 24.99)) - 13;
         const int semitone = ((n % 12) + 12) % 12;
-        const bool black = semitone == 1 || semitone == 3 || semitone == 6 || semitone == 8 ||
-                           semitone == 10;
+        const bool black =
+            semitone == 1 || semitone == 3 || semitone == 6 || semitone == 8 || semitone == 10;
         Rgba band = black ? rgb(0x111316) : rgb(0x1B1E23);
         if (n == 0)
         {
@@ -159,15 +159,15 @@ Image pitchLaneGrid()
                 }
                 if (row == top + 7)
                 {
-                    p = darken(p, 0.45);  // a line under every band
+                    p = darken(p, 0.45); // a line under every band
                 }
                 if (inStep < 2 || inStep == 35)
                 {
-                    p = mix(p, rgb(0x0A0B0D), 0.7);  // the gaps between step columns
+                    p = mix(p, rgb(0x0A0B0D), 0.7); // the gaps between step columns
                 }
                 if (n < -12 && (x + row) % 4 == 0)
                 {
-                    p = rgb(0x1A1C20);  // hatch the "off" band
+                    p = rgb(0x1A1C20); // hatch the "off" band
                 }
                 img.setPixel(x, row, p);
             }
@@ -230,27 +230,27 @@ Image stepStripCells()
         cairo_fill(cr);
         switch (row)
         {
-        case 0:  // on, inside the range, no level: an outlined cell
+        case 0: // on, inside the range, no level: an outlined cell
             fillRoundedVGradient(cr, x, y + 1, w, h, 2.5, rgb(0x1C2630), rgb(0x151B22));
             cairo_set_line_width(cr, 1.0);
             setColor(cr, pal::accent);
             roundedRect(cr, x + 0.5, y + 1.5, w - 1, h - 1, 2);
             cairo_stroke(cr);
             break;
-        case 1:  // off, or outside the range
+        case 1: // off, or outside the range
             fillRoundedVGradient(cr, x, y + 1, w, h, 2.5, rgb(0x2A2D33), rgb(0x202226));
             setColor(cr, rgb(0xFFFFFF, 22));
             cairo_rectangle(cr, x + 2, y + 1, w - 4, 1);
             cairo_fill(cr);
             break;
-        case 2:  // on with a level: lit
+        case 2: // on with a level: lit
             fillRoundedVGradient(cr, x, y + 1, w, h, 2.5, lighten(pal::accent, 0.35),
                                  darken(pal::accent, 0.15));
             setColor(cr, rgb(0xFFFFFF, 110));
             cairo_rectangle(cr, x + 2, y + 1, w - 4, 1);
             cairo_fill(cr);
             break;
-        case 3:  // on with a level, outside the range: dimly lit
+        case 3: // on with a level, outside the range: dimly lit
             fillRoundedVGradient(cr, x, y + 1, w, h, 2.5, rgb(0x2A5878), rgb(0x1B3B52));
             setColor(cr, rgb(0xFFFFFF, 40));
             cairo_rectangle(cr, x + 2, y + 1, w - 4, 1);
@@ -261,4 +261,4 @@ Image stepStripCells()
     return img;
 }
 
-}  // namespace art
+} // namespace art

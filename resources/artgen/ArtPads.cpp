@@ -33,8 +33,8 @@ void drawPad(cairo_t* cr, double x, double y, const PadLook& look, double flash)
     // The hit glow rises from the centre of the pad.
     if (flash > 0)
     {
-        cairo_pattern_t* g = cairo_pattern_create_radial(x + w / 2, y + h / 2, 2, x + w / 2,
-                                                         y + h / 2, 40);
+        cairo_pattern_t* g =
+            cairo_pattern_create_radial(x + w / 2, y + h / 2, 2, x + w / 2, y + h / 2, 40);
         cairo_pattern_add_color_stop_rgba(g, 0, look.glow.r / 255.0, look.glow.g / 255.0,
                                           look.glow.b / 255.0, 0.75 * flash);
         cairo_pattern_add_color_stop_rgba(g, 1, look.glow.r / 255.0, look.glow.g / 255.0,
@@ -57,14 +57,14 @@ void drawPad(cairo_t* cr, double x, double y, const PadLook& look, double flash)
     cairo_rectangle(cr, x + 4, y + h - 2, w - 8, 1);
     cairo_fill(cr);
 }
-}  // namespace
+} // namespace
 
 Image padStates()
 {
     const PadLook looks[3] = {
-        {rgb(0x4C515A), rgb(0x32353B), rgb(0xC4E6FF)},  // loaded
-        {rgb(0x1C80C4), rgb(0x0A4F80), rgb(0xE6F6FF)},  // selected
-        {rgb(0x2B2E33), rgb(0x222428), rgb(0x8FA6BA)},  // empty
+        {rgb(0x4C515A), rgb(0x32353B), rgb(0xC4E6FF)}, // loaded
+        {rgb(0x1C80C4), rgb(0x0A4F80), rgb(0xE6F6FF)}, // selected
+        {rgb(0x2B2E33), rgb(0x222428), rgb(0x8FA6BA)}, // empty
     };
     Image img(204, 92);
     Ctx cr(img);
@@ -101,4 +101,4 @@ Image padOverlay(Rgba color)
     return img;
 }
 
-}  // namespace art
+} // namespace art

@@ -35,8 +35,8 @@ void buttonFace(cairo_t* cr, double x, double y, double w, double h, Face face, 
         cairo_save(cr);
         roundedRect(cr, ix, iy, iw, ih, ir);
         cairo_clip(cr);
-        cairo_pattern_t* g = cairo_pattern_create_radial(ix + iw / 2, iy + ih / 2, 0,
-                                                         ix + iw / 2, iy + ih / 2, std::max(iw, ih) / 2);
+        cairo_pattern_t* g = cairo_pattern_create_radial(ix + iw / 2, iy + ih / 2, 0, ix + iw / 2,
+                                                         iy + ih / 2, std::max(iw, ih) / 2);
         cairo_pattern_add_color_stop_rgba(g, 0, 1, 1, 1, 0.22);
         cairo_pattern_add_color_stop_rgba(g, 1, 1, 1, 1, 0.0);
         cairo_set_source(cr, g);
@@ -61,7 +61,7 @@ constexpr double kSweepDeg = 274.5;
 
 double knobAngle(double v)
 {
-    return deg(kStartDeg - kSweepDeg * v);  // mathematical angle, y up
+    return deg(kStartDeg - kSweepDeg * v); // mathematical angle, y up
 }
 
 // cairo arcs run clockwise on screen with angle = -mathematical angle.
@@ -101,7 +101,8 @@ void drawKnob(cairo_t* cr, double ox, double oy, double v, bool bipolar)
         cairo_stroke(cr);
     }
     // Tick marks at the ends of the sweep (and the centre of a bipolar knob).
-    auto tick = [&](double tv, double r0, double r1, Rgba c) {
+    auto tick = [&](double tv, double r0, double r1, Rgba c)
+    {
         const double a = knobAngle(tv);
         cairo_set_line_width(cr, 1.0);
         setColor(cr, c);
@@ -163,7 +164,7 @@ void drawKnob(cairo_t* cr, double ox, double oy, double v, bool bipolar)
     cairo_stroke(cr);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
 }
-}  // namespace
+} // namespace
 
 Image knobStrip(int frames, bool bipolar)
 {
@@ -278,7 +279,7 @@ void buttonLabel(cairo_t* cr, double x, double y, double w, double h, const std:
                  face == Face::Down ? rgb(0x9FC9E6) : rgb(0xC5CBD2), Align::Center);
     }
 }
-}  // namespace
+} // namespace
 
 Image textToggle(int w, int h, const std::string& offText, const std::string& onText, Rgba lit)
 {
@@ -330,7 +331,8 @@ Image arrowKick(int w, int h, Arrow arrow)
         buttonFace(cr, 0, oy, w, h, f == 0 ? Face::Up : Face::Down, pal::accent, r);
         const double cx = w / 2.0, cy = oy + h / 2.0 + (f == 1 ? 0.5 : 0.0);
         const double s = std::min(w, h) * (std::min(w, h) >= 20 ? 0.2 : 0.24);
-        auto tri = [&](double dy, Rgba c) {
+        auto tri = [&](double dy, Rgba c)
+        {
             cairo_new_path(cr);
             switch (arrow)
             {
@@ -427,15 +429,13 @@ void selectorCell(Image& img, double x, double y, double w, double h, CellState 
             setColor(cr, rgb(0x0A0B0D));
             roundedRect(cr, x, y, w, h, 2);
             cairo_fill(cr);
-            fillRoundedVGradient(cr, x + 1, y + 1, w - 2, h - 2, 1.2, rgb(0x1F2226),
-                                 rgb(0x1A1C20));
+            fillRoundedVGradient(cr, x + 1, y + 1, w - 2, h - 2, 1.2, rgb(0x1F2226), rgb(0x1A1C20));
             break;
         case CellState::Used:
             setColor(cr, rgb(0x0A0B0D));
             roundedRect(cr, x, y, w, h, 2);
             cairo_fill(cr);
-            fillRoundedVGradient(cr, x + 1, y + 1, w - 2, h - 2, 1.2, rgb(0x2F4A62),
-                                 rgb(0x213547));
+            fillRoundedVGradient(cr, x + 1, y + 1, w - 2, h - 2, 1.2, rgb(0x2F4A62), rgb(0x213547));
             setColor(cr, rgb(0xFFFFFF, 30));
             cairo_rectangle(cr, x + 2, y + 1, w - 4, 1);
             cairo_fill(cr);
@@ -456,7 +456,7 @@ void selectorCell(Image& img, double x, double y, double w, double h, CellState 
     }
     pixelfont::drawText(img, tx, ty, number, colour);
 }
-}  // namespace
+} // namespace
 
 Image patternSelectorPanels()
 {
@@ -502,7 +502,7 @@ Image levelMeter(bool lit)
     for (int s = 0; s < 22; ++s)
     {
         const double t = (s + 0.5) / 22.0;
-        Rgba c = t < 0.64 ? mix(rgb(0x2BC46A), rgb(0x7BD84A), t / 0.64)
+        Rgba c = t < 0.64   ? mix(rgb(0x2BC46A), rgb(0x7BD84A), t / 0.64)
                  : t < 0.84 ? rgb(0xE8C83A)
                             : rgb(0xF0483C);
         const int x = 1 + 3 * s;
@@ -579,4 +579,4 @@ Image faderCap()
     return img;
 }
 
-}  // namespace art
+} // namespace art

@@ -78,7 +78,7 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
     out->insert(out->end(), data, data + length);
     return CAIRO_STATUS_SUCCESS;
 }
-}  // namespace
+} // namespace
 
 std::vector<unsigned char> Image::png() const
 {
@@ -180,7 +180,7 @@ void setVGradient(cairo_t* cr, double y, double h, Rgba top, Rgba bottom)
     cairo_set_source(cr, p);
     cairo_pattern_destroy(p);
 }
-}  // namespace
+} // namespace
 
 void fillVGradient(cairo_t* cr, double x, double y, double w, double h, Rgba top, Rgba bottom)
 {
@@ -281,7 +281,7 @@ void drawTextCentered(Image& image, int cx, int y, const std::string& text, Rgba
 {
     drawText(image, cx - textWidth(text) / 2, y, text, color);
 }
-}  // namespace pixelfont
+} // namespace pixelfont
 
 namespace
 {
@@ -294,14 +294,14 @@ void applyStyle(cairo_t* cr, const TextStyle& style)
     cairo_matrix_init_scale(&m, style.size * style.condense, style.size);
     cairo_set_font_matrix(cr, &m);
     cairo_font_options_t* o = cairo_font_options_create();
-    cairo_font_options_set_antialias(o, style.antialias ? CAIRO_ANTIALIAS_GRAY
-                                                        : CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_set_antialias(o,
+                                     style.antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
     cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_FULL);
     cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_ON);
     cairo_set_font_options(cr, o);
     cairo_font_options_destroy(o);
 }
-}  // namespace
+} // namespace
 
 double textWidth(cairo_t* cr, const std::string& text, const TextStyle& style)
 {
@@ -355,4 +355,4 @@ void drawLabel(cairo_t* cr, double x, double y, const std::string& text, const T
     drawText(cr, x, y, text, style, color, align);
 }
 
-}  // namespace art
+} // namespace art

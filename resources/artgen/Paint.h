@@ -25,16 +25,16 @@ constexpr Rgba rgb(uint32_t hex, uint8_t a = 255)
 // controls' palette entries of the same names).
 namespace pal
 {
-inline constexpr Rgba accent = rgb(0x0098EF);          // kColorAccent
-inline constexpr Rgba navy = rgb(0x004B78);            // kColorNavy
-inline constexpr Rgba midBlue = rgb(0x0072B3);         // kColorMidBlue
-inline constexpr Rgba stripBlue = rgb(0x045377);       // kColorStripBlue
-inline constexpr Rgba slate = rgb(0x373741);           // kColorSlate
-inline constexpr Rgba cellBlue = rgb(0x0077BB);        // kColorCellBlue
-inline constexpr Rgba softRed = rgb(0xDE6464);         // kColorSoftRed
-inline constexpr Rgba deepNavy = rgb(0x004C77);        // kColorDeepNavy
-inline constexpr Rgba lavender = rgb(0x8080FE);        // kColorLavenderGlass without its alpha
-inline constexpr Rgba nearWhite = rgb(0xF4F4F4);       // kColorNearWhite
+inline constexpr Rgba accent = rgb(0x0098EF);    // kColorAccent
+inline constexpr Rgba navy = rgb(0x004B78);      // kColorNavy
+inline constexpr Rgba midBlue = rgb(0x0072B3);   // kColorMidBlue
+inline constexpr Rgba stripBlue = rgb(0x045377); // kColorStripBlue
+inline constexpr Rgba slate = rgb(0x373741);     // kColorSlate
+inline constexpr Rgba cellBlue = rgb(0x0077BB);  // kColorCellBlue
+inline constexpr Rgba softRed = rgb(0xDE6464);   // kColorSoftRed
+inline constexpr Rgba deepNavy = rgb(0x004C77);  // kColorDeepNavy
+inline constexpr Rgba lavender = rgb(0x8080FE);  // kColorLavenderGlass without its alpha
+inline constexpr Rgba nearWhite = rgb(0xF4F4F4); // kColorNearWhite
 
 // Colours of the theme itself.
 inline constexpr Rgba panel = rgb(0x26282D);
@@ -51,11 +51,11 @@ inline constexpr Rgba green = rgb(0x3CD27A);
 inline constexpr Rgba amber = rgb(0xF5A623);
 inline constexpr Rgba fontBright = rgb(0xEEF3F7);
 inline constexpr Rgba fontDim = rgb(0x8A9099);
-}  // namespace pal
+} // namespace pal
 
 Rgba mix(Rgba a, Rgba b, double t);
-Rgba lighten(Rgba c, double t);  // towards white
-Rgba darken(Rgba c, double t);   // towards black
+Rgba lighten(Rgba c, double t); // towards white
+Rgba darken(Rgba c, double t);  // towards black
 Rgba withAlpha(Rgba c, uint8_t a);
 
 // An ARGB32 cairo image that owns its surface.
@@ -134,7 +134,7 @@ int textWidth(const std::string& text);
 // Draws the text with its first ink column at x and its top row at y.
 void drawText(Image& image, int x, int y, const std::string& text, Rgba color);
 void drawTextCentered(Image& image, int cx, int y, const std::string& text, Rgba color);
-}  // namespace pixelfont
+} // namespace pixelfont
 
 // Hinted vector text (the toy text API over an installed font).
 struct TextStyle
@@ -142,8 +142,8 @@ struct TextStyle
     double size = 8.0;
     bool bold = true;
     bool mono = false;
-    double condense = 1.0;  // horizontal scale, < 1 narrows the glyphs
-    double spacing = 0.0;   // extra pixels between characters
+    double condense = 1.0; // horizontal scale, < 1 narrows the glyphs
+    double spacing = 0.0;  // extra pixels between characters
     bool antialias = true;
 };
 
@@ -170,4 +170,4 @@ inline double deg(double d)
     return d * kPi / 180.0;
 }
 
-}  // namespace art
+} // namespace art

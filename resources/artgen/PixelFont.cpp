@@ -106,7 +106,7 @@ const char* const kGlyphs[95][8] = {
     /* '~' */ {".....", ".....", ".#...", "#.#.#", "...#.", ".....", ".....", "....."},
 };
 // clang-format on
-}  // namespace
+} // namespace
 
 const char* const* glyphRows(int code)
 {
@@ -117,4 +117,4 @@ const char* const* glyphRows(int code)
     return kGlyphs[code - 32];
 }
 
-}  // namespace art::pixelfont
+} // namespace art::pixelfont

@@ -26,12 +26,13 @@ std::map<int, Image> drawAllBitmaps()
     m.emplace(144, textKick(51, 17, "LOAD"));
     m.emplace(145, pitchLaneGrid());
     m.emplace(146, pitchMarkers());
-    m.emplace(147, segmentSwitch(257, 17, {"1/2", "1/4", "1/8", "1/16", "1/32", "1/64", "1/128",
-                                           "1/256"},
-                                 true));
-    m.emplace(148, segmentSwitch(575, 17, {"VELOCITY", "CUTOFF", "RESO", "PITCH", "PAN", "GATE",
-                                           "LATE", "SEND"},
-                                 false));
+    m.emplace(147,
+              segmentSwitch(257, 17,
+                            {"1/2", "1/4", "1/8", "1/16", "1/32", "1/64", "1/128", "1/256"}, true));
+    m.emplace(148,
+              segmentSwitch(575, 17,
+                            {"VELOCITY", "CUTOFF", "RESO", "PITCH", "PAN", "GATE", "LATE", "SEND"},
+                            false));
     m.emplace(149, arrowKick(17, 17, Arrow::Left));
     m.emplace(150, arrowKick(17, 17, Arrow::Right));
     m.emplace(151, padOverlay(pal::green));
@@ -62,4 +63,4 @@ std::map<int, Image> drawAllBitmaps()
     return m;
 }
 
-}  // namespace art
+} // namespace art

@@ -39,11 +39,10 @@ const char* cutName(MorvaCut cut)
 Image sheetView(const MorvaBitmapInfo& info, const Image& bitmap)
 {
     const bool fold = info.cut == MorvaCut::Vertical && info.rows > 9;
-    const int scale =
-        info.cut == MorvaCut::FixedGlyphs || info.cut == MorvaCut::PropGlyphs ? 2
-        : (!fold && std::max(info.width, info.height) <= 110)                 ? 3
-        : (!fold && std::max(info.width, info.height) <= 260)                 ? 2
-                                                                              : 1;
+    const int scale = info.cut == MorvaCut::FixedGlyphs || info.cut == MorvaCut::PropGlyphs ? 2
+                      : (!fold && std::max(info.width, info.height) <= 110)                 ? 3
+                      : (!fold && std::max(info.width, info.height) <= 260)                 ? 2
+                                                                                            : 1;
     int cols = 1, rows = info.rows, fw = info.width, fh = info.frameHeight();
     if (fold)
     {
@@ -57,7 +56,8 @@ Image sheetView(const MorvaBitmapInfo& info, const Image& bitmap)
     Ctx cr(view);
     cairo_scale(cr, scale, scale);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    auto paint = [&](int sx, int sy, int sw, int sh, int dx, int dy) {
+    auto paint = [&](int sx, int sy, int sw, int sh, int dx, int dy)
+    {
         cairo_save(cr);
         cairo_rectangle(cr, dx, dy, sw, sh);
         cairo_clip(cr);
@@ -79,7 +79,7 @@ Image sheetView(const MorvaBitmapInfo& info, const Image& bitmap)
     }
     return view;
 }
-}  // namespace
+} // namespace
 
 Image contactSheet(const std::map<int, Image>& bitmaps)
 {
@@ -109,9 +109,9 @@ Image contactSheet(const std::map<int, Image>& bitmaps)
             char text[160];
             if (info->frames() > 1)
             {
-                std::snprintf(text, sizeof text, "%d  %dx%d  %s %d of %dx%d", info->id,
-                              info->width, info->height, cutName(info->cut), info->frames(),
-                              info->frameWidth(), info->frameHeight());
+                std::snprintf(text, sizeof text, "%d  %dx%d  %s %d of %dx%d", info->id, info->width,
+                              info->height, cutName(info->cut), info->frames(), info->frameWidth(),
+                              info->frameHeight());
             }
             else
             {
@@ -204,7 +204,7 @@ int propText(Image& dst, const Image& font, int x, int y, const std::string& tex
     }
     return pen;
 }
-}  // namespace
+} // namespace
 
 Image windowPreview(const std::map<int, Image>& b)
 {
@@ -264,7 +264,7 @@ Image windowPreview(const std::map<int, Image>& b)
         int tx = ((i / 4) % 2 == 0) ? 0 : 2 * w;
         if (!on || i >= 14)
         {
-            tx += w;  // dim outside the pattern's length (14 steps here)
+            tx += w; // dim outside the pattern's length (14 steps here)
         }
         const int h = on ? heights[i] : 0;
         const int t = 299 - h, bot = 296;
@@ -287,9 +287,9 @@ Image windowPreview(const std::map<int, Image>& b)
     }
 
     // Pads.
-    const char* names[16] = {"Kick",  "Snare", "Clap",   "Hat Cl", "Hat Op", "Tom Lo",
-                             "Tom Hi", "Rim",   "Crash",  "Ride",   "Shaker", "",
-                             "",      "",      "",       ""};
+    const char* names[16] = {"Kick",   "Snare", "Clap",  "Hat Cl", "Hat Op", "Tom Lo",
+                             "Tom Hi", "Rim",   "Crash", "Ride",   "Shaker", "",
+                             "",       "",      "",      ""};
     for (int i = 0; i < 16; ++i)
     {
         const L::Rect p = L::pad(i);
@@ -424,8 +424,8 @@ Image windowPreview(const std::map<int, Image>& b)
     {
         // The filter meters' dots on the cutoff and resonance knobs.
         Ctx cr(win);
-        for (const auto& [r, v] : {std::pair{L::Rect{14, 626, 34, 30}, 0.8},
-                                   std::pair{L::Rect{14, 659, 34, 30}, 0.3}})
+        for (const auto& [r, v] :
+             {std::pair{L::Rect{14, 626, 34, 30}, 0.8}, std::pair{L::Rect{14, 659, 34, 30}, 0.3}})
         {
             const double rad = r.h / 2.0;
             const double a = (v - 0.8245902) / -0.20872779;
@@ -438,8 +438,7 @@ Image windowPreview(const std::map<int, Image>& b)
         const int ht = L::volume.y + int((1 - 0.7937) * 73);
         win.blit(b.at(130), L::volume.x, ht);
         Ctx cr(win);
-        fillRect(cr, L::volume.x + 14, ht + 23, 1, L::volume.bottom() - 8 - (ht + 23),
-                 pal::accent);
+        fillRect(cr, L::volume.x + 14, ht + 23, 1, L::volume.bottom() - 8 - (ht + 23), pal::accent);
     }
     frame(win, b.at(163), 32, 60, L::pan.x, L::pan.y);
     frame(win, b.at(163), 32, 12, L::pitch.x, L::pitch.y);
@@ -447,4 +446,4 @@ Image windowPreview(const std::map<int, Image>& b)
     return win;
 }
 
-}  // namespace art
+} // namespace art

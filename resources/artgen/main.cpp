@@ -59,7 +59,8 @@ void writeLiteral(std::ostream& out, const std::vector<unsigned char>& bytes)
     out << "\"";
 }
 
-bool writeSource(const fs::path& path, const std::vector<std::pair<int, std::vector<unsigned char>>>& pngs)
+bool writeSource(const fs::path& path,
+                 const std::vector<std::pair<int, std::vector<unsigned char>>>& pngs)
 {
     std::ofstream out(path, std::ios::trunc);
     out << "// Written by morva_artgen: the editor's PNG bitmaps. Do not edit.\n"
@@ -83,7 +84,7 @@ bool writeSource(const fs::path& path, const std::vector<std::pair<int, std::vec
         << pngs.size() << ";\n";
     return bool(out);
 }
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -1,8 +1,8 @@
 // The built-in bitmaps: every id decodes at the size its controls cut it by,
 // frames of a strip are all different, the font strips have their glyphs in
 // the cells that the font drawers read, and the lookup refuses what it lacks.
-#include "ResourceTable.h"
 #include "Resources.h"
+#include "ResourceTable.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -20,7 +20,7 @@ struct Decoded
 {
     int width = 0;
     int height = 0;
-    std::vector<unsigned char> rgba;  // straight alpha, 4 bytes per pixel
+    std::vector<unsigned char> rgba; // straight alpha, 4 bytes per pixel
 
     const unsigned char* at(int x, int y) const { return &rgba[(size_t(y) * width + x) * 4]; }
     int alpha(int x, int y) const { return at(x, y)[3]; }
@@ -99,17 +99,52 @@ TEST(Resources, SizesMatchWhatTheControlsCut)
         int id, width, height;
     };
     const Expect layoutSizes[] = {
-        {128, 597, 700}, {129, 29, 97},   {130, 29, 24},   {133, 32, 3840}, {135, 13, 26},
-        {136, 13, 26},   {138, 204, 92},  {140, 13, 22},   {142, 51, 26},   {143, 13, 22},
-        {144, 51, 34},   {147, 257, 153}, {148, 575, 136}, {149, 17, 34},   {150, 17, 34},
-        {153, 69, 34},   {154, 576, 164}, {155, 17, 34},   {156, 17, 34},   {159, 67, 6},
-        {160, 67, 6},    {161, 576, 168}, {163, 32, 3840}, {164, 30, 26},   {165, 55, 68},
-        {168, 5, 6},     {169, 17, 34},   {170, 17, 34},   {171, 56, 30},   {172, 25, 50},
-        {173, 25, 50},   {175, 47, 1560},
+        {128, 597, 700},
+        {129, 29, 97},
+        {130, 29, 24},
+        {133, 32, 3840},
+        {135, 13, 26},
+        {136, 13, 26},
+        {138, 204, 92},
+        {140, 13, 22},
+        {142, 51, 26},
+        {143, 13, 22},
+        {144, 51, 34},
+        {147, 257, 153},
+        {148, 575, 136},
+        {149, 17, 34},
+        {150, 17, 34},
+        {153, 69, 34},
+        {154, 576, 164},
+        {155, 17, 34},
+        {156, 17, 34},
+        {159, 67, 6},
+        {160, 67, 6},
+        {161, 576, 168},
+        {163, 32, 3840},
+        {164, 30, 26},
+        {165, 55, 68},
+        {168, 5, 6},
+        {169, 17, 34},
+        {170, 17, 34},
+        {171, 56, 30},
+        {172, 25, 50},
+        {173, 25, 50},
+        {175, 47, 1560},
         // Loaded by the controls themselves.
-        {131, 80, 102}, {132, 528, 205}, {134, 666, 8}, {139, 666, 8}, {141, 68, 23},
-        {145, 576, 208}, {146, 132, 7}, {151, 68, 23}, {152, 80, 59}, {158, 707, 11},
-        {162, 35, 44}, {166, 202, 1056}, {174, 240, 51},
+        {131, 80, 102},
+        {132, 528, 205},
+        {134, 666, 8},
+        {139, 666, 8},
+        {141, 68, 23},
+        {145, 576, 208},
+        {146, 132, 7},
+        {151, 68, 23},
+        {152, 80, 59},
+        {158, 707, 11},
+        {162, 35, 44},
+        {166, 202, 1056},
+        {174, 240, 51},
     };
     for (const Expect& e : layoutSizes)
     {
@@ -288,4 +323,4 @@ TEST(Resources, OverlaysAreTransparentWhereTheyMustBe)
     EXPECT_EQ(trail.alpha(79, 30), 255) << "the play head is solid";
 }
 
-}  // namespace
+} // namespace
