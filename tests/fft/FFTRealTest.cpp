@@ -102,7 +102,10 @@ TEST(FFTReal, DcAndNyquistPositions)
     EXPECT_FLOAT_EQ(f[size_t(half)], float(n));
     for (long i = 0; i < n; ++i)
     {
-        if (i != half) ASSERT_NEAR(f[size_t(i)], 0.0f, 1e-3) << i;
+        if (i != half)
+        {
+            ASSERT_NEAR(f[size_t(i)], 0.0f, 1e-3) << i;
+        }
     }
 
     // And back: the Nyquist slot alone gives the alternating signal times N.
