@@ -57,8 +57,10 @@ void FFTReal<float>::do_fft(float f[], const float x[])
     const long half = length / 2;
     memcpy(real, x, size_t(length) * sizeof(float));
     fftwf_execute(static_cast<fftwf_plan>(forwardPlan));
-    for (long k = 0; k <= half; ++k) f[k] = bins[2 * k];
-    for (long k = 1; k < half; ++k) f[half + k] = bins[2 * k + 1];
+    for (long k = 0; k <= half; ++k)
+        f[k] = bins[2 * k];
+    for (long k = 1; k < half; ++k)
+        f[half + k] = bins[2 * k + 1];
 }
 
 void FFTReal<float>::do_ifft(const float f[], float x[])
@@ -87,5 +89,6 @@ void FFTReal<float>::rescale(float x[]) const
 {
     if (length <= 0) return;
     const float scale = 1.0f / float(length);
-    for (long i = 0; i < length; ++i) x[i] *= scale;
+    for (long i = 0; i < length; ++i)
+        x[i] *= scale;
 }

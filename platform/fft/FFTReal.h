@@ -18,11 +18,9 @@
 
 #include <cstdint>
 
-template <typename DataType>
-class FFTReal;
+template <typename DataType> class FFTReal;
 
-template <>
-class FFTReal<float>
+template <> class FFTReal<float>
 {
 public:
     explicit FFTReal(long length);
@@ -42,8 +40,8 @@ public:
 
 private:
     long length = 0;
-    float* real = nullptr;  // N samples, aligned for FFTW
-    float* bins = nullptr;  // N/2 + 1 complex values (re, im pairs), aligned
+    float* real = nullptr; // N samples, aligned for FFTW
+    float* bins = nullptr; // N/2 + 1 complex values (re, im pairs), aligned
     void* forwardPlan = nullptr;
     void* inversePlan = nullptr;
 };

@@ -15,21 +15,21 @@
 enum REXError : int32_t
 {
     kREXErrorNoError = 1,
-    kREXErrorOperationAborted = 2,       // the progress callback asked to stop
+    kREXErrorOperationAborted = 2, // the progress callback asked to stop
     kREXErrorNoCreatorInfo = 3,
     kREXErrorNotEnoughMemoryForLibrary = 100,
-    kREXErrorLibraryCorrupt = 101,       // cannot be loaded, or is not the REX library
+    kREXErrorLibraryCorrupt = 101, // cannot be loaded, or is not the REX library
     kREXErrorLibraryTooOld = 102,
     kREXErrorLibraryNotFound = 103,
     kREXErrorLibraryTooNew = 104,
     kREXErrorOutOfMemory = 105,
     kREXErrorFileCorrupt = 106,
-    kREXErrorFileTooNew = 107,           // made by a later version than the library reads
+    kREXErrorFileTooNew = 107, // made by a later version than the library reads
     kREXErrorFileHasZeroLoopLength = 108,
     kREXErrorOSVersionNotSupported = 109,
-    kREXErrorLibraryNotLoaded = 200,     // also: an entry point is missing
+    kREXErrorLibraryNotLoaded = 200, // also: an entry point is missing
     kREXErrorLibraryAlreadyLoaded = 201,
-    kREXErrorInvalidSize = 203,          // record size argument does not match
+    kREXErrorInvalidSize = 203, // record size argument does not match
     kREXErrorInvalidArgument = 204,
     kREXErrorInvalidSlice = 205,
     kREXErrorInvalidSampleRate = 206,
@@ -45,12 +45,12 @@ constexpr int32_t kREXPPQ = 15360;
 
 struct REXInfo
 {
-    int32_t fChannels;            // 1 or 2
-    int32_t fSampleRate;          // Hz
+    int32_t fChannels;   // 1 or 2
+    int32_t fSampleRate; // Hz
     int32_t fSliceCount;
-    int32_t fTempo;               // thousandths of a beat per minute
-    int32_t fSourceTempo;         // the tempo the loop was made at, thousandths of BPM
-    int32_t fPPQLength;           // loop length in pulses
+    int32_t fTempo;       // thousandths of a beat per minute
+    int32_t fSourceTempo; // the tempo the loop was made at, thousandths of BPM
+    int32_t fPPQLength;   // loop length in pulses
     int32_t fTimeSignNumerator;
     int32_t fTimeSignDenominator;
     int32_t fBitDepth;
@@ -83,8 +83,7 @@ typedef REXError(REX_CALL* REXGetInfoProc)(REXHandle handle, int32_t infoSize, R
 typedef REXError(REX_CALL* REXGetSliceInfoProc)(REXHandle handle, int32_t sliceIndex,
                                                 int32_t sliceInfoSize, REXSliceInfo* sliceInfo);
 typedef REXError(REX_CALL* REXRenderSliceProc)(REXHandle handle, int32_t sliceIndex,
-                                               int32_t bufferFrameLength,
-                                               float* outputBuffers[2]);
+                                               int32_t bufferFrameLength, float* outputBuffers[2]);
 
 // On systems without file-version resources the library states its version in
 // an exported array of four 16-bit numbers (major, minor, revision, build)

@@ -258,8 +258,8 @@ REXError RexLibrary::REXGetSliceInfo(REXHandle handle, int32_t sliceIndex, int32
     return getSliceInfo(handle, sliceIndex, sliceInfoSize, sliceInfo);
 }
 
-REXError RexLibrary::REXRenderSlice(REXHandle handle, int32_t sliceIndex,
-                                    int32_t bufferFrameLength, float* outputBuffers[2])
+REXError RexLibrary::REXRenderSlice(REXHandle handle, int32_t sliceIndex, int32_t bufferFrameLength,
+                                    float* outputBuffers[2])
 {
     if (renderSlice == nullptr) return kREXErrorLibraryNotLoaded;
     return renderSlice(handle, sliceIndex, bufferFrameLength, outputBuffers);

@@ -355,13 +355,16 @@ bool sniffChannelsAndRate(const Source& from, int64_t* channels, int64_t* rate)
             *channels = int16_t(get16(b + at + 8, false));
             // 80-bit extended float: sign and 15-bit exponent, then a 64-bit mantissa.
             const int exponent = get16(b + at + 16, false);
-            const uint64_t mantissa = (uint64_t(get32(b + at + 18, false)) << 32) |
-                                      get32(b + at + 22, false);
+            const uint64_t mantissa =
+                (uint64_t(get32(b + at + 18, false)) << 32) | get32(b + at + 22, false);
             const int shift = (exponent & 0x7FFF) - 16383 - 63;
             double value = (exponent & 0x8000) != 0 ? -1.0 : 1.0;
-            if (mantissa == 0 || shift < -64) value = 0;
-            else if (shift > 0) value = 1e18;
-            else value *= double(mantissa >> -shift);
+            if (mantissa == 0 || shift < -64)
+                value = 0;
+            else if (shift > 0)
+                value = 1e18;
+            else
+                value *= double(mantissa >> -shift);
             *rate = int64_t(value);
             return true;
         }
@@ -542,8 +545,7 @@ SoundError SoundReader::finishOpen(State* opened, const char* name)
     if (code != kSoundOk)
     {
         int64_t channels = 0, rate = 0;
-        if (code != kSoundErrNotSound &&
-            sniffChannelsAndRate(opened->source, &channels, &rate))
+        if (code != kSoundErrNotSound && sniffChannelsAndRate(opened->source, &channels, &rate))
         {
             if (channels <= 0 || channels > kSoundMaxChannels)
                 code = kSoundErrBadChannels;
@@ -633,8 +635,7 @@ SoundError SoundReader::finishOpen(State* opened, const char* name)
     // An AU header whose data size runs past the end of the file leaves the
     // decoder with no frames; its data runs to the end, so read it headerless.
     if (h.headerType == kSoundHeaderNext && h.frames == 0 && frameBytes > 0 &&
-        h.dataLocation >= 0 && formatBits(h.dataFormat) != 0 &&
-        end - h.dataLocation >= frameBytes)
+        h.dataLocation >= 0 && formatBits(h.dataFormat) != 0 && end - h.dataLocation >= frameBytes)
     {
         sf_close(opened->sf);
         opened->sf = nullptr;
@@ -796,17 +797,17 @@ SoundError SoundReader::openAs(const char* path, const SoundHeader& layout)
 {
     if (layout.headerType == kSoundHeaderRaw || layout.headerType == kSoundHeaderAkaiMpc)
     {
-        const int32_t rate = layout.sampleRate > 0 && layout.sampleRate <= kSoundMaxRate
-                                 ? layout.sampleRate
-                                 : 44100;
+        const int32_t rate =
+            layout.sampleRate > 0 && layout.sampleRate <= kSoundMaxRate ? layout.sampleRate : 44100;
         SoundError e = openRaw(path, layout.dataFormat, layout.dataLocation, layout.channels, rate);
         if (e == kSoundOk) info.headerType = layout.headerType;
         return e;
     }
     SoundError e = open(path);
     if (e != kSoundOk) return e;
-    const bool overrides = layout.channels > 0 && formatBits(layout.dataFormat) != 0 &&
-                           (layout.channels != info.channels || layout.dataFormat != info.dataFormat);
+    const bool overrides =
+        layout.channels > 0 && formatBits(layout.dataFormat) != 0 &&
+        (layout.channels != info.channels || layout.dataFormat != info.dataFormat);
     if (!overrides) return kSoundOk;
     const int64_t location = layout.dataLocation >= 0 ? layout.dataLocation : info.dataLocation;
     const int32_t rate = info.sampleRate;
@@ -863,8 +864,10 @@ int64_t SoundReader::read(float* const* buffers, int32_t bufferCount, int64_t ca
             float* out = buffers[c] + bufferIndex + done;
             int64_t i = 0;
             if (c < chans)
-                for (; i < got; ++i) out[i] = state->scratch[i * chans + c];
-            for (; i < n; ++i) out[i] = 0.0f;
+                for (; i < got; ++i)
+                    out[i] = state->scratch[i * chans + c];
+            for (; i < n; ++i)
+                out[i] = 0.0f;
         }
         fromFile += got;
         done += n;

@@ -38,19 +38,19 @@ constexpr int32_t kSoundMaxRate = 1000000;
 enum SoundHeaderType : int32_t
 {
     kSoundHeaderNone = 0,
-    kSoundHeaderRiff,     // RIFF WAVE, also WAVE_FORMAT_EXTENSIBLE
-    kSoundHeaderRf64,     // RF64 / BW64
-    kSoundHeaderWave64,   // Sony Wave64
-    kSoundHeaderAiff,     // AIFF
-    kSoundHeaderAifc,     // AIFF-C
-    kSoundHeaderNext,     // NeXT/Sun AU (".snd", ".au")
-    kSoundHeaderCaf,      // Core Audio Format
-    kSoundHeaderFlac,     // native FLAC
-    kSoundHeaderOgg,      // Ogg container (Vorbis, Opus)
-    kSoundHeaderMpeg,     // MPEG audio layers I-III
-    kSoundHeaderOther,    // another type the decoder reads (IRCAM, NIST, VOC, ...)
-    kSoundHeaderAkaiMpc,  // AKAI MPC60 / MPC2000 sample (".snd"), recognised here
-    kSoundHeaderRaw,      // headerless data described by the caller
+    kSoundHeaderRiff,    // RIFF WAVE, also WAVE_FORMAT_EXTENSIBLE
+    kSoundHeaderRf64,    // RF64 / BW64
+    kSoundHeaderWave64,  // Sony Wave64
+    kSoundHeaderAiff,    // AIFF
+    kSoundHeaderAifc,    // AIFF-C
+    kSoundHeaderNext,    // NeXT/Sun AU (".snd", ".au")
+    kSoundHeaderCaf,     // Core Audio Format
+    kSoundHeaderFlac,    // native FLAC
+    kSoundHeaderOgg,     // Ogg container (Vorbis, Opus)
+    kSoundHeaderMpeg,    // MPEG audio layers I-III
+    kSoundHeaderOther,   // another type the decoder reads (IRCAM, NIST, VOC, ...)
+    kSoundHeaderAkaiMpc, // AKAI MPC60 / MPC2000 sample (".snd"), recognised here
+    kSoundHeaderRaw,     // headerless data described by the caller
 };
 
 enum SoundDataFormat : int32_t
@@ -80,8 +80,8 @@ struct SoundHeader
 {
     int32_t channels = 0;
     int32_t sampleRate = 0;
-    int64_t frames = 0;      // frames actually present (a larger claim in the header is cut)
-    int32_t datumSize = 0;   // bytes per stored sample; for coded data the decoded width
+    int64_t frames = 0;        // frames actually present (a larger claim in the header is cut)
+    int32_t datumSize = 0;     // bytes per stored sample; for coded data the decoded width
     int64_t dataLocation = -1; // byte offset of the first sample; -1 for coded streams
     SoundDataFormat dataFormat = kSoundDataUnknown;
     SoundHeaderType headerType = kSoundHeaderNone;
@@ -144,8 +144,8 @@ public:
     // float data is passed through. Returns the frames read from the file (0 at the
     // end), or a negative SoundError. When the data ends before the header said,
     // frames() becomes the real count.
-    int64_t read(float* const* buffers, int32_t bufferCount, int64_t capacity,
-                 int64_t bufferIndex, int64_t count);
+    int64_t read(float* const* buffers, int32_t bufferCount, int64_t capacity, int64_t bufferIndex,
+                 int64_t count);
     // The same into one interleaved buffer of at least count * channels() floats.
     int64_t readInterleaved(float* out, int64_t count);
 
@@ -177,8 +177,8 @@ public:
     // Creates the file. The comment (may be null or "") is stored in the header
     // (for RIFF WAV a LIST/INFO ICMT chunk). Supported: every header type and data
     // format libsndfile writes, e.g. kSoundHeaderRiff with kSoundDataFloat32Le.
-    SoundError open(const char* path, int32_t sampleRate, int32_t channels,
-                    SoundDataFormat format, SoundHeaderType headerType, const char* comment);
+    SoundError open(const char* path, int32_t sampleRate, int32_t channels, SoundDataFormat format,
+                    SoundHeaderType headerType, const char* comment);
 
     // Appends frames firstFrame..lastFrame (both included) of the channel arrays:
     // frame i takes channels[c][i]. channelCount must equal the file's channels.

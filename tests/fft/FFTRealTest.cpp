@@ -37,7 +37,8 @@ std::vector<float> noise(long n, unsigned seed)
     std::mt19937 gen(seed);
     std::uniform_real_distribution<float> d(-1.0f, 1.0f);
     std::vector<float> x(static_cast<size_t>(n));
-    for (float& v : x) v = d(gen);
+    for (float& v : x)
+        v = d(gen);
     return x;
 }
 
@@ -56,7 +57,8 @@ TEST(FFTReal, MatchesTheDirectTransformInThePackedLayout)
         fft.do_fft(f.data(), x.data());
         const std::vector<double> ref = directSpectrum(x);
         const double tolerance = 1e-5 * n;
-        for (long i = 0; i < n; ++i) ASSERT_NEAR(f[size_t(i)], ref[size_t(i)], tolerance) << i;
+        for (long i = 0; i < n; ++i)
+            ASSERT_NEAR(f[size_t(i)], ref[size_t(i)], tolerance) << i;
     }
 }
 
@@ -67,7 +69,8 @@ TEST(FFTReal, TonesLandInTheirBinsWithTheSignConvention)
     for (long bin : {1L, 100L, 2047L})
     {
         SCOPED_TRACE(bin);
-        std::vector<float> c(static_cast<size_t>(n)), s(static_cast<size_t>(n)), fc(static_cast<size_t>(n)), fs(static_cast<size_t>(n));
+        std::vector<float> c(static_cast<size_t>(n)), s(static_cast<size_t>(n)),
+            fc(static_cast<size_t>(n)), fs(static_cast<size_t>(n));
         for (long t = 0; t < n; ++t)
         {
             const double a = 2.0 * kPi * double((bin * t) % n) / double(n);
@@ -91,12 +94,15 @@ TEST(FFTReal, DcAndNyquistPositions)
 {
     const long n = 4096, half = n / 2;
     FFTReal<float> fft(n);
-    std::vector<float> dc(static_cast<size_t>(n), 0.25f), alt(static_cast<size_t>(n)), f(static_cast<size_t>(n));
-    for (long t = 0; t < n; ++t) alt[size_t(t)] = (t & 1) != 0 ? -1.0f : 1.0f;
+    std::vector<float> dc(static_cast<size_t>(n), 0.25f), alt(static_cast<size_t>(n)),
+        f(static_cast<size_t>(n));
+    for (long t = 0; t < n; ++t)
+        alt[size_t(t)] = (t & 1) != 0 ? -1.0f : 1.0f;
 
     fft.do_fft(f.data(), dc.data());
     EXPECT_FLOAT_EQ(f[0], 0.25f * n);
-    for (long i = 1; i < n; ++i) ASSERT_NEAR(f[size_t(i)], 0.0f, 1e-3) << i;
+    for (long i = 1; i < n; ++i)
+        ASSERT_NEAR(f[size_t(i)], 0.0f, 1e-3) << i;
 
     fft.do_fft(f.data(), alt.data());
     EXPECT_FLOAT_EQ(f[size_t(half)], float(n));
@@ -112,7 +118,8 @@ TEST(FFTReal, DcAndNyquistPositions)
     std::vector<float> only(static_cast<size_t>(n), 0.0f), x(static_cast<size_t>(n));
     only[size_t(half)] = 1.0f;
     fft.do_ifft(only.data(), x.data());
-    for (long t = 0; t < n; ++t) ASSERT_NEAR(x[size_t(t)], alt[size_t(t)], 1e-5) << t;
+    for (long t = 0; t < n; ++t)
+        ASSERT_NEAR(x[size_t(t)], alt[size_t(t)], 1e-5) << t;
 }
 
 TEST(FFTReal, InverseIsUnscaledAndRescaleUndoesIt)
@@ -123,9 +130,11 @@ TEST(FFTReal, InverseIsUnscaledAndRescaleUndoesIt)
     std::vector<float> f(static_cast<size_t>(n)), y(static_cast<size_t>(n));
     fft.do_fft(f.data(), x.data());
     fft.do_ifft(f.data(), y.data());
-    for (long i = 0; i < n; ++i) ASSERT_NEAR(y[size_t(i)], n * x[size_t(i)], 2e-3) << i;
+    for (long i = 0; i < n; ++i)
+        ASSERT_NEAR(y[size_t(i)], n * x[size_t(i)], 2e-3) << i;
     fft.rescale(y.data());
-    for (long i = 0; i < n; ++i) ASSERT_NEAR(y[size_t(i)], x[size_t(i)], 1e-6) << i;
+    for (long i = 0; i < n; ++i)
+        ASSERT_NEAR(y[size_t(i)], x[size_t(i)], 1e-6) << i;
 
     // In place, both ways, and the object is reusable.
     std::vector<float> z = x;
@@ -133,7 +142,8 @@ TEST(FFTReal, InverseIsUnscaledAndRescaleUndoesIt)
     EXPECT_EQ(z, f);
     fft.do_ifft(z.data(), z.data());
     fft.rescale(z.data());
-    for (long i = 0; i < n; ++i) ASSERT_NEAR(z[size_t(i)], x[size_t(i)], 1e-6) << i;
+    for (long i = 0; i < n; ++i)
+        ASSERT_NEAR(z[size_t(i)], x[size_t(i)], 1e-6) << i;
 }
 
 TEST(FFTReal, InvalidLengthsOutputZeros)
@@ -167,15 +177,19 @@ TEST(FFTReal, ObjectsMadeOnManyThreadsAgree)
     std::vector<int> mismatches(8, 0);
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
-        threads.emplace_back([&, t] {
-            for (int k = 0; k < 20; ++k)
+        threads.emplace_back(
+            [&, t]
             {
-                FFTReal<float> fft(n);
-                std::vector<float> f(static_cast<size_t>(n));
-                fft.do_fft(f.data(), x.data());
-                if (f != ref) ++mismatches[t];
-            }
-        });
-    for (std::thread& th : threads) th.join();
-    for (int t = 0; t < 8; ++t) EXPECT_EQ(mismatches[t], 0) << t;
+                for (int k = 0; k < 20; ++k)
+                {
+                    FFTReal<float> fft(n);
+                    std::vector<float> f(static_cast<size_t>(n));
+                    fft.do_fft(f.data(), x.data());
+                    if (f != ref) ++mismatches[t];
+                }
+            });
+    for (std::thread& th : threads)
+        th.join();
+    for (int t = 0; t < 8; ++t)
+        EXPECT_EQ(mismatches[t], 0) << t;
 }

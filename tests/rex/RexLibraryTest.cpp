@@ -171,9 +171,9 @@ TEST(RexLibrary, CreateErrorsOfTheLibraryComeThrough)
         Progress progress;
         progress.abortAt = c.abortAt;
         REXHandle h = reinterpret_cast<REXHandle>(0x1);
-        EXPECT_EQ(lib.REXCreate(&h, c.bytes.data(), int32_t(c.bytes.size()), progressCallback,
-                                &progress),
-                  c.expected);
+        EXPECT_EQ(
+            lib.REXCreate(&h, c.bytes.data(), int32_t(c.bytes.size()), progressCallback, &progress),
+            c.expected);
         EXPECT_EQ(h, nullptr);
         lib.REXDelete(&h);
     }

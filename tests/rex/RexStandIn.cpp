@@ -10,8 +10,8 @@
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
 #ifndef STANDIN_NO_VERSION
-EXPORT const uint16_t REXLibraryFileVersion[4] = {STANDIN_VERSION_MAJOR, STANDIN_VERSION_MINOR,
-                                                  0, 7};
+EXPORT const uint16_t REXLibraryFileVersion[4] = {STANDIN_VERSION_MAJOR, STANDIN_VERSION_MINOR, 0,
+                                                  7};
 #endif
 
 namespace
@@ -27,7 +27,8 @@ struct Loop
 int32_t get(const char* p)
 {
     uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(p[i])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        v |= uint32_t(uint8_t(p[i])) << (8 * i);
     return int32_t(v);
 }
 
@@ -162,7 +163,8 @@ EXPORT REXError REXRenderSlice(REXHandle handle, int32_t sliceIndex, int32_t buf
         if (outputBuffers[c] == nullptr) return kREXErrorInvalidArgument;
     const float* src = loop->data[sliceIndex];
     for (int32_t i = 0; i < frames; ++i)
-        for (int32_t c = 0; c < chans; ++c) outputBuffers[c][i] = src[i * chans + c];
+        for (int32_t c = 0; c < chans; ++c)
+            outputBuffers[c][i] = src[i * chans + c];
     return kREXErrorNoError;
 }
 #endif

@@ -24,11 +24,12 @@ struct StandInSlice
 
 inline void standInPut(std::vector<char>& b, int32_t v)
 {
-    for (int i = 0; i < 4; ++i) b.push_back(char(uint32_t(v) >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        b.push_back(char(uint32_t(v) >> (8 * i)));
 }
 
-inline std::vector<char> standInFile(int32_t version, int32_t channels, int32_t rate,
-                                     int32_t tempo, int32_t sourceTempo, int32_t ppqLength,
+inline std::vector<char> standInFile(int32_t version, int32_t channels, int32_t rate, int32_t tempo,
+                                     int32_t sourceTempo, int32_t ppqLength,
                                      const std::vector<StandInSlice>& slices)
 {
     std::vector<char> b = {'M', 'R', 'X', 'T'};

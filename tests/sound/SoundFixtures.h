@@ -33,7 +33,8 @@ inline std::vector<uint8_t> readBytes(const std::string& path)
     if (f == nullptr) return bytes;
     uint8_t buf[4096];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        bytes.insert(bytes.end(), buf, buf + n);
     fclose(f);
     return bytes;
 }
@@ -48,12 +49,14 @@ inline void writeBytes(const std::string& path, const std::vector<uint8_t>& byte
 
 inline void putLe(std::vector<uint8_t>& b, uint64_t v, int bytes)
 {
-    for (int i = 0; i < bytes; ++i) b.push_back(uint8_t(v >> (8 * i)));
+    for (int i = 0; i < bytes; ++i)
+        b.push_back(uint8_t(v >> (8 * i)));
 }
 
 inline void putBe(std::vector<uint8_t>& b, uint64_t v, int bytes)
 {
-    for (int i = bytes - 1; i >= 0; --i) b.push_back(uint8_t(v >> (8 * i)));
+    for (int i = bytes - 1; i >= 0; --i)
+        b.push_back(uint8_t(v >> (8 * i)));
 }
 
 inline void putTag(std::vector<uint8_t>& b, const char* tag)
@@ -63,12 +66,14 @@ inline void putTag(std::vector<uint8_t>& b, const char* tag)
 
 inline void patchLe(std::vector<uint8_t>& b, size_t at, uint64_t v, int bytes)
 {
-    for (int i = 0; i < bytes; ++i) b[at + i] = uint8_t(v >> (8 * i));
+    for (int i = 0; i < bytes; ++i)
+        b[at + i] = uint8_t(v >> (8 * i));
 }
 
 inline void patchBe(std::vector<uint8_t>& b, size_t at, uint64_t v, int bytes)
 {
-    for (int i = 0; i < bytes; ++i) b[at + i] = uint8_t(v >> (8 * (bytes - 1 - i)));
+    for (int i = 0; i < bytes; ++i)
+        b[at + i] = uint8_t(v >> (8 * (bytes - 1 - i)));
 }
 
 // A canonical 44-byte-header PCM WAV; samples are interleaved integers of
@@ -92,7 +97,8 @@ inline std::vector<uint8_t> handWav(int channels, int rate, int bits,
     putLe(b, bits, 2);
     putTag(b, "data");
     putLe(b, dataBytes, 4);
-    for (int32_t s : samples) putLe(b, bits == 8 ? uint32_t(s + 128) : uint32_t(s), bytesPer);
+    for (int32_t s : samples)
+        putLe(b, bits == 8 ? uint32_t(s + 128) : uint32_t(s), bytesPer);
     return b;
 }
 
@@ -114,15 +120,16 @@ inline std::vector<uint8_t> handWavExtensible(int channels, int rate, int bits,
     putLe(b, uint32_t(rate * channels * bytesPer), 4);
     putLe(b, channels * bytesPer, 2);
     putLe(b, bits, 2);
-    putLe(b, 22, 2);                          // extension size
-    putLe(b, bits, 2);                        // valid bits
-    putLe(b, channels == 2 ? 3 : 4, 4);       // speaker mask
+    putLe(b, 22, 2);                    // extension size
+    putLe(b, bits, 2);                  // valid bits
+    putLe(b, channels == 2 ? 3 : 4, 4); // speaker mask
     const uint8_t pcmGuid[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                  0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
     b.insert(b.end(), pcmGuid, pcmGuid + 16);
     putTag(b, "data");
     putLe(b, dataBytes, 4);
-    for (int32_t s : samples) putLe(b, uint32_t(s), bytesPer);
+    for (int32_t s : samples)
+        putLe(b, uint32_t(s), bytesPer);
     return b;
 }
 
@@ -147,7 +154,8 @@ inline std::vector<uint8_t> handAiff16(int channels, const std::vector<int32_t>&
     putBe(b, 8 + dataBytes, 4);
     putBe(b, 0, 4);
     putBe(b, 0, 4);
-    for (int32_t s : samples) putBe(b, uint32_t(s), 2);
+    for (int32_t s : samples)
+        putBe(b, uint32_t(s), 2);
     return b;
 }
 
@@ -161,7 +169,8 @@ inline std::vector<uint8_t> handAu16(int channels, int rate, const std::vector<i
     putBe(b, 3, 4);
     putBe(b, rate, 4);
     putBe(b, channels, 4);
-    for (int32_t s : samples) putBe(b, uint32_t(s), 2);
+    for (int32_t s : samples)
+        putBe(b, uint32_t(s), 2);
     return b;
 }
 
@@ -174,10 +183,12 @@ inline std::vector<uint8_t> handAkai(int type, bool stereo, int rate, const char
     b[0] = 1;
     b[1] = uint8_t(type);
     const size_t len = strlen(name);
-    for (size_t i = 0; i < 16; ++i) b[2 + i] = i < len ? uint8_t(name[i]) : ' ';
+    for (size_t i = 0; i < 16; ++i)
+        b[2 + i] = i < len ? uint8_t(name[i]) : ' ';
     b[21] = stereo ? 1 : 0;
     patchLe(b, 40, uint32_t(rate), 2);
-    for (int32_t s : samples) putLe(b, uint32_t(s), 2);
+    for (int32_t s : samples)
+        putLe(b, uint32_t(s), 2);
     return b;
 }
 
@@ -187,7 +198,8 @@ inline long findChunk(const std::vector<uint8_t>& b, const char* id)
     size_t at = 12;
     while (at + 8 <= b.size())
     {
-        uint32_t size = b[at + 4] | (b[at + 5] << 8) | (b[at + 6] << 16) | (uint32_t(b[at + 7]) << 24);
+        uint32_t size =
+            b[at + 4] | (b[at + 5] << 8) | (b[at + 6] << 16) | (uint32_t(b[at + 7]) << 24);
         if (memcmp(&b[at], id, 4) == 0) return long(at);
         at += 8 + size + (size & 1);
     }

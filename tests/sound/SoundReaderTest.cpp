@@ -39,8 +39,8 @@ float expectedFloat(int32_t x, int bits)
 struct FormatCase
 {
     const char* name;
-    int sfFormat;                  // libsndfile format word for the fixture
-    int bits;                      // integer width, 0 for float data
+    int sfFormat; // libsndfile format word for the fixture
+    int bits;     // integer width, 0 for float data
     SoundHeaderType header;
     SoundDataFormat data;
 };
@@ -187,8 +187,7 @@ TEST(SoundReader, HandMadeHeadersRead)
         {"handx.wav", handWavExtensible(2, 96000, 24, s24), 24, 2, kSoundHeaderRiff,
          kSoundDataPcm24Le, 68, &s24},
         {"hand.aiff", handAiff16(2, s16), 16, 2, kSoundHeaderAiff, kSoundDataPcm16Be, 54, &s16},
-        {"hand.au", handAu16(2, 48000, s16), 16, 2, kSoundHeaderNext, kSoundDataPcm16Be, 24,
-         &s16},
+        {"hand.au", handAu16(2, 48000, s16), 16, 2, kSoundHeaderNext, kSoundDataPcm16Be, 24, &s16},
     };
     const std::vector<int32_t> s8 = {127, -128, 0, 5};
     for (Case& c : cases)
@@ -214,20 +213,24 @@ TEST(SoundReader, HandMadeHeadersRead)
 TEST(SoundReader, BrokenFilesAreRefused)
 {
     std::vector<int32_t> samples(200);
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = int32_t(i * 100) - 10000;
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int32_t(i * 100) - 10000;
     const std::vector<uint8_t> good = handWav(2, 44100, 16, samples); // 100 frames
 
-    auto patched = [&](size_t at, uint32_t value, int bytes) {
+    auto patched = [&](size_t at, uint32_t value, int bytes)
+    {
         std::vector<uint8_t> b = good;
         patchLe(b, at, value, bytes);
         return b;
     };
-    auto auWith = [&](size_t at, uint32_t value) {
+    auto auWith = [&](size_t at, uint32_t value)
+    {
         std::vector<uint8_t> b = handAu16(2, 44100, samples);
         patchBe(b, at, value, 4);
         return b;
     };
-    auto aiffWith = [&](size_t at, uint32_t value, int bytes) {
+    auto aiffWith = [&](size_t at, uint32_t value, int bytes)
+    {
         std::vector<uint8_t> b = handAiff16(2, samples);
         patchBe(b, at, value, bytes);
         return b;
@@ -299,7 +302,8 @@ TEST(SoundReader, BrokenFilesAreRefused)
 TEST(SoundReader, ClaimsBeyondTheDataGiveTheRealCount)
 {
     std::vector<int32_t> samples(200);
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = int32_t(i * 100) - 10000;
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int32_t(i * 100) - 10000;
     std::vector<uint8_t> good = handWav(2, 44100, 16, samples); // 100 frames, 400 data bytes
 
     struct Case
@@ -320,7 +324,8 @@ TEST(SoundReader, ClaimsBeyondTheDataGiveTheRealCount)
         patchLe(b, 40, 0xFFFFFFFFu, 4);
         cases.push_back({"wav data size 0xffffffff", b, 100});
     }
-    cases.push_back({"wav data cut mid-frame", std::vector<uint8_t>(good.begin(), good.end() - 203), 49});
+    cases.push_back(
+        {"wav data cut mid-frame", std::vector<uint8_t>(good.begin(), good.end() - 203), 49});
     {
         std::vector<uint8_t> b = handAiff16(2, samples);
         patchBe(b, 22, 1000000000u, 4); // COMM frame count
@@ -360,7 +365,8 @@ TEST(SoundReader, TruncatedFlacReportsWhatItDecoded)
     SNDFILE* sf = sf_open(full.c_str(), SFM_WRITE, &si);
     ASSERT_NE(sf, nullptr);
     std::vector<short> pcm(100000);
-    for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = short((i * 7919) % 20000 - 10000);
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = short((i * 7919) % 20000 - 10000);
     sf_write_short(sf, pcm.data(), sf_count_t(pcm.size()));
     sf_close(sf);
     std::vector<uint8_t> bytes = readBytes(full);
@@ -377,8 +383,10 @@ TEST(SoundReader, TruncatedFlacReportsWhatItDecoded)
     EXPECT_GT(got, 1000);
     EXPECT_LT(got, 100000);
     EXPECT_EQ(r.frames(), got);
-    for (int64_t i = 0; i < got; ++i) ASSERT_EQ(out[size_t(i)], pcm[size_t(i)] / 32768.0f) << i;
-    for (int64_t i = got; i < 100000; ++i) ASSERT_EQ(out[size_t(i)], 0.0f);
+    for (int64_t i = 0; i < got; ++i)
+        ASSERT_EQ(out[size_t(i)], pcm[size_t(i)] / 32768.0f) << i;
+    for (int64_t i = got; i < 100000; ++i)
+        ASSERT_EQ(out[size_t(i)], 0.0f);
 }
 
 TEST(SoundReader, ReadBoundsSeekAndChannelMapping)
@@ -386,7 +394,8 @@ TEST(SoundReader, ReadBoundsSeekAndChannelMapping)
     // 1000 frames of 3 channels; channel c of frame f holds c * 10000 + f.
     std::vector<int32_t> samples;
     for (int f = 0; f < 1000; ++f)
-        for (int c = 0; c < 3; ++c) samples.push_back(c * 10000 + f);
+        for (int c = 0; c < 3; ++c)
+            samples.push_back(c * 10000 + f);
     const std::string path = testPath("three.wav");
     writeBytes(path, handWav(3, 44100, 16, samples));
 
@@ -475,7 +484,8 @@ TEST(SoundReader, AkaiSamples)
         std::vector<float> mono(24, 8.0f);
         float* bufs[1] = {mono.data()};
         EXPECT_EQ(r.read(bufs, 1, 24, 0, 24), 12);
-        for (size_t i = 0; i < planar.size(); ++i) EXPECT_EQ(mono[i], planar[i] / 32768.0f);
+        for (size_t i = 0; i < planar.size(); ++i)
+            EXPECT_EQ(mono[i], planar[i] / 32768.0f);
         EXPECT_EQ(mono[12], 0.0f);
     }
 
@@ -523,7 +533,8 @@ TEST(SoundReader, OpenAsOverridesOrKeepsTheLayout)
 TEST(SoundReader, IndependentReadersOnManyThreads)
 {
     std::vector<int32_t> samples(2000);
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = int32_t(i) - 1000;
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int32_t(i) - 1000;
     const std::string good = testPath("threads.wav");
     writeBytes(good, handWav(1, 44100, 16, samples));
     const std::string bad = testPath("threads.txt");
@@ -532,21 +543,25 @@ TEST(SoundReader, IndependentReadersOnManyThreads)
     std::vector<int> failures(8, 0);
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
-        threads.emplace_back([&, t] {
-            for (int k = 0; k < 50; ++k)
+        threads.emplace_back(
+            [&, t]
             {
-                SoundReader r;
-                if (t % 2 == 1)
+                for (int k = 0; k < 50; ++k)
                 {
-                    if (r.open(bad.c_str()) != kSoundErrNotSound) ++failures[t];
-                    continue;
+                    SoundReader r;
+                    if (t % 2 == 1)
+                    {
+                        if (r.open(bad.c_str()) != kSoundErrNotSound) ++failures[t];
+                        continue;
+                    }
+                    std::vector<float> out(2000);
+                    if (r.open(good.c_str()) != kSoundOk ||
+                        r.readInterleaved(out.data(), 2000) != 2000 || out[1999] != 999 / 32768.0f)
+                        ++failures[t];
                 }
-                std::vector<float> out(2000);
-                if (r.open(good.c_str()) != kSoundOk || r.readInterleaved(out.data(), 2000) != 2000 ||
-                    out[1999] != 999 / 32768.0f)
-                    ++failures[t];
-            }
-        });
-    for (std::thread& th : threads) th.join();
-    for (int t = 0; t < 8; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
+            });
+    for (std::thread& th : threads)
+        th.join();
+    for (int t = 0; t < 8; ++t)
+        EXPECT_EQ(failures[t], 0) << "thread " << t;
 }

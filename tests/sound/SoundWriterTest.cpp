@@ -97,15 +97,15 @@ TEST(SoundWriter, PartialRangesAndPaddingToTheDeclaredSize)
     EXPECT_EQ(v[0], 0.3f);
     EXPECT_EQ(v[1], -0.3f);
     EXPECT_EQ(v[4], 0.5f);
-    for (int i = 6; i < 14; ++i) EXPECT_EQ(v[i], 0.0f);
+    for (int i = 6; i < 14; ++i)
+        EXPECT_EQ(v[i], 0.0f);
     const std::vector<uint8_t> bytes = readBytes(path);
     const long data = findChunk(bytes, "data");
     ASSERT_GE(data, 0);
     EXPECT_EQ(le32(bytes, data + 4), 56u);
 
     // No frames at all and no declared size: the file opens as empty and is refused on reading.
-    ASSERT_EQ(w.open(path.c_str(), 48000, 2, kSoundDataFloat32Le, kSoundHeaderRiff, "c"),
-              kSoundOk);
+    ASSERT_EQ(w.open(path.c_str(), 48000, 2, kSoundDataFloat32Le, kSoundHeaderRiff, "c"), kSoundOk);
     ASSERT_EQ(w.close(), kSoundOk);
     EXPECT_EQ(r.open(path.c_str()), kSoundErrNoFrames);
 }
@@ -131,7 +131,8 @@ TEST(SoundWriter, OtherTypesRoundTrip)
     {
         SCOPED_TRACE(c.name);
         std::vector<float> mono(500);
-        for (int i = 0; i < 500; ++i) mono[i] = float(i - 250) * c.step;
+        for (int i = 0; i < 500; ++i)
+            mono[i] = float(i - 250) * c.step;
         const float* chans[1] = {mono.data()};
         const std::string path = testPath(c.name);
         SoundWriter w;
@@ -180,8 +181,8 @@ TEST(SoundWriter, Refusals)
 
     ASSERT_EQ(w.open(path.c_str(), 44100, 2, kSoundDataFloat32Le, kSoundHeaderRiff, nullptr),
               kSoundOk);
-    EXPECT_EQ(w.write(0, 3, 1, one), kSoundErrBadArgument);  // channel count differs
-    EXPECT_EQ(w.write(0, 3, 2, two), kSoundErrBadArgument);  // null array
+    EXPECT_EQ(w.write(0, 3, 1, one), kSoundErrBadArgument); // channel count differs
+    EXPECT_EQ(w.write(0, 3, 2, two), kSoundErrBadArgument); // null array
     EXPECT_EQ(w.write(-1, 3, 2, two), kSoundErrBadArgument);
     EXPECT_EQ(w.writeInterleaved(nullptr, 3), kSoundErrBadArgument);
     EXPECT_EQ(w.framesWritten(), 0);
