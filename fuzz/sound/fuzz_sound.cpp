@@ -46,11 +46,23 @@ void readAll(SoundReader& r)
     }
 }
 
-std::string scratchPath()
+std::string scratchFile;
+
+void removeScratchFile()
 {
-    const char* dir = getenv("TMPDIR");
-    return std::string(dir != nullptr && dir[0] != 0 ? dir : "/tmp") + "/morva-fuzz-" +
-           std::to_string(getpid()) + ".snd";
+    remove(scratchFile.c_str());
+}
+
+const std::string& scratchPath()
+{
+    if (scratchFile.empty())
+    {
+        const char* dir = getenv("TMPDIR");
+        scratchFile = std::string(dir != nullptr && dir[0] != 0 ? dir : "/tmp") + "/morva-fuzz-" +
+                      std::to_string(getpid()) + ".snd";
+        atexit(removeScratchFile);
+    }
+    return scratchFile;
 }
 
 } // namespace
@@ -64,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // By name: the ".snd" name also tries the AKAI header; then a one-channel
     // headerless view of the same bytes.
-    static const std::string path = scratchPath();
+    const std::string& path = scratchPath();
     FILE* f = fopen(path.c_str(), "wb");
     if (f == nullptr) return 0;
     if (size > 0) fwrite(data, 1, size, f);

@@ -9,6 +9,10 @@
 #include <mutex>
 #include <new>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace
 {
 
@@ -43,9 +47,19 @@ bool endsWithNoCase(const char* text, const char* tail)
     return true;
 }
 
+// Opens a file for reading; folders and other non-files count as missing.
 FILE* openForReading(const char* path)
 {
-    return fopen(path, "rb");
+    FILE* f = fopen(path, "rb");
+#ifndef _WIN32
+    struct stat st;
+    if (f != nullptr && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)))
+    {
+        fclose(f);
+        f = nullptr;
+    }
+#endif
+    return f;
 }
 
 bool seekFile(FILE* f, int64_t offset)

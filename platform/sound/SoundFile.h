@@ -108,7 +108,11 @@ public:
     SoundReader& operator=(const SoundReader&) = delete;
 
     // Opens a file by name and checks it (type known, frames > 0, sane rate and
-    // channel count). An open reader is closed first.
+    // channel count). An open reader is closed first. A coded stream that does
+    // not state its length is decoded once here to count its frames. A ".snd"
+    // file the decoder does not know is tried as an AKAI sample (see
+    // kSoundHeaderAkaiMpc: its data is stored channel after channel, so read it
+    // with openAs and one channel to get the samples in file order).
     SoundError open(const char* path);
     // The same from memory; the bytes are not copied and must outlive the reader.
     SoundError openMemory(const void* data, size_t size);
@@ -177,6 +181,10 @@ public:
     // Creates the file. The comment (may be null or "") is stored in the header
     // (for RIFF WAV a LIST/INFO ICMT chunk). Supported: every header type and data
     // format libsndfile writes, e.g. kSoundHeaderRiff with kSoundDataFloat32Le.
+    // kSoundHeaderAiff and kSoundHeaderAifc both write AIFF; the encoder itself
+    // switches to AIFF-C for data plain AIFF cannot hold (float, little-endian).
+    // Integer data is written clipped to [-1, 1] with the scale 2^(bits-1) - 1;
+    // float data as it is.
     SoundError open(const char* path, int32_t sampleRate, int32_t channels, SoundDataFormat format,
                     SoundHeaderType headerType, const char* comment);
 

@@ -294,6 +294,7 @@ TEST(SoundReader, BrokenFilesAreRefused)
     SoundReader r;
     EXPECT_EQ(r.open(testPath("no-such-file.wav").c_str()), kSoundErrCannotOpen);
     EXPECT_NE(strstr(r.errorText(), "no-such-file.wav"), nullptr);
+    EXPECT_EQ(r.open(testDir().c_str()), kSoundErrCannotOpen); // a folder
     EXPECT_EQ(r.open(""), kSoundErrBadArgument);
     EXPECT_EQ(r.open(nullptr), kSoundErrBadArgument);
     EXPECT_EQ(r.read(nullptr, 0, 0, 0, 0), kSoundErrNotOpen);
