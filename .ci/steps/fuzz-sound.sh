@@ -21,7 +21,16 @@ mkdir -p "$out/seeds" "$out/corpus"
 "$out/fuzz_sound_seeds" "$out/seeds"
 
 cd "$out"
+# The decoders behind the reader print a lot about broken input; the log keeps
+# it out of the CI output and the tail shows the finding.
+status=0
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ./fuzz_sound -max_total_time="$SECONDS_TO_RUN" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
-    -print_final_stats=1 corpus seeds
+    -print_final_stats=1 corpus seeds >fuzz.log 2>&1 || status=$?
+if [ "$status" -ne 0 ]; then
+    grep -v -E '^(Note:|\[src/|Warning:)' fuzz.log | tail -n 120
+    echo "fuzz-sound: finding (exit $status); input saved as $out/crash-* / timeout-* / leak-*" >&2
+    exit 1
+fi
+grep -E '^(stat::|Done )' fuzz.log || true
 echo "fuzz-sound: no findings in ${SECONDS_TO_RUN}s"

@@ -373,12 +373,15 @@ bool sniffChannelsAndRate(const Source& from, int64_t* channels, int64_t* rate)
                 (uint64_t(get32(b + at + 18, false)) << 32) | get32(b + at + 22, false);
             const int shift = (exponent & 0x7FFF) - 16383 - 63;
             double value = (exponent & 0x8000) != 0 ? -1.0 : 1.0;
-            if (mantissa == 0 || shift < -64)
+            if (mantissa == 0 || shift <= -64)
                 value = 0;
             else if (shift > 0)
-                value = 1e18;
+                value *= 1e18;
             else
                 value *= double(mantissa >> -shift);
+            // Only the range check needs the value: keep it well inside int64.
+            if (value > 1e12) value = 1e12;
+            if (value < -1e12) value = -1e12;
             *rate = int64_t(value);
             return true;
         }

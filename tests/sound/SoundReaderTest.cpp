@@ -272,6 +272,8 @@ TEST(SoundReader, BrokenFilesAreRefused)
         {"aiff channels 0", aiffWith(20, 0, 2), kSoundErrBadChannels},
         {"aiff rate negative", aiffWith(28, 0xC00E, 2), kSoundErrBadRate},
         {"aiff rate 2^20", aiffWith(28, 0x4013, 2), kSoundErrBadRate},
+        {"aiff rate 2^63", aiffWith(28, 0x403E, 2), kSoundErrBadRate},
+        {"aiff rate 2^16383", aiffWith(28, 0x7FFE, 2), kSoundErrBadRate},
     };
     for (Case& c : cases)
     {
