@@ -785,7 +785,7 @@ void CVuMeter::draw(CDrawContext* context)
 {
     float target = unitOf(value, vmin, vmax);
     float level = std::max(target, shownLevel - decreaseValue);
-    if (level < 0.f) level = 0.f;
+    if (level < target + 1e-6f) level = target;
     shownLevel = level;
     long lit = nbLed > 0 ? std::clamp((long)(level * nbLed + 0.5f), 0l, nbLed) : 0;
     if (style & kHorizontal)

@@ -161,17 +161,11 @@ bool COptionMenu::setCurrent(long index, bool countSeparator)
 {
     if (!countSeparator)
     {
-        long n = -1;
-        for (size_t i = 0; i < entries.size(); ++i)
-        {
-            if (isSeparator((long)i)) continue;
-            if (++n == index)
-            {
-                index = (long)i;
-                break;
-            }
-        }
-        if (n != index) return false;
+        long n = -1, found = -1;
+        for (size_t i = 0; i < entries.size() && found < 0; ++i)
+            if (!isSeparator((long)i) && ++n == index) found = (long)i;
+        if (found < 0) return false;
+        index = found;
     }
     if (index < 0 || index >= (long)entries.size()) return false;
     value = (float)index;
