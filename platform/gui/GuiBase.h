@@ -174,7 +174,10 @@ struct CRect
     constexpr bool operator!=(const CRect& o) const { return !(*this == o); }
 };
 
-inline bool CPoint::isInside(const CRect& r) const { return r.pointInside(*this); }
+inline bool CPoint::isInside(const CRect& r) const
+{
+    return r.pointInside(*this);
+}
 
 struct CColor
 {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+static constexpr double kPi = 3.14159265358979323846;
+
 namespace
 {
 
@@ -17,7 +19,10 @@ float unitOf(float value, float vmin, float vmax)
     return u > 1.f ? 1.f : u;
 }
 
-bool typeIs(const char* type, const char* name) { return type && std::strcmp(type, name) == 0; }
+bool typeIs(const char* type, const char* name)
+{
+    return type && std::strcmp(type, name) == 0;
+}
 
 void blit(CBitmap* bitmap, CDrawContext* context, const CRect& rect, const CPoint& offset,
           bool transparent)
@@ -54,7 +59,8 @@ CMouseEventResult COnOffButton::onMouseDown(CPoint& where, const long& buttons)
     if (!(buttons & kLButton)) return kMouseEventNotHandled;
     recordMouseButtons(buttons);
     value = std::trunc(value) != 0.f ? 0.f : 1.f;
-    auto report = [this]() {
+    auto report = [this]()
+    {
         beginEdit();
         if (listener) listener->valueChanged(this);
         endEdit();
@@ -75,7 +81,7 @@ bool COnOffButton::isTypeOf(const char* type) const
 CKnob::CKnob(const CRect& size, CControlListener* listener, long tag, CBitmap* background,
              CBitmap* handle, const CPoint& offset)
     : CControl(size, listener, tag, background), offset(offset),
-      startAngle((float)(5.0 * M_PI / 4.0)), rangeAngle((float)(3.0 * M_PI / 2.0))
+      startAngle((float)(5.0 * kPi / 4.0)), rangeAngle((float)(3.0 * kPi / 2.0))
 {
     setHandleBitmap(handle);
 }
@@ -122,13 +128,13 @@ float CKnob::valueFromPoint(CPoint& point) const
     double dx = point.x - size.getWidth() / 2;
     double dy = size.getHeight() / 2 - point.y;
     double alpha = std::atan2(dy, dx);
-    double d = std::fmod(startAngle - alpha, 2 * M_PI);
-    if (d < 0) d += 2 * M_PI;
+    double d = std::fmod(startAngle - alpha, 2 * kPi);
+    if (d < 0) d += 2 * kPi;
     double u;
     if (d <= rangeAngle)
         u = rangeAngle > 0 ? d / rangeAngle : 0;
     else
-        u = (d - rangeAngle) < (2 * M_PI - d) ? 1.0 : 0.0;
+        u = (d - rangeAngle) < (2 * kPi - d) ? 1.0 : 0.0;
     return (float)(vmin + u * (vmax - vmin));
 }
 
@@ -253,8 +259,8 @@ CAnimKnob::CAnimKnob(const CRect& size, CControlListener* listener, long tag, lo
     heightOfOneImage = imageHeight;
 }
 
-CAnimKnob::CAnimKnob(const CRect& size, CControlListener* listener, long tag,
-                     CBitmap* background, const CPoint& offset)
+CAnimKnob::CAnimKnob(const CRect& size, CControlListener* listener, long tag, CBitmap* background,
+                     const CPoint& offset)
     : CKnob(size, listener, tag, background, nullptr, offset)
 {
     heightOfOneImage = size.getHeight();
@@ -374,9 +380,8 @@ void CHorizontalSwitch::draw(CDrawContext* context)
 {
     if (pBackground && subPixmaps > 0)
     {
-        long index = iMaxPositions > 1
-                         ? (long)(unitOf(value, vmin, vmax) * (iMaxPositions - 1) + 0.5f)
-                         : 0;
+        long index =
+            iMaxPositions > 1 ? (long)(unitOf(value, vmin, vmax) * (iMaxPositions - 1) + 0.5f) : 0;
         index = std::clamp(index, 0l, subPixmaps - 1);
         blit(pBackground, context, size, CPoint(offset.x, offset.y + index * heightOfOneImage),
              bTransparencyEnabled);
@@ -524,8 +529,8 @@ CSlider::CSlider(const CRect& size, CControlListener* listener, long tag, long i
 }
 
 CSlider::CSlider(const CRect& size, CControlListener* listener, long tag,
-                 const CPoint& offsetHandle, long rangeHandle, CBitmap* handle,
-                 CBitmap* background, const CPoint& offset, const long style)
+                 const CPoint& offsetHandle, long rangeHandle, CBitmap* handle, CBitmap* background,
+                 const CPoint& offset, const long style)
     : CControl(size, listener, tag, background), offset(offset), offsetHandle(offsetHandle),
       style(style), rangeHandle(rangeHandle)
 {
@@ -547,7 +552,10 @@ CSlider::~CSlider()
     if (pHandle) pHandle->forget();
 }
 
-CView* CSlider::newCopy() const { return new CSlider(*this); }
+CView* CSlider::newCopy() const
+{
+    return new CSlider(*this);
+}
 
 bool CSlider::isTypeOf(const char* type) const
 {
@@ -721,17 +729,16 @@ CHorizontalSlider::CHorizontalSlider(const CRect& size, CControlListener* listen
 }
 
 CHorizontalSlider::CHorizontalSlider(const CRect& size, CControlListener* listener, long tag,
-                                     const CPoint& offsetHandle, long rangeHandle,
-                                     CBitmap* handle, CBitmap* background, const CPoint& offset,
-                                     const long style)
+                                     const CPoint& offsetHandle, long rangeHandle, CBitmap* handle,
+                                     CBitmap* background, const CPoint& offset, const long style)
     : CSlider(size, listener, tag, offsetHandle, rangeHandle, handle, background, offset,
               (style & ~kVertical) | kHorizontal)
 {
 }
 
 CVerticalSlider::CVerticalSlider(const CRect& size, CControlListener* listener, long tag,
-                                 long iMinPos, long iMaxPos, CBitmap* handle,
-                                 CBitmap* background, const CPoint& offset, const long style)
+                                 long iMinPos, long iMaxPos, CBitmap* handle, CBitmap* background,
+                                 const CPoint& offset, const long style)
     : CSlider(size, listener, tag, iMinPos, iMaxPos, handle, background, offset,
               (style & ~kHorizontal) | kVertical)
 {

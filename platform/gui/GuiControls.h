@@ -214,8 +214,8 @@ public:
     CHorizontalSwitch(const CRect& size, CControlListener* listener, long tag, long subPixmaps,
                       CCoord heightOfOneImage, long iMaxPositions, CBitmap* background,
                       const CPoint& offset = CPoint(0, 0));
-    CHorizontalSwitch(const CRect& size, CControlListener* listener, long tag,
-                      CBitmap* background, const CPoint& offset = CPoint(0, 0));
+    CHorizontalSwitch(const CRect& size, CControlListener* listener, long tag, CBitmap* background,
+                      const CPoint& offset = CPoint(0, 0));
 
     void draw(CDrawContext* context) override;
     CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
@@ -238,9 +238,9 @@ class CRockerSwitch : public CControl, public IMultiBitmapControl
 public:
     CRockerSwitch(const CRect& size, CControlListener* listener, long tag, CBitmap* background,
                   const CPoint& offset = CPoint(0, 0), const long style = kHorizontal);
-    CRockerSwitch(const CRect& size, CControlListener* listener, long tag,
-                  CCoord heightOfOneImage, CBitmap* background,
-                  const CPoint& offset = CPoint(0, 0), const long style = kHorizontal);
+    CRockerSwitch(const CRect& size, CControlListener* listener, long tag, CCoord heightOfOneImage,
+                  CBitmap* background, const CPoint& offset = CPoint(0, 0),
+                  const long style = kHorizontal);
 
     void draw(CDrawContext* context) override;
     CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;

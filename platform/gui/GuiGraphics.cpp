@@ -1,11 +1,14 @@
 #include "GuiGraphics.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <png.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+static constexpr double kPi = 3.14159265358979323846;
 
 // ------------------------------------------------------------------ fonts
 
@@ -49,11 +52,18 @@ namespace
 
 CBitmap::ResourceProvider resourceProvider = nullptr;
 
-bool isFiniteValue(CCoord v) { return std::isfinite(v); }
-bool finitePoint(const CPoint& p) { return isFiniteValue(p.x) && isFiniteValue(p.y); }
+bool isFiniteValue(CCoord v)
+{
+    return std::isfinite(v);
+}
+bool finitePoint(const CPoint& p)
+{
+    return isFiniteValue(p.x) && isFiniteValue(p.y);
+}
 bool finiteRect(const CRect& r)
 {
-    return isFiniteValue(r.left) && isFiniteValue(r.top) && isFiniteValue(r.right) && isFiniteValue(r.bottom);
+    return isFiniteValue(r.left) && isFiniteValue(r.top) && isFiniteValue(r.right) &&
+           isFiniteValue(r.bottom);
 }
 
 cairo_surface_t* makeSurface(int w, int h)
@@ -137,8 +147,8 @@ cairo_surface_t* decodePng(const unsigned char* data, size_t size)
             uint32_t a = p >> 24;
             if (a == 255) continue;
             auto pm = [a](uint32_t v) { return (v * a + 127) / 255; };
-            row[x] = (a << 24) | (pm((p >> 16) & 255) << 16) | (pm((p >> 8) & 255) << 8) |
-                     pm(p & 255);
+            row[x] =
+                (a << 24) | (pm((p >> 16) & 255) << 16) | (pm((p >> 8) & 255) << 8) | pm(p & 255);
         }
     }
     cairo_surface_mark_dirty(s);
@@ -155,15 +165,22 @@ void sourceColor(cairo_t* cr, const CColor& c, double alpha)
 
 // ------------------------------------------------------------------ bitmaps
 
-void CBitmap::setResourceProvider(ResourceProvider provider) { resourceProvider = provider; }
+void CBitmap::setResourceProvider(ResourceProvider provider)
+{
+    resourceProvider = provider;
+}
 
-CBitmap::ResourceProvider CBitmap::getResourceProvider() { return resourceProvider; }
+CBitmap::ResourceProvider CBitmap::getResourceProvider()
+{
+    return resourceProvider;
+}
 
 CBitmap::CBitmap(long id) : resourceID(id)
 {
     const unsigned char* data = nullptr;
     size_t size = 0;
-    if (resourceProvider && resourceProvider((int)id, &data, &size)) surface = decodePng(data, size);
+    if (resourceProvider && resourceProvider((int)id, &data, &size))
+        surface = decodePng(data, size);
     if (surface)
     {
         width = cairo_image_surface_get_width(surface);
@@ -196,9 +213,21 @@ void CBitmap::setTransparentColor(const CColor color)
     keyedGeneration = ~0ul;
 }
 
-CColor CBitmap::getPixel(int x, int y) const { return readPixel(surface, x, y); }
+CColor CBitmap::getPixel(int x, int y) const
+{
+    return readPixel(surface, x, y);
+}
 
-CColor getSurfacePixel(cairo_surface_t* surface, int x, int y) { return readPixel(surface, x, y); }
+CColor getSurfacePixel(cairo_surface_t* surface, int x, int y)
+{
+    return readPixel(surface, x, y);
+}
+
+void releaseGraphicsCaches()
+{
+    cairo_debug_reset_static_data();
+    FcFini();
+}
 
 cairo_surface_t* CBitmap::keyedSurface()
 {
@@ -219,7 +248,8 @@ cairo_surface_t* CBitmap::keyedSurface()
     {
         const uint32_t* s = reinterpret_cast<const uint32_t*>(src + (size_t)y * ss);
         uint32_t* d = reinterpret_cast<uint32_t*>(dst + (size_t)y * ds);
-        for (int x = 0; x < w; ++x) d[x] = s[x] == key ? 0 : s[x];
+        for (int x = 0; x < w; ++x)
+            d[x] = s[x] == key ? 0 : s[x];
     }
     cairo_surface_mark_dirty(keyed);
     keyedGeneration = generation;
@@ -304,11 +334,15 @@ cairo_t* CDrawContext::beginPaint()
     cairo_rectangle(cr, clipRect.left, clipRect.top, clipRect.getWidth(), clipRect.getHeight());
     cairo_clip(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    cairo_set_antialias(cr, drawMode == kAntialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    cairo_set_antialias(cr,
+                        drawMode == kAntialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     return cr;
 }
 
-void CDrawContext::setSource(cairo_t* c, const CColor& color) { sourceColor(c, color, globalAlpha); }
+void CDrawContext::setSource(cairo_t* c, const CColor& color)
+{
+    sourceColor(c, color, globalAlpha);
+}
 
 double CDrawContext::strokeShift() const
 {
@@ -332,7 +366,10 @@ void CDrawContext::strokePath(cairo_t* c)
     cairo_stroke(c);
 }
 
-void CDrawContext::moveTo(const CPoint& point) { penPosition = point; }
+void CDrawContext::moveTo(const CPoint& point)
+{
+    penPosition = point;
+}
 
 void CDrawContext::lineTo(const CPoint& point)
 {
@@ -394,7 +431,8 @@ void CDrawContext::drawPolygon(const CPoint* points, long numberOfPoints,
         if (!finitePoint(points[i])) return;
     cairo_t* c = beginPaint();
     if (!c) return;
-    auto path = [&](double s) {
+    auto path = [&](double s)
+    {
         cairo_new_path(c);
         cairo_move_to(c, points[0].x + offset.x + s, points[0].y + offset.y + s);
         for (long i = 1; i < numberOfPoints; ++i)
@@ -432,7 +470,8 @@ void CDrawContext::drawRect(const CRect& rect, const CDrawStyle drawStyle)
     if (drawStyle != kDrawFilled)
     {
         double s = strokeShift();
-        double w = std::max<CCoord>(0, r.getWidth() - 1), h = std::max<CCoord>(0, r.getHeight() - 1);
+        double w = std::max<CCoord>(0, r.getWidth() - 1),
+               h = std::max<CCoord>(0, r.getHeight() - 1);
         cairo_rectangle(c, r.left + s, r.top + s, w, h);
         strokePath(c);
     }
@@ -450,7 +489,8 @@ void CDrawContext::drawArc(const CRect& rect, const float startAngle, const floa
     cairo_t* c = beginPaint();
     if (!c) return;
     bool full = std::fabs(endAngle - startAngle) >= 360.f;
-    auto path = [&](double inset, bool pie) {
+    auto path = [&](double inset, bool pie)
+    {
         double l = rect.left + offset.x + inset, t = rect.top + offset.y + inset;
         double w = rect.getWidth() - 2 * inset, h = rect.getHeight() - 2 * inset;
         if (w <= 0 || h <= 0) return false;
@@ -460,7 +500,7 @@ void CDrawContext::drawArc(const CRect& rect, const float startAngle, const floa
         cairo_scale(c, w / 2, h / 2);
         if (pie && !full) cairo_move_to(c, 0, 0);
         // Degrees counter-clockwise from 3 o'clock; cairo turns clockwise.
-        cairo_arc_negative(c, 0, 0, 1, -startAngle * M_PI / 180.0, -endAngle * M_PI / 180.0);
+        cairo_arc_negative(c, 0, 0, 1, -startAngle * kPi / 180.0, -endAngle * kPi / 180.0);
         if (pie && !full) cairo_close_path(c);
         cairo_restore(c);
         return true;
@@ -471,8 +511,7 @@ void CDrawContext::drawArc(const CRect& rect, const float startAngle, const floa
         cairo_fill(c);
     }
     // The outline runs through the centres of the border pixels.
-    if (drawStyle != kDrawFilled && path(0.5, false))
-        strokePath(c);
+    if (drawStyle != kDrawFilled && path(0.5, false)) strokePath(c);
 }
 
 void CDrawContext::drawPoint(const CPoint& point, CColor color)
@@ -499,9 +538,9 @@ namespace
 void selectFont(cairo_t* c, CFontRef font, CCoord size, long style)
 {
     const char* name = font && font->getName()[0] ? font->getName() : "Sans";
-    cairo_select_font_face(c, name,
-                           (style & kItalicFace) ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                           (style & kBoldFace) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_select_font_face(
+        c, name, (style & kItalicFace) ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+        (style & kBoldFace) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(c, size);
 }
 } // namespace

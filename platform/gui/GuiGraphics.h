@@ -241,6 +241,11 @@ protected:
     float globalAlpha = 1.f;
 };
 
+// Frees the process-wide caches of the drawing and font libraries. Only for test
+// programs after their last drawing (so that leak checkers see a clean exit); a
+// plug-in must never call it, since its host may use the same libraries.
+void releaseGraphicsCaches();
+
 // One pixel of an image surface as straight colour (0, 0, 0, 0 outside).
 CColor getSurfacePixel(cairo_surface_t* surface, int x, int y);
 

@@ -48,7 +48,10 @@ bool COptionMenu::addEntry(const char* text, long index, long itemFlags)
     return true;
 }
 
-bool COptionMenu::addSeparator() { return addEntry("-"); }
+bool COptionMenu::addSeparator()
+{
+    return addEntry("-");
+}
 
 bool COptionMenu::removeEntry(long index)
 {

@@ -61,7 +61,10 @@ uint64_t clockNow(Registry& reg)
     return reg.manual.load() ? reg.manualNow : steadyNow();
 }
 
-uint64_t periodOf(const CVSTGUITimer* t) { return (uint64_t)std::max(1, t->getFireTime()); }
+uint64_t periodOf(const CVSTGUITimer* t)
+{
+    return (uint64_t)std::max(1, t->getFireTime());
+}
 
 // Calls the target of a timer already marked as firing (with the lock released).
 void fire(Registry& reg, CVSTGUITimer* timer)
@@ -154,7 +157,10 @@ void CVSTGUITimer::setManualClock(bool manual)
     reg.manual.store(manual);
 }
 
-bool CVSTGUITimer::isManualClock() { return registry().manual.load(); }
+bool CVSTGUITimer::isManualClock()
+{
+    return registry().manual.load();
+}
 
 uint64_t CVSTGUITimer::now()
 {
@@ -195,7 +201,8 @@ int CVSTGUITimer::dispatch()
             due.push_back(r.timer);
         }
     }
-    for (CVSTGUITimer* timer : due) fire(reg, timer);
+    for (CVSTGUITimer* timer : due)
+        fire(reg, timer);
     return (int)due.size();
 }
 

@@ -42,7 +42,10 @@ struct ViewGuard
     CView* view;
 };
 
-bool anyButton(long buttons) { return (buttons & (kLButton | kMButton | kRButton)) != 0; }
+bool anyButton(long buttons)
+{
+    return (buttons & (kLButton | kMButton | kRButton)) != 0;
+}
 } // namespace
 
 // ------------------------------------------------------------------ drag container
@@ -103,13 +106,31 @@ void CView::draw(CDrawContext* context)
     setDirty(false);
 }
 
-CMouseEventResult CView::onMouseDown(CPoint&, const long&) { return kMouseEventNotImplemented; }
-CMouseEventResult CView::onMouseUp(CPoint&, const long&) { return kMouseEventNotImplemented; }
-CMouseEventResult CView::onMouseMoved(CPoint&, const long&) { return kMouseEventNotImplemented; }
-CMouseEventResult CView::onMouseEntered(CPoint&, const long&) { return kMouseEventNotImplemented; }
-CMouseEventResult CView::onMouseExited(CPoint&, const long&) { return kMouseEventNotImplemented; }
+CMouseEventResult CView::onMouseDown(CPoint&, const long&)
+{
+    return kMouseEventNotImplemented;
+}
+CMouseEventResult CView::onMouseUp(CPoint&, const long&)
+{
+    return kMouseEventNotImplemented;
+}
+CMouseEventResult CView::onMouseMoved(CPoint&, const long&)
+{
+    return kMouseEventNotImplemented;
+}
+CMouseEventResult CView::onMouseEntered(CPoint&, const long&)
+{
+    return kMouseEventNotImplemented;
+}
+CMouseEventResult CView::onMouseExited(CPoint&, const long&)
+{
+    return kMouseEventNotImplemented;
+}
 
-bool CView::onWheel(const CPoint&, const float&, const long&) { return false; }
+bool CView::onWheel(const CPoint&, const float&, const long&)
+{
+    return false;
+}
 
 bool CView::onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
                     const long& buttons)
@@ -118,9 +139,15 @@ bool CView::onWheel(const CPoint& where, const CMouseWheelAxis& axis, const floa
     return onWheel(where, distance, buttons);
 }
 
-bool CView::hitTest(const CPoint& where, const long) { return mouseableArea.pointInside(where); }
+bool CView::hitTest(const CPoint& where, const long)
+{
+    return mouseableArea.pointInside(where);
+}
 
-bool CView::onDrop(CDragContainer*, const CPoint&) { return false; }
+bool CView::onDrop(CDragContainer*, const CPoint&)
+{
+    return false;
+}
 
 void CView::invalid()
 {
@@ -154,7 +181,10 @@ void CView::setBackground(CBitmap* background)
     setDirty(true);
 }
 
-bool CView::isTypeOf(const char* type) const { return type && std::strcmp(type, "CView") == 0; }
+bool CView::isTypeOf(const char* type) const
+{
+    return type && std::strcmp(type, "CView") == 0;
+}
 
 bool CView::attached(CView* parent)
 {
@@ -202,7 +232,10 @@ CViewContainer::CViewContainer(const CRect& rect, CFrame*, CBitmap* background) 
     if (background) setBackground(background);
 }
 
-CViewContainer::~CViewContainer() { removeAll(true); }
+CViewContainer::~CViewContainer()
+{
+    removeAll(true);
+}
 
 void CViewContainer::addView(CView* view)
 {
@@ -261,7 +294,8 @@ void CViewContainer::removeViewNow(CView* view, bool withForget)
 
 void CViewContainer::removeAll(const bool& withForget)
 {
-    while (!children.empty()) removeViewNow(children.back(), withForget);
+    while (!children.empty())
+        removeViewNow(children.back(), withForget);
 }
 
 void CViewContainer::releaseReferencesTo(CView* view)
@@ -316,10 +350,14 @@ CView* CViewContainer::getViewAt(const CPoint& point, const bool deep) const
 void CViewContainer::setFrameOfTree(CFrame* frame)
 {
     pParentFrame = frame;
-    for (CView* v : children) v->setFrameOfTree(frame);
+    for (CView* v : children)
+        v->setFrameOfTree(frame);
 }
 
-void CViewContainer::draw(CDrawContext* context) { drawRect(context, size); }
+void CViewContainer::draw(CDrawContext* context)
+{
+    drawRect(context, size);
+}
 
 void CViewContainer::drawBackgroundRect(CDrawContext* context, const CRect& rect)
 {
@@ -395,8 +433,7 @@ CMouseEventResult CViewContainer::onMouseDown(CPoint& where, const long& buttons
         CMouseEventResult r = v->onMouseDown(p, buttons);
         if (r == kMouseEventHandled)
         {
-            if (std::find(children.begin(), children.end(), v) != children.end())
-                mouseDownView = v;
+            if (std::find(children.begin(), children.end(), v) != children.end()) mouseDownView = v;
             return r;
         }
         if (r == kMouseDownEventHandledButDontNeedMovedOrUpEvents) return r;
@@ -545,7 +582,10 @@ CControl::CControl(const CRect& rect, CControlListener* l, long t, CBitmap* back
 
 CControl::~CControl() = default;
 
-void CControl::draw(CDrawContext* context) { CView::draw(context); }
+void CControl::draw(CDrawContext* context)
+{
+    CView::draw(context);
+}
 
 bool CControl::isDirty() const
 {
@@ -623,7 +663,10 @@ bool HeadlessWindow::popupMenu(COptionMenu* menu, const CRect&, COptionMenu*& ch
 
 // ------------------------------------------------------------------ frame
 
-void CFrame::setPlatformWindowFactory(PlatformWindowFactory factory) { platformFactory = factory; }
+void CFrame::setPlatformWindowFactory(PlatformWindowFactory factory)
+{
+    platformFactory = factory;
+}
 
 CFrame::CFrame(const CRect& rect, void* window, VSTGUIEditorInterface* ed)
     : CViewContainer(CRect(0, 0, rect.getWidth(), rect.getHeight())), systemWindow(window),
@@ -676,7 +719,10 @@ CMessageResult CFrame::notify(CBaseObject* sender, const char* message)
     return CViewContainer::notify(sender, message);
 }
 
-HeadlessWindow* CFrame::getHeadlessWindow() const { return dynamic_cast<HeadlessWindow*>(platform); }
+HeadlessWindow* CFrame::getHeadlessWindow() const
+{
+    return dynamic_cast<HeadlessWindow*>(platform);
+}
 
 void CFrame::invalidRect(const CRect& rect)
 {
@@ -692,13 +738,17 @@ void CFrame::invalidRect(const CRect& rect)
     if (invalidRects.size() >= 64)
     {
         CRect all;
-        for (const CRect& x : invalidRects) all.unite(x);
+        for (const CRect& x : invalidRects)
+            all.unite(x);
         invalidRects.assign(1, all);
     }
     invalidRects.push_back(r);
 }
 
-void CFrame::invalid() { invalidRect(size); }
+void CFrame::invalid()
+{
+    invalidRect(size);
+}
 
 void CFrame::doIdleStuff()
 {
@@ -806,8 +856,9 @@ void CFrame::idle()
         r(std::floor(r.left), std::floor(r.top), std::ceil(r.right), std::ceil(r.bottom));
         r.bound(size);
     }
-    rects.erase(std::remove_if(rects.begin(), rects.end(), [](const CRect& r) { return r.isEmpty(); }),
-                rects.end());
+    rects.erase(
+        std::remove_if(rects.begin(), rects.end(), [](const CRect& r) { return r.isEmpty(); }),
+        rects.end());
     for (bool merged = true; merged;)
     {
         merged = false;
@@ -856,7 +907,10 @@ bool CFrame::writePNG(const char* path) const
     return cairo_surface_write_to_png(screen, path) == CAIRO_STATUS_SUCCESS;
 }
 
-CColor CFrame::getPixel(int x, int y) const { return getSurfacePixel(screen, x, y); }
+CColor CFrame::getPixel(int x, int y) const
+{
+    return getSurfacePixel(screen, x, y);
+}
 
 CView* CFrame::deepestViewAt(const CPoint& framePoint) const
 {
@@ -1032,7 +1086,10 @@ void CFrame::endEdit(long index)
     if (editor) editor->endEdit(index);
 }
 
-long CFrame::getKnobMode() const { return editor ? editor->getKnobMode() : (long)kCircularMode; }
+long CFrame::getKnobMode() const
+{
+    return editor ? editor->getKnobMode() : (long)kCircularMode;
+}
 
 bool CFrame::popupMenu(COptionMenu* menu, const CRect& frameRect, COptionMenu*& chosenMenu,
                        long& chosenIndex)

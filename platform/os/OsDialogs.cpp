@@ -6,9 +6,11 @@
 #include <string>
 
 #if defined(_WIN32)
+// clang-format off
+#include <windows.h>
 #include <commdlg.h>
 #include <shlobj.h>
-#include <windows.h>
+// clang-format on
 #endif
 
 namespace os
@@ -26,7 +28,10 @@ bool copyPath(const std::string& s, char* path, size_t size)
     return true;
 }
 
-const char* safe(const char* s) { return s ? s : ""; }
+const char* safe(const char* s)
+{
+    return s ? s : "";
+}
 
 #if defined(_WIN32)
 
@@ -40,8 +45,7 @@ int CALLBACK folderCallback(HWND dialog, UINT message, LPARAM, LPARAM data)
 class PlatformDialogs : public Dialogs
 {
 public:
-    MessageAnswer messageBox(const char* caption, const char* text,
-                             MessageButtons buttons) override
+    MessageAnswer messageBox(const char* caption, const char* text, MessageButtons buttons) override
     {
         UINT type = buttons == MessageButtons::yesNo ? MB_YESNO : MB_OK;
         int r = MessageBoxA(nullptr, safe(text), safe(caption), type);
@@ -80,8 +84,7 @@ public:
         return copyPath(buffer.c_str(), path, pathSize);
     }
 
-    bool chooseFolder(void* owner, const char* startFolder, char* path,
-                      size_t pathSize) override
+    bool chooseFolder(void* owner, const char* startFolder, char* path, size_t pathSize) override
     {
         if (!path || pathSize < MAX_PATH) return false;
         path[0] = 0;
@@ -104,8 +107,7 @@ public:
 class PlatformDialogs : public Dialogs
 {
 public:
-    MessageAnswer messageBox(const char* caption, const char* text,
-                             MessageButtons buttons) override
+    MessageAnswer messageBox(const char* caption, const char* text, MessageButtons buttons) override
     {
         std::fprintf(stderr, "\n%s\n%s\n", safe(caption), safe(text));
         std::fflush(stderr);
@@ -138,7 +140,10 @@ Dialogs& dialogs()
     return d ? *d : platformDialogs;
 }
 
-void setDialogs(Dialogs* replacement) { current.store(replacement); }
+void setDialogs(Dialogs* replacement)
+{
+    current.store(replacement);
+}
 
 // ------------------------------------------------------------------ headless
 
@@ -147,7 +152,8 @@ MessageAnswer HeadlessDialogs::messageBox(const char* caption, const char* text,
 {
     Call c{Call::message, safe(caption), safe(text), buttons, false, {}};
     calls.push_back(c);
-    MessageAnswer fallback = buttons == MessageButtons::yesNo ? MessageAnswer::no : MessageAnswer::ok;
+    MessageAnswer fallback =
+        buttons == MessageButtons::yesNo ? MessageAnswer::no : MessageAnswer::ok;
     if (answers.empty()) return fallback;
     MessageAnswer a = answers.front();
     answers.pop_front();
@@ -158,8 +164,8 @@ MessageAnswer HeadlessDialogs::messageBox(const char* caption, const char* text,
 
 bool HeadlessDialogs::selectFile(const FileRequest& request, char* path, size_t pathSize)
 {
-    Call c{Call::file, safe(request.title), safe(request.initialFolder), MessageButtons::ok,
-           request.save, {}};
+    Call c{Call::file,         safe(request.title), safe(request.initialFolder),
+           MessageButtons::ok, request.save,        {}};
     for (int i = 0; i < request.filterCount && request.filters; ++i)
         c.extensions.emplace_back(safe(request.filters[i].extension));
     calls.push_back(c);

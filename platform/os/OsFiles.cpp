@@ -9,9 +9,11 @@
 #include <vector>
 
 #if defined(_WIN32)
+// clang-format off
+#include <windows.h>
 #include <direct.h>
 #include <shlobj.h>
-#include <windows.h>
+// clang-format on
 #else
 #include <dirent.h>
 #include <sys/stat.h>
@@ -42,7 +44,8 @@ bool copyOut(const std::string& s, char* out, size_t size)
 
 std::string withoutTrailingSeparator(std::string s)
 {
-    while (s.size() > 1 && (s.back() == '/' || s.back() == '\\')) s.pop_back();
+    while (s.size() > 1 && (s.back() == '/' || s.back() == '\\'))
+        s.pop_back();
     return s;
 }
 
@@ -54,7 +57,10 @@ std::string nativeCopy(const char* path)
     return s;
 }
 
-int foldCase(int c) { return std::tolower(static_cast<unsigned char>(c)); }
+int foldCase(int c)
+{
+    return std::tolower(static_cast<unsigned char>(c));
+}
 
 bool matchFrom(const char* w, const char* n)
 {
@@ -79,7 +85,8 @@ bool matchFrom(const char* w, const char* n)
         w = starW;
         n = ++starN;
     }
-    while (*w == '*') ++w;
+    while (*w == '*')
+        ++w;
     return *w == 0;
 }
 
@@ -124,9 +131,15 @@ struct FolderSearch::State
 
 FolderSearch::FolderSearch() : state(nullptr) {}
 
-FolderSearch::~FolderSearch() { close(); }
+FolderSearch::~FolderSearch()
+{
+    close();
+}
 
-bool FolderSearch::isOpen() const { return state != nullptr; }
+bool FolderSearch::isOpen() const
+{
+    return state != nullptr;
+}
 
 void FolderSearch::close()
 {
@@ -177,8 +190,8 @@ bool FolderSearch::first(const char* pattern, FindData& out)
     std::string p = nativeCopy(pattern);
     size_t cut = p.find_last_of('/');
     std::string folder = cut == std::string::npos ? std::string(".")
-                         : cut == 0                ? std::string(1, '/')
-                                                   : p.substr(0, cut);
+                         : cut == 0 ? std::string(1, '/')
+                                    : p.substr(0, cut);
     std::string wildcard = cut == std::string::npos ? p : p.substr(cut + 1);
     if (wildcard.empty()) return false;
 
@@ -227,15 +240,17 @@ bool FolderSearch::first(const char* pattern, FindData& out)
             state->entries.push_back(d);
         }
     }
-    std::sort(rest.begin(), rest.end(), [](const FindData& a, const FindData& b) {
-        for (size_t i = 0;; ++i)
-        {
-            int ca = foldCase(a.name[i]), cb = foldCase(b.name[i]);
-            if (ca != cb) return ca < cb;
-            if (!ca) break;
-        }
-        return std::strcmp(a.name, b.name) < 0;
-    });
+    std::sort(rest.begin(), rest.end(),
+              [](const FindData& a, const FindData& b)
+              {
+                  for (size_t i = 0;; ++i)
+                  {
+                      int ca = foldCase(a.name[i]), cb = foldCase(b.name[i]);
+                      if (ca != cb) return ca < cb;
+                      if (!ca) break;
+                  }
+                  return std::strcmp(a.name, b.name) < 0;
+              });
     state->entries.insert(state->entries.end(), rest.begin(), rest.end());
     return next(out);
 }

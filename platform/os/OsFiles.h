@@ -30,9 +30,9 @@ namespace os
 
 struct FindData
 {
-    char name[260];   // file or folder name without its folder
-    bool isFolder;    // true for a folder (".", ".." included)
-    uint64_t size;    // bytes, 0 for folders
+    char name[260]; // file or folder name without its folder
+    bool isFolder;  // true for a folder (".", ".." included)
+    uint64_t size;  // bytes, 0 for folders
 };
 
 class FolderSearch

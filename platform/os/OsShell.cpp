@@ -5,8 +5,10 @@
 #include <cstdlib>
 
 #if defined(_WIN32)
-#include <shellapi.h>
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 #else
 #include <spawn.h>
 #include <sys/wait.h>
@@ -38,7 +40,8 @@ public:
         // Double fork through sh so that no child is left to reap.
         const char* argv[] = {"sh", "-c", "xdg-open \"$0\" >/dev/null 2>&1 &", url, nullptr};
         pid_t pid = 0;
-        if (posix_spawnp(&pid, "sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
+        if (posix_spawnp(&pid, "sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) !=
+            0)
             return false;
         int status = 0;
         waitpid(pid, &status, 0);
@@ -58,6 +61,9 @@ Shell& shell()
     return s ? *s : platformShell;
 }
 
-void setShell(Shell* replacement) { current.store(replacement); }
+void setShell(Shell* replacement)
+{
+    current.store(replacement);
+}
 
 } // namespace os

@@ -9,7 +9,10 @@ using namespace guitest;
 namespace
 {
 
-CColor at(COffscreenContext& c, int x, int y) { return getSurfacePixel(c.getSurface(), x, y); }
+CColor at(COffscreenContext& c, int x, int y)
+{
+    return getSurfacePixel(c.getSurface(), x, y);
+}
 
 class BitmapTest : public ::testing::Test
 {
@@ -17,11 +20,13 @@ protected:
     void SetUp() override
     {
         // 4 x 4: red, green, blue and a half-transparent white row.
-        installResources({{130, bandsPng(4, 1, {kRedCColor, kGreenCColor, kBlueCColor,
-                                                MakeCColor(255, 255, 255, 128)})},
+        installResources({{130, bandsPng(4, 1,
+                                         {kRedCColor, kGreenCColor, kBlueCColor,
+                                          MakeCColor(255, 255, 255, 128)})},
                           // 20 x 10 strip of two 10 x 10 images: red, then blue.
                           {131, makePng(20, 10,
-                                        [](cairo_t* cr) {
+                                        [](cairo_t* cr)
+                                        {
                                             cairo_set_source_rgb(cr, 1, 0, 0);
                                             cairo_rectangle(cr, 0, 0, 10, 10);
                                             cairo_fill(cr);

@@ -74,13 +74,13 @@ TEST(Drawing, AliasedLinesIncludeBothEnds)
         c.ctx.moveTo(k.from);
         c.ctx.lineTo(k.to);
         auto red = c.pixelsOf(kRed);
-        std::sort(red.begin(), red.end(), [](auto a, auto b) {
-            return a.second != b.second ? a.second < b.second : a.first < b.first;
-        });
+        std::sort(red.begin(), red.end(),
+                  [](auto a, auto b)
+                  { return a.second != b.second ? a.second < b.second : a.first < b.first; });
         auto expected = k.pixels;
-        std::sort(expected.begin(), expected.end(), [](auto a, auto b) {
-            return a.second != b.second ? a.second < b.second : a.first < b.first;
-        });
+        std::sort(expected.begin(), expected.end(),
+                  [](auto a, auto b)
+                  { return a.second != b.second ? a.second < b.second : a.first < b.first; });
         EXPECT_EQ(red, expected);
     }
 }
@@ -92,7 +92,8 @@ TEST(Drawing, LineWidthAndAntialiasing)
     c.ctx.setLineWidth(3);
     c.ctx.moveTo(CPoint(2, 10));
     c.ctx.lineTo(CPoint(12, 10));
-    for (int y : {9, 10, 11}) EXPECT_TRUE(near(c.at(6, y), kRed)) << y;
+    for (int y : {9, 10, 11})
+        EXPECT_TRUE(near(c.at(6, y), kRed)) << y;
     EXPECT_TRUE(near(c.at(6, 8), kBlackCColor));
     EXPECT_TRUE(near(c.at(6, 12), kBlackCColor));
 
@@ -105,7 +106,8 @@ TEST(Drawing, LineWidthAndAntialiasing)
         k->ctx.moveTo(CPoint(0, 0));
         k->ctx.lineTo(CPoint(19, 7));
     }
-    auto partial = [](Canvas& k) {
+    auto partial = [](Canvas& k)
+    {
         int n = 0;
         for (int y = 0; y < 20; ++y)
             for (int x = 0; x < 20; ++x)
@@ -196,7 +198,8 @@ TEST(Drawing, PolygonsAndEllipses)
 
 TEST(Drawing, TextIsCentredInItsRectAndClipped)
 {
-    auto litBox = [](Canvas& c) {
+    auto litBox = [](Canvas& c)
+    {
         CRect box(1e9, 1e9, -1e9, -1e9);
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 200; ++x)

@@ -175,7 +175,8 @@ TEST(GuiSnapshot, HeadlessWindowWithStockControls)
 {
     installResources({
         {128, makePng(597, 700,
-                      [](cairo_t* cr) {
+                      [](cairo_t* cr)
+                      {
                           cairo_set_source_rgb(cr, 0.12, 0.13, 0.16);
                           cairo_paint(cr);
                           cairo_set_source_rgb(cr, 0.2, 0.22, 0.27);
@@ -185,8 +186,9 @@ TEST(GuiSnapshot, HeadlessWindowWithStockControls)
                               cairo_fill(cr);
                           }
                       })},
-        {133, bandsPng(32, 32, {MakeCColor(200, 60, 60), MakeCColor(60, 200, 60),
-                                MakeCColor(60, 60, 200)})},
+        {133,
+         bandsPng(32, 32,
+                  {MakeCColor(200, 60, 60), MakeCColor(60, 200, 60), MakeCColor(60, 60, 200)})},
         {155, bandsPng(17, 17, {MakeCColor(80, 0, 0), MakeCColor(255, 40, 40)})},
         {159, solidPng(67, 6, kGreenCColor)},
         {160, solidPng(67, 6, MakeCColor(0, 50, 0))},
@@ -202,7 +204,8 @@ TEST(GuiSnapshot, HeadlessWindowWithStockControls)
     CBitmap* off = new CBitmap(160);
     for (int i = 0; i < 3; ++i)
     {
-        auto* k = new CAnimKnob(CRect(245 + 40 * i, 10, 277 + 40 * i, 42), &listener, i, 3, 32, strip);
+        auto* k =
+            new CAnimKnob(CRect(245 + 40 * i, 10, 277 + 40 * i, 42), &listener, i, 3, 32, strip);
         k->setValue(i / 2.f);
         frame.addView(k);
     }
@@ -223,7 +226,8 @@ TEST(GuiSnapshot, HeadlessWindowWithStockControls)
     menu->addEntry(" Drumkits ");
     menu->setFontColor(MakeCColor(0, 114, 179));
     container->addView(menu);
-    for (CBitmap* b : {strip, mute, on, off}) b->forget();
+    for (CBitmap* b : {strip, mute, on, off})
+        b->forget();
 
     frame.idle();
     std::string path = testTmp() + "/frame-snapshot.png";

@@ -90,8 +90,14 @@ public:
         log.push_back(s.str());
         return true;
     }
-    void onDragEnter(CDragContainer*, const CPoint&) override { log.push_back("dragenter " + name); }
-    void onDragLeave(CDragContainer*, const CPoint&) override { log.push_back("dragleave " + name); }
+    void onDragEnter(CDragContainer*, const CPoint&) override
+    {
+        log.push_back("dragenter " + name);
+    }
+    void onDragLeave(CDragContainer*, const CPoint&) override
+    {
+        log.push_back("dragleave " + name);
+    }
     void onDragMove(CDragContainer*, const CPoint&) override { log.push_back("dragmove " + name); }
     void looseFocus() override
     {
@@ -131,15 +137,18 @@ class FrameTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        installResources({{128, makePng(597, 700, [](cairo_t* cr) {
-                               // Vertical gradient from dark blue to grey.
-                               cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, 700);
-                               cairo_pattern_add_color_stop_rgb(p, 0, 0, 0, 0.3);
-                               cairo_pattern_add_color_stop_rgb(p, 1, 0.5, 0.5, 0.5);
-                               cairo_set_source(cr, p);
-                               cairo_paint(cr);
-                               cairo_pattern_destroy(p);
-                           })}});
+        installResources({{128, makePng(597, 700,
+                                        [](cairo_t* cr)
+                                        {
+                                            // Vertical gradient from dark blue to grey.
+                                            cairo_pattern_t* p =
+                                                cairo_pattern_create_linear(0, 0, 0, 700);
+                                            cairo_pattern_add_color_stop_rgb(p, 0, 0, 0, 0.3);
+                                            cairo_pattern_add_color_stop_rgb(p, 1, 0.5, 0.5, 0.5);
+                                            cairo_set_source(cr, p);
+                                            cairo_paint(cr);
+                                            cairo_pattern_destroy(p);
+                                        })}});
         background = new CBitmap(128);
         frame = new CFrame(CRect(0, 0, 597, 700), nullptr, nullptr);
         frame->setBackground(background);
@@ -355,8 +364,8 @@ TEST_F(FrameTest, EnterAndExitFollowTheMouse)
     CPoint out(-1, -1);
     frame->onMouseExited(out, 0); // left the window
     std::vector<std::string> hover = only(log, {"enter", "exit"});
-    std::vector<std::string> expected = {"enter a", "exit a", "enter b", "exit b", "enter b",
-                                         "exit b"};
+    std::vector<std::string> expected = {"enter a", "exit a",  "enter b",
+                                         "exit b",  "enter b", "exit b"};
     EXPECT_EQ(hover, expected);
 }
 
@@ -416,9 +425,10 @@ TEST_F(FrameTest, DragAndDropTrackViewsAndDeliverItems)
     EXPECT_FALSE(frame->onDrop(&drag, CPoint(500, 500)));
 
     std::vector<std::string> expected = {
-        "dragenter a", "dragmove a", "dragleave a", "dragenter b", "dragmove b",
-        "drop b 20,10 0:/samples/kick.wav 0:/samples/snare.wav 1:just text", "dragenter a",
-        "dragleave a"};
+        "dragenter a", "dragmove a",
+        "dragleave a", "dragenter b",
+        "dragmove b",  "drop b 20,10 0:/samples/kick.wav 0:/samples/snare.wav 1:just text",
+        "dragenter a", "dragleave a"};
     EXPECT_EQ(log, expected);
 }
 
@@ -482,7 +492,7 @@ TEST_F(FrameTest, TextBoxEndsByReturnFocusLossOrAPress)
 TEST_F(FrameTest, RemovingViewsDuringAGestureIsSafe)
 {
     ProbeView* a = probe(frame, CRect(0, 0, 50, 50), kRedCColor, "a");
-    frame->mouseMoved(10, 10, 0); // hovered
+    frame->mouseMoved(10, 10, 0);       // hovered
     frame->mouseDown(10, 10, kLButton); // captured
     frame->setFocusView(a);
     a->remember();
@@ -511,16 +521,18 @@ TEST_F(FrameTest, StructuralChangesFromAnotherThreadWaitForTheIdle)
     auto* added = new ProbeView(CRect(20, 20, 30, 30), kGreenCColor, log, "added");
     frame->idle();
 
-    std::thread other([&] {
-        EXPECT_FALSE(frame->isGuiThread());
-        box->addView(added);
-        box->removeView(kept, false);
-        EXPECT_TRUE(box->isChild(added));
-        EXPECT_FALSE(box->isChild(kept));
-        box->addView(added); // already (about to be) a child: no second entry
-        frame->invalidRect(CRect(0, 0, 5, 5));
-        frame->idle(); // not the GUI thread: draws nothing
-    });
+    std::thread other(
+        [&]
+        {
+            EXPECT_FALSE(frame->isGuiThread());
+            box->addView(added);
+            box->removeView(kept, false);
+            EXPECT_TRUE(box->isChild(added));
+            EXPECT_FALSE(box->isChild(kept));
+            box->addView(added); // already (about to be) a child: no second entry
+            frame->invalidRect(CRect(0, 0, 5, 5));
+            frame->idle(); // not the GUI thread: draws nothing
+        });
     other.join();
     EXPECT_EQ(box->getNbViews(), 1); // nothing applied yet
     EXPECT_EQ(added->draws, 0);

@@ -20,7 +20,8 @@ protected:
         save = new COptionMenu(CRect(83, 47, 136, 61), &listener, 820, nullptr, nullptr, 1025);
         for (const char* e : {"Load Drumkit", "Load Pattern  (this pad)", "Load Preset "})
             load->addEntry(e);
-        for (const char* e : {"Save Drumkit", "Save Kit Pattern"}) save->addEntry(e);
+        for (const char* e : {"Save Drumkit", "Save Kit Pattern"})
+            save->addEntry(e);
         menu->addEntry(load, "Load");
         menu->addEntry("-");
         menu->addEntry(save, "Save");
@@ -93,16 +94,18 @@ TEST_F(MenuTest, TicksAloneAndTogether)
     // What the editor does to clear a submenu: alone with 0, then 0 off.
     load->checkEntryAlone(0);
     load->checkEntry(0, false);
-    for (long i = 0; i < load->getNbEntries(); ++i) EXPECT_FALSE(load->isCheckEntry(i));
+    for (long i = 0; i < load->getNbEntries(); ++i)
+        EXPECT_FALSE(load->isCheckEntry(i));
     load->checkEntry(1, true);
     EXPECT_FALSE(load->checkEntryAlone(-1)); // out of range: all unticked
     EXPECT_FALSE(load->isCheckEntry(1));
     EXPECT_FALSE(load->checkEntry(3, true));
 
     // A single-check menu shows its current entry ticked; a multiple-check one only flags.
-    COptionMenu* groove = new COptionMenu(CRect(0, 0, 10, 10), &listener, 870, nullptr, nullptr,
-                                          kCheckStyle);
-    for (const char* e : {"Swing 16", "Swing 16B", "User "}) groove->addEntry(e);
+    COptionMenu* groove =
+        new COptionMenu(CRect(0, 0, 10, 10), &listener, 870, nullptr, nullptr, kCheckStyle);
+    for (const char* e : {"Swing 16", "Swing 16B", "User "})
+        groove->addEntry(e);
     groove->setValue(2);
     EXPECT_TRUE(groove->isEntryTickShown(2));
     EXPECT_FALSE(groove->isCheckEntry(2));
@@ -115,7 +118,8 @@ TEST_F(MenuTest, ScriptedChoiceInASubmenu)
 {
     HeadlessWindow* window = frame->getHeadlessWindow();
     window->queueMenuChoice(save, 1);
-    EXPECT_EQ(frame->mouseDown(100, 50, kLButton), kMouseDownEventHandledButDontNeedMovedOrUpEvents);
+    EXPECT_EQ(frame->mouseDown(100, 50, kLButton),
+              kMouseDownEventHandledButDontNeedMovedOrUpEvents);
     EXPECT_EQ(window->popupCount, 1);
     EXPECT_EQ(window->lastPopupMenu, menu);
     std::vector<std::string> expected = {"begin 820", "changed 820 1.000", "end 820"};
@@ -178,7 +182,8 @@ TEST_F(MenuTest, ClosedMenuShowsTheCurrentEntry)
     EXPECT_GT(lit, 10);
 
     // All colours zero: an invisible click area.
-    auto* hidden = new COptionMenu(CRect(300, 300, 353, 314), &listener, 825, nullptr, nullptr, 1024);
+    auto* hidden =
+        new COptionMenu(CRect(300, 300, 353, 314), &listener, 825, nullptr, nullptr, 1024);
     hidden->setFontColor(CColor{0, 0, 0, 0});
     hidden->setBackColor(CColor{0, 0, 0, 0});
     hidden->setFrameColor(CColor{0, 0, 0, 0});
@@ -187,5 +192,6 @@ TEST_F(MenuTest, ClosedMenuShowsTheCurrentEntry)
     frame->addView(hidden);
     frame->redrawAll();
     for (int y = 300; y < 314; ++y)
-        for (int x = 300; x < 353; ++x) ASSERT_EQ(frame->getPixel(x, y), kWhiteCColor);
+        for (int x = 300; x < 353; ++x)
+            ASSERT_EQ(frame->getPixel(x, y), kWhiteCColor);
 }

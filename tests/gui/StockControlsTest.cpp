@@ -8,11 +8,11 @@ using namespace guitest;
 namespace
 {
 
-constexpr long kLeft2 = kLButton;                       // 2
-constexpr long kShiftLeft = kShift | kLButton;          // 18
-constexpr long kControlLeft = kControl | kLButton;      // 34
-constexpr long kAltLeft = kAlt | kLButton;              // 66
-constexpr long kDoubleLeft = kDoubleClick | kLButton;   // 0x402
+constexpr long kLeft2 = kLButton;                     // 2
+constexpr long kShiftLeft = kShift | kLButton;        // 18
+constexpr long kControlLeft = kControl | kLButton;    // 34
+constexpr long kAltLeft = kAlt | kLButton;            // 66
+constexpr long kDoubleLeft = kDoubleClick | kLButton; // 0x402
 
 class StockTest : public ::testing::Test
 {
@@ -74,9 +74,9 @@ TEST_F(StockTest, KnobDragsLinearlyOver200PixelsWhateverTheModeAndAlt)
         float expected;
     };
     const Case cases[] = {
-        {kLeft2, kCircularMode, 0, 100, 0.5f},  {kLeft2, kLinearMode, 50, 100, 0.75f},
-        {kAltLeft, kCircularMode, 0, 100, 0.5f}, {kLeft2, kRelativCircularMode, -40, 0, 0.f},
-        {kLeft2, kCircularMode, 0, 1000, 1.f},   {kShiftLeft, kCircularMode, 0, 150, 0.5f},
+        {kLeft2, kCircularMode, 0, 100, 0.5f},      {kLeft2, kLinearMode, 50, 100, 0.75f},
+        {kAltLeft, kCircularMode, 0, 100, 0.5f},    {kLeft2, kRelativCircularMode, -40, 0, 0.f},
+        {kLeft2, kCircularMode, 0, 1000, 1.f},      {kShiftLeft, kCircularMode, 0, 150, 0.5f},
         {kShiftLeft, kCircularMode, 150, 150, 1.f},
     };
     for (const Case& k : cases)
@@ -113,8 +113,8 @@ TEST_F(StockTest, ChangingShiftDuringAKnobDragDoesNotJump)
 
 TEST_F(StockTest, KnobReportsEachChangeBetweenBeginAndEnd)
 {
-    auto* knob = add(new CAnimKnob(CRect(100, 100, 130, 130), &listener, 760, 3, 30,
-                                   new CBitmap(133)));
+    auto* knob =
+        add(new CAnimKnob(CRect(100, 100, 130, 130), &listener, 760, 3, 30, new CBitmap(133)));
     knob->getBackground()->forget(); // the knob holds its own reference
     knob->setValue(0.f);
     frame->mouseDown(110, 110, kLeft2);
@@ -122,8 +122,8 @@ TEST_F(StockTest, KnobReportsEachChangeBetweenBeginAndEnd)
     frame->mouseMoved(110, 90, kLeft2); // no change, no report
     frame->mouseMoved(110, 70, kLeft2);
     frame->mouseUp(110, 70, 0);
-    std::vector<std::string> expected = {"begin 760", "host-begin 760", "changed 760 0.100",
-                                         "changed 760 0.200", "host-end 760", "end 760"};
+    std::vector<std::string> expected = {"begin 760",         "host-begin 760", "changed 760 0.100",
+                                         "changed 760 0.200", "host-end 760",   "end 760"};
     EXPECT_EQ(listener.log, expected);
 }
 
@@ -144,8 +144,8 @@ TEST_F(StockTest, ControlClickResetsToTheDefaultKeepingThePreviousWord)
     EXPECT_EQ(knob->lastMouseButtons, 66);
     ASSERT_EQ(listener.words.size(), 1u);
     EXPECT_EQ(listener.words[0], 66);
-    std::vector<std::string> expected = {"begin 0", "host-begin 0", "changed 0 0.300",
-                                         "host-end 0", "end 0"};
+    std::vector<std::string> expected = {"begin 0", "host-begin 0", "changed 0 0.300", "host-end 0",
+                                         "end 0"};
     EXPECT_EQ(listener.log, expected);
 
     // At the default already: nothing reported, still bracketed.
@@ -204,12 +204,13 @@ TEST_F(StockTest, OnOffButtonTogglesOnLeftPressesOnly)
     EXPECT_TRUE(near(frame->getPixel(15, 15), kRedCColor));
     listener.clear();
 
-    EXPECT_EQ(frame->mouseDown(15, 15, kShiftLeft), kMouseDownEventHandledButDontNeedMovedOrUpEvents);
+    EXPECT_EQ(frame->mouseDown(15, 15, kShiftLeft),
+              kMouseDownEventHandledButDontNeedMovedOrUpEvents);
     EXPECT_FLOAT_EQ(button->getValue(), 1.f);
     EXPECT_EQ(button->lastMouseButtons, 18);
     // The idle step (which draws the new state) runs before the report.
-    std::vector<std::string> expected = {"idle", "begin 774", "host-begin 774", "changed 774 1.000",
-                                         "host-end 774", "end 774"};
+    std::vector<std::string> expected = {
+        "idle", "begin 774", "host-begin 774", "changed 774 1.000", "host-end 774", "end 774"};
     EXPECT_EQ(listener.log, expected);
     EXPECT_TRUE(near(frame->getPixel(15, 15), kGreenCColor));
 
@@ -237,8 +238,8 @@ TEST_F(StockTest, PostListenerUpdateReportsBeforeTheIdleStep)
     add(new COnOffButton(CRect(10, 10, 30, 20), &listener, 5, nullptr,
                          COnOffButton::kPostListenerUpdate));
     frame->mouseDown(15, 15, kLeft2);
-    std::vector<std::string> expected = {"begin 5", "host-begin 5", "changed 5 1.000", "host-end 5",
-                                         "end 5", "idle"};
+    std::vector<std::string> expected = {"begin 5",    "host-begin 5", "changed 5 1.000",
+                                         "host-end 5", "end 5",        "idle"};
     EXPECT_EQ(listener.log, expected);
 }
 
@@ -259,8 +260,8 @@ TEST_F(StockTest, KickButtonFollowsTheMouseInAndOut)
     EXPECT_TRUE(near(frame->getPixel(15, 15), kWhiteCColor));
     frame->mouseUp(25, 15, 0);
     EXPECT_FLOAT_EQ(kick->getValue(), 0.f);
-    std::vector<std::string> expected = {"begin 800", "host-begin 800", "changed 800 1.000",
-                                         "changed 800 0.000", "host-end 800", "end 800"};
+    std::vector<std::string> expected = {"begin 800",         "host-begin 800", "changed 800 1.000",
+                                         "changed 800 0.000", "host-end 800",   "end 800"};
     EXPECT_EQ(listener.log, expected);
 
     // Released outside: only the report of 0.
@@ -285,8 +286,8 @@ TEST_F(StockTest, RightPressOnAKickButtonRecordsThenIsNotHandled)
 
 TEST_F(StockTest, HorizontalSwitchPicksTheSegmentUnderTheMouse)
 {
-    auto* sw = add(new CHorizontalSwitch(CRect(100, 100, 180, 110), &listener, 831, 8, 10, 8,
-                                         nullptr));
+    auto* sw =
+        add(new CHorizontalSwitch(CRect(100, 100, 180, 110), &listener, 831, 8, 10, 8, nullptr));
     frame->mouseDown(125, 105, kLeft2); // segment 2 of 8 (10 pixels each)
     EXPECT_FLOAT_EQ(sw->getValue(), 2.f / 7.f);
     frame->mouseMoved(179, 105, kLeft2);
@@ -364,8 +365,8 @@ TEST_F(StockTest, VerticalSliderGrabsAndDragsItsHandle)
 
 TEST_F(StockTest, HorizontalSliderStyleSetsTheMinimumsSide)
 {
-    auto* left = add(new CHorizontalSlider(CRect(0, 300, 110, 310), &listener, 5, CPoint(0, 0),
-                                           110, nullptr, nullptr));
+    auto* left = add(new CHorizontalSlider(CRect(0, 300, 110, 310), &listener, 5, CPoint(0, 0), 110,
+                                           nullptr, nullptr));
     auto* right = add(new CHorizontalSlider(CRect(0, 320, 110, 330), &listener, 6, CPoint(0, 0),
                                             110, nullptr, nullptr, CPoint(0, 0), kRight));
     CRect h;
@@ -381,8 +382,11 @@ TEST_F(StockTest, HorizontalSliderStyleSetsTheMinimumsSide)
 
 TEST_F(StockTest, VuMeterLightsLedsAndFallsStepByStep)
 {
-    auto* vu = add(new CVuMeter(CRect(100, 100, 200, 106), new CBitmap(159), new CBitmap(160), 10,
-                                kHorizontal));
+    CBitmap* on = new CBitmap(159);
+    CBitmap* off = new CBitmap(160);
+    auto* vu = add(new CVuMeter(CRect(100, 100, 200, 106), on, off, 10, kHorizontal));
+    on->forget(); // the meter keeps its own references
+    off->forget();
     vu->setDecreaseStepValue(0.1f);
     vu->setValue(0.5f);
     frame->idle();
@@ -394,14 +398,18 @@ TEST_F(StockTest, VuMeterLightsLedsAndFallsStepByStep)
     EXPECT_TRUE(near(frame->getPixel(139, 103), kGreenCColor));
     EXPECT_TRUE(near(frame->getPixel(140, 103), MakeCColor(0, 40, 0)));
     EXPECT_TRUE(vu->isDirty()); // still falling
-    for (int i = 0; i < 4; ++i) frame->idle();
+    for (int i = 0; i < 4; ++i)
+        frame->idle();
     EXPECT_FALSE(vu->isDirty());
     EXPECT_TRUE(near(frame->getPixel(101, 103), MakeCColor(0, 40, 0)));
 }
 
 namespace
 {
-void percent(float value, char* text) { std::snprintf(text, 256, "%d%%", (int)(value * 100)); }
+void percent(float value, char* text)
+{
+    std::snprintf(text, 256, "%d%%", (int)(value * 100));
+}
 } // namespace
 
 TEST_F(StockTest, ParamDisplayDrawsItsConvertedText)

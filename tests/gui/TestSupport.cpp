@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <cairo.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <mutex>
@@ -11,6 +12,15 @@ namespace guitest
 
 namespace
 {
+// Frees the font and drawing caches after the last test, for a clean leak check.
+class GraphicsCleanup : public ::testing::Environment
+{
+public:
+    void TearDown() override { releaseGraphicsCaches(); }
+};
+const ::testing::Environment* const cleanup =
+    ::testing::AddGlobalTestEnvironment(new GraphicsCleanup);
+
 std::mutex resourceMutex;
 std::map<int, std::vector<unsigned char>> store;
 
@@ -52,15 +62,17 @@ std::vector<unsigned char> makePng(int w, int h, const std::function<void(cairo_
 
 std::vector<unsigned char> bandsPng(int w, int bandHeight, const std::vector<CColor>& colours)
 {
-    return makePng(w, bandHeight * (int)colours.size(), [&](cairo_t* cr) {
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        for (size_t i = 0; i < colours.size(); ++i)
-        {
-            source(cr, colours[i]);
-            cairo_rectangle(cr, 0, (double)i * bandHeight, w, bandHeight);
-            cairo_fill(cr);
-        }
-    });
+    return makePng(w, bandHeight * (int)colours.size(),
+                   [&](cairo_t* cr)
+                   {
+                       cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+                       for (size_t i = 0; i < colours.size(); ++i)
+                       {
+                           source(cr, colours[i]);
+                           cairo_rectangle(cr, 0, (double)i * bandHeight, w, bandHeight);
+                           cairo_fill(cr);
+                       }
+                   });
 }
 
 std::vector<unsigned char> solidPng(int w, int h, CColor colour)
@@ -115,7 +127,10 @@ std::string str(const CColor& c)
 
 // ------------------------------------------------------------------ recording
 
-static std::string tagText(CControl* c) { return c ? std::to_string(c->getTag()) : "?"; }
+static std::string tagText(CControl* c)
+{
+    return c ? std::to_string(c->getTag()) : "?";
+}
 
 bool RecordingListener::onFilesDragged(CControl* control, CDragContainer* drag, bool dragOut)
 {
@@ -139,11 +154,20 @@ void RecordingListener::valueChanged(CControl* control)
     words.push_back(control->lastMouseButtons);
 }
 
-void RecordingListener::controlBeginEdit(CControl* control) { log.push_back("begin " + tagText(control)); }
+void RecordingListener::controlBeginEdit(CControl* control)
+{
+    log.push_back("begin " + tagText(control));
+}
 
-void RecordingListener::controlEndEdit(CControl* control) { log.push_back("end " + tagText(control)); }
+void RecordingListener::controlEndEdit(CControl* control)
+{
+    log.push_back("end " + tagText(control));
+}
 
-void RecordingListener::onControlHovered(CControl* control) { log.push_back("hover " + tagText(control)); }
+void RecordingListener::onControlHovered(CControl* control)
+{
+    log.push_back("hover " + tagText(control));
+}
 
 size_t RecordingListener::count(const std::string& prefix) const
 {
@@ -159,8 +183,14 @@ void RecordingEditor::doIdleStuff()
     if (frame) frame->idle();
 }
 
-void RecordingEditor::beginEdit(long index) { log.log.push_back("host-begin " + std::to_string(index)); }
+void RecordingEditor::beginEdit(long index)
+{
+    log.log.push_back("host-begin " + std::to_string(index));
+}
 
-void RecordingEditor::endEdit(long index) { log.log.push_back("host-end " + std::to_string(index)); }
+void RecordingEditor::endEdit(long index)
+{
+    log.log.push_back("host-end " + std::to_string(index));
+}
 
 } // namespace guitest

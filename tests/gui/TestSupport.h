@@ -44,7 +44,7 @@ public:
 
     // Entries like "begin 5", "changed 5 0.500", "end 5", "hover 5", "idle".
     std::vector<std::string> log;
-    std::vector<float> values; // value at each valueChanged
+    std::vector<float> values;  // value at each valueChanged
     std::vector<int32_t> words; // lastMouseButtons at each valueChanged
     void clear()
     {

@@ -51,7 +51,8 @@ TEST_F(TimerTest, FiresEveryPeriodOnTheManualClock)
     EXPECT_EQ(CVSTGUITimer::advance(1), 1);
     EXPECT_EQ(CVSTGUITimer::advance(200), 5);
     ASSERT_EQ(target.times.size(), 6u);
-    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(target.times[i], t0 + 40 * (i + 1));
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(target.times[i], t0 + 40 * (i + 1));
     EXPECT_EQ(target.lastSender, &timer);
     timer.stop();
     EXPECT_EQ(CVSTGUITimer::advance(1000), 0);
@@ -69,7 +70,8 @@ TEST_F(TimerTest, TwoTimersInterleaveInTimeOrder)
     a.start();
     b.start();
     CVSTGUITimer::advance(200);
-    auto at = [t0](const char* n, uint64_t t) { return std::string(n) + "@" + std::to_string(t0 + t); };
+    auto at = [t0](const char* n, uint64_t t)
+    { return std::string(n) + "@" + std::to_string(t0 + t); };
     std::vector<std::string> expected = {at("fast", 40),  at("fast", 80),  at("slow", 100),
                                          at("fast", 120), at("fast", 160), at("fast", 200),
                                          at("slow", 200)};
@@ -112,7 +114,8 @@ TEST_F(TimerTest, ATickNeverRunsInsideItself)
     Target outer, other;
     CVSTGUITimer a(&outer, 40), b(&other, 10);
     int depth = 0, maxDepth = 0;
-    outer.onTick = [&] {
+    outer.onTick = [&]
+    {
         ++depth;
         maxDepth = std::max(maxDepth, depth);
         // A modal loop inside the tick pumps the timers again.
@@ -123,7 +126,7 @@ TEST_F(TimerTest, ATickNeverRunsInsideItself)
     b.start();
     CVSTGUITimer::advance(40);
     EXPECT_EQ(maxDepth, 1);
-    EXPECT_EQ(outer.times.size(), 1u); // none nested
+    EXPECT_EQ(outer.times.size(), 1u);  // none nested
     EXPECT_GE(other.times.size(), 10u); // the other timer did tick inside
 }
 
@@ -137,10 +140,12 @@ TEST_F(TimerTest, TicksOnlyOnTheThreadThatStartedIt)
     EXPECT_TRUE(target.times.empty());
 
     // A period change on another thread moves the timer there.
-    std::thread mover([&] {
-        timer.setFireTime(40);
-        EXPECT_EQ(CVSTGUITimer::advance(40), 1);
-    });
+    std::thread mover(
+        [&]
+        {
+            timer.setFireTime(40);
+            EXPECT_EQ(CVSTGUITimer::advance(40), 1);
+        });
     mover.join();
     EXPECT_EQ(CVSTGUITimer::advance(200), 0);
     EXPECT_EQ(target.times.size(), 1u);
@@ -150,7 +155,8 @@ TEST_F(TimerTest, StoppingOrDeletingInsideTheTickIsSafe)
 {
     Target target;
     auto* timer = new CVSTGUITimer(&target, 40);
-    target.onTick = [&] {
+    target.onTick = [&]
+    {
         delete timer;
         timer = nullptr;
     };

@@ -72,9 +72,11 @@ TEST(OsDialogs, HeadlessAnswersFromItsQueues)
 {
     os::HeadlessDialogs d;
     EXPECT_EQ(d.messageBox("Caption", "Text", os::MessageButtons::ok), os::MessageAnswer::ok);
-    EXPECT_EQ(d.messageBox("Are you Sure?", "...", os::MessageButtons::yesNo), os::MessageAnswer::no);
+    EXPECT_EQ(d.messageBox("Are you Sure?", "...", os::MessageButtons::yesNo),
+              os::MessageAnswer::no);
     d.queueAnswer(os::MessageAnswer::yes);
-    EXPECT_EQ(d.messageBox("Are you Sure?", "...", os::MessageButtons::yesNo), os::MessageAnswer::yes);
+    EXPECT_EQ(d.messageBox("Are you Sure?", "...", os::MessageButtons::yesNo),
+              os::MessageAnswer::yes);
     d.queueAnswer(os::MessageAnswer::yes);
     EXPECT_EQ(d.messageBox("OK box", "never yes", os::MessageButtons::ok), os::MessageAnswer::ok);
     ASSERT_EQ(d.calls.size(), 4u);
@@ -112,8 +114,10 @@ TEST(OsDialogs, LinuxDefaultsWriteToStderrAndCancel)
 {
     os::setDialogs(nullptr);
     testing::internal::CaptureStderr();
-    os::MessageAnswer ok = os::dialogs().messageBox("Alert!", "you clicked cancel", os::MessageButtons::ok);
-    os::MessageAnswer yn = os::dialogs().messageBox("Are you Sure?", "sure?", os::MessageButtons::yesNo);
+    os::MessageAnswer ok =
+        os::dialogs().messageBox("Alert!", "you clicked cancel", os::MessageButtons::ok);
+    os::MessageAnswer yn =
+        os::dialogs().messageBox("Are you Sure?", "sure?", os::MessageButtons::yesNo);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(ok, os::MessageAnswer::ok);
     EXPECT_EQ(yn, os::MessageAnswer::no);
@@ -147,7 +151,8 @@ TEST(OsShell, HeadlessRecordsAndDefaultNeedsADisplay)
     EnvGuard display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(os::shell().openUrl("https://example.org/"));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("https://example.org/"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("https://example.org/"),
+              std::string::npos);
     EXPECT_FALSE(os::shell().openUrl(""));
 }
 
@@ -160,11 +165,20 @@ TEST(OsFiles, WildcardsMatchWithoutCase)
         bool match;
     };
     const Case cases[] = {
-        {"*.*", "anything", true},    {"*.*", ".", true},           {"*", "..", true},
-        {"*.wav", "Kick.WAV", true},  {"*.wav", "kick.wave", false}, {"*.wav", "wav", false},
-        {"*.v*", "House.vdk", true},  {"*.v*", "a.fxp", false},      {"*.fxp", "a.FXP", true},
-        {"a?c", "abc", true},         {"a?c", "ac", false},          {"*ick*", "kick.wav", true},
-        {"*.rx2", "loop.rx2", true},  {"", "x", false},
+        {"*.*", "anything", true},
+        {"*.*", ".", true},
+        {"*", "..", true},
+        {"*.wav", "Kick.WAV", true},
+        {"*.wav", "kick.wave", false},
+        {"*.wav", "wav", false},
+        {"*.v*", "House.vdk", true},
+        {"*.v*", "a.fxp", false},
+        {"*.fxp", "a.FXP", true},
+        {"a?c", "abc", true},
+        {"a?c", "ac", false},
+        {"*ick*", "kick.wav", true},
+        {"*.rx2", "loop.rx2", true},
+        {"", "x", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(os::wildcardMatch(c.wildcard, c.name), c.match) << c.wildcard << " " << c.name;
@@ -181,8 +195,8 @@ TEST(OsFiles, FolderSearchListsLikeFindFirstFile)
 
     std::vector<bool> folders;
     std::vector<std::string> all = list(dir + "/*.*", &folders);
-    std::vector<std::string> expected = {".", "..", "A.WAV", "b.wav", "c.aif", "notes.txt",
-                                         "sub folder"};
+    std::vector<std::string> expected = {".",     "..",        "A.WAV",     "b.wav",
+                                         "c.aif", "notes.txt", "sub folder"};
     EXPECT_EQ(all, expected);
     EXPECT_EQ(folders, (std::vector<bool>{true, true, false, false, false, false, true}));
 
