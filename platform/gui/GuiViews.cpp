@@ -840,9 +840,15 @@ void CFrame::drawRegion(CDrawContext& context, const CRect& rect)
 
 void CFrame::idle()
 {
-    if (!isGuiThread()) return;
+    // Only the GUI thread draws, and a draw that pumps events gets no nested idle.
+    if (!isGuiThread() || inIdle) return;
+    inIdle = true;
     applyPending();
-    if (!screen) return;
+    if (!screen)
+    {
+        inIdle = false;
+        return;
+    }
 
     std::vector<CRect> rects;
     rects.swap(invalidRects);
@@ -892,6 +898,7 @@ void CFrame::idle()
         v->setDirty(false);
         v->forget();
     }
+    inIdle = false;
 }
 
 void CFrame::redrawAll()
@@ -954,6 +961,7 @@ CMouseEventResult CFrame::onMouseDown(CPoint& where, const long& buttons)
     lastMouse = where;
     if (CView* owner = textEditOwner)
     {
+        if (textEditRect.pointInside(where)) return kMouseEventHandled;
         ViewGuard guard(owner);
         owner->looseFocus();
     }
@@ -1105,6 +1113,7 @@ bool CFrame::openTextEdit(CView* owner, const CRect& frameRect, const char* text
 {
     if (!owner || textEditOwner) return false;
     textEditOwner = owner;
+    textEditRect = frameRect;
     textEditMax = maxChars > 0 ? maxChars : 255;
     textEditText = text ? text : "";
     if ((long)textEditText.size() > textEditMax) textEditText.resize((size_t)textEditMax);

@@ -77,8 +77,9 @@
 //   editor's, else idle()). In-place text box (one at a time): openTextEdit(owner,
 //   frameRect, text, maxChars, font), closeTextEdit, isTextEditOpen, getTextEditOwner,
 //   getTextEditText; input: textEditSetText (typing), textEditReturn (clears the focus
-//   view), textEditLooseFocus (the owner gets looseFocus); a mouse press anywhere in
-//   the frame while the box is open first calls the owner's looseFocus.
+//   view), textEditLooseFocus (the owner gets looseFocus); a mouse press outside the
+//   box while it is open first calls the owner's looseFocus (a press inside the box
+//   belongs to the box and reaches no view).
 //   Threads: the thread that made the frame (or called setGuiThread) is the GUI
 //   thread. From other threads addView/removeView/invalidRect are queued for the next
 //   idle (isChild answers as if they had run); values and dirty flags are plain
@@ -519,4 +520,6 @@ private:
     CView* textEditOwner = nullptr;
     std::string textEditText;
     long textEditMax = 0;
+    CRect textEditRect;
+    bool inIdle = false;
 };

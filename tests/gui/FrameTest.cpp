@@ -476,6 +476,13 @@ TEST_F(FrameTest, TextBoxEndsByReturnFocusLossOrAPress)
     frame->textEditLooseFocus();
     EXPECT_EQ(log, (std::vector<std::string>{"loose pad", "text Snare"}));
 
+    // A press inside the box belongs to the box.
+    log.clear();
+    frame->openTextEdit(pad, pad->getFrameRect(), "Tom", 32);
+    EXPECT_EQ(frame->mouseDown(20, 340, kRButton), kMouseEventHandled);
+    EXPECT_TRUE(only(log, {"loose", "down"}).empty());
+    frame->textEditLooseFocus();
+
     log.clear();
     frame->openTextEdit(pad, pad->getFrameRect(), "Hat", 32);
     frame->mouseDown(220, 220, kLButton); // a press elsewhere ends the box first
