@@ -106,6 +106,12 @@ private:
     std::vector<bool> sounding;
 };
 
+// The sixteenth (at 120 BPM, 44.1 kHz) that a frame lies in. Beyond the first
+// two bars a step on an even sixteenth sounds one frame after k x 5512.5: the
+// song position, advanced in double precision from the host's block
+// position, falls a hair short of the boundary there.
+inline int64_t sixteenthOf(int64_t frame) { return frame * 2 / 11025; }
+
 // One-shot pad `pad` with MIDI-out note `note`, every pattern of its current
 // chain cleared (levels 0, plain, enabled, neutral lanes, start 0, length 16).
 void preparePad(MorvaDSP& e, int32_t pad, int32_t note);

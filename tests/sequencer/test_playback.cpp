@@ -23,12 +23,6 @@ namespace
 
 constexpr int32_t kNote = 64;
 
-// The sixteenth (at 120 BPM, 44.1 kHz) that a frame lies in. Beyond the first
-// two bars a step on an even sixteenth sounds one frame after k x 5512.5: the
-// song position, advanced in double precision from the host's block
-// position, falls a hair short of the boundary there.
-int64_t sixteenthOf(int64_t frame) { return frame * 2 / 11025; }
-
 #define SKIP_UNLESS_PATH_LIVE(d)                                                                   \
     if ((d).path == Path::Host && !SeqDriver::hostPathLive())                                      \
     GTEST_SKIP() << "processReplacing does not follow the transport yet"
