@@ -331,15 +331,14 @@ TEST(Repeater, SixteenthRepeatsTheWindowStepEverySixteenth)
     EXPECT_EQ(d.noteOnFrames(61), (std::vector<int64_t>{22050}));
     EXPECT_EQ(d->padPattern[0], 0);
 
-    // A stop waits for the end of a period; the pad then rejoins its pattern.
+    // A stop waits for the end of a period: the counters run in step with
+    // the bar from frame 0, so the period ends at 27560, just before the
+    // next sixteenth (27563). The pad then rejoins its pattern.
     d->repeatStopRequest = 1;
     d.runTo(88200 + 1024);
     EXPECT_EQ(d->repeatStepLock, 0);
     EXPECT_EQ(d->repeatPeriod, -100);
-    const std::vector<int64_t> ons = d.noteOnFrames(60);
-    ASSERT_GE(ons.size(), 6u);
-    EXPECT_EQ(ons.back(), 88200);
-    EXPECT_LE(ons[ons.size() - 2], 22050 + 5512 + 5513); // at most one more repeat after the request
+    EXPECT_EQ(d.noteOnFrames(60), (std::vector<int64_t>{0, 5513, 11025, 16538, 22050, 88200}));
 }
 
 TEST(Repeater, EighthRepeatsATwoStepWindow)
