@@ -9,12 +9,15 @@ using namespace morva;
 namespace
 {
 
-constexpr int32_t kEventsPerBlock = 128;   // live playback: the rest of a block is dropped
-constexpr size_t kExportEvents = 65536;    // the MIDI export's own tables hold this many
-constexpr int32_t kVstMidiByteSize = 24;   // VstMidiEvent without type and byte size
+constexpr int32_t kEventsPerBlock = 128; // live playback: the rest of a block is dropped
+constexpr size_t kExportEvents = 65536;  // the MIDI export's own tables hold this many
+constexpr int32_t kVstMidiByteSize = 24; // VstMidiEvent without type and byte size
 constexpr int32_t kNoteLengthUnknown = 666;
 
-char dataByte(int32_t v) { return (char)(uint8_t)(v < 0 ? 0 : (v > 127 ? 127 : v)); }
+char dataByte(int32_t v)
+{
+    return (char)(uint8_t)(v < 0 ? 0 : (v > 127 ? 127 : v));
+}
 
 } // namespace
 
@@ -66,7 +69,8 @@ void MorvaDSP::padMidiOut(int32_t status, int32_t pad, int32_t frame)
     if (status == 128)
     {
         if (note < 1 || note > 127) return;
-        if (loop || padSoundingNote[pad] >= 0) queueMidiOut(128, pad, padSoundingNote[pad], 64, frame);
+        if (loop || padSoundingNote[pad] >= 0)
+            queueMidiOut(128, pad, padSoundingNote[pad], 64, frame);
         padSoundingNote[pad] = -1;
         return;
     }
@@ -75,8 +79,7 @@ void MorvaDSP::padMidiOut(int32_t status, int32_t pad, int32_t frame)
     if (padSoundingNote[pad] > 0) queueMidiOut(128, pad, padSoundingNote[pad], 64, frame);
 
     const int32_t s = padStep[pad];
-    const float level =
-        (s >= 0 && s < kNumSteps) ? currentPattern(pad).lanes[kLaneLevel][s] : 0.f;
+    const float level = (s >= 0 && s < kNumSteps) ? currentPattern(pad).lanes[kLaneLevel][s] : 0.f;
     int32_t out = note;
     int32_t velocity;
     if (loop)
@@ -162,7 +165,8 @@ void MorvaDSP::flushMidiOut()
     midiOutBlock->numEvents = n;
     midiOutBlock->reserved = 0;
     VstEvent** slots = midiOutBlock->events; // room for kMidiOutQueueSize pointers
-    for (int32_t i = 0; i < n; ++i) slots[i] = (VstEvent*)&midiOutBuffer[i];
+    for (int32_t i = 0; i < n; ++i)
+        slots[i] = (VstEvent*)&midiOutBuffer[i];
     if (n > 0) sendVstEventsToHost(midiOutBlock);
 
     midiOutLastIndex = -1;

@@ -102,7 +102,8 @@ void MorvaDSP::clearPattern(int32_t pad, int32_t chain, int32_t pat)
     PatternRecord& r = pattern(pad, chain, pat);
     for (int s = 0; s < kNumSteps; ++s)
     {
-        for (int lane = 0; lane < kNumLanes; ++lane) r.lanes[lane][s] = kDefaultLanes[lane];
+        for (int lane = 0; lane < kNumLanes; ++lane)
+            r.lanes[lane][s] = kDefaultLanes[lane];
         r.stepTypes[s] = kStepPlain;
         r.stepEnables[s] = 1;
     }
@@ -127,22 +128,26 @@ void MorvaDSP::rotatePattern(int32_t direction)
 {
     if (selectedPad < 0 || selectedPad >= kNumPads) return;
     PatternRecord& r = currentPattern(selectedPad);
-    auto rotate = [direction](auto& steps) {
+    auto rotate = [direction](auto& steps)
+    {
         auto& a = steps;
         if (direction == 1)
         {
             const auto last = a[kNumSteps - 1];
-            for (int s = kNumSteps - 1; s > 0; --s) a[s] = a[s - 1];
+            for (int s = kNumSteps - 1; s > 0; --s)
+                a[s] = a[s - 1];
             a[0] = last;
         }
         else
         {
             const auto first = a[0];
-            for (int s = 0; s < kNumSteps - 1; ++s) a[s] = a[s + 1];
+            for (int s = 0; s < kNumSteps - 1; ++s)
+                a[s] = a[s + 1];
             a[kNumSteps - 1] = first;
         }
     };
-    for (auto& lane : r.lanes) rotate(lane);
+    for (auto& lane : r.lanes)
+        rotate(lane);
     rotate(r.stepTypes);
     rotate(r.stepEnables);
     setParameter(kCmdRotatePattern, 17.f);
@@ -162,11 +167,10 @@ void MorvaDSP::copyPad()
     copyFrames(playBuffers[s], playBuffers[d]);
     copyFrames(sourceBuffers[s], sourceBuffers[d]);
     // A destination that could not grow keeps what fits.
-    padPlayLength[d] = padPlayLength[s] < playBuffers[d].capacity ? padPlayLength[s]
-                                                                   : playBuffers[d].capacity;
-    padSourceFrames[d] = padSourceFrames[s] < sourceBuffers[d].capacity
-                             ? padSourceFrames[s]
-                             : sourceBuffers[d].capacity;
+    padPlayLength[d] =
+        padPlayLength[s] < playBuffers[d].capacity ? padPlayLength[s] : playBuffers[d].capacity;
+    padSourceFrames[d] = padSourceFrames[s] < sourceBuffers[d].capacity ? padSourceFrames[s]
+                                                                        : sourceBuffers[d].capacity;
     buffersChanging = 0;
 
     forEachPadField(*this, s, d, CopyField{});
@@ -216,7 +220,8 @@ void MorvaDSP::swapPads(int32_t a, int32_t b)
 void MorvaDSP::clearSlicePoints(int32_t pad)
 {
     if (pad < 0 || pad >= kNumPads) return;
-    for (int s = 0; s < 16; ++s) padSlicePoints[pad][s] = 0;
+    for (int s = 0; s < 16; ++s)
+        padSlicePoints[pad][s] = 0;
 }
 
 void MorvaDSP::notifyPadHit(int32_t pad, int32_t level)
@@ -287,9 +292,9 @@ void MorvaDSP::computeSliceOverview()
 
     for (int i = 0; i < kOverviewColumns; ++i)
     {
-        const int32_t start = loop ? truncToInt((double)(origin + w * (float)i))
-                                   : truncToInt((double)(w * (float)(i - 288))) +
-                                         truncToInt((double)origin);
+        const int32_t start =
+            loop ? truncToInt((double)(origin + w * (float)i))
+                 : truncToInt((double)(w * (float)(i - 288))) + truncToInt((double)origin);
         if (start < 0 || start >= limit)
         {
             sliceOverviewMax[i] = 2.f; // drawn as empty

@@ -17,12 +17,4 @@ inline int32_t floorMod(int32_t a, int32_t n)
     return r < 0 ? r + n : r;
 }
 
-// floor(a / n) for any a; 0 when n is 0 or below.
-inline int32_t floorDiv(int32_t a, int32_t n)
-{
-    if (n <= 0) return 0;
-    const int32_t q = a / n;
-    return (a % n != 0 && a < 0) ? q - 1 : q;
-}
-
 } // namespace morva

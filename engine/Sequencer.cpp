@@ -19,10 +19,9 @@ constexpr float kGroove6[32] = {0.014f, 0.033f, 0.008f, 0.025f, 0.021f, 0.017f, 
                                 0.021f, 0.037f, 0.011f, 0.042f, 0.011f, 0.022f, 0.025f, 0.017f};
 
 // Sixteen values, repeated: index by sixteenth mod 16 (the same as mod 32).
-constexpr float kGroove9[16] = {0.f,         0.27083f,    0.020833f, 0.22916f,
-                                0.04166667f, 0.20833f,    0.f,       0.20833f,
-                                0.f,         0.29166667f, 0.04166667f, 0.20833f,
-                                0.04166667f, 0.25f,       0.04166667f, 0.25f};
+constexpr float kGroove9[16] = {
+    0.f, 0.27083f,    0.020833f,   0.22916f, 0.04166667f, 0.20833f, 0.f,         0.20833f,
+    0.f, 0.29166667f, 0.04166667f, 0.20833f, 0.04166667f, 0.25f,    0.04166667f, 0.25f};
 
 // Four values, repeated: index by sixteenth mod 4.
 constexpr float kGroove12[4] = {0.f, 0.083333333333333f, 0.166666666666667f, 0.25f};
@@ -68,12 +67,24 @@ double MorvaDSP::swingOffset(int32_t s)
     float v = 0.f;
     switch (grooveType)
     {
-    case 0: v = odd ? 0.125f : 0.f; break;
-    case 1: v = odd ? 0.020625f : 0.f; break;
-    case 2: v = odd ? 0.04125f : 0.f; break;
-    case 3: v = odd ? 0.0625f : 0.f; break;
-    case 4: v = odd ? 0.0825f : 0.f; break;
-    case 6: v = kGroove6[floorMod(s, 32)]; break;
+    case 0:
+        v = odd ? 0.125f : 0.f;
+        break;
+    case 1:
+        v = odd ? 0.020625f : 0.f;
+        break;
+    case 2:
+        v = odd ? 0.04125f : 0.f;
+        break;
+    case 3:
+        v = odd ? 0.0625f : 0.f;
+        break;
+    case 4:
+        v = odd ? 0.0825f : 0.f;
+        break;
+    case 6:
+        v = kGroove6[floorMod(s, 32)];
+        break;
     case 7:
         if (!odd)
             v = m4 == 2 ? 0.010416667f : 0.f;
@@ -86,12 +97,24 @@ double MorvaDSP::swingOffset(int32_t s)
         else
             v = m4 == 1 ? 0.125f : 0.15f;
         break;
-    case 9: v = kGroove9[floorMod(s, 16)] * 0.75f; break;
-    case 10: v = m4 == 0 ? 0.f : 0.125f; break;
-    case 11: v = m4 < 2 ? 0.f : 0.125f; break;
-    case 12: v = kGroove12[m4]; break;
-    case 13: v = grooveTable[floorMod(s, 16)]; break;
-    default: v = 0.f; break; // 5 and anything unknown
+    case 9:
+        v = kGroove9[floorMod(s, 16)] * 0.75f;
+        break;
+    case 10:
+        v = m4 == 0 ? 0.f : 0.125f;
+        break;
+    case 11:
+        v = m4 < 2 ? 0.f : 0.125f;
+        break;
+    case 12:
+        v = kGroove12[m4];
+        break;
+    case 13:
+        v = grooveTable[floorMod(s, 16)];
+        break;
+    default:
+        v = 0.f;
+        break; // 5 and anything unknown
     }
     float r = v * a;
     if (doubleTempo) r *= 2.f;
@@ -100,7 +123,8 @@ double MorvaDSP::swingOffset(int32_t s)
 
 void MorvaDSP::sequencerTick()
 {
-    for (int p = 0; p < kNumPads; ++p) padSongPos[p] = songPosition;
+    for (int p = 0; p < kNumPads; ++p)
+        padSongPos[p] = songPosition;
     repeatSameSixteenth = 1;
 
     const int32_t q = fastFloor((songPosition - swingOffset(fastFloor(songPosition * 4.0))) * 4.0);
@@ -269,7 +293,7 @@ void MorvaDSP::chooseNextPattern(int32_t pad)
     if (n <= 0)
         queued = chainCurrentPattern[chain][pad];
     else if (!chainRandom[chain][pad])
-        queued = floorMod(floorDiv(padLastStep[pad], 16), n); // the bar number
+        queued = floorMod(padLastStep[pad] / 16, n); // the bar number (0 for a stopped pad)
     else
     {
         int32_t r = std::rand() % n;

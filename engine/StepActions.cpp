@@ -17,11 +17,17 @@ constexpr int32_t kGap = 666;            // note state between two hits of a ste
 constexpr int32_t kControlStep = 64;     // frames a countdown drops per control tick
 constexpr int32_t kMaxTieSteps = 15;
 
-bool isRatchet(int32_t t) { return t >= kStepRatchetFirst && t <= kStepRatchetLast; }
+bool isRatchet(int32_t t)
+{
+    return t >= kStepRatchetFirst && t <= kStepRatchetLast;
+}
 
 // The note that a hit puts into the note state: the MIDI-out note, or 1 for
 // a pad without one (so that its countdowns still run).
-int32_t noteStateFor(int32_t note) { return (note >= 1 && note < kGap) ? note : 1; }
+int32_t noteStateFor(int32_t note)
+{
+    return (note >= 1 && note < kGap) ? note : 1;
+}
 
 } // namespace
 
@@ -166,7 +172,8 @@ void MorvaDSP::handleStepRepeat(int32_t pad)
         for (int k = 1; k <= kMaxTieSteps; ++k)
         {
             if (r.stepTypes[playOrderStep(pad, padLastStep[pad] + k)] != kStepTie) break;
-            padGateCountdown[pad] = truncToInt((double)((float)padGateCountdown[pad] + stepSamples));
+            padGateCountdown[pad] =
+                truncToInt((double)((float)padGateCountdown[pad] + stepSamples));
         }
     }
     else if (t == kStepPlain)
@@ -268,7 +275,8 @@ void MorvaDSP::runStepCountdowns(int32_t pad)
     else
     {
         padNoteState[pad] = kGap;
-        padGateCountdown[pad] = truncToInt((double)(stepSamples / (float)n - (float)(fullGate / n)));
+        padGateCountdown[pad] =
+            truncToInt((double)(stepSamples / (float)n - (float)(fullGate / n)));
         if (padGateCountdown[pad] < 2)
         {
             updateGateLength(pad);
@@ -310,7 +318,8 @@ void MorvaDSP::updateBlockTiming()
     {
         const int32_t grid = repeatPeriodQuantised > 0 ? repeatPeriodQuantised : repeatPeriod;
         repeatCounterFirst = floorMod(repeatCounterSecond, grid);
-        for (int p = 0; p < kNumPads; ++p) padHasSteps[p] = 1; // every pad finds its own place
+        for (int p = 0; p < kNumPads; ++p)
+            padHasSteps[p] = 1; // every pad finds its own place
         repeatStepLock = 1;
         if (!repeatFineGrid)
         {

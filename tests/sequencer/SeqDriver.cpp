@@ -5,7 +5,10 @@
 namespace morva::test
 {
 
-std::string pathName(Path p) { return p == Path::Driver ? "Driver" : "Host"; }
+std::string pathName(Path p)
+{
+    return p == Path::Driver ? "Driver" : "Host";
+}
 
 SeqDriver::SeqDriver(Path p, int32_t size, double sampleRate)
     : path(p), blockSize(size), rate(sampleRate)
@@ -34,7 +37,8 @@ bool SeqDriver::hostPathLive()
         Instance probe(script);
         std::vector<float> channel(64, 0.f);
         float* outs[16];
-        for (auto& o : outs) o = channel.data();
+        for (auto& o : outs)
+            o = channel.data();
         AEffect* ae = probe->getAeffect();
         ae->processReplacing(ae, nullptr, outs, 64);
         live = probe->hostPlaying == 1 && probe->songPosition > 1.0;
@@ -105,7 +109,8 @@ void SeqDriver::block(int32_t frames)
 {
     fillTimeInfo();
     sentMidi().clear();
-    for (auto& c : outputs) std::fill(c.begin(), c.end(), 0.f);
+    for (auto& c : outputs)
+        std::fill(c.begin(), c.end(), 0.f);
     if (path == Path::Host)
         hostBlock(frames);
     else
@@ -129,7 +134,8 @@ void SeqDriver::block(int32_t frames)
 void SeqDriver::hostBlock(int32_t frames)
 {
     float* outs[16];
-    for (int c = 0; c < 16; ++c) outs[c] = outputs[c].data();
+    for (int c = 0; c < 16; ++c)
+        outs[c] = outputs[c].data();
     AEffect* ae = instance->effect->getAeffect();
     ae->processReplacing(ae, nullptr, outs, frames);
 }
@@ -159,7 +165,8 @@ void SeqDriver::driverBlock(int32_t frames)
     }
     if (!e.hostPlaying) e.resetTransport();
     e.songPosition = t->ppqPos * (e.doubleTempo ? 2.0 : 1.0);
-    while (e.songPosition < 0) e.songPosition += 256.0;
+    while (e.songPosition < 0)
+        e.songPosition += 256.0;
 
     for (int32_t i = 0; i < frames; ++i)
     {
@@ -223,7 +230,8 @@ std::vector<MidiEvent> SeqDriver::noteOffs(int32_t note) const
 std::vector<int64_t> SeqDriver::noteOnFrames(int32_t note) const
 {
     std::vector<int64_t> r;
-    for (const MidiEvent& m : noteOns(note)) r.push_back(m.frame);
+    for (const MidiEvent& m : noteOns(note))
+        r.push_back(m.frame);
     return r;
 }
 
@@ -237,7 +245,8 @@ void preparePad(MorvaDSP& e, int32_t pad, int32_t note)
         PatternRecord& r = e.pattern(pad, e.padChain[pad], k);
         for (int s = 0; s < kNumSteps; ++s)
         {
-            for (int l = 0; l < kNumLanes; ++l) r.lanes[l][s] = lanes[l];
+            for (int l = 0; l < kNumLanes; ++l)
+                r.lanes[l][s] = lanes[l];
             r.stepTypes[s] = 0;
             r.stepEnables[s] = 1;
         }
@@ -251,7 +260,8 @@ void preparePad(MorvaDSP& e, int32_t pad, int32_t note)
 void setSteps(MorvaDSP& e, int32_t pad, std::initializer_list<int32_t> steps, float level)
 {
     PatternRecord& r = e.currentPattern(pad);
-    for (int32_t s : steps) r.lanes[kLaneLevel][s] = level;
+    for (int32_t s : steps)
+        r.lanes[kLaneLevel][s] = level;
     e.updatePatternFlags(pad);
 }
 

@@ -57,7 +57,7 @@ public:
     // The host's transport. Changes take effect from the next block.
     void setTempo(double bpm);
     void setPlaying(bool on) { playing = on; }
-    void relocate(double ppq); // the song position jumps here at the next block
+    void relocate(double ppq);                     // the song position jumps here at the next block
     void setCycle(double startPpq, double endPpq); // an active cycle (loop) of the host
 
     // Runs blocks of blockSize (the last one shorter) for `frames` frames.
@@ -110,7 +110,10 @@ private:
 // two bars a step on an even sixteenth sounds one frame after k x 5512.5: the
 // song position, advanced in double precision from the host's block
 // position, falls a hair short of the boundary there.
-inline int64_t sixteenthOf(int64_t frame) { return frame * 2 / 11025; }
+inline int64_t sixteenthOf(int64_t frame)
+{
+    return frame * 2 / 11025;
+}
 
 // One-shot pad `pad` with MIDI-out note `note`, every pattern of its current
 // chain cleared (levels 0, plain, enabled, neutral lanes, start 0, length 16).

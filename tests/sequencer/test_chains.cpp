@@ -26,7 +26,10 @@ void patternsByVelocity(MorvaDSP& e, int32_t pad, int32_t note)
     e.updatePatternFlags(pad);
 }
 
-int32_t velocityOf(int32_t pattern) { return (int32_t)((float)(pattern + 1) / 8.f * 127.f); }
+int32_t velocityOf(int32_t pattern)
+{
+    return (int32_t)((float)(pattern + 1) / 8.f * 127.f);
+}
 
 // The pattern each bar played, from the velocities of its notes.
 std::vector<int32_t> patternsPlayed(const SeqDriver& d, int32_t note)
@@ -50,7 +53,8 @@ TEST(Chains, TwoPatternChainAlternatesPerBar)
     d->updatePatternFlags(0);
     d.run(4 * kBar);
     std::vector<int64_t> sixteenths;
-    for (int64_t f : d.noteOnFrames()) sixteenths.push_back(sixteenthOf(f));
+    for (int64_t f : d.noteOnFrames())
+        sixteenths.push_back(sixteenthOf(f));
     EXPECT_EQ(sixteenths, (std::vector<int64_t>{0, 16 + 8, 32, 48 + 8}));
     EXPECT_EQ(d->chainCurrentPattern[0][0], 1);
 }
@@ -121,7 +125,8 @@ TEST(Chains, LinkedPadsFollowTheLowestPadOfTheChain)
     ASSERT_EQ(lead.size(), 12u);
     EXPECT_EQ(patternsPlayed(d, 61), lead);
     EXPECT_NE(patternsPlayed(d, 62), lead); // twelve independent draws of five
-    for (size_t i = 1; i < lead.size(); ++i) EXPECT_NE(lead[i], lead[i - 1]);
+    for (size_t i = 1; i < lead.size(); ++i)
+        EXPECT_NE(lead[i], lead[i - 1]);
 }
 
 TEST(Chains, UnlinkedChainsDrawForEachPad)
@@ -208,6 +213,26 @@ TEST(Chains, QueuedPatternBecomesCurrentAtTheNextStep)
     EXPECT_TRUE(sawPatternRefresh);
 }
 
+TEST(Chains, ChainParameterMovesLockedPadsTogether)
+{
+    for (uint8_t lock : {1, 0})
+    {
+        Instance in;
+        in->chainLock = lock;
+        in->selectedPad = 2;
+        for (int p = 0; p < kNumPads; ++p)
+            in->chainCurrentPattern[5][p] = (uint8_t)(p % 8);
+        in->chainLength[5][3] = 2; // a sequential chain, stopped: its first pattern
+        in->setParameter(kParamChain, 5.f / 12.f);
+        for (int p = 0; p < kNumPads; ++p)
+        {
+            const bool moved = lock || p == 2;
+            EXPECT_EQ(in->padChain[p], moved ? 5 : 0) << (int)lock << " " << p;
+            EXPECT_EQ(in->padPattern[p], moved ? (p == 3 ? 0 : p % 8) : 0) << (int)lock << " " << p;
+        }
+    }
+}
+
 TEST(Chains, ResynchronisationRequestSetsTheBarCounter)
 {
     test::Instance in;
@@ -231,9 +256,9 @@ TEST(Chains, PatternFlags)
     const struct
     {
         const char* name;
-        float level;     // written to step 9
-        float lane7;     // written to step 2
-        double offset;   // timing offset
+        float level;   // written to step 9
+        float lane7;   // written to step 2
+        double offset; // timing offset
         uint8_t steps, micro;
     } cases[] = {
         {"empty", 0.f, 0.5f, 0.0, 0, 0},

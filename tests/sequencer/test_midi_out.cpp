@@ -43,14 +43,14 @@ TEST(MidiOutQueue, WhatGetsQueued)
         std::vector<Sent> sent;
     } cases[] = {
         {144, 60, 100, {{144, 60, 100, 7}}},
-        {144, 0, 100, {}},                   // no note
+        {144, 0, 100, {}}, // no note
         {144, -5, 100, {}},
         {144, 127, 1, {{144, 127, 1, 7}}},
-        {144, 128, 1, {{145, 0, 1, 7}}},     // the next channel
+        {144, 128, 1, {{145, 0, 1, 7}}}, // the next channel
         {144, 200, 100, {{145, 72, 100, 7}}},
         {128, 255, 64, {{129, 127, 64, 7}}},
-        {144, 256, 100, {}},                 // beyond the second channel
-        {176, 10, 64, {{176, 10, 64, 7}}},   // a controller
+        {144, 256, 100, {}},               // beyond the second channel
+        {176, 10, 64, {{176, 10, 64, 7}}}, // a controller
     };
     Instance in;
     for (const auto& c : cases)
@@ -64,7 +64,8 @@ TEST(MidiOutQueue, AtMost128EventsPerBlockWithoutAllocating)
 {
     Instance in;
     const size_t room = in->midiOutList->capacity();
-    for (int i = 0; i < 1000; ++i) in->queueMidiOut(144, 0, 60, 100, i % 512);
+    for (int i = 0; i < 1000; ++i)
+        in->queueMidiOut(144, 0, 60, 100, i % 512);
     EXPECT_EQ(in->midiOutLastIndex, 127);
     EXPECT_EQ(in->midiOutList->capacity(), room);
     EXPECT_EQ(flush(*in.effect).size(), 128u);
@@ -72,13 +73,15 @@ TEST(MidiOutQueue, AtMost128EventsPerBlockWithoutAllocating)
 
     // The MIDI export lifts the cap; the next live block has it again.
     in->midiExporting = 1;
-    for (int i = 0; i < 300; ++i) in->queueMidiOut(144, 0, 60, 100, i);
+    for (int i = 0; i < 300; ++i)
+        in->queueMidiOut(144, 0, 60, 100, i);
     EXPECT_EQ(in->midiOutList->size(), 300u);
     EXPECT_EQ(in->midiOutLastIndex, 299);
     in->midiExporting = 0;
     in->clearMidiOut();
     EXPECT_EQ(in->midiOutLastIndex, -1);
-    for (int i = 0; i < 200; ++i) in->queueMidiOut(144, 0, 60, 100, 0);
+    for (int i = 0; i < 200; ++i)
+        in->queueMidiOut(144, 0, 60, 100, 0);
     EXPECT_EQ(in->midiOutList->size(), 128u);
 }
 
@@ -100,10 +103,9 @@ TEST(MidiOutFlush, EventsGoOutInFrameOrderWithTheirFields)
     in->queueMidiOut(128, 0, 61, 64, 10);
     in->queueMidiOut(144, 0, 62, 90, 30);
     in->queueMidiOut(144, 0, 63, 80, 10); // same frame as the second: keeps its place after it
-    EXPECT_EQ(flush(*in.effect), (std::vector<Sent>{{128, 61, 64, 10},
-                                                   {144, 63, 80, 10},
-                                                   {144, 62, 90, 30},
-                                                   {144, 60, 100, 50}}));
+    EXPECT_EQ(flush(*in.effect),
+              (std::vector<Sent>{
+                  {128, 61, 64, 10}, {144, 63, 80, 10}, {144, 62, 90, 30}, {144, 60, 100, 50}}));
     EXPECT_EQ(sentMidi().counts, (std::vector<VstInt32>{4}));
     EXPECT_EQ(sentMidi().reserved, (std::vector<VstIntPtr>{0}));
     for (const VstMidiEvent& e : sentMidi().events)
@@ -133,7 +135,7 @@ TEST(MidiOutNotes, NoteThroughTheGrid)
         uint8_t exporting;
         int32_t note;
     } cases[] = {
-        {64, 0, 0, 64},  {0, 5, 0, 0},    {-3, 0, 0, 0},  {120, 10, 0, 0}, // 130 is out of range
+        {64, 0, 0, 64},    {0, 5, 0, 0},     {-3, 0, 0, 0},  {120, 10, 0, 0}, // 130 is out of range
         {120, 10, 1, 120}, {60, -12, 0, 48}, {5, -10, 0, 0}, {127, 0, 0, 127}, {128, 0, 0, 0},
     };
     Instance in;
@@ -223,8 +225,8 @@ TEST(MidiOutNotes, ANewNoteEndsTheSoundingOne)
     in->padMidiOut(128, 0, 12);
     in->padMidiOut(128, 0, 13); // nothing sounds any more
     EXPECT_EQ(flush(*in.effect),
-              (std::vector<Sent>{{144, 50, 127, 3}, {128, 50, 64, 8}, {144, 50, 127, 8},
-                                 {128, 50, 64, 12}}));
+              (std::vector<Sent>{
+                  {144, 50, 127, 3}, {128, 50, 64, 8}, {144, 50, 127, 8}, {128, 50, 64, 12}}));
     EXPECT_EQ(in->padSoundingNote[0], -1);
 
     // A pad without a note sends nothing; other statuses do nothing.

@@ -47,7 +47,8 @@ void fillDistinct(PatternRecord& r, float base)
 {
     for (int s = 0; s < kNumSteps; ++s)
     {
-        for (int l = 0; l < kNumLanes; ++l) r.lanes[l][s] = base + (float)(l * 16 + s) / 1000.f;
+        for (int l = 0; l < kNumLanes; ++l)
+            r.lanes[l][s] = base + (float)(l * 16 + s) / 1000.f;
         r.stepTypes[s] = s % 12;
         r.stepEnables[s] = (uint8_t)(s % 3 != 0);
     }
@@ -63,7 +64,8 @@ TEST(PadOps, ClearPatternRestoresTheDefaults)
     Instance in;
     PatternRecord& r = in->pattern(3, 2, 5);
     fillDistinct(r, 0.7f);
-    for (float& v : r.reservedLanes) v = 9.f;
+    for (float& v : r.reservedLanes)
+        v = 9.f;
     r.reservedFlag = 7;
     std::memset(r.reservedTail, 0x5A, sizeof r.reservedTail);
     const PatternRecord neighbour = in->pattern(3, 2, 6);
@@ -72,7 +74,8 @@ TEST(PadOps, ClearPatternRestoresTheDefaults)
     const float lanes[kNumLanes] = {0.f, 0.f, 0.5f, 0.5f, 0.f, 0.5f, 1.0f, 0.5f, 0.f};
     for (int s = 0; s < kNumSteps; ++s)
     {
-        for (int l = 0; l < kNumLanes; ++l) EXPECT_EQ(r.lanes[l][s], lanes[l]) << l << " " << s;
+        for (int l = 0; l < kNumLanes; ++l)
+            EXPECT_EQ(r.lanes[l][s], lanes[l]) << l << " " << s;
         EXPECT_EQ(r.stepTypes[s], 0);
         EXPECT_EQ(r.stepEnables[s], 1);
     }
@@ -105,7 +108,8 @@ TEST(PadOps, RotateMovesEveryStepWithWrap)
     for (int s = 0; s < kNumSteps; ++s)
     {
         const int from = (s + 15) % 16;
-        for (int l = 0; l < kNumLanes; ++l) EXPECT_EQ(r.lanes[l][s], original.lanes[l][from]);
+        for (int l = 0; l < kNumLanes; ++l)
+            EXPECT_EQ(r.lanes[l][s], original.lanes[l][from]);
         EXPECT_EQ(r.stepTypes[s], original.stepTypes[from]);
         EXPECT_EQ(r.stepEnables[s], original.stepEnables[from]);
     }
@@ -126,7 +130,8 @@ TEST(PadOps, SwapStepLanesExchangesTheLevelLanesOfTheCurrentChain)
     Instance in;
     in->padChain[6] = 4;
     for (int c : {3, 4})
-        for (int k = 0; k < kNumPatternsPerChain; ++k) fillDistinct(in->pattern(6, c, k), (float)k);
+        for (int k = 0; k < kNumPatternsPerChain; ++k)
+            fillDistinct(in->pattern(6, c, k), (float)k);
     const PatternRecord other = in->pattern(6, 3, 2);
     const PatternRecord before = in->pattern(6, 4, 7);
     in->swapStepLanes(6);
@@ -211,7 +216,7 @@ TEST(PadOps, CopyTakesTheSampleAndSettingsButNotThePatterns)
         EXPECT_EQ(e.padFilterOn[9], 1);
         EXPECT_FLOAT_EQ(e.padPreCalc[9].bits, 0.4f);
         EXPECT_EQ(e.padSlicePoints[9][3], 77);
-        EXPECT_EQ(e.padLfo[9].active, 1); // >Pan is routed
+        EXPECT_EQ(e.padLfo[9].active, 1);                  // >Pan is routed
         EXPECT_FLOAT_EQ(e.padLfo[9].cyclesPerBeat, 192.f); // recomputed for rate 0.9
         EXPECT_EQ(std::memcmp(&destPattern, &e.pattern(9, 0, 0), sizeof destPattern), 0);
         EXPECT_EQ(in.worker->params.back(), (std::pair<int32_t, float>(kMsgRefresh, 10.f)));
@@ -237,8 +242,10 @@ TEST(PadOps, SwapExchangesSamplesOfDifferentLengths)
     EXPECT_GE(e.playBuffers[1].capacity, 3000);
     EXPECT_GE(e.playBuffers[7].capacity, 100);
     EXPECT_EQ(e.padSourceFrames[1], 3000);
-    for (int32_t f = 0; f < 3000; ++f) ASSERT_EQ(e.playBuffers[1].left[f], -(float)f / 3000.f);
-    for (int32_t f = 0; f < 100; ++f) ASSERT_EQ(e.playBuffers[7].left[f], (float)f / 100.f);
+    for (int32_t f = 0; f < 3000; ++f)
+        ASSERT_EQ(e.playBuffers[1].left[f], -(float)f / 3000.f);
+    for (int32_t f = 0; f < 100; ++f)
+        ASSERT_EQ(e.playBuffers[7].left[f], (float)f / 100.f);
     EXPECT_STREQ(e.padNames[1], "Long");
     EXPECT_STREQ(e.padNames[7], "Short");
     EXPECT_EQ(e.padAttack[1], 22);
@@ -273,8 +280,7 @@ TEST(PadOps, SwapAcrossModesKeepsEachModesLevels)
         EXPECT_EQ(e.pattern(0, 0, 2).lanes[1][s], p0.lanes[0][s]);
         EXPECT_EQ(e.pattern(5, 0, 2).lanes[0][s], p5.lanes[1][s]);
     }
-    EXPECT_EQ(in.worker->renders,
-              (std::vector<std::pair<int32_t, int32_t>>{{0, 3}, {5, 3}}));
+    EXPECT_EQ(in.worker->renders, (std::vector<std::pair<int32_t, int32_t>>{{0, 3}, {5, 3}}));
 }
 
 TEST(PadOps, NotifyPadHitLightsThePad)
@@ -291,10 +297,12 @@ TEST(PadOps, NotifyPadHitLightsThePad)
 TEST(PadOps, ClearSlicePoints)
 {
     Instance in;
-    for (int s = 0; s < 16; ++s) in->padSlicePoints[8][s] = s * 10 + 1;
+    for (int s = 0; s < 16; ++s)
+        in->padSlicePoints[8][s] = s * 10 + 1;
     in->padSlicePoints[9][0] = 5;
     in->clearSlicePoints(8);
-    for (int s = 0; s < 16; ++s) EXPECT_EQ(in->padSlicePoints[8][s], 0);
+    for (int s = 0; s < 16; ++s)
+        EXPECT_EQ(in->padSlicePoints[8][s], 0);
     EXPECT_EQ(in->padSlicePoints[9][0], 5);
 }
 
@@ -366,8 +374,8 @@ TEST(SliceOverview, OneShotPadCentredOnTheStart)
         int32_t last;
     } cases[] = {
         {0.f, 100, 288, 100, 100}, {0.f, 100, 291, 100, 100}, {0.f, 100, 292, 101, 101},
-        {0.f, 100, 284, 99, 99},   {0.f, 100, 0, 28, 28},      {0.f, 0, 284, -1, -1},
-        {0.f, 0, 288, 0, 0},       {0.f, 990, 328, -1, -1},    {1.f, 100, 288, 100, 103},
+        {0.f, 100, 284, 99, 99},   {0.f, 100, 0, 28, 28},     {0.f, 0, 284, -1, -1},
+        {0.f, 0, 288, 0, 0},       {0.f, 990, 328, -1, -1},   {1.f, 100, 288, 100, 103},
         {1.f, 100, 289, 103, 106}, {1.f, 100, 0, -1, -1},
     };
     for (const auto& c : cases)
@@ -393,7 +401,8 @@ TEST(SliceOverview, LoopPadShowsASixtyFourthAroundTheSlice)
         int32_t slice, point;
         int column;
         int32_t frame; // -1: empty
-    } cases[] = {{2, 10, 0, 4330}, {2, 10, 575, 4905}, {0, 0, 287, -1}, {0, 0, 288, 0}, {15, 0, 575, 34847}};
+    } cases[] = {
+        {2, 10, 0, 4330}, {2, 10, 575, 4905}, {0, 0, 287, -1}, {0, 0, 288, 0}, {15, 0, 575, 34847}};
     for (const auto& c : cases)
     {
         Instance in;

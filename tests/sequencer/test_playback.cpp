@@ -74,9 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BlockCase{Path::Driver, 4096, {5597, 27632, 49667, 71702}},
                       BlockCase{Path::Host, 512, {5632, 27648, 49667, 71702}},
                       BlockCase{Path::Host, 4096, {5597, 27632, 49667, 71702}}),
-    [](const auto& info) {
-        return pathName(info.param.path) + std::to_string(info.param.blockSize);
-    });
+    [](const auto& info)
+    { return pathName(info.param.path) + std::to_string(info.param.blockSize); });
 
 class Playback : public ::testing::TestWithParam<Path>
 {
@@ -110,10 +109,8 @@ TEST_P(Playback, MuteAndSoloSilenceTheirPads)
         size_t notesA, notesB;
     };
     const Case cases[] = {
-        {"nothing", false, false, false, 4, 4},
-        {"A muted", true, false, false, 0, 4},
-        {"B soloed", false, false, true, 0, 4},
-        {"A soloed", false, true, false, 4, 0},
+        {"nothing", false, false, false, 4, 4},   {"A muted", true, false, false, 0, 4},
+        {"B soloed", false, false, true, 0, 4},   {"A soloed", false, true, false, 4, 0},
         {"both soloed", false, true, true, 4, 4},
     };
     for (const Case& c : cases)
@@ -168,7 +165,8 @@ TEST_P(Playback, TimingOffsetShiftsThePad)
     d->padTimingOffset[0] = 0.25;   // a sixteenth late
     d->padTimingOffset[1] = -0.125; // a 32nd early
     d->padTimingOffset[2] = 0.25;   // late, and no steps at all
-    for (int p = 0; p < 3; ++p) d->updatePatternFlags(p);
+    for (int p = 0; p < 3; ++p)
+        d->updatePatternFlags(p);
     EXPECT_EQ(d->padHasSteps[2], 1); // an offset alone makes the pad follow its own position
 
     d.runTo(5120);
@@ -326,5 +324,6 @@ TEST(PlaybackRobustness, NegativeCountsNeverIndexOutside)
             ASSERT_LT(e.padPattern[p], kNumPatternsPerChain);
         }
     }
-    for (int32_t n : sentMidi().counts) EXPECT_LE(n, 128);
+    for (int32_t n : sentMidi().counts)
+        EXPECT_LE(n, 128);
 }

@@ -32,7 +32,8 @@ SeqDriver stepZero(int32_t type, int32_t blockSize = 4096)
 std::vector<int64_t> framesOf(const std::vector<MidiEvent>& events)
 {
     std::vector<int64_t> r;
-    for (const MidiEvent& m : events) r.push_back(m.frame);
+    for (const MidiEvent& m : events)
+        r.push_back(m.frame);
     return r;
 }
 
@@ -44,8 +45,8 @@ TEST(StepLanes, PitchLaneToSemitones)
     {
         float value;
         int32_t semitones;
-    } cases[] = {{0.f, 0},       {0.03846154f, 0}, {0.03847f, -13}, {0.0385f, -12},
-                 {0.04f, -12},   {0.5f, -1},       {0.55f, 1},      {1.0f, 12}};
+    } cases[] = {{0.f, 0},     {0.03846154f, 0}, {0.03847f, -13}, {0.0385f, -12},
+                 {0.04f, -12}, {0.5f, -1},       {0.55f, 1},      {1.0f, 12}};
     for (const auto& c : cases)
         EXPECT_EQ(MorvaDSP::pitchLaneToSemitones(c.value), c.semitones) << c.value;
 }
@@ -226,7 +227,8 @@ TEST(StepActions, TiesLengthenTheGate)
     for (const auto& c : cases)
     {
         SeqDriver d = stepZero(kStepPlain);
-        for (int s = 1; s <= c.ties; ++s) d->currentPattern(0).stepTypes[s] = kStepTie;
+        for (int s = 1; s <= c.ties; ++s)
+            d->currentPattern(0).stepTypes[s] = kStepTie;
         d.run(1);
         EXPECT_EQ(d->padGateCountdown[0], c.gate) << c.ties << " ties";
         d.run(44100);
@@ -243,8 +245,8 @@ TEST(StepActions, ShortGates)
         int32_t step;
         int64_t on, off;
     } cases[] = {
-        {0, 0, 81},       // ticks 64 and 129: 80 - 128 = -48 at 129
-        {1, 5513, 5541},  // ticks 5524 and 5589: ends inside the block, 28 frames later
+        {0, 0, 81},      // ticks 64 and 129: 80 - 128 = -48 at 129
+        {1, 5513, 5541}, // ticks 5524 and 5589: ends inside the block, 28 frames later
     };
     for (const auto& c : cases)
     {
@@ -262,7 +264,8 @@ TEST(StepActions, PadsWithoutANoteStillCountDown)
 {
     // No MIDI-out note: nothing is sent, but the step state runs as for any
     // hit (note state 1), so the pad lights follow the same hits.
-    auto lights = [](SeqDriver& d) {
+    auto lights = [](SeqDriver& d)
+    {
         std::vector<std::pair<int32_t, float>> r;
         for (auto& m : d.worker().params)
             if (m.first == kParamPadLight) r.push_back(m);
