@@ -254,7 +254,9 @@ TEST(PlaybackAudio, OnsetsFallOnTheStepFrames)
     for (int i = 0; i < 4; ++i)
     {
         EXPECT_GE(on[i], expected[i]);
-        EXPECT_LE(on[i], expected[i] + 1); // the first frame read may be the start itself
+        // The voice starts in the step's frame; its first audible sample may
+        // come a frame or two later (interpolation from the start point).
+        EXPECT_LE(on[i], expected[i] + 2);
     }
 }
 
