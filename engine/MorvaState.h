@@ -253,13 +253,14 @@ struct MorvaState
     uint8_t heldMute, heldSolo, heldErase, heldRoll, heldSelectPad;
     uint8_t heldRepeatKeys[8];
     int8_t heldRepeatKeyCount;
+    uint8_t repeatFineGrid; // the repeater's window is not on the sixteenth grid
 
     // MIDI.
     int8_t padInputNote[morva::kNumPads];
     int8_t keyNotes[morva::kNumKeyNotes];
     int8_t padSelectNotes[morva::kNumPads];
     int8_t kNote_ChainSelect[morva::kNumChains];
-    int8_t midiInCount;
+    int32_t midiInCount; // 0..128 queued notes (wide enough to count a full queue)
     MidiInEvent midiInQueue[morva::kMidiInQueueSize];
     VstEvents* midiOutBlock;
     VstMidiEvent* midiOutBuffer;
