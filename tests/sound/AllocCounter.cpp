@@ -1,5 +1,13 @@
 #include "AllocCounter.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define MORVA_COUNT_WITH_SANITIZER_HOOKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MORVA_COUNT_WITH_SANITIZER_HOOKS 1
+#endif
+#endif
+
 #include <dlfcn.h>
 
 #include <atomic>
@@ -18,6 +26,8 @@ inline void note()
 {
     if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
 }
+
+#if !MORVA_COUNT_WITH_SANITIZER_HOOKS
 
 using MallocFn = void* (*)(size_t);
 using CallocFn = void* (*)(size_t, size_t);
@@ -71,6 +81,8 @@ void resolve()
     resolving = false;
 }
 
+#endif
+
 } // namespace
 
 namespace morva::test::allocs
@@ -89,6 +101,22 @@ long stop()
 }
 
 } // namespace morva::test::allocs
+
+#if MORVA_COUNT_WITH_SANITIZER_HOOKS
+
+// The address sanitizer owns the allocation functions; its allocator calls
+// these hooks for every allocation, whatever the entry point.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*mallocHook)(const volatile void*, size_t), void (*freeHook)(const volatile void*));
+
+namespace
+{
+void onAlloc(const volatile void*, size_t) { note(); }
+void onFree(const volatile void*) {}
+const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks(onAlloc, onFree);
+} // namespace
+
+#else
 
 extern "C"
 {
@@ -177,3 +205,5 @@ void operator delete(void* p, std::align_val_t) noexcept { free(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { free(p); }
 void operator delete(void* p, size_t, std::align_val_t) noexcept { free(p); }
 void operator delete[](void* p, size_t, std::align_val_t) noexcept { free(p); }
+
+#endif
