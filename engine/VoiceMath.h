@@ -21,15 +21,32 @@ inline int32_t truncToIndex(double v)
 
 inline int32_t fastFloorFloat(float v) { return truncToIndex(std::floor((double)v)); }
 
-// b at the position, a before it, c and d after it; t the fraction.
+// b at the position, a before it, c and d after it; t the fraction:
+//   b + t/2 ((c - a) + t ((a - 2b + c) + t (3(a - d) + 9(c - b)
+//            + t (5(d - a) + 15(b - c) + t (2(a - d) + 6(c - b))))))
+// The three highest terms share z = (a - d) + 3(c - b) and the polynomial
+// 3t - 5t^2 + 2t^3 = t (1 - t)(3 - 2t). The result is linear in a..d, so
+// it is evaluated as four weights of t that both channels share.
+struct InterpolationWeights
+{
+    float a, b, c, d;
+    explicit InterpolationWeights(float t)
+    {
+        const float h = 0.5f * t;                         // t/2
+        const float g = h * t;                            // t^2/2
+        const float q = g * t * (1.f - t) * (3.f - 2.f * t); // z's factor
+        a = g - h + q;
+        b = 1.f - 2.f * g - 3.f * q;
+        c = h + g + 3.f * q;
+        d = -q;
+    }
+    float apply(const float* s) const { return (a * s[0] + d * s[3]) + (b * s[1] + c * s[2]); }
+};
+
 inline float interpolate4(float t, float a, float b, float c, float d)
 {
-    return b + 0.5f * t *
-                   ((c - a) +
-                    t * ((a - 2.f * b + c) +
-                         t * (3.f * (a - d) + 9.f * (c - b) +
-                              t * (5.f * (d - a) + 15.f * (b - c) +
-                                   t * (2.f * (a - d) + 6.f * (c - b))))));
+    const float s[4] = {a, b, c, d};
+    return InterpolationWeights(t).apply(s);
 }
 
 // One interpolated stereo frame at position x of a play pair of n readable
@@ -38,28 +55,24 @@ inline float interpolate4(float t, float a, float b, float c, float d)
 inline void readInterpolated(const StereoBufferPair& b, int32_t n, bool loop, double x, float& l,
                              float& r)
 {
-    if (!(x > -1e9 && x < 1e9) || !b.left || !b.right)
+    if (!(x > -1e9 && x < 1e9))
     {
         l = r = 0.f;
         return;
     }
     const int32_t ti = (int32_t)x;
-    if (!loop && !(ti < n - 2))
+    if ((!loop && !(ti < n - 2)) || ti > b.capacity + 1 || !b.left)
     {
         l = r = 0.f;
         return;
     }
     const int32_t i = ti < 1 ? 1 : ti;
-    if (i + 2 > b.capacity + 3)
-    {
-        l = r = 0.f;
-        return;
-    }
-    const float t = (float)(x - std::floor(x));
-    const float* pl = b.left + (i - 1);
-    const float* pr = b.right + (i - 1);
-    l = interpolate4(t, pl[0], pl[1], pl[2], pl[3]);
-    r = interpolate4(t, pr[0], pr[1], pr[2], pr[3]);
+    // The fraction x - floor(x) (truncation rounds negative x up).
+    const double whole = (double)ti;
+    const float t = (float)(x < whole ? x - whole + 1.0 : x - whole);
+    const InterpolationWeights w(t);
+    l = w.apply(b.left + (i - 1));
+    r = w.apply(b.right + (i - 1));
 }
 
 // A loop voice past its slice end E holds the value at E for the first L

@@ -6,6 +6,7 @@
 #include "MorvaDSP.h"
 #include "TextFormat.h"
 #include "VoiceMath.h"
+#include "VoiceStep.h"
 
 using namespace morva;
 using namespace morva::voice;
@@ -24,15 +25,6 @@ namespace
 inline int32_t stepIndex(int32_t step) { return step < 0 ? 0 : (step > 15 ? 15 : step); }
 
 } // namespace
-
-// Frames of the pad's play pair that may be read (the length, never more
-// than the arrays hold).
-static inline int32_t playFrames(const MorvaState& s, int32_t pad)
-{
-    const int32_t n = s.padPlayLength[pad];
-    const int32_t cap = s.playBuffers[pad].capacity;
-    return n < cap ? n : cap;
-}
 
 // ------------------------------------------------------------ readers
 
@@ -394,176 +386,15 @@ void MorvaDSP::startSliceVoice(int32_t pad, float sliceLength, bool fromNote, fl
 
 void MorvaDSP::renderVoice(int32_t p)
 {
-    const StereoBufferPair& buf = playBuffers[p];
-    const int32_t n = playFrames(*this, p);
-    const bool loop = isLoopPad(p);
-    float l = 0.f, r = 0.f;
-
-    if (voicePosition[p] >= 0 && voiceLength[p] > 0)
-    {
-        const double pos = voicePosition[p] + (double)voiceRate[p];
-        voicePosition[p] = pos;
-        const double end = (double)voiceEndLimit[p];
-        bool normal = true;
-        if (loop)
-        {
-            if (padNoteState[p] == 666)
-            {
-                // In the gap of a roll the voice ends at its end point.
-                if (pos >= end)
-                {
-                    voicePosition[p] = -1;
-                    normal = false;
-                }
-            }
-            else if (pos > end)
-            {
-                normal = false;
-                const double past = pos - end;
-                if (past < (double)crossfadeSamples && pos < (double)n)
-                {
-                    const double x = padReverse[p] ? end - pos + voiceStart[p] : pos;
-                    readPadSampleLooped(p, x);
-                    const float fade = 1.f - (float)past * crossfadeReciprocal;
-                    l = sampleL * fade;
-                    r = sampleR * fade;
-                }
-                else
-                {
-                    voicePosition[p] = -1;
-                    voiceTailPos[p] = -1;
-                    sampleL = sampleR = 0.f;
-                    return;
-                }
-            }
-        }
-
-        if (normal)
-        {
-            if (padReverse[p])
-            {
-                readPadSampleLooped(p, end - pos + (double)voiceStart[p]);
-                l = sampleL;
-                r = sampleR;
-            }
-            else if (voiceRate[p] == 1.f)
-            {
-                const int32_t i = truncToIndex(pos);
-                if (i >= 0 && i < n)
-                {
-                    l = buf.left[i];
-                    r = buf.right[i];
-                }
-            }
-            else if (loop)
-            {
-                readInterpolated(buf, n, true,
-                                 holdPastSliceEnd(pos, voiceSliceEnd[p], voiceLength[p]), l, r);
-            }
-            else if (pos < (double)(n - 2))
-                readInterpolated(buf, n, false, pos, l, r);
-        }
-
-        if (!loop)
-        {
-            const float level = envelopeStep(p);
-            const float g = level * voiceVelocity[p];
-            l *= g;
-            r *= g;
-        }
-        else
-            prevVelocity[p] = 1.f;
-    }
-
-    // Retrigger crossfade with the previous voice's tail, or the fade-in of
-    // a loop voice that started from silence.
-    if (crossfadeCountdown[p] > 0)
-    {
-        const int32_t left = --crossfadeCountdown[p];
-        int32_t k = truncToIndex((double)((float)left * gateDecayReciprocal * 32767.f));
-        if (k < 0) k = 0;
-        if (k > 32767) k = 32767;
-        const float w = cosTable[k];
-        if (loop)
-        {
-            l *= w;
-            r *= w;
-        }
-        float tw = 1.f - w;
-        if (!loop) tw *= envPrevLevel[p];
-        double tail = voiceTailPos[p] + (double)voiceRateSigned[p];
-        if (tail > (double)(n - 1)) tail = (double)(n - 1);
-        voiceTailPos[p] = tail;
-        if (tail >= 0)
-        {
-            float tl, tr;
-            readInterpolated(buf, n, loop, tail, tl, tr);
-            tw *= prevVelocity[p];
-            l += tl * tw;
-            r += tr * tw;
-        }
-    }
-    else if (voiceFadeIn[p] > 0)
-    {
-        const int32_t left = --voiceFadeIn[p];
-        const float g = 1.f - (float)left * 0.03125f;
-        l *= g;
-        r *= g;
-    }
+    if (p < 0 || p >= kNumPads) return;
+    float l, r;
+    voiceStep(*this, p, voicePosition[p] >= 0 && voiceLength[p] > 0, l, r);
     sampleL = l;
     sampleR = r;
 }
 
 float MorvaDSP::envelopeStep(int32_t p)
 {
-    float level = envLevel[p];
-    if (envAttackLeft[p] > 0)
-    {
-        const int32_t left = --envAttackLeft[p];
-        const float x = 1.f - (float)left / (float)envAttackLen[p];
-        level = linearEnvelopes ? x : std::pow(x, envAttackExponent[p]);
-    }
-    else if (envDecayLeft[p] > 0)
-    {
-        --envDecayLeft[p];
-        const float sus = envSustain[p];
-        if (linearEnvelopes)
-            envDecayLevel[p] += envDecaySlope[p];
-        else
-        {
-            envCurveProduct[p][1] *= envCurveMultiplier[p][1];
-            envDecayLevel[p] = (float)(sus + (envCurveProduct[p][1] - envCurveFloor[p][1]) *
-                                                 (1.0 - sus) * envCurveInverse[p][1]);
-        }
-        level = envDecayLevel[p];
-    }
-    else if (envHoldLeft[p] > 0)
-    {
-        --envHoldLeft[p];
-        level = envSustain[p];
-    }
-    else if (envReleaseLeft[p] > 0)
-    {
-        --envReleaseLeft[p];
-        if (linearEnvelopes)
-            envReleaseLevel[p] += envReleaseSlope[p];
-        else
-        {
-            envCurveProduct[p][2] *= envCurveMultiplier[p][2];
-            envReleaseLevel[p] = (float)((envCurveProduct[p][2] - envCurveFloor[p][2]) *
-                                         envSustain[p] * envCurveInverse[p][2]);
-        }
-        if (envReleaseLevel[p] < 0.f)
-        {
-            envReleaseLeft[p] = 0;
-            envReleaseLevel[p] = 0.f;
-        }
-        level = envReleaseLevel[p];
-    }
-    // The voice ends with its last stage.
-    if (envAttackLeft[p] <= 0 && envDecayLeft[p] <= 0 && envHoldLeft[p] <= 0 &&
-        envReleaseLeft[p] <= 0)
-        voicePosition[p] = -1;
-    envLevel[p] = level;
-    return level;
+    if (p < 0 || p >= kNumPads) return 0.f;
+    return envelopeStage(*this, p);
 }
