@@ -14,7 +14,10 @@ namespace
 constexpr VstInt32 kTimeInfoMask = 0x1600; // cycle, tempo and musical position valid
 
 // A tempo a host may send and that the engine can divide by.
-inline bool usableTempo(double t) { return t > 0.0 && t < 1e6; }
+inline bool usableTempo(double t)
+{
+    return t > 0.0 && t < 1e6;
+}
 
 } // namespace
 
@@ -25,7 +28,8 @@ void MorvaDSP::processReplacing(float** inputs, float** outputs, VstInt32 sample
     // 1. Silence first: whatever follows only writes what it renders.
     if (outputs)
         for (int c = 0; c < 16; ++c)
-            if (outputs[c] && frames > 0) std::memset(outputs[c], 0, sizeof(float) * (size_t)frames);
+            if (outputs[c] && frames > 0)
+                std::memset(outputs[c], 0, sizeof(float) * (size_t)frames);
 
     // 2. An offline render drives the render loop itself.
     if (offlineRendering) return;
@@ -117,7 +121,8 @@ void MorvaDSP::applyTempoChange(int32_t pad)
 
 void MorvaDSP::resetTransport()
 {
-    for (int p = 0; p < kNumPads; ++p) applyTempoChange(p);
+    for (int p = 0; p < kNumPads; ++p)
+        applyTempoChange(p);
 
     // Once per stop: the sequencer starts again from the step under the
     // song position, with every held key released.
@@ -166,6 +171,7 @@ int32_t MorvaDSP::updateBarLength()
     barTempo = tempo;
     samplesPerBar = truncToInt((double)engineRate * 240.0 / tempo);
     if (samplesPerBar < 1) samplesPerBar = 1;
-    while (maxBufferFrames > 0 && samplesPerBar > maxBufferFrames) samplesPerBar /= 2;
+    while (maxBufferFrames > 0 && samplesPerBar > maxBufferFrames)
+        samplesPerBar /= 2;
     return samplesPerBar;
 }

@@ -16,25 +16,44 @@ int32_t controllerBase(int32_t cc)
 {
     switch (cc)
     {
-    case 2: return kParamMute;
-    case 3: return kParamSolo;
-    case 4: return kParamPitch;
-    case 5: return kParamFine;
-    case 6: return kParamSend;
-    case 7: return kParamVolume;
-    case 8: return kParamPan;
-    case 9: return kParamAttack;
-    case 10: return kParamDecay;
-    case 11: return kParamHold;
-    case 12: return kParamSustain;
-    case 13: return kParamRelease;
-    case 14: return kParamGate;
-    case 29: return kParamSampleStart;
-    case 30: return kParamPadPattern;
-    case 31: return kParamCutoff;
-    case 32: return kParamResonance;
-    case 33: return kParamFilterModMode;
-    default: return 0;
+    case 2:
+        return kParamMute;
+    case 3:
+        return kParamSolo;
+    case 4:
+        return kParamPitch;
+    case 5:
+        return kParamFine;
+    case 6:
+        return kParamSend;
+    case 7:
+        return kParamVolume;
+    case 8:
+        return kParamPan;
+    case 9:
+        return kParamAttack;
+    case 10:
+        return kParamDecay;
+    case 11:
+        return kParamHold;
+    case 12:
+        return kParamSustain;
+    case 13:
+        return kParamRelease;
+    case 14:
+        return kParamGate;
+    case 29:
+        return kParamSampleStart;
+    case 30:
+        return kParamPadPattern;
+    case 31:
+        return kParamCutoff;
+    case 32:
+        return kParamResonance;
+    case 33:
+        return kParamFilterModMode;
+    default:
+        return 0;
     }
 }
 
@@ -51,7 +70,10 @@ constexpr int kKeySelectPad = 22;
 constexpr int kKeyCommit = 23;
 constexpr int kKeyUndo = 24;
 
-inline int32_t stepIndex(int32_t s) { return s < 0 ? 0 : (s > 15 ? 15 : s); }
+inline int32_t stepIndex(int32_t s)
+{
+    return s < 0 ? 0 : (s > 15 ? 15 : s);
+}
 
 } // namespace
 
@@ -151,7 +173,8 @@ void MorvaDSP::handleMidiNote(int32_t note, int32_t code, int32_t velocity, int3
         // 3. Pattern keys queue a pattern for every pad.
         for (int k = 0; k < 8; ++k)
             if (note == keys[kKeyPatternFirst + k] && on)
-                for (int p = 0; p < kNumPads; ++p) padQueuedPattern[p] = k;
+                for (int p = 0; p < kNumPads; ++p)
+                    padQueuedPattern[p] = k;
 
         // 4. Chain keys.
         for (int k = 0; k < kNumChains; ++k)
@@ -187,7 +210,8 @@ void MorvaDSP::handleMidiNote(int32_t note, int32_t code, int32_t velocity, int3
                 {
                     heldRepeatKeyCount = 0;
                     setParameter(kParamRepeater, 0.f);
-                    for (uint8_t& h : heldRepeatKeys) h = 0;
+                    for (uint8_t& h : heldRepeatKeys)
+                        h = 0;
                 }
                 else
                 {

@@ -17,7 +17,10 @@ using namespace morva;
 namespace
 {
 
-inline float cube(float x) { return x * x * x; }
+inline float cube(float x)
+{
+    return x * x * x;
+}
 
 // The pad's level target: its gain, moved by the LFO's level routing.
 inline float levelTarget(const MorvaDSP& e, int p)
@@ -43,7 +46,10 @@ inline float smooth(float v, float target, float keep)
     return v;
 }
 
-inline int32_t pairOf(int32_t c) { return (c >= 0 && c <= 14) ? (c & ~1) : 0; }
+inline int32_t pairOf(int32_t c)
+{
+    return (c >= 0 && c <= 14) ? (c & ~1) : 0;
+}
 
 // Send, dry fade and the output pair for one pad's frame (l, r already
 // levelled, panned and filtered); v is the smoothed volume.
@@ -113,8 +119,14 @@ inline void updateDynamicsGain(MorvaDSP& e, float follower)
 typedef float v4f __attribute__((vector_size(16)));
 typedef int32_t v4i __attribute__((vector_size(16)));
 
-inline v4f select(v4i mask, v4f yes, v4f no) { return (v4f)(((v4i)yes & mask) | ((v4i)no & ~mask)); }
-inline v4f splat(float x) { return v4f{x, x, x, x}; }
+inline v4f select(v4i mask, v4f yes, v4f no)
+{
+    return (v4f)(((v4i)yes & mask) | ((v4i)no & ~mask));
+}
+inline v4f splat(float x)
+{
+    return v4f{x, x, x, x};
+}
 
 constexpr int kLanes = 2 * kNumPads; // filter 2p is pad p's left, 2p + 1 its right
 constexpr int kVectors = kLanes / 4;
@@ -174,11 +186,11 @@ enum PadState : uint8_t
 
 struct FrameWork
 {
-    FloatLanes x;          // each pad's stereo sample, in the filter lanes
-    MaskLanes run;         // the lane's filter runs this frame
-    MaskLanes takeLow;     // its output is the low-pass (mode 1)
-    MaskLanes takeBand;    // its output is the band-pass (mode 2); else high-pass
-    float v[kNumPads];     // the smoothed volume
+    FloatLanes x;       // each pad's stereo sample, in the filter lanes
+    MaskLanes run;      // the lane's filter runs this frame
+    MaskLanes takeLow;  // its output is the low-pass (mode 1)
+    MaskLanes takeBand; // its output is the band-pass (mode 2); else high-pass
+    float v[kNumPads];  // the smoothed volume
     uint8_t state[kNumPads];
     bool anyFilter;
 };
@@ -313,7 +325,8 @@ inline void padsFrame(MorvaDSP& e, float* acc, float& follower, FilterBank& fb)
         voiceStage(e, 0, key + 1, w);
         filterStage(w, fb);
         followerStage(e, w, follower);
-        for (int c = 0; c < 2 * (key + 1); ++c) w.run.i[c] = 0; // filtered once only
+        for (int c = 0; c < 2 * (key + 1); ++c)
+            w.run.i[c] = 0; // filtered once only
         w.anyFilter = false;
         voiceStage(e, key + 1, kNumPads, w);
         filterStage(w, fb);
@@ -324,7 +337,8 @@ inline void padsFrame(MorvaDSP& e, float* acc, float& follower, FilterBank& fb)
         filterStage(w, fb);
     }
     for (int p = 0; p < kNumPads; ++p)
-        if (w.state[p] != kPadSkip) sendAndOutput(e, p, w.x.f[2 * p], w.x.f[2 * p + 1], w.v[p], acc);
+        if (w.state[p] != kPadSkip)
+            sendAndOutput(e, p, w.x.f[2 * p], w.x.f[2 * p + 1], w.v[p], acc);
 }
 
 } // namespace
@@ -333,7 +347,8 @@ void MorvaDSP::renderBlock(float** outputs, int32_t frames)
 {
     if (frames <= 0) return;
     float* out[16];
-    for (int c = 0; c < 16; ++c) out[c] = outputs ? outputs[c] : nullptr;
+    for (int c = 0; c < 16; ++c)
+        out[c] = outputs ? outputs[c] : nullptr;
     FilterBank bank;
     bank.load(padFilters);
 
@@ -408,7 +423,8 @@ void MorvaDSP::renderBlock(float** outputs, int32_t frames)
             if (masterGain != masterGainTarget)
             {
                 masterGain = 0.935f * masterGain + 0.065f * masterGainTarget;
-                if (std::fabs(masterGain - masterGainTarget) < 0.00001f) masterGain = masterGainTarget;
+                if (std::fabs(masterGain - masterGainTarget) < 0.00001f)
+                    masterGain = masterGainTarget;
             }
             for (int p = 0; p < kNumPads; ++p)
             {

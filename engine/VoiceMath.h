@@ -19,7 +19,10 @@ inline int32_t truncToIndex(double v)
     return v > 0 ? 2147483647 : (-2147483647 - 1);
 }
 
-inline int32_t fastFloorFloat(float v) { return truncToIndex(std::floor((double)v)); }
+inline int32_t fastFloorFloat(float v)
+{
+    return truncToIndex(std::floor((double)v));
+}
 
 // b at the position, a before it, c and d after it; t the fraction:
 //   b + t/2 ((c - a) + t ((a - 2b + c) + t (3(a - d) + 9(c - b)
@@ -32,8 +35,8 @@ struct InterpolationWeights
     float a, b, c, d;
     explicit InterpolationWeights(float t)
     {
-        const float h = 0.5f * t;                         // t/2
-        const float g = h * t;                            // t^2/2
+        const float h = 0.5f * t;                            // t/2
+        const float g = h * t;                               // t^2/2
         const float q = g * t * (1.f - t) * (3.f - 2.f * t); // z's factor
         a = g - h + q;
         b = 1.f - 2.f * g - 3.f * q;

@@ -20,7 +20,10 @@ inline int32_t playFrames(const MorvaState& s, int32_t pad)
     return n < cap ? n : cap;
 }
 
-inline bool loopPad(const MorvaState& s, int32_t pad) { return s.padMode[pad] >= 0.499999f; }
+inline bool loopPad(const MorvaState& s, int32_t pad)
+{
+    return s.padMode[pad] >= 0.499999f;
+}
 
 // One sample of a one-shot voice's envelope; the voice ends after its last
 // stage.

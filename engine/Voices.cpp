@@ -22,7 +22,10 @@ namespace
 {
 
 // Step index of the pad's current step, kept inside the pattern arrays.
-inline int32_t stepIndex(int32_t step) { return step < 0 ? 0 : (step > 15 ? 15 : step); }
+inline int32_t stepIndex(int32_t step)
+{
+    return step < 0 ? 0 : (step > 15 ? 15 : step);
+}
 
 } // namespace
 
@@ -31,8 +34,7 @@ inline int32_t stepIndex(int32_t step) { return step < 0 ? 0 : (step > 15 ? 15 :
 void MorvaDSP::readPadSample(int32_t pad, double x)
 {
     if (pad < 0 || pad >= kNumPads) return;
-    readInterpolated(playBuffers[pad], playFrames(*this, pad), isLoopPad(pad), x, sampleL,
-                     sampleR);
+    readInterpolated(playBuffers[pad], playFrames(*this, pad), isLoopPad(pad), x, sampleL, sampleR);
 }
 
 void MorvaDSP::readPadSampleLooped(int32_t pad, double x)
@@ -184,8 +186,8 @@ void MorvaDSP::startVoice(int32_t pad, int32_t velocity)
 
     // 6. Fit the envelope into what is left of the sample.
     const int32_t avail = n - start;
-    EnvelopeFit fit = fitEnvelope(avail, m, padAttack[pad], padDecay[pad], padHold[pad],
-                                  padRelease[pad]);
+    EnvelopeFit fit =
+        fitEnvelope(avail, m, padAttack[pad], padDecay[pad], padHold[pad], padRelease[pad]);
 
     // 7. A reversed hit plays the envelope backwards: attack and release
     //    change places before the curves are fitted to their lengths.
@@ -323,7 +325,8 @@ void MorvaDSP::startSliceVoice(int32_t pad, float sliceLength, bool fromNote, fl
         int32_t end = n;
         for (int j = k + 1; j <= 15; ++j)
         {
-            const int32_t b = truncToInt((double)((float)j * sliceLength + (float)padSlicePoints[pad][j]));
+            const int32_t b =
+                truncToInt((double)((float)j * sliceLength + (float)padSlicePoints[pad][j]));
             if (b > start && b < n && b < end)
             {
                 end = b;

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,13 +35,20 @@ VstIntPtr VSTCALLBACK benchHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, 
 {
     switch (opcode)
     {
-    case audioMasterVersion: return 2400;
-    case audioMasterGetSampleRate: return (VstIntPtr)kRate;
-    case audioMasterGetBlockSize: return kFrames;
+    case audioMasterVersion:
+        return 2400;
+    case audioMasterGetSampleRate:
+        return (VstIntPtr)kRate;
+    case audioMasterGetBlockSize:
+        return kFrames;
     case audioMasterGetProductString:
-    case audioMasterGetVendorString: std::strcpy((char*)ptr, "Bench"); return 1;
-    case audioMasterGetTime: return (VstIntPtr)&hostTime;
-    default: return 0;
+    case audioMasterGetVendorString:
+        std::strcpy((char*)ptr, "Bench");
+        return 1;
+    case audioMasterGetTime:
+        return (VstIntPtr)&hostTime;
+    default:
+        return 0;
     }
 }
 
@@ -77,7 +83,8 @@ struct EngineRig
         hostTime.flags = kVstTransportPlaying | kVstTempoValid | kVstPpqPosValid;
         effect = std::make_unique<TessiberEdit>(benchHost, nullptr);
         TessiberEdit& e = *effect;
-        for (int c = 0; c < 16; ++c) ptrs[c] = out[c].data();
+        for (int c = 0; c < 16; ++c)
+            ptrs[c] = out[c].data();
 
         for (int p = 0; p < kVoices; ++p)
         {
@@ -96,7 +103,7 @@ struct EngineRig
             e.padHasSample[p] = 1;
 
             e.setParameter(kParamPitch + p, 0.35f + 0.02f * p); // -4 .. +3 semitones
-            e.setParameter(kParamFine + p, 0.45f);             // never exactly rate 1
+            e.setParameter(kParamFine + p, 0.45f);              // never exactly rate 1
             e.setParameter(kParamHold + p, 1.f);                // sound for the whole beat
             e.setParameter(kParamCutoff + p, 0.6f);
             e.setParameter(kParamResonance + p, 0.4f);
@@ -105,7 +112,7 @@ struct EngineRig
             e.setParameter(kParamLfo + 16 * p + kLfoRate, 0.3f + 0.01f * p);
             e.outputPair[p] = (p % 8) * 2;
         }
-        e.setParameter(kParamFilterTypeAll, getenv("NOFILT") ? 0.f : 0.34f); // low-pass on every pad
+        e.setParameter(kParamFilterTypeAll, 0.34f); // low-pass on every pad
 
         std::memset(notes, 0, sizeof notes);
         eventBlock.assign(sizeof(VstEvents) + kVoices * sizeof(VstEvent*), 0);
@@ -120,7 +127,8 @@ struct EngineRig
             events->events[p] = reinterpret_cast<VstEvent*>(&notes[p]);
         }
         // Warm up: every pad sounding before the measurement starts.
-        for (int b = 0; b < 8; ++b) block();
+        for (int b = 0; b < 8; ++b)
+            block();
     }
 
     void block()
@@ -129,7 +137,8 @@ struct EngineRig
         const long beat = ((frame + kBeatFrames - 1) / kBeatFrames) * kBeatFrames;
         if (beat < frame + kFrames)
         {
-            for (auto& n : notes) n.deltaFrames = (VstInt32)(beat - frame);
+            for (auto& n : notes)
+                n.deltaFrames = (VstInt32)(beat - frame);
             events->numEvents = kVoices;
             effect->processEvents(events);
         }
@@ -151,7 +160,8 @@ void BM_EngineProcessReplacing(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     int sounding = 0;
-    for (int p = 0; p < kVoices; ++p) sounding += rig.effect->voicePosition[p] >= 0;
+    for (int p = 0; p < kVoices; ++p)
+        sounding += rig.effect->voicePosition[p] >= 0;
     state.counters["voices"] = sounding;
     state.SetItemsProcessed(state.iterations() * kVoices * kFrames);
 }

@@ -24,7 +24,8 @@ std::atomic<long> allocations{0};
 
 inline void note()
 {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    if (counting.load(std::memory_order_relaxed))
+        allocations.fetch_add(1, std::memory_order_relaxed);
 }
 
 #if !MORVA_COUNT_WITH_SANITIZER_HOOKS
@@ -49,7 +50,10 @@ alignas(16) char arena[1 << 16];
 size_t arenaUsed = 0;
 bool resolving = false;
 
-bool inArena(const void* p) { return p >= arena && p < arena + sizeof arena; }
+bool inArena(const void* p)
+{
+    return p >= arena && p < arena + sizeof arena;
+}
 
 void* arenaAlloc(size_t n)
 {
@@ -106,12 +110,16 @@ long stop()
 
 // The address sanitizer owns the allocation functions; its allocator calls
 // these hooks for every allocation, whatever the entry point.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(
-    void (*mallocHook)(const volatile void*, size_t), void (*freeHook)(const volatile void*));
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*,
+                                                                            size_t),
+                                                         void (*freeHook)(const volatile void*));
 
 namespace
 {
-void onAlloc(const volatile void*, size_t) { note(); }
+void onAlloc(const volatile void*, size_t)
+{
+    note();
+}
 void onFree(const volatile void*) {}
 const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks(onAlloc, onFree);
 } // namespace
@@ -121,61 +129,61 @@ const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks(onAlloc, on
 extern "C"
 {
 
-void* malloc(size_t n)
-{
-    if (!realMalloc)
+    void* malloc(size_t n)
     {
-        if (resolving) return arenaAlloc(n);
-        resolve();
+        if (!realMalloc)
+        {
+            if (resolving) return arenaAlloc(n);
+            resolve();
+        }
+        note();
+        return realMalloc(n);
     }
-    note();
-    return realMalloc(n);
-}
 
-void* calloc(size_t a, size_t b)
-{
-    if (!realCalloc)
+    void* calloc(size_t a, size_t b)
     {
-        if (resolving) return arenaAlloc(a * b); // the arena starts zeroed
-        resolve();
+        if (!realCalloc)
+        {
+            if (resolving) return arenaAlloc(a * b); // the arena starts zeroed
+            resolve();
+        }
+        note();
+        return realCalloc(a, b);
     }
-    note();
-    return realCalloc(a, b);
-}
 
-void* realloc(void* p, size_t n)
-{
-    if (inArena(p))
+    void* realloc(void* p, size_t n)
     {
-        void* q = malloc(n);
-        if (q) std::memcpy(q, p, arenaSize(p) < n ? arenaSize(p) : n);
-        return q;
+        if (inArena(p))
+        {
+            void* q = malloc(n);
+            if (q) std::memcpy(q, p, arenaSize(p) < n ? arenaSize(p) : n);
+            return q;
+        }
+        if (!realRealloc) resolve();
+        note();
+        return realRealloc(p, n);
     }
-    if (!realRealloc) resolve();
-    note();
-    return realRealloc(p, n);
-}
 
-void free(void* p)
-{
-    if (!p || inArena(p)) return;
-    if (!realFree) resolve();
-    realFree(p);
-}
+    void free(void* p)
+    {
+        if (!p || inArena(p)) return;
+        if (!realFree) resolve();
+        realFree(p);
+    }
 
-void* aligned_alloc(size_t alignment, size_t n)
-{
-    if (!realAligned) resolve();
-    note();
-    return realAligned(alignment, n);
-}
+    void* aligned_alloc(size_t alignment, size_t n)
+    {
+        if (!realAligned) resolve();
+        note();
+        return realAligned(alignment, n);
+    }
 
-int posix_memalign(void** out, size_t alignment, size_t n)
-{
-    if (!realPosixAlign) resolve();
-    note();
-    return realPosixAlign(out, alignment, n);
-}
+    int posix_memalign(void** out, size_t alignment, size_t n)
+    {
+        if (!realPosixAlign) resolve();
+        note();
+        return realPosixAlign(out, alignment, n);
+    }
 
 } // extern "C"
 
@@ -186,9 +194,18 @@ void* operator new(size_t n)
     if (!p) throw std::bad_alloc();
     return p;
 }
-void* operator new[](size_t n) { return operator new(n); }
-void* operator new(size_t n, const std::nothrow_t&) noexcept { return malloc(n ? n : 1); }
-void* operator new[](size_t n, const std::nothrow_t&) noexcept { return malloc(n ? n : 1); }
+void* operator new[](size_t n)
+{
+    return operator new(n);
+}
+void* operator new(size_t n, const std::nothrow_t&) noexcept
+{
+    return malloc(n ? n : 1);
+}
+void* operator new[](size_t n, const std::nothrow_t&) noexcept
+{
+    return malloc(n ? n : 1);
+}
 void* operator new(size_t n, std::align_val_t a)
 {
     void* p = nullptr;
@@ -196,14 +213,41 @@ void* operator new(size_t n, std::align_val_t a)
         throw std::bad_alloc();
     return p;
 }
-void* operator new[](size_t n, std::align_val_t a) { return operator new(n, a); }
-void operator delete(void* p) noexcept { free(p); }
-void operator delete[](void* p) noexcept { free(p); }
-void operator delete(void* p, size_t) noexcept { free(p); }
-void operator delete[](void* p, size_t) noexcept { free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { free(p); }
-void operator delete(void* p, size_t, std::align_val_t) noexcept { free(p); }
-void operator delete[](void* p, size_t, std::align_val_t) noexcept { free(p); }
+void* operator new[](size_t n, std::align_val_t a)
+{
+    return operator new(n, a);
+}
+void operator delete(void* p) noexcept
+{
+    free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    free(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    free(p);
+}
+void operator delete[](void* p, size_t) noexcept
+{
+    free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    free(p);
+}
+void operator delete(void* p, size_t, std::align_val_t) noexcept
+{
+    free(p);
+}
+void operator delete[](void* p, size_t, std::align_val_t) noexcept
+{
+    free(p);
+}
 
 #endif

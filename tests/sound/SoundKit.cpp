@@ -30,12 +30,16 @@ void installSample(MorvaDSP& e, int pad, const std::vector<float>& left,
     e.padHasSample[pad] = 1;
 }
 
-std::vector<float> constant(int frames, float value) { return std::vector<float>(frames, value); }
+std::vector<float> constant(int frames, float value)
+{
+    return std::vector<float>(frames, value);
+}
 
 std::vector<float> ramp(int frames, float from, float to)
 {
     std::vector<float> v(frames);
-    for (int i = 0; i < frames; ++i) v[i] = from + (to - from) * (float)i / (float)(frames - 1);
+    for (int i = 0; i < frames; ++i)
+        v[i] = from + (to - from) * (float)i / (float)(frames - 1);
     return v;
 }
 
@@ -49,14 +53,16 @@ std::vector<float> sine(int frames, float hz, float amplitude, float rate)
 
 Outputs::Outputs(int frames, float fill) : ch(16, std::vector<float>(frames, fill))
 {
-    for (int c = 0; c < 16; ++c) ptrs[c] = ch[c].data();
+    for (int c = 0; c < 16; ++c)
+        ptrs[c] = ch[c].data();
 }
 
 float Outputs::peak(int channel, int from, int to) const
 {
     if (to < 0) to = frames();
     float p = 0;
-    for (int i = from; i < to; ++i) p = std::max(p, std::fabs(ch[channel][i]));
+    for (int i = from; i < to; ++i)
+        p = std::max(p, std::fabs(ch[channel][i]));
     return p;
 }
 
@@ -85,7 +91,8 @@ VstEvents* MidiBatch::events()
     block.assign(sizeof(VstEvents) + (n + 2) * sizeof(VstEvent*), 0);
     VstEvents* ev = reinterpret_cast<VstEvents*>(block.data());
     ev->numEvents = (VstInt32)n;
-    for (size_t i = 0; i < n; ++i) ev->events[i] = reinterpret_cast<VstEvent*>(&midi[i]);
+    for (size_t i = 0; i < n; ++i)
+        ev->events[i] = reinterpret_cast<VstEvent*>(&midi[i]);
     return ev;
 }
 

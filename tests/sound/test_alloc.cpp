@@ -40,7 +40,7 @@ TEST(NoAllocation, AudioPathNeverAllocates)
     for (int p = 0; p < kNumPads; ++p)
     {
         installSample(e, p, sine(30000, 110.f * (p + 1), 0.4f), ramp(30000, -0.3f, 0.3f));
-        e.padMode[p] = p % 3 == 0 ? 1.f : 0.f;                     // some loop pads
+        e.padMode[p] = p % 3 == 0 ? 1.f : 0.f;                          // some loop pads
         std::snprintf(e.padPaths[p], kPathLength, "/tmp/pad%d.wav", p); // retimed on tempo changes
         e.setParameter(kParamPitch + p, 0.3f + 0.03f * p);
         e.setParameter(kParamSend + p, p % 4 == 1 ? 0.7f : 0.f);
@@ -75,7 +75,7 @@ TEST(NoAllocation, AudioPathNeverAllocates)
     allocs::start();
     for (int b = 0; b < kBlocks; ++b)
     {
-        if (b % 8 == 4) t.tempo = 100.0 + b;            // tempo changes
+        if (b % 8 == 4) t.tempo = 100.0 + b; // tempo changes
         t.flags = (b % 16 < 12 ? kVstTransportPlaying : 0) | kVstTempoValid | kVstPpqPosValid;
         e.doubleTempo = b >= 32;
         t.ppqPos = b * kFrames / 22050.0 - 1.0; // starts negative

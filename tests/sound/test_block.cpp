@@ -27,7 +27,7 @@ TEST(Block, HostTempo)
         {120, 120, 1.0 / 22050},
         {0.5, 1, 1.0 / (60.0 * 44100)}, // at least 1 BPM
         {90, 90, 90.0 / 60 / 44100},
-        {0, 0, 0},  // no usable tempo: the last one stays
+        {0, 0, 0}, // no usable tempo: the last one stays
         {-120, 0, 0},
         {kNaN, 0, 0},
         {kInf, 0, 0},
@@ -61,8 +61,8 @@ TEST(Block, SongPositionFromTheHost)
         double ppq, expect; // expect NaN: the last position stays
     };
     const Case cases[] = {
-        {10.5, 10.5},  {-3.25, 252.75}, {-256, 0},    {-600.5, 167.5},
-        {kNaN, kNaN},  {-1e300, kNaN},  {kInf, kNaN},
+        {10.5, 10.5}, {-3.25, 252.75}, {-256, 0},    {-600.5, 167.5},
+        {kNaN, kNaN}, {-1e300, kNaN},  {kInf, kNaN},
     };
     for (const Case& c : cases)
     {
@@ -126,7 +126,8 @@ TEST(Block, WithoutTimeInformationTheLastValuesStay)
     runBlock(e, out);
     currentScript().giveTime = false;
     e.triggerPad(0, 1.f);
-    for (int b = 0; b < 4; ++b) runBlock(e, out);
+    for (int b = 0; b < 4; ++b)
+        runBlock(e, out);
     currentScript().giveTime = true;
     EXPECT_DOUBLE_EQ(e.hostTempo, 100);
     EXPECT_DOUBLE_EQ(e.songPosition, 2.0);
@@ -141,23 +142,26 @@ TEST(Block, HostEdgeCasesKeepEverythingFinite)
         bool time;
         double tempo, ppq;
     };
-    const Case cases[] = {{true, 0, -5}, {true, -1, kNaN}, {true, kNaN, -1e300}, {false, 0, 0},
-                          {true, 1e-300, -0.0}};
+    const Case cases[] = {
+        {true, 0, -5}, {true, -1, kNaN}, {true, kNaN, -1e300}, {false, 0, 0}, {true, 1e-300, -0.0}};
     for (const Case& c : cases)
     {
         SoundInstance in;
         MorvaDSP& e = *in.effect;
-        for (int p = 0; p < kNumPads; ++p) installSample(e, p, sine(5000, 300.f));
+        for (int p = 0; p < kNumPads; ++p)
+            installSample(e, p, sine(5000, 300.f));
         setTransport(true, c.tempo, c.ppq);
         currentScript().giveTime = c.time;
         Outputs out(512);
         for (int b = 0; b < 8; ++b)
         {
             if (b == 1)
-                for (int p = 0; p < kNumPads; ++p) e.triggerPad(p, 0.8f);
+                for (int p = 0; p < kNumPads; ++p)
+                    e.triggerPad(p, 0.8f);
             runBlock(e, out);
             for (int ch = 0; ch < 16; ++ch)
-                for (float s : out.ch[ch]) ASSERT_TRUE(std::isfinite(s));
+                for (float s : out.ch[ch])
+                    ASSERT_TRUE(std::isfinite(s));
         }
         currentScript().giveTime = true;
         EXPECT_TRUE(std::isfinite(e.songPosition));
@@ -176,7 +180,8 @@ TEST(Block, LoadingKeepsTheOutputsSilent)
     setTransport(false, 100, 2.0);
     Outputs out(256, 1.f);
     runBlock(e, out);
-    for (int c = 0; c < 16; ++c) EXPECT_EQ(out.peak(c), 0.f);
+    for (int c = 0; c < 16; ++c)
+        EXPECT_EQ(out.peak(c), 0.f);
     EXPECT_LT(e.voicePosition[0], 0);
     EXPECT_EQ(e.midiInCount, 0);        // the block's notes are gone
     EXPECT_DOUBLE_EQ(e.hostTempo, 100); // the transport still follows the host
@@ -193,7 +198,8 @@ TEST(Block, OfflineRenderReturnsSilenceAtOnce)
     setTransport(false, 100, 2.0);
     Outputs out(256, 1.f);
     runBlock(e, out);
-    for (int c = 0; c < 16; ++c) EXPECT_EQ(out.peak(c), 0.f);
+    for (int c = 0; c < 16; ++c)
+        EXPECT_EQ(out.peak(c), 0.f);
     EXPECT_EQ(e.midiInCount, 1); // kept for the renderer
     EXPECT_NE(e.hostTempo, 100.0);
 }
@@ -215,7 +221,8 @@ TEST(Block, StopResetsTheSequencerOncePerStop)
     e.stoppedReset = 0; // as the sequencer leaves it while playing
     const int before = in.worker->count(kMsgTransportStopped);
     setTransport(false);
-    for (int b = 0; b < 3; ++b) runBlock(e, out);
+    for (int b = 0; b < 3; ++b)
+        runBlock(e, out);
     EXPECT_EQ(in.worker->count(kMsgTransportStopped), before + 1);
     EXPECT_EQ(e.heldMute, 0);
     EXPECT_EQ(e.heldRoll, 0);
@@ -315,7 +322,9 @@ TEST(Block, BarLength)
     };
     // The longest bar is nine seconds (the preferences' default buffer).
     const Case cases[] = {
-        {120, false, 88200}, {240, false, 44100}, {120, true, 44100},
+        {120, false, 88200},
+        {240, false, 44100},
+        {120, true, 44100},
         {10, false, 352800}, // at least 15 BPM, then halved below 396900
     };
     for (const Case& c : cases)

@@ -28,21 +28,21 @@ TEST(MidiIn, ControllersSetPerPadParameters)
         int cc, base; // the parameter index is base + pad
     };
     const Case cases[] = {
-        {2, kParamMute},      {3, kParamSolo},        {4, kParamPitch},   {5, kParamFine},
-        {6, kParamSend},      {7, kParamVolume},      {8, kParamPan},     {9, kParamAttack},
-        {10, kParamDecay},    {11, kParamHold},       {12, kParamSustain}, {13, kParamRelease},
-        {14, kParamGate},     {16, kParamLfo + 0},    {22, kParamLfo + 6}, {28, kParamLfo + 12},
-        {29, kParamSampleStart}, {30, kParamPadPattern}, {31, kParamCutoff}, {32, kParamResonance},
-        {33, kParamFilterModMode},
+        {2, kParamMute},      {3, kParamSolo},         {4, kParamPitch},
+        {5, kParamFine},      {6, kParamSend},         {7, kParamVolume},
+        {8, kParamPan},       {9, kParamAttack},       {10, kParamDecay},
+        {11, kParamHold},     {12, kParamSustain},     {13, kParamRelease},
+        {14, kParamGate},     {16, kParamLfo + 0},     {22, kParamLfo + 6},
+        {28, kParamLfo + 12}, {29, kParamSampleStart}, {30, kParamPadPattern},
+        {31, kParamCutoff},   {32, kParamResonance},   {33, kParamFilterModMode},
     };
     for (const Case& c : cases)
         for (int channel : {1, 3, 16})
         {
             SoundInstance in;
             const int pad = channel - 1;
-            const int index = c.base >= kParamLfo && c.base < kParamLfo + 16
-                                  ? c.base + 16 * pad
-                                  : c.base + pad;
+            const int index =
+                c.base >= kParamLfo && c.base < kParamLfo + 16 ? c.base + 16 * pad : c.base + pad;
             MidiBatch().cc(channel, c.cc, 127).sendTo(*in.effect);
             EXPECT_TRUE(sent(*in.worker, index, 1.f)) << "cc " << c.cc << " channel " << channel;
         }
@@ -53,10 +53,10 @@ TEST(MidiIn, ControllerValuesReachTheEngine)
     SoundInstance in;
     MorvaDSP& e = *in.effect;
     MidiBatch()
-        .cc(16, 7, 127)  // "Vol" of pad 16 to 1.0
-        .cc(3, 16, 64)   // LFO "Delay" of pad 3 (index 264 + 32)
-        .cc(2, 8, 0)     // "Pan" of pad 2 hard left
-        .cc(1, 31, 32)   // "Cut" of pad 1
+        .cc(16, 7, 127) // "Vol" of pad 16 to 1.0
+        .cc(3, 16, 64)  // LFO "Delay" of pad 3 (index 264 + 32)
+        .cc(2, 8, 0)    // "Pan" of pad 2 hard left
+        .cc(1, 31, 32)  // "Cut" of pad 1
         .sendTo(e);
     EXPECT_FLOAT_EQ(e.padVol[15], 1.f);
     EXPECT_FLOAT_EQ(e.padLfo[2].delay, 64.f / 127.f);
@@ -124,7 +124,8 @@ TEST(MidiIn, FullQueueDropsFurtherNotes)
     installSample(e, 0, constant(2000, 0.5f));
     installSample(e, 1, constant(2000, 0.5f));
     MidiBatch batch;
-    for (int i = 0; i < 300; ++i) batch.noteOn(1, 60, 100, i % 500);
+    for (int i = 0; i < 300; ++i)
+        batch.noteOn(1, 60, 100, i % 500);
     batch.sendTo(e);
     EXPECT_EQ(e.midiInCount, kMidiInQueueSize);
     EXPECT_EQ(e.midiInQueue[127].deltaFrames, 127);
@@ -146,8 +147,9 @@ TEST(MidiIn, PadNoteWithModifiers)
         bool plays;
     };
     const Case cases[] = {
-        {"plain", -1, true},        {"mute modifier", 56, false}, {"solo modifier", 57, false},
-        {"erase modifier", 58, false}, {"roll modifier", 59, false}, {"select-pad modifier", 76, false},
+        {"plain", -1, true},          {"mute modifier", 56, false},
+        {"solo modifier", 57, false}, {"erase modifier", 58, false},
+        {"roll modifier", 59, false}, {"select-pad modifier", 76, false},
     };
     for (const Case& c : cases)
     {
@@ -165,11 +167,21 @@ TEST(MidiIn, PadNoteWithModifiers)
             e.handleMidiNote(62, 1, 100, 0);
             EXPECT_EQ(e.padMute[2], 0) << "toggled back";
             break;
-        case 57: EXPECT_EQ(e.padSolo[2], 1) << c.what; break;
-        case 58: EXPECT_EQ(e.padEraseHeld[2], 1) << c.what; break;
-        case 59: EXPECT_EQ(e.padRollHeld[2], 1) << c.what; break;
-        case 76: EXPECT_TRUE(sent(*in.worker, kParamSelectedPad, 2.f / 16.f)) << c.what; break;
-        default: EXPECT_TRUE(sent(*in.worker, kParamPadLight + 2, 2.f)) << c.what; break;
+        case 57:
+            EXPECT_EQ(e.padSolo[2], 1) << c.what;
+            break;
+        case 58:
+            EXPECT_EQ(e.padEraseHeld[2], 1) << c.what;
+            break;
+        case 59:
+            EXPECT_EQ(e.padRollHeld[2], 1) << c.what;
+            break;
+        case 76:
+            EXPECT_TRUE(sent(*in.worker, kParamSelectedPad, 2.f / 16.f)) << c.what;
+            break;
+        default:
+            EXPECT_TRUE(sent(*in.worker, kParamPadLight + 2, 2.f)) << c.what;
+            break;
         }
         // Releasing the modifier lets the pad play again.
         if (c.modifierNote >= 0 && c.modifierNote != 56 && c.modifierNote != 57)
@@ -245,7 +257,8 @@ TEST(MidiIn, PatternKeysQueueForEveryPad)
     SoundInstance in;
     MorvaDSP& e = *in.effect;
     e.handleMidiNote(53, 1, 100, 0); // pattern 6
-    for (int p = 0; p < kNumPads; ++p) EXPECT_EQ(e.padQueuedPattern[p], 5);
+    for (int p = 0; p < kNumPads; ++p)
+        EXPECT_EQ(e.padQueuedPattern[p], 5);
     e.handleMidiNote(48, 1, 0, 0); // a release selects nothing
     EXPECT_EQ(e.padQueuedPattern[0], 5);
 }
@@ -254,7 +267,8 @@ TEST(MidiIn, RepeaterDivisionKeys)
 {
     SoundInstance in;
     MorvaDSP& e = *in.effect;
-    auto expectRepeater = [&](float value) {
+    auto expectRepeater = [&](float value)
+    {
         ASSERT_FALSE(in.worker->params.empty());
         EXPECT_EQ(in.worker->params.back().first, kParamRepeater);
         EXPECT_NEAR(in.worker->params.back().second, value, 1e-6);
@@ -270,7 +284,8 @@ TEST(MidiIn, RepeaterDivisionKeys)
     EXPECT_EQ(e.heldRepeatKeyCount, 0);
     e.handleMidiNote(36, 1, 100, 0); // pressed while stopped counts as a release
     expectRepeater(0.f);
-    for (int i = 0; i < 300; ++i) e.handleMidiNote(37, 1, 0, 1); // never wraps
+    for (int i = 0; i < 300; ++i)
+        e.handleMidiNote(37, 1, 0, 1); // never wraps
     EXPECT_EQ(e.heldRepeatKeyCount, 0);
 }
 

@@ -19,8 +19,8 @@ TEST(Render, NoteOnChannelOnePlaysPadOneFromItsFrame)
     installSample(e, 0, left, right);
     in.settle(0, 0.9f);
     MidiBatch()
-        .noteOn(1, 60, 100, 10)  // pad 1
-        .noteOn(1, 36, 127, 20)  // a repeater key, not a pad
+        .noteOn(1, 60, 100, 10) // pad 1
+        .noteOn(1, 36, 127, 20) // a repeater key, not a pad
         .sendTo(e);
     Outputs out(512, 0.25f); // the outputs start with rubbish
     runBlock(e, out);
@@ -39,8 +39,10 @@ TEST(Render, NoteOnChannelOnePlaysPadOneFromItsFrame)
         ASSERT_NEAR(out.ch[0][i], left[s] * vel * gain * panL, 1e-6) << i;
         ASSERT_NEAR(out.ch[1][i], right[s] * vel * gain * panR, 1e-6) << i;
     }
-    for (int c = 2; c < 16; ++c) EXPECT_EQ(out.peak(c), 0.f) << "channel " << c;
-    for (int p = 1; p < kNumPads; ++p) EXPECT_LT(e.voicePosition[p], 0) << p;
+    for (int c = 2; c < 16; ++c)
+        EXPECT_EQ(out.peak(c), 0.f) << "channel " << c;
+    for (int p = 1; p < kNumPads; ++p)
+        EXPECT_LT(e.voicePosition[p], 0) << p;
     EXPECT_EQ(e.midiInCount, 0);
 }
 
@@ -51,14 +53,15 @@ TEST(Render, NoteMap)
         int channel, note, pad; // pad -1: nothing starts
     };
     const Case cases[] = {
-        {1, 60, 0}, {1, 67, 7}, {1, 75, 15}, {1, 36, -1}, {1, 59, -1},
+        {1, 60, 0},  {1, 67, 7},   {1, 75, 15}, {1, 36, -1},  {1, 59, -1},
         {1, 76, -1}, {1, 127, -1}, {4, 60, -1}, {16, 60, -1},
     };
     for (const Case& c : cases)
     {
         SoundInstance in;
         MorvaDSP& e = *in.effect;
-        for (int p = 0; p < kNumPads; ++p) installSample(e, p, constant(2000, 0.5f));
+        for (int p = 0; p < kNumPads; ++p)
+            installSample(e, p, constant(2000, 0.5f));
         MidiBatch().noteOn(c.channel, c.note, 100, 0).sendTo(e);
         Outputs out(64);
         runBlock(e, out);
@@ -114,11 +117,12 @@ TEST(Render, PanAndVolumeMoveSmoothly)
     e.triggerPad(0, 1.f);
     Outputs out(4096);
     runBlock(e, out);
-    e.padPan[0] = 0.f;        // hard left, as automation would set it
-    e.volCubed[0] = 0.125f;   // and quieter
+    e.padPan[0] = 0.f;      // hard left, as automation would set it
+    e.volCubed[0] = 0.125f; // and quieter
     runBlock(e, out);
     // No jumps: the pan moves 2 % and the level 0.5 % of the way per sample.
-    for (int i = 1; i < 4096; ++i) ASSERT_LT(std::fabs(out.ch[1][i] - out.ch[1][i - 1]), 0.03f) << i;
+    for (int i = 1; i < 4096; ++i)
+        ASSERT_LT(std::fabs(out.ch[1][i] - out.ch[1][i - 1]), 0.03f) << i;
     EXPECT_NEAR(out.ch[0][4095], 0.5f * 2.f * 0.125f, 1e-3);
     EXPECT_NEAR(out.ch[1][4095], 0.f, 1e-3);
 }
@@ -130,11 +134,9 @@ TEST(Render, SendAndDryFade)
         float send, sendLevel, dry;
     };
     const Case cases[] = {
-        {1.0f, 1.f, 0.f},    // full send, no dry signal
-        {0.75f, 1.f, 0.5f},  // the dry path is halved
-        {0.5f, 1.f, 1.f},
-        {0.25f, 0.5f, 1.f},
-        {0.02f, 0.f, 1.f},   // below the threshold: no send
+        {1.0f, 1.f, 0.f},                                          // full send, no dry signal
+        {0.75f, 1.f, 0.5f},                                        // the dry path is halved
+        {0.5f, 1.f, 1.f},   {0.25f, 0.5f, 1.f}, {0.02f, 0.f, 1.f}, // below the threshold: no send
     };
     for (const Case& c : cases)
     {
@@ -185,7 +187,8 @@ TEST(Render, MasterGainIsSmoothedAtControlRate)
     EXPECT_NEAR(out.ch[1][63], 0.5f, 1e-6);
     EXPECT_NEAR(out.ch[1][64], 0.5f * 0.9675f, 1e-6); // 0.935 x 1 + 0.065 x 0.5
     EXPECT_NEAR(out.ch[1][129], 0.5f * (0.935f * 0.9675f + 0.0325f), 1e-6);
-    for (int block = 0; block < 20; ++block) e.renderBlock(out.ptrs, 650);
+    for (int block = 0; block < 20; ++block)
+        e.renderBlock(out.ptrs, 650);
     EXPECT_NEAR(e.masterGain, 0.5f, 1e-3);
 }
 
@@ -260,7 +263,8 @@ TEST(Render, FilterModes)
     };
     for (const Case& c : cases)
     {
-        auto run = [&](bool filtered) {
+        auto run = [&](bool filtered)
+        {
             SoundInstance in;
             MorvaDSP& e = *in.effect;
             auto s = c.hz > 0 ? sine(40000, c.hz, 0.5f) : constant(40000, c.dc);
@@ -295,7 +299,8 @@ TEST(Render, ControllerVolumeActsOnTheSound)
 
 TEST(Render, DynamicsKeyPadDucksTheOthers)
 {
-    auto padTwoLevel = [](bool keyPlays) {
+    auto padTwoLevel = [](bool keyPlays)
+    {
         SoundInstance in;
         MorvaDSP& e = *in.effect;
         installSample(e, 0, constant(30000, 0.9f));
@@ -330,7 +335,8 @@ TEST(Render, MetronomeClickWhilePlaying)
         runBlock(e, out);
         if (!playing)
         {
-            for (int c = 0; c < 16; ++c) EXPECT_EQ(out.peak(c), 0.f);
+            for (int c = 0; c < 16; ++c)
+                EXPECT_EQ(out.peak(c), 0.f);
             continue;
         }
         const float x = 1499.f / 1500.f;
@@ -338,9 +344,11 @@ TEST(Render, MetronomeClickWhilePlaying)
         const float v = (e.cosTable[k] - 0.5f) * x;
         EXPECT_FLOAT_EQ(out.ch[0][0], 9.f * v * v * v * v * v);
         EXPECT_GT(out.peak(0), 0.01f);
-        for (int i = 0; i < 2048; ++i) ASSERT_EQ(out.ch[0][i], out.ch[1][i]);
+        for (int i = 0; i < 2048; ++i)
+            ASSERT_EQ(out.ch[0][i], out.ch[1][i]);
         EXPECT_EQ(out.peak(0, 1500), 0.f); // over after its length
-        for (int c = 2; c < 16; ++c) EXPECT_EQ(out.peak(c), 0.f);
+        for (int c = 2; c < 16; ++c)
+            EXPECT_EQ(out.peak(c), 0.f);
     }
 }
 
@@ -382,7 +390,8 @@ TEST(Render, OutputsAreOnlyWrittenNeverSummedInPlace)
     // A host may give several outputs one buffer. Each output is stored once
     // per frame, so the shared buffer holds the last channel's signal, not a
     // sum that reads back what another channel wrote.
-    auto render = [](bool shared) {
+    auto render = [](bool shared)
+    {
         SoundInstance in;
         MorvaDSP& e = *in.effect;
         installSample(e, 0, sine(30000, 200.f, 0.5f), ramp(30000, 0.f, 0.5f));
@@ -395,11 +404,13 @@ TEST(Render, OutputsAreOnlyWrittenNeverSummedInPlace)
         e.triggerPad(1, 1.f);
         Outputs out(1024, 7.f);
         if (shared)
-            for (int c = 0; c < 16; ++c) out.ptrs[c] = out.ch[0].data();
+            for (int c = 0; c < 16; ++c)
+                out.ptrs[c] = out.ch[0].data();
         runBlock(e, out);
         return shared ? out.ch[0] : out.ch[15];
     };
     const auto shared = render(true);
     const auto separate = render(false);
-    for (int i = 0; i < 1024; ++i) ASSERT_FLOAT_EQ(shared[i], separate[i]) << i;
+    for (int i = 0; i < 1024; ++i)
+        ASSERT_FLOAT_EQ(shared[i], separate[i]) << i;
 }

@@ -13,7 +13,10 @@ namespace
 {
 
 // Output gain of a centred pad: 2 x cosTable[16383] on the left.
-float centreLeft(const MorvaDSP& e) { return 2.f * e.cosTable[16383]; }
+float centreLeft(const MorvaDSP& e)
+{
+    return 2.f * e.cosTable[16383];
+}
 
 } // namespace
 
@@ -24,11 +27,11 @@ TEST(Voices, InterpolationHitsTheFramesAndReproducesQuadratics)
         float t, a, b, c, d, expect;
     };
     const Case cases[] = {
-        {0.0f, 5, 1, 7, 3, 1},         // at the frame
-        {1.0f, 5, 1, 7, 3, 7},         // at the next frame
-        {0.3f, 0, 1, 2, 3, 1.3f},      // a line
-        {0.5f, 1, 0, 1, 4, 0.25f},     // x^2 sampled at -1, 0, 1, 2
-        {0.25f, -1, -1, -1, -1, -1},   // a constant
+        {0.0f, 5, 1, 7, 3, 1},       // at the frame
+        {1.0f, 5, 1, 7, 3, 7},       // at the next frame
+        {0.3f, 0, 1, 2, 3, 1.3f},    // a line
+        {0.5f, 1, 0, 1, 4, 0.25f},   // x^2 sampled at -1, 0, 1, 2
+        {0.25f, -1, -1, -1, -1, -1}, // a constant
     };
     for (const Case& c : cases)
         EXPECT_NEAR(interpolateSample(c.t, c.a, c.b, c.c, c.d), c.expect, 1e-6)
@@ -46,15 +49,15 @@ TEST(Voices, EnvelopeIsFittedIntoTheSample)
     };
     const float octaveUp = 24.f / 24.99f + 0.0001f; // floor(24.99 p) - 12 = +12
     const Case cases[] = {
-        {"all 400 in 1000 frames: hold cut to 199, then all scaled by 1399/1798", 1000, 400,
-         400, 400, 400, 1.f, 0.5f, 311, 311, 154, 311, 1399},
-        {"an attack below 16 frames is none", 1000, 10, 400, 100, 100, 1.f, 0.5f, 0, 400, 100,
-         100, 600},
+        {"all 400 in 1000 frames: hold cut to 199, then all scaled by 1399/1798", 1000, 400, 400,
+         400, 400, 1.f, 0.5f, 311, 311, 154, 311, 1399},
+        {"an attack below 16 frames is none", 1000, 10, 400, 100, 100, 1.f, 0.5f, 0, 400, 100, 100,
+         600},
         {"release at least 32", 1000, 0, 400, 100, 10, 1.f, 0.5f, 0, 400, 100, 32, 532},
-        {"the default kit's lengths fit a 22050-frame sample", 22050, 0, 400, 21417, 182, 1.f,
-         0.5f, 0, 400, 21417, 182, 21999},
-        {"gate 0.5 halves every stage", 1000, 400, 400, 400, 400, 0.5f, 0.5f, 200, 200, 200,
-         200, 800},
+        {"the default kit's lengths fit a 22050-frame sample", 22050, 0, 400, 21417, 182, 1.f, 0.5f,
+         0, 400, 21417, 182, 21999},
+        {"gate 0.5 halves every stage", 1000, 400, 400, 400, 400, 0.5f, 0.5f, 200, 200, 200, 200,
+         800},
         {"an octave up plays the envelope in half the frames", 1000, 400, 400, 400, 400, 1.f,
          octaveUp, 200, 200, 200, 200, 800},
     };
@@ -241,7 +244,8 @@ TEST(Voices, ZeroVoiceLengthGivesNoNaN)
     EXPECT_GT(e.voiceLength[0], 0);
     Outputs out(512);
     e.renderBlock(out.ptrs, 512);
-    for (int i = 0; i < 512; ++i) ASSERT_TRUE(std::isfinite(out.ch[0][i]));
+    for (int i = 0; i < 512; ++i)
+        ASSERT_TRUE(std::isfinite(out.ch[0][i]));
 }
 
 TEST(Voices, SampleReadsStayInsideTheBuffers)
@@ -314,7 +318,8 @@ TEST(Voices, ReversedStepPlaysBackwards)
     // Frame k reads the sample at 1068 - (k + 1), downwards.
     const float gain = centreLeft(e);
     EXPECT_NEAR(out.ch[0][100], (1068.f - 101.f) / 1999.f * gain, 1e-4);
-    for (int k = 60; k < 1000; ++k) ASSERT_LT(out.ch[0][k], out.ch[0][k - 1]) << k;
+    for (int k = 60; k < 1000; ++k)
+        ASSERT_LT(out.ch[0][k], out.ch[0][k - 1]) << k;
 }
 
 TEST(Voices, LoopVoiceFromSilenceFadesIn)
@@ -329,7 +334,8 @@ TEST(Voices, LoopVoiceFromSilenceFadesIn)
     e.renderBlock(out.ptrs, 64);
     const float full = out.ch[1][50];
     EXPECT_NEAR(full, 1.0f, 1e-5);
-    for (int k = 0; k < 32; ++k) EXPECT_NEAR(out.ch[1][k], (k + 1) / 32.f, 1e-5) << k;
+    for (int k = 0; k < 32; ++k)
+        EXPECT_NEAR(out.ch[1][k], (k + 1) / 32.f, 1e-5) << k;
 }
 
 TEST(Voices, LoopRetriggerCrossfadesWithoutAStep)
@@ -342,7 +348,8 @@ TEST(Voices, LoopRetriggerCrossfadesWithoutAStep)
     MidiBatch().noteOn(1, 60, 20, 0).noteOn(1, 60, 90, 200).sendTo(e);
     Outputs out(600);
     runBlock(e, out);
-    for (int k = 40; k < 600; ++k) ASSERT_NEAR(out.ch[1][k], 0.5f, 1e-4) << k;
+    for (int k = 40; k < 600; ++k)
+        ASSERT_NEAR(out.ch[1][k], 0.5f, 1e-4) << k;
     EXPECT_EQ(e.voiceStart[0], 11 * 2000);
 }
 
@@ -372,5 +379,6 @@ TEST(Voices, WrapToPadLength)
     MorvaDSP& e = *in.effect;
     installSample(e, 0, constant(1000, 0.5f));
     const double cases[][2] = {{10, 10}, {999.5, 999.5}, {1005, 5}, {3002, 2}, {-4, -4}};
-    for (auto& c : cases) EXPECT_DOUBLE_EQ(e.wrapToPadLength(c[0], 0), c[1]) << c[0];
+    for (auto& c : cases)
+        EXPECT_DOUBLE_EQ(e.wrapToPadLength(c[0], 0), c[1]) << c[0];
 }
