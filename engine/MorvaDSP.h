@@ -111,6 +111,12 @@ public:
     void readPadSampleLooped(int32_t pad, double position);
     double wrapToPadLength(double position, int32_t pad);
     void updatePitchRatio(int32_t pad);
+    // Per-sample voice step of an active voice and its fading tail: sets sampleL/R.
+    void renderVoice(int32_t pad);
+    // One sample of a one-shot voice's envelope stages; ends the voice after the last.
+    float envelopeStep(int32_t pad);
+    // The running voice becomes the fading tail (flags, start, length, position).
+    void voiceToTail(int32_t pad);
 
     // ---- MIDI input and note map
     void handleMidiNote(int32_t note, int32_t channelCode, int32_t velocity, int32_t running);

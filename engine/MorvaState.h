@@ -266,7 +266,7 @@ struct MorvaState
     int8_t keyNotes[morva::kNumKeyNotes];
     int8_t padSelectNotes[morva::kNumPads];
     int8_t kNote_ChainSelect[morva::kNumChains];
-    int8_t midiInCount;
+    int32_t midiInCount; // 0..128 queued notes (wide enough to count a full queue)
     MidiInEvent midiInQueue[morva::kMidiInQueueSize];
     VstEvents* midiOutBlock;
     VstMidiEvent* midiOutBuffer;
