@@ -291,7 +291,8 @@ void parsePrefsText(const char* d, size_t size, float* slots, char (*padPaths)[k
         }
     }
 
-    const char* root = folders[7];
+    char root[kPathLength];
+    std::memcpy(root, folders[7], kPathLength);
     if ((unsigned char)root[0] > ' ' && (unsigned char)folders[0][0] < '*')
     {
         for (int k = 0; k < 7; ++k)
