@@ -19,7 +19,8 @@ bool parseAkaiHeader(const uint8_t* data, size_t size, AkaiSampleHeader& out)
     const int32_t stereo = data[21];
     if ((type != 2 && type != 4) || stereo > 1) return false;
     out.type = type;
-    for (int i = 0; i < 16; ++i) out.name[i] = (char)(data[2 + i] >= 32 ? data[2 + i] : ' ');
+    for (int i = 0; i < 16; ++i)
+        out.name[i] = (char)(data[2 + i] >= 32 ? data[2 + i] : ' ');
     out.name[16] = 0;
     out.channels = stereo + 1;
     out.storedRate = data[40] | (data[41] << 8);

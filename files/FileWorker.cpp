@@ -23,7 +23,8 @@ void SampleRequestSlots::queue(const char* text, int32_t v, int32_t pad)
     if (pad < 0 || pad >= kNumPads) return;
     size_t n = 0;
     if (text)
-        while (n + 1 < (size_t)kRequestPathLength && text[n]) ++n;
+        while (n + 1 < (size_t)kRequestPathLength && text[n])
+            ++n;
     if (n) std::memcpy(path[pad], text, n);
     path[pad][n] = 0;
     value[pad] = v;
@@ -62,7 +63,10 @@ void FileWorker::queueSampleLoad(const char* path, int32_t value, int32_t pad)
     sampleLoadRequests.queue(path, value, pad);
 }
 
-void FileWorker::listSampleFolder(int32_t pad) { notBuilt("the pad sample folder listing"); }
+void FileWorker::listSampleFolder(int32_t pad)
+{
+    notBuilt("the pad sample folder listing");
+}
 
 bool FileWorker::loadSampleFile(const char* path, int32_t pad, int32_t value)
 {

@@ -30,7 +30,10 @@ float semitoneFactor(int32_t k)
 }
 
 // trunc(float(x) + 0.5) of a length computed in double precision.
-int32_t roundedLength(double x) { return truncToInt((double)((float)x + 0.5f)); }
+int32_t roundedLength(double x)
+{
+    return truncToInt((double)((float)x + 0.5f));
+}
 
 void report(const char* format, int32_t a, int32_t b = 0)
 {
@@ -42,7 +45,8 @@ void report(const char* format, int32_t a, int32_t b = 0)
 
 PreCalcState::PreCalcState()
 {
-    for (StateVariableFilter& f : preCalcFilters) f.oversampling = 2;
+    for (StateVariableFilter& f : preCalcFilters)
+        f.oversampling = 2;
 }
 
 PreCalcLengths computePreCalcLengths(const PreCalcLengthInput& in)
@@ -59,7 +63,8 @@ PreCalcLengths computePreCalcLengths(const PreCalcLengthInput& in)
         // The bar never exceeds the buffers (the play pair would be halved
         // while the copies still filled the whole bar).
         int64_t bar = in.bar > 0 ? in.bar : 1;
-        while (bar > maxFrames && bar > 1) bar /= 2;
+        while (bar > maxFrames && bar > 1)
+            bar /= 2;
 
         int32_t n = truncToInt((double)(in.loopBpm * 8.f + 0.5f));
         if (n > 8) n = 8; // padLoopBpm is 0..1: at most 8x
@@ -67,7 +72,8 @@ PreCalcLengths computePreCalcLengths(const PreCalcLengthInput& in)
         if (n > 0)
         {
             f = 0.03125f;
-            for (int i = 0; i < n; ++i) f *= 2.f;
+            for (int i = 0; i < n; ++i)
+                f *= 2.f;
         }
         L.f = f;
 
@@ -177,9 +183,8 @@ void resampleSource(PreCalcJob& job, int32_t frames)
     // Output frames whose position reaches the last three frames are silent.
     const double silentFrom = (double)job.len.F - 3.0;
 
-    auto at = [readable](const float* b, int64_t i) -> float {
-        return (i >= 0 && i < readable) ? b[i] : 0.f;
-    };
+    auto at = [readable](const float* b, int64_t i) -> float
+    { return (i >= 0 && i < readable) ? b[i] : 0.f; };
 
     for (int32_t i = 0; i < frames; ++i)
     {
@@ -291,8 +296,8 @@ void renderPreCalc(MorvaDSP& dsp, PreCalcState& state, int32_t pad, int32_t mode
 
     // The working pair: sized for what this render writes (never above the
     // buffer limit); a stage that needs more grows it.
-    PreCalcJob job{dsp, state, hooks, pad, mode, kind, dsp.padPreCalc[pad], loopMode, s, e, len,
-                   nullptr, nullptr, 0};
+    PreCalcJob job{dsp,      state, hooks, pad, mode,    kind,    dsp.padPreCalc[pad],
+                   loopMode, s,     e,     len, nullptr, nullptr, 0};
     const int32_t need = (int32_t)std::max<int64_t>(resampled, (int64_t)len.N * copies);
     job.left = (float*)std::calloc((size_t)need + kBufferPadFrames, sizeof(float));
     job.right = (float*)std::calloc((size_t)need + kBufferPadFrames, sizeof(float));
@@ -310,7 +315,8 @@ void renderPreCalc(MorvaDSP& dsp, PreCalcState& state, int32_t pad, int32_t mode
     job.sourceReadable =
         (src.left && src.right) ? std::max(0, std::min(dsp.padSourceFrames[pad], src.capacity)) : 0;
 
-    auto finish = [&job]() {
+    auto finish = [&job]()
+    {
         std::free(job.left);
         std::free(job.right);
         job.left = job.right = nullptr;

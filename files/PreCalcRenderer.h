@@ -45,30 +45,30 @@ enum class PreCalcKind : int32_t
 struct PreCalcLengthInput
 {
     PreCalcKind kind = PreCalcKind::OneShot;
-    float sourceRate = 44100;   // s (already replaced by the engine rate when below 8192)
-    float engineRate = 44100;   // e
-    int32_t sourceFrames = 0;   // F before the fit
-    int32_t bar = 0;            // frames of one bar for the loop fit
-    float loopBpm = 0.66f;      // padLoopBpm
-    float rePitch = 0.5f;       // PreCalc value 18
+    float sourceRate = 44100; // s (already replaced by the engine rate when below 8192)
+    float engineRate = 44100; // e
+    int32_t sourceFrames = 0; // F before the fit
+    int32_t bar = 0;          // frames of one bar for the loop fit
+    float loopBpm = 0.66f;    // padLoopBpm
+    float rePitch = 0.5f;     // PreCalc value 18
     int32_t maxBufferFrames = 0;
 };
 
 // Every length of a render, fixed before any audio is touched.
 struct PreCalcLengths
 {
-    float f = 0;          // loop tempo multiplier (0 = none, 1/16 .. 8)
-    int64_t m = 1;        // file part divisor
-    int64_t c = 1;        // copies of the fitted loop in the bar
-    int32_t F = 0;        // source frames used
-    float P = 1;          // RePitch factor
-    int32_t LcFit = 0;    // computed length before the RePitch division and the limit
-    int32_t Lc = 0;       // computed length after the buffer limit
-    int32_t N = 0;        // target length of the first stage
-    double step = 1;      // source frames per output frame of the resampler
-    double t = 1;         // tempo ratio of the loop time stretch (Lc / N)
-    bool tooShort = false; // Lc below 10: the render ends
-    bool limited = false;  // Lc reached the buffer limit (message 617-01)
+    float f = 0;             // loop tempo multiplier (0 = none, 1/16 .. 8)
+    int64_t m = 1;           // file part divisor
+    int64_t c = 1;           // copies of the fitted loop in the bar
+    int32_t F = 0;           // source frames used
+    float P = 1;             // RePitch factor
+    int32_t LcFit = 0;       // computed length before the RePitch division and the limit
+    int32_t Lc = 0;          // computed length after the buffer limit
+    int32_t N = 0;           // target length of the first stage
+    double step = 1;         // source frames per output frame of the resampler
+    double t = 1;            // tempo ratio of the loop time stretch (Lc / N)
+    bool tooShort = false;   // Lc below 10: the render ends
+    bool limited = false;    // Lc reached the buffer limit (message 617-01)
     int32_t LcUnlimited = 0; // Lc as computed, for the message
 };
 

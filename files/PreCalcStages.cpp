@@ -24,7 +24,10 @@ void preCalcLoopTimeStretch(PreCalcJob& job)
     std::memcpy(job.right, job.sourceRight, sizeof(float) * (size_t)n);
 }
 
-bool preCalcPitchStretch(PreCalcJob& job) { return true; }
+bool preCalcPitchStretch(PreCalcJob& job)
+{
+    return true;
+}
 
 void preCalcHalfCycleShapes(PreCalcJob& job) {}
 void preCalcSnap(PreCalcJob& job) {}

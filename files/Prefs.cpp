@@ -182,12 +182,11 @@ const char kTemplate[] =
     "[ ]\r\n"
     "[ ]\r\n"
     "[ ]\r\n"
-    "["
-    ;
+    "[";
 static_assert(sizeof kTemplate - 1 == kDefaultPrefsTextLength);
 
-const char* const kFolderTails[7] = {"/Kits/",   "/Pad Patterns/", "/Kit Patterns/", "/Scores/",
-                                     "/Grooves/", "/Presets/",     "/Wav/"};
+const char* const kFolderTails[7] = {"/Kits/",    "/Pad Patterns/", "/Kit Patterns/", "/Scores/",
+                                     "/Grooves/", "/Presets/",      "/Wav/"};
 
 // Index of the first c at or after from, or size.
 size_t findChar(const char* d, size_t size, size_t from, char c)
@@ -198,8 +197,7 @@ size_t findChar(const char* d, size_t size, size_t from, char c)
 }
 
 // Reads `count` bracketed texts after `from` into entries of kPathLength bytes.
-void readBracketTexts(const char* d, size_t size, size_t from, int count,
-                      char (*out)[kPathLength])
+void readBracketTexts(const char* d, size_t size, size_t from, int count, char (*out)[kPathLength])
 {
     size_t pos = from;
     for (int k = 0; k < count; ++k)
@@ -207,16 +205,21 @@ void readBracketTexts(const char* d, size_t size, size_t from, int count,
         const size_t open = findChar(d, size, pos, '[');
         if (open >= size) return;
         size_t i = open + 1, n = 0;
-        while (i < size && d[i] != ']' && n < kPathLength - 1) out[k][n++] = d[i++];
+        while (i < size && d[i] != ']' && n < kPathLength - 1)
+            out[k][n++] = d[i++];
         out[k][n] = 0;
-        while (i < size && d[i] != ']') ++i; // a cut text: skip to its end
+        while (i < size && d[i] != ']')
+            ++i; // a cut text: skip to its end
         pos = i;
     }
 }
 
 } // namespace
 
-const char* defaultPrefsText() { return kTemplate; }
+const char* defaultPrefsText()
+{
+    return kTemplate;
+}
 
 std::string prefsFileBytes(const char* root)
 {

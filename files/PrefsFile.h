@@ -26,9 +26,9 @@ std::string prefsFileBytes(const char* root);
 
 enum class PrefsVersion
 {
-    Current,   // used silently
-    OldUsed,   // warned about, used as it is
-    OldRenew,  // warned about and rewritten from the template
+    Current,  // used silently
+    OldUsed,  // warned about, used as it is
+    OldRenew, // warned about and rewritten from the template
 };
 
 // The version characters after '$' (bytes 1 to 3) against 3, 2, 1.
@@ -38,7 +38,7 @@ PrefsVersion prefsVersion(const char* data, size_t size);
 // is missing or holds no digit keep what they hold; the paths and folders are
 // cleared first, so a missing block leaves them empty. A blank first folder
 // with a content root set gives the seven folders below the root.
-void parsePrefsText(const char* data, size_t size, float* slots,
-                    char (*padPaths)[kPathLength], char (*folders)[kPathLength]);
+void parsePrefsText(const char* data, size_t size, float* slots, char (*padPaths)[kPathLength],
+                    char (*folders)[kPathLength]);
 
 } // namespace morva

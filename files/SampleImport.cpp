@@ -45,8 +45,9 @@ void refuse(const char* code, const char* path, const char* what, const char* de
 {
     char text[768];
     if (detail && detail[0])
-        std::snprintf(text, sizeof text, "MORVA err %s: %.300s %s (%.200s); the pad keeps its sample.",
-                      code, path, what, detail);
+        std::snprintf(text, sizeof text,
+                      "MORVA err %s: %.300s %s (%.200s); the pad keeps its sample.", code, path,
+                      what, detail);
     else
         std::snprintf(text, sizeof text, "MORVA err %s: %.300s %s; the pad keeps its sample.", code,
                       path, what);
@@ -57,23 +58,34 @@ void refuseSoundError(const char* path, SoundError e, const char* detail)
 {
     switch (e)
     {
-    case kSoundErrCannotOpen: refuse("617-04", path, "could not be opened", detail); break;
+    case kSoundErrCannotOpen:
+        refuse("617-04", path, "could not be opened", detail);
+        break;
     case kSoundErrNotSound:
-    case kSoundErrBadFormat: refuse("617-04", path, "is not a sound file Morva can load", detail); break;
-    case kSoundErrNoFrames: refuse("617-06", path, "holds no sample frames", detail); break;
+    case kSoundErrBadFormat:
+        refuse("617-04", path, "is not a sound file Morva can load", detail);
+        break;
+    case kSoundErrNoFrames:
+        refuse("617-06", path, "holds no sample frames", detail);
+        break;
     case kSoundErrBadRate:
     case kSoundErrBadChannels:
         refuse("617-07", path, "has an unusable sample rate or channel count", detail);
         break;
-    case kSoundErrMemory: refuse("617-08", path, "needs more memory than there is", detail); break;
-    default: refuse("617-05", path, "is damaged or cut short", detail); break;
+    case kSoundErrMemory:
+        refuse("617-08", path, "needs more memory than there is", detail);
+        break;
+    default:
+        refuse("617-05", path, "is damaged or cut short", detail);
+        break;
     }
 }
 
 void copyPath(char* dst, size_t size, const char* src)
 {
     size_t n = 0;
-    while (n + 1 < size && src[n]) ++n;
+    while (n + 1 < size && src[n])
+        ++n;
     std::memcpy(dst, src, n);
     std::memset(dst + n, 0, size - n);
 }
@@ -129,11 +141,13 @@ int32_t limitFrames(MorvaDSP& dsp, int64_t frames, int32_t pad)
 {
     const int32_t maxFrames = dsp.maxBufferFrames > 1 ? dsp.maxBufferFrames : 2;
     if (frames < maxFrames) return (int32_t)frames;
-    logLine("\n MORVA err 617-03: frames %i is too long for allocation, PLEASE RAISE BUFFER SIZE IN "
-            "PREFS or lower your samplerate in host: %i ",
-            (int)std::min<int64_t>(frames, INT32_MAX), (int)maxFrames);
+    logLine(
+        "\n MORVA err 617-03: frames %i is too long for allocation, PLEASE RAISE BUFFER SIZE IN "
+        "PREFS or lower your samplerate in host: %i ",
+        (int)std::min<int64_t>(frames, INT32_MAX), (int)maxFrames);
     if (dsp.padSampleKind[pad] == 2) return maxFrames - 1;
-    while (frames >= maxFrames) frames /= 2;
+    while (frames >= maxFrames)
+        frames /= 2;
     return (int32_t)frames;
 }
 
@@ -158,7 +172,8 @@ bool decodeSound(MorvaDSP& dsp, const char* path, SoundReader& reader, int32_t p
         if (claim.shortData)
         {
             char detail[128];
-            std::snprintf(detail, sizeof detail, "the header claims %lld bytes of samples, %lld are there",
+            std::snprintf(detail, sizeof detail,
+                          "the header claims %lld bytes of samples, %lld are there",
                           (long long)claim.claimedBytes, (long long)claim.presentBytes);
             refuse("617-05", path, "is cut short", detail);
             return false;
@@ -183,7 +198,8 @@ bool decodeSound(MorvaDSP& dsp, const char* path, SoundReader& reader, int32_t p
     if (got != count)
     {
         logLine("\n failure reading file.. %i", (int)(frames - 3));
-        refuse("617-05", path, "is damaged or cut short", got < 0 ? reader.errorText() : "the data ends early");
+        refuse("617-05", path, "is damaged or cut short",
+               got < 0 ? reader.errorText() : "the data ends early");
         return false;
     }
     return true;
@@ -272,9 +288,10 @@ void installSample(MorvaDSP& dsp, PreCalcState& state, EditorHooks* hooks, const
 
     if (frames >= dsp.maxBufferFrames)
     {
-        logLine("\n MORVA err 617-93: frames %i is too long for allocation, PLEASE RAISE BUFFER SIZE "
-                "IN PREFS or lower your samplerate in host: %i ",
-                (int)frames, (int)dsp.maxBufferFrames);
+        logLine(
+            "\n MORVA err 617-93: frames %i is too long for allocation, PLEASE RAISE BUFFER SIZE "
+            "IN PREFS or lower your samplerate in host: %i ",
+            (int)frames, (int)dsp.maxBufferFrames);
         frames = dsp.maxBufferFrames - 1;
     }
 
@@ -294,10 +311,14 @@ bool hasAkaiHeader(const char* path)
 {
     FileHead head;
     AkaiSampleHeader h;
-    return readHead(path, head, kAkaiHeaderBytes) && parseAkaiHeader(head.bytes.get(), head.size, h);
+    return readHead(path, head, kAkaiHeaderBytes) &&
+           parseAkaiHeader(head.bytes.get(), head.size, h);
 }
 
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
+bool isSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
 
 } // namespace
 
@@ -344,8 +365,7 @@ bool fallbackSamplePath(const char* path, char* out, size_t size)
     if (dot < 0 || dot - (sep + 1) >= 49) return false;
     char folder[kPathLength];
     if (!sampleFallbackFolder(folder, sizeof folder)) return false;
-    const int written =
-        std::snprintf(out, size, "%s%.49s", folder, path + sep + 1);
+    const int written = std::snprintf(out, size, "%s%.49s", folder, path + sep + 1);
     if (written < 0 || (size_t)written >= size)
     {
         out[0] = 0;
@@ -359,7 +379,7 @@ bool loadSoundFile(MorvaDSP& dsp, PreCalcState& state, EditorHooks* hooks, const
 {
     if (!path || pad < 0 || pad >= kNumPads) return false;
     Decoded d;
-    if (value == kSampleKindAkai)
+    if (value == kSampleKindAkai && !opened)
     {
         if (!decodeAkai(dsp, path, pad, d)) return false;
     }
@@ -437,7 +457,8 @@ int32_t copyFile(const char* from, const char* to)
     if (!readHead(from, whole, (size_t)-1 / 2)) return 0;
     FILE* out = std::fopen(to, "wb");
     if (!out) return 0;
-    const bool ok = whole.size == 0 || std::fwrite(whole.bytes.get(), 1, whole.size, out) == whole.size;
+    const bool ok =
+        whole.size == 0 || std::fwrite(whole.bytes.get(), 1, whole.size, out) == whole.size;
     std::fclose(out);
     return ok ? 1 : 0;
 }

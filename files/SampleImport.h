@@ -27,8 +27,8 @@ namespace morva
 class EditorHooks;
 struct PreCalcState;
 
-constexpr int32_t kSampleKindRex = 666;  // a REX2 slice set
-constexpr int32_t kSampleKindAkai = 667; // an AKAI sample
+constexpr int32_t kSampleKindRex = 666;      // a REX2 slice set
+constexpr int32_t kSampleKindAkai = 667;     // an AKAI sample
 constexpr int32_t kLoadValueNoFallback = 50; // values from here on never try the fallback folder
 constexpr int32_t kLoadValueChunk = 51;      // loads queued by the host chunk
 
@@ -41,9 +41,9 @@ constexpr int32_t kLoadValueChunk = 51;      // loads queued by the host chunk
 bool loadSampleFile(MorvaDSP& dsp, PreCalcState& state, EditorHooks* hooks, const char* path,
                     int32_t value, int32_t pad);
 
-// ADEditor::loadSoundFile: reads a file that `opened` holds open (for value
-// 667 the AKAI file at path; opened may then be null) into the pad, renders
-// it (mode 0), stores the path and refreshes the editor.
+// ADEditor::loadSoundFile: reads the file that `opened` holds open into the
+// pad (with opened null and value 667: the AKAI sample at path), renders it
+// (mode 0), stores the path and refreshes the editor.
 bool loadSoundFile(MorvaDSP& dsp, PreCalcState& state, EditorHooks* hooks, const char* path,
                    int32_t value, SoundReader* opened, int32_t pad);
 

@@ -17,11 +17,23 @@ uint32_t u32(const uint8_t* p, bool little)
                         (uint32_t)p[3];
 }
 
-uint64_t u64le(const uint8_t* p) { return (uint64_t)u32(p, true) | ((uint64_t)u32(p + 4, true) << 32); }
-uint64_t u64be(const uint8_t* p) { return ((uint64_t)u32(p, false) << 32) | (uint64_t)u32(p + 4, false); }
-uint16_t u16be(const uint8_t* p) { return (uint16_t)((p[0] << 8) | p[1]); }
+uint64_t u64le(const uint8_t* p)
+{
+    return (uint64_t)u32(p, true) | ((uint64_t)u32(p + 4, true) << 32);
+}
+uint64_t u64be(const uint8_t* p)
+{
+    return ((uint64_t)u32(p, false) << 32) | (uint64_t)u32(p + 4, false);
+}
+uint16_t u16be(const uint8_t* p)
+{
+    return (uint16_t)((p[0] << 8) | p[1]);
+}
 
-bool is(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
+bool is(const uint8_t* p, const char* id)
+{
+    return std::memcmp(p, id, 4) == 0;
+}
 
 // Claimed data of `claimed` bytes from byte `start`.
 SoundClaim judge(int64_t start, uint64_t claimed, int64_t fileSize)
@@ -50,7 +62,8 @@ SoundClaim riff(const uint8_t* h, size_t size, int64_t fileSize, bool little, bo
         if (is(h + at, "data"))
         {
             const int64_t start = (int64_t)at + 8;
-            if (rf64 && len == 0xFFFFFFFFu) return haveDs64 ? judge(start, ds64Data, fileSize) : SoundClaim();
+            if (rf64 && len == 0xFFFFFFFFu)
+                return haveDs64 ? judge(start, ds64Data, fileSize) : SoundClaim();
             // 0 and all ones are written by streaming writers: "to the end".
             if (len == 0 || len == 0xFFFFFFFFu) return SoundClaim();
             return judge(start, len, fileSize);
@@ -73,12 +86,19 @@ int64_t aiffFrameBytes(const uint8_t* comm, uint32_t len, bool aifc)
     {
         if (len < 22) return 0;
         const uint8_t* k = comm + 8 + 18;
-        if (is(k, "NONE") || is(k, "sowt") || is(k, "twos") || is(k, "raw ")) {}
-        else if (is(k, "fl32") || is(k, "FL32")) bytes = 4;
-        else if (is(k, "fl64") || is(k, "FL64")) bytes = 8;
-        else if (is(k, "in24")) bytes = 3;
-        else if (is(k, "in32")) bytes = 4;
-        else return 0; // compressed
+        if (is(k, "NONE") || is(k, "sowt") || is(k, "twos") || is(k, "raw "))
+        {
+        }
+        else if (is(k, "fl32") || is(k, "FL32"))
+            bytes = 4;
+        else if (is(k, "fl64") || is(k, "FL64"))
+            bytes = 8;
+        else if (is(k, "in24"))
+            bytes = 3;
+        else if (is(k, "in32"))
+            bytes = 4;
+        else
+            return 0; // compressed
     }
     return bytes * channels;
 }
@@ -109,7 +129,8 @@ SoundClaim aiff(const uint8_t* h, size_t size, int64_t fileSize, bool aifc)
             // The frame count of COMM against what SSND holds.
             if (haveComm && frameBytes > 0)
             {
-                const int64_t held = std::min<int64_t>(c.presentBytes, chunkData > 0 ? chunkData : 0);
+                const int64_t held =
+                    std::min<int64_t>(c.presentBytes, chunkData > 0 ? chunkData : 0);
                 if ((double)commFrames * (double)frameBytes > (double)held)
                 {
                     c.shortData = true;
@@ -125,9 +146,9 @@ SoundClaim aiff(const uint8_t* h, size_t size, int64_t fileSize, bool aifc)
     return SoundClaim();
 }
 
-const uint8_t kW64Riff[16] = {'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11,
+const uint8_t kW64Riff[16] = {'r',  'i',  'f',  'f',  0x2E, 0x91, 0xCF, 0x11,
                               0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
-const uint8_t kW64Data[16] = {'d', 'a', 't', 'a', 0xF3, 0xAC, 0xD3, 0x11,
+const uint8_t kW64Data[16] = {'d',  'a',  't',  'a',  0xF3, 0xAC, 0xD3, 0x11,
                               0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
 
 SoundClaim wave64(const uint8_t* h, size_t size, int64_t fileSize)

@@ -30,7 +30,8 @@ bool copyFolder(const char* text, char* out, size_t size)
     out[0] = 0;
     if (!text || !*text) return false;
     size_t n = std::strlen(text);
-    while (n > 1 && (text[n - 1] == '/' || text[n - 1] == '\\')) --n;
+    while (n > 1 && (text[n - 1] == '/' || text[n - 1] == '\\'))
+        --n;
     if (n + 1 > size) return false;
     std::memcpy(out, text, n);
     out[n] = 0;
@@ -136,7 +137,7 @@ bool makeFoldersIfMissing(const char* path)
     for (size_t i = 1; i < n; ++i)
     {
         if (buf[i] != '/' && buf[i] != '\\') continue;
-        if (buf[i - 1] == ':' ) continue; // a drive, "c:/"
+        if (buf[i - 1] == ':') continue; // a drive, "c:/"
         const char keep = buf[i];
         buf[i] = 0;
         makeFolderIfMissing(buf);
@@ -176,4 +177,7 @@ void makePrefsPath(char* buffer, int32_t kind, size_t size)
     if (kind == 2 && !append(buffer, size, "Morva.cfg", true)) buffer[0] = 0;
 }
 
-void getPrefsFilePath(char* buffer, size_t size) { makePrefsPath(buffer, 2, size); }
+void getPrefsFilePath(char* buffer, size_t size)
+{
+    makePrefsPath(buffer, 2, size);
+}

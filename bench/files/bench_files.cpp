@@ -28,10 +28,14 @@ VstIntPtr VSTCALLBACK host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*
 {
     switch (opcode)
     {
-    case audioMasterVersion: return 2400;
-    case audioMasterGetSampleRate: return kRate;
-    case audioMasterGetBlockSize: return 512;
-    default: return 0;
+    case audioMasterVersion:
+        return 2400;
+    case audioMasterGetSampleRate:
+        return kRate;
+    case audioMasterGetBlockSize:
+        return 512;
+    default:
+        return 0;
     }
 }
 
@@ -93,7 +97,8 @@ void BM_RenderOneShot(benchmark::State& state)
 {
     Engine e;
     e.putTwoSeconds(0, false);
-    for (auto _ : state) renderPreCalc(*e.dsp, e.worker.preCalc, 0, 0);
+    for (auto _ : state)
+        renderPreCalc(*e.dsp, e.worker.preCalc, 0, 0);
     state.counters["frames"] = e.dsp->padPlayLength[0];
 }
 BENCHMARK(BM_RenderOneShot)->Unit(benchmark::kMillisecond);
@@ -105,7 +110,8 @@ void BM_RenderLoopTempoChange(benchmark::State& state)
     Engine e;
     e.putTwoSeconds(0, true);
     e.dsp->samplesPerBar = (int32_t)(kRate * 240.0 / 125.0);
-    for (auto _ : state) renderPreCalc(*e.dsp, e.worker.preCalc, 0, 3);
+    for (auto _ : state)
+        renderPreCalc(*e.dsp, e.worker.preCalc, 0, 3);
     state.counters["frames"] = e.dsp->padPlayLength[0];
 }
 BENCHMARK(BM_RenderLoopTempoChange)->Unit(benchmark::kMillisecond);
@@ -119,7 +125,8 @@ void put24(std::vector<uint8_t>& b, int32_t v)
 
 void put32(std::vector<uint8_t>& b, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) b.push_back((uint8_t)(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        b.push_back((uint8_t)(v >> (8 * i)));
 }
 
 std::string writeTenSecondWav()

@@ -29,10 +29,14 @@ VstIntPtr VSTCALLBACK host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*
 {
     switch (opcode)
     {
-    case audioMasterVersion: return 2400;
-    case audioMasterGetSampleRate: return 44100;
-    case audioMasterGetBlockSize: return 512;
-    default: return 0;
+    case audioMasterVersion:
+        return 2400;
+    case audioMasterGetSampleRate:
+        return 44100;
+    case audioMasterGetBlockSize:
+        return 512;
+    default:
+        return 0;
     }
 }
 
@@ -50,7 +54,8 @@ TessiberEdit* engine = nullptr;
 
 void cleanUp()
 {
-    for (const std::string& s : scratch) std::remove(s.c_str());
+    for (const std::string& s : scratch)
+        std::remove(s.c_str());
     delete engine;
     delete worker;
     engine = nullptr;
@@ -76,7 +81,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     std::fclose(f);
 
     const char* names[4] = {"/in.wav", "/in.snd", "/in.aif", "/in.flac"};
-    for (int i = 0; i < 4; ++i) scratch[i] = folder + names[i];
+    for (int i = 0; i < 4; ++i)
+        scratch[i] = folder + names[i];
     worker = new FileWorker();
     newWorker = worker;
     engine = new TessiberEdit(host, attach);

@@ -17,7 +17,10 @@ std::string tempDir(const std::string& sub)
     return dir;
 }
 
-void useUserDir(const std::string& sub) { setenv("MORVA_USER_DIR", tempDir(sub).c_str(), 1); }
+void useUserDir(const std::string& sub)
+{
+    setenv("MORVA_USER_DIR", tempDir(sub).c_str(), 1);
+}
 
 namespace
 {
@@ -42,6 +45,9 @@ FilesInstance::FilesInstance(const HostScript& script)
     hooks.params.clear();
 }
 
-FilesInstance::~FilesInstance() { delete effect; }
+FilesInstance::~FilesInstance()
+{
+    delete effect;
+}
 
 } // namespace morva::test

@@ -33,7 +33,8 @@ struct RecordingHooks : EditorHooks
     int count(int32_t index) const
     {
         int n = 0;
-        for (auto& p : params) n += p.first == index;
+        for (auto& p : params)
+            n += p.first == index;
         return n;
     }
 };

@@ -16,27 +16,33 @@ struct Writer
     void bytes(const uint8_t* p, size_t n) { b.insert(b.end(), p, p + n); }
     void le(uint64_t v, int n)
     {
-        for (int i = 0; i < n; ++i) b.push_back((uint8_t)(v >> (8 * i)));
+        for (int i = 0; i < n; ++i)
+            b.push_back((uint8_t)(v >> (8 * i)));
     }
     void be(uint64_t v, int n)
     {
-        for (int i = n - 1; i >= 0; --i) b.push_back((uint8_t)(v >> (8 * i)));
+        for (int i = n - 1; i >= 0; --i)
+            b.push_back((uint8_t)(v >> (8 * i)));
     }
     void pad(size_t align)
     {
-        while (b.size() % align) b.push_back(0);
+        while (b.size() % align)
+            b.push_back(0);
     }
     void setLe32(size_t at, uint32_t v)
     {
-        for (int i = 0; i < 4; ++i) b[at + i] = (uint8_t)(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = (uint8_t)(v >> (8 * i));
     }
     void setBe32(size_t at, uint32_t v)
     {
-        for (int i = 0; i < 4; ++i) b[at + i] = (uint8_t)(v >> (8 * (3 - i)));
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = (uint8_t)(v >> (8 * (3 - i)));
     }
     void setLe64(size_t at, uint64_t v)
     {
-        for (int i = 0; i < 8; ++i) b[at + i] = (uint8_t)(v >> (8 * i));
+        for (int i = 0; i < 8; ++i)
+            b[at + i] = (uint8_t)(v >> (8 * i));
     }
 };
 
@@ -67,7 +73,8 @@ void extended(Writer& w, int rate)
 {
     uint64_t r = (uint64_t)rate;
     int bitsUsed = 0;
-    while ((r >> bitsUsed) > 1) ++bitsUsed;
+    while ((r >> bitsUsed) > 1)
+        ++bitsUsed;
     w.be(16383 + bitsUsed, 2);
     w.be(r << (63 - bitsUsed), 8);
 }
@@ -187,8 +194,8 @@ Bytes wavFloat(const FloatSignal& s, int rate, int bits, bool extensible)
 
 namespace
 {
-Bytes aiffCommon(bool aifc, const char* compression, int channels, int frames, int bits,
-                 int rate, const Bytes& data)
+Bytes aiffCommon(bool aifc, const char* compression, int channels, int frames, int bits, int rate,
+                 const Bytes& data)
 {
     Writer w;
     w.raw("FORM");
@@ -232,7 +239,8 @@ Bytes aiffPcm(const IntSignal& s, int rate)
 Bytes aifcFloat(const FloatSignal& s, int rate)
 {
     Writer d;
-    for (double v : s.samples) d.be(floatBits((float)v), 4);
+    for (double v : s.samples)
+        d.be(floatBits((float)v), 4);
     return aiffCommon(true, "fl32", s.channels, s.frames, 32, rate, d.b);
 }
 
@@ -293,19 +301,20 @@ Bytes cafPcm(const IntSignal& s, int rate)
 Bytes cafFloat(const FloatSignal& s, int rate)
 {
     Writer d;
-    for (double v : s.samples) d.be(floatBits((float)v), 4);
+    for (double v : s.samples)
+        d.be(floatBits((float)v), 4);
     return cafCommon(true, s.channels, 32, rate, d.b);
 }
 
 Bytes w64Pcm(const IntSignal& s, int rate)
 {
-    static const uint8_t riff[16] = {'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11,
+    static const uint8_t riff[16] = {'r',  'i',  'f',  'f',  0x2E, 0x91, 0xCF, 0x11,
                                      0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
-    static const uint8_t wave[16] = {'w', 'a', 'v', 'e', 0xF3, 0xAC, 0xD3, 0x11,
+    static const uint8_t wave[16] = {'w',  'a',  'v',  'e',  0xF3, 0xAC, 0xD3, 0x11,
                                      0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
-    static const uint8_t fmt[16] = {'f', 'm', 't', ' ', 0xF3, 0xAC, 0xD3, 0x11,
+    static const uint8_t fmt[16] = {'f',  'm',  't',  ' ',  0xF3, 0xAC, 0xD3, 0x11,
                                     0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
-    static const uint8_t data[16] = {'d', 'a', 't', 'a', 0xF3, 0xAC, 0xD3, 0x11,
+    static const uint8_t data[16] = {'d',  'a',  't',  'a',  0xF3, 0xAC, 0xD3, 0x11,
                                      0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
     Writer d;
     pcmData(d, s, true);
@@ -358,13 +367,16 @@ Bytes akaiSample(int type, const std::vector<int16_t>& left, const std::vector<i
     w.b.assign(42, 0);
     w.b[0] = 1;
     w.b[1] = (uint8_t)type;
-    for (int i = 0; i < 16; ++i) w.b[2 + i] = (uint8_t)(name && i < (int)std::strlen(name) ? name[i] : ' ');
+    for (int i = 0; i < 16; ++i)
+        w.b[2 + i] = (uint8_t)(name && i < (int)std::strlen(name) ? name[i] : ' ');
     w.b[21] = right.empty() ? 0 : 1;
     w.b[40] = (uint8_t)(rate & 0xFF);
     w.b[41] = (uint8_t)((rate >> 8) & 0xFF);
     if (type == 2) w.b.resize(42 + 38, 0); // the MPC60's longer header
-    for (int16_t v : left) w.le((uint16_t)v, 2);
-    for (int16_t v : right) w.le((uint16_t)v, 2);
+    for (int16_t v : left)
+        w.le((uint16_t)v, 2);
+    for (int16_t v : right)
+        w.le((uint16_t)v, 2);
     return w.b;
 }
 
@@ -383,7 +395,8 @@ Bytes readFile(const std::string& path)
     if (!f) return b;
     uint8_t block[65536];
     size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0) b.insert(b.end(), block, block + n);
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+        b.insert(b.end(), block, block + n);
     std::fclose(f);
     return b;
 }

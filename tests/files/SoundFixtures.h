@@ -41,11 +41,11 @@ FloatSignal makeFloatSignal(int channels, int frames, bool wild = false, uint32_
 
 Bytes wavPcm(const IntSignal& s, int rate, bool extensible = false);
 Bytes wavFloat(const FloatSignal& s, int rate, int bits, bool extensible = false); // 32 or 64
-Bytes aiffPcm(const IntSignal& s, int rate);                                      // big-endian
-Bytes aifcFloat(const FloatSignal& s, int rate);                                  // "fl32"
-Bytes aifcSowt(const IntSignal& s, int rate);                                     // 16-bit little-endian
-Bytes auPcm(const IntSignal& s, int rate);                                        // 16/24/32-bit
-Bytes cafPcm(const IntSignal& s, int rate);                                       // big-endian lpcm
+Bytes aiffPcm(const IntSignal& s, int rate);                                       // big-endian
+Bytes aifcFloat(const FloatSignal& s, int rate);                                   // "fl32"
+Bytes aifcSowt(const IntSignal& s, int rate); // 16-bit little-endian
+Bytes auPcm(const IntSignal& s, int rate);    // 16/24/32-bit
+Bytes cafPcm(const IntSignal& s, int rate);   // big-endian lpcm
 Bytes cafFloat(const FloatSignal& s, int rate);
 Bytes w64Pcm(const IntSignal& s, int rate);
 Bytes rf64Pcm(const IntSignal& s, int rate);

@@ -14,8 +14,8 @@
 #include "PrefsFile.h"
 #include "SampleImport.h"
 #include "SoundFile.h"
-#include "UserFolders.h"
 #include "SoundFixtures.h"
+#include "UserFolders.h"
 
 using namespace morva;
 using namespace morva::test;
@@ -25,7 +25,10 @@ namespace
 
 using Expected = std::function<float(int frame, int channel)>;
 
-std::string dirFor(const std::string& test) { return tempDir("import-" + test); }
+std::string dirFor(const std::string& test)
+{
+    return tempDir("import-" + test);
+}
 
 // The pad's source pair holds 2 silent frames, the file's first frames - 3
 // frames and 1 silent frame; one channel feeds both sides.
@@ -82,7 +85,8 @@ Bytes cut(Bytes b, size_t size)
 
 Bytes patchLe32(Bytes b, size_t at, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) b[at + i] = (uint8_t)(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = (uint8_t)(v >> (8 * i));
     return b;
 }
 
@@ -95,7 +99,8 @@ Bytes patchLe16(Bytes b, size_t at, uint16_t v)
 
 Bytes patchBe32(Bytes b, size_t at, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) b[at + i] = (uint8_t)(v >> (8 * (3 - i)));
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = (uint8_t)(v >> (8 * (3 - i)));
     return b;
 }
 
@@ -107,7 +112,8 @@ std::string writeFlac(const std::string& path, const IntSignal& s, int rate)
     EXPECT_EQ(w.open(path.c_str(), rate, s.channels, kSoundDataPcm16Le, kSoundHeaderFlac, ""),
               kSoundOk);
     std::vector<float> inter(s.samples.size());
-    for (size_t i = 0; i < inter.size(); ++i) inter[i] = (float)s.samples[i] / 32768.f;
+    for (size_t i = 0; i < inter.size(); ++i)
+        inter[i] = (float)s.samples[i] / 32768.f;
     EXPECT_EQ(w.writeInterleaved(inter.data(), s.frames), kSoundOk);
     EXPECT_EQ(w.close(), kSoundOk);
     return path;
@@ -131,16 +137,18 @@ TEST(SampleImport, EveryFormatLoadsFrameExact)
     };
     std::vector<Case> cases;
     auto ints = [&](const std::string& name, int bits, int channels, int rate,
-                    std::function<Bytes(const IntSignal&, int)> write) {
+                    std::function<Bytes(const IntSignal&, int)> write)
+    {
         IntSignal s = makeIntSignal(bits, channels, kFrames, (uint32_t)cases.size() + 1);
-        cases.push_back({name, write(s, rate), channels, rate,
-                         [s](int f, int c) { return s.value(f, c); }});
+        cases.push_back(
+            {name, write(s, rate), channels, rate, [s](int f, int c) { return s.value(f, c); }});
     };
     auto floats = [&](const std::string& name, int channels, int rate,
-                      std::function<Bytes(const FloatSignal&, int)> write) {
+                      std::function<Bytes(const FloatSignal&, int)> write)
+    {
         FloatSignal s = makeFloatSignal(channels, kFrames, false, (uint32_t)cases.size() + 1);
-        cases.push_back({name, write(s, rate), channels, rate,
-                         [s](int f, int c) { return s.value(f, c); }});
+        cases.push_back(
+            {name, write(s, rate), channels, rate, [s](int f, int c) { return s.value(f, c); }});
     };
     auto wav = [](const IntSignal& s, int r) { return wavPcm(s, r); };
     auto wavExt = [](const IntSignal& s, int r) { return wavPcm(s, r, true); };
@@ -183,7 +191,8 @@ TEST(SampleImport, EveryFormatLoadsFrameExact)
     const IntSignal flac = makeIntSignal(16, 2, kFrames, 99);
     const std::string flacPath = writeFlac(dir + "/pcm16.flac", flac, 44100);
     ASSERT_TRUE(d.getWorker()->loadSampleFile(flacPath.c_str(), 2, 1));
-    expectSource(d, 2, kFrames, 2, [&](int f, int ch) { return flac.value(f, ch); }, "flac");
+    expectSource(
+        d, 2, kFrames, 2, [&](int f, int ch) { return flac.value(f, ch); }, "flac");
 }
 
 TEST(SampleImport, LoadedPadsPlayAtTheEngineRate)
@@ -197,7 +206,8 @@ TEST(SampleImport, LoadedPadsPlayAtTheEngineRate)
     ASSERT_EQ(d.padPlayLength[0], 2000);
     EXPECT_EQ(d.padSampleLength[0], 2000.f);
     // Even frames of the play pair are the source frames themselves.
-    for (int i = 2; i < 996; ++i) ASSERT_EQ(d.playBuffers[0].left[2 * i], s.value(i - 2, 0)) << i;
+    for (int i = 2; i < 996; ++i)
+        ASSERT_EQ(d.playBuffers[0].left[2 * i], s.value(i - 2, 0)) << i;
 }
 
 TEST(SampleImport, SampleValuesAreClamped)
@@ -210,13 +220,15 @@ TEST(SampleImport, SampleValuesAreClamped)
     const std::string path = dirFor("clamp") + "/wild.wav";
     writeFile(path, wavFloat(s, 44100, 32));
     ASSERT_TRUE(d.getWorker()->loadSampleFile(path.c_str(), 1, 1));
-    expectSource(d, 1, 200, 1,
-                 [&](int f, int) {
-                     const double v = s.samples[(size_t)f];
-                     if (std::isnan(v)) return 0.f;
-                     return v > 1 ? 1.f : v < -1 ? -1.f : (float)v;
-                 },
-                 "wild");
+    expectSource(
+        d, 1, 200, 1,
+        [&](int f, int)
+        {
+            const double v = s.samples[(size_t)f];
+            if (std::isnan(v)) return 0.f;
+            return v > 1 ? 1.f : v < -1 ? -1.f : (float)v;
+        },
+        "wild");
 }
 
 TEST(SampleImport, AkaiSamples)
@@ -240,9 +252,10 @@ TEST(SampleImport, AkaiSamples)
     ASSERT_TRUE(d.getWorker()->loadSampleFile(path.c_str(), 3, 1));
     EXPECT_EQ(d.padSampleKind[3], kSampleKindAkai);
     EXPECT_EQ(d.padSourceRate[3], 44100);
-    expectSource(d, 3, 600, 2,
-                 [&](int f, int ch) { return (float)(ch ? right : left)[(size_t)f] / 32768.f; },
-                 "mpc2000 stereo");
+    expectSource(
+        d, 3, 600, 2,
+        [&](int f, int ch) { return (float)(ch ? right : left)[(size_t)f] / 32768.f; },
+        "mpc2000 stereo");
 
     path = dir + "/mono.SND";
     writeFile(path, akaiSample(4, left, {}, 32000));
@@ -262,7 +275,8 @@ TEST(SampleImport, AkaiSamples)
     writeFile(path, auPcm(s, 22050));
     ASSERT_TRUE(d.getWorker()->loadSampleFile(path.c_str(), 3, 7));
     EXPECT_EQ(d.padSampleKind[3], 7);
-    expectSource(d, 3, 500, 1, [&](int f, int c) { return s.value(f, c); }, "next");
+    expectSource(
+        d, 3, 500, 1, [&](int f, int c) { return s.value(f, c); }, "next");
 }
 
 TEST(SampleImport, BrokenFilesLeaveThePadAsItWas)
@@ -275,8 +289,8 @@ TEST(SampleImport, BrokenFilesLeaveThePadAsItWas)
     ASSERT_TRUE(d.getWorker()->loadSampleFile(good.c_str(), 3, 1));
 
     const IntSignal sig = makeIntSignal(16, 2, 4000, 5);
-    const Bytes wav = wavPcm(sig, 44100);     // fmt at 12, data size at 40
-    const Bytes aif = aiffPcm(sig, 44100);    // COMM frames at 22
+    const Bytes wav = wavPcm(sig, 44100);  // fmt at 12, data size at 40
+    const Bytes aif = aiffPcm(sig, 44100); // COMM frames at 22
     const Bytes au = auPcm(sig, 44100);
     const std::vector<int16_t> samples(100, 1000);
     std::string flac = writeFlac(dir + "/whole.flac", sig, 44100);
@@ -355,7 +369,8 @@ TEST(SampleImport, LongFilesAreCutToTheBufferLimit)
     ASSERT_TRUE(d.getWorker()->loadSampleFile(path.c_str(), 0, 1));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("617-03: frames 100000"), std::string::npos);
-    expectSource(d, 0, 25000, 1, [&](int f, int c) { return s.value(f, c); }, "halved");
+    expectSource(
+        d, 0, 25000, 1, [&](int f, int c) { return s.value(f, c); }, "halved");
 
     // A pad of kind 2 keeps as much as fits.
     d.padSampleKind[1] = 2;
@@ -378,8 +393,10 @@ TEST(SampleImport, MissingSamplesAreLookedForInTheFallbackFolder)
     char out[256];
     ASSERT_TRUE(fallbackSamplePath("d:/old/Kick 01.wav", out, sizeof out));
     EXPECT_EQ(std::string(out), there);
-    EXPECT_FALSE(fallbackSamplePath("d:/old/Kick 01.flac", out, sizeof out)); // no w/a/r after a dot
-    EXPECT_FALSE(fallbackSamplePath(("d:/" + std::string(49, 'k') + ".wav").c_str(), out, sizeof out));
+    EXPECT_FALSE(
+        fallbackSamplePath("d:/old/Kick 01.flac", out, sizeof out)); // no w/a/r after a dot
+    EXPECT_FALSE(
+        fallbackSamplePath(("d:/" + std::string(49, 'k') + ".wav").c_str(), out, sizeof out));
 
     testing::internal::CaptureStderr();
     EXPECT_FALSE(d.getWorker()->loadSampleFile("d:/old/Kick 01.wav", 4, 51));
@@ -457,7 +474,8 @@ TEST(SampleImport, FileUtilities)
     } titles[] = {{"c:\\a\\Kick 01.wav", "Kick 01"},
                   {"/x/y/snare", "snare"},
                   {"", ""},
-                  {"/long/" "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz.wav",
+                  {"/long/"
+                   "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz.wav",
                    "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopq"}};
     for (auto& t : titles)
     {

@@ -18,7 +18,10 @@ namespace
 
 constexpr int32_t kBar = 88200; // one bar at 120 BPM and 44.1 kHz
 
-float sourceValue(int i) { return std::sin(0.01f * (float)i) * 0.5f + 0.001f * (float)(i % 7); }
+float sourceValue(int i)
+{
+    return std::sin(0.01f * (float)i) * 0.5f + 0.001f * (float)(i % 7);
+}
 
 // A pad holding `frames` frames of a known signal (right = -left) at `rate`.
 void putSource(MorvaDSP& d, int pad, int frames, int rate, bool loop = false)
@@ -164,8 +167,10 @@ TEST(PreCalcRender, OneShotAtTheEngineRate)
 
     ASSERT_EQ(d.padPlayLength[2], 1000);
     const std::vector<float> play = playLeft(d, 2);
-    for (int i = 0; i < 997; ++i) ASSERT_EQ(play[i], sourceValue(i)) << i;
-    for (int i = 997; i < 1000; ++i) EXPECT_EQ(play[i], 0.f) << i;
+    for (int i = 0; i < 997; ++i)
+        ASSERT_EQ(play[i], sourceValue(i)) << i;
+    for (int i = 997; i < 1000; ++i)
+        EXPECT_EQ(play[i], 0.f) << i;
     EXPECT_EQ(d.playBuffers[2].right[10], -sourceValue(10));
     EXPECT_EQ(d.padHasSample[2], 1);
     EXPECT_EQ(d.padEndFrame[2], 1000);
@@ -184,7 +189,8 @@ TEST(PreCalcRender, SourceRatesAreConverted)
     putSource(d, 0, 1000, 22050);
     renderPreCalc(d, inst.worker->preCalc, 0, 0);
     ASSERT_EQ(d.padPlayLength[0], 2000);
-    for (int i = 0; 2 * i < 1994; ++i) ASSERT_EQ(d.playBuffers[0].left[2 * i], sourceValue(i)) << i;
+    for (int i = 0; 2 * i < 1994; ++i)
+        ASSERT_EQ(d.playBuffers[0].left[2 * i], sourceValue(i)) << i;
 
     putSource(d, 1, 1000, 48000);
     renderPreCalc(d, inst.worker->preCalc, 1, 0);
@@ -274,8 +280,10 @@ TEST(PreCalcRender, LoopFitsItsTempo)
     EXPECT_EQ(d.padCopies[7], 2.f);
     EXPECT_EQ(d.padFilePart[7], 1.f);
     const float* p = d.playBuffers[7].left;
-    for (int i = 0; 2 * i < kBar - 3; i += 97) ASSERT_EQ(p[i], sourceValue(2 * i)) << i;
-    for (int i = 0; i < kBar / 2; i += 89) ASSERT_EQ(p[kBar / 2 + i], p[i]) << i;
+    for (int i = 0; 2 * i < kBar - 3; i += 97)
+        ASSERT_EQ(p[i], sourceValue(2 * i)) << i;
+    for (int i = 0; i < kBar / 2; i += 89)
+        ASSERT_EQ(p[kBar / 2 + i], p[i]) << i;
 
     // A new tempo re-renders the loop to the new bar.
     d.samplesPerBar = kBar * 3 / 4;
@@ -289,7 +297,8 @@ TEST(PreCalcRender, LoopFitsItsTempo)
     renderPreCalc(d, st, 8, 3);
     ASSERT_EQ(d.padPlayLength[8], kBar);
     EXPECT_EQ(d.padFilePart[8], 4.f);
-    for (int i = 0; i < kBar; i += 101) ASSERT_EQ(d.playBuffers[8].left[i], sourceValue(i)) << i;
+    for (int i = 0; i < kBar; i += 101)
+        ASSERT_EQ(d.playBuffers[8].left[i], sourceValue(i)) << i;
 }
 
 TEST(PreCalcRender, SlicePointsFollowTheLength)
@@ -358,7 +367,8 @@ TEST(PreCalcRender, OverlappingStretchAndPitchGuards)
     EXPECT_NE(err.find("could not stretch pad 1 because stretch protection on pad 3"),
               std::string::npos);
     EXPECT_EQ(d.padHasSample[1], 1);
-    for (float v : playLeft(d, 1)) ASSERT_EQ(v, 0.f);
+    for (float v : playLeft(d, 1))
+        ASSERT_EQ(v, 0.f);
     st.stretchJobPad = -1;
 
     putSource(d, 2, 1000, 44100);

@@ -34,7 +34,10 @@ std::string withField(std::string text, const std::string& oldField, const std::
     return text;
 }
 
-std::string templateText() { return std::string(defaultPrefsText(), kDefaultPrefsTextLength); }
+std::string templateText()
+{
+    return std::string(defaultPrefsText(), kDefaultPrefsTextLength);
+}
 
 struct Parsed
 {
@@ -83,13 +86,18 @@ TEST(PrefsTemplate, ReadsBackAsTheBuiltInValues)
 {
     const std::string bytes = prefsFileBytes(nullptr);
     Parsed p;
-    for (float& s : p.slots) s = -1; // every field must be found
+    for (float& s : p.slots)
+        s = -1; // every field must be found
     parsePrefsText(bytes.data(), bytes.size(), p.slots, p.paths, p.folders);
-    for (int k = 0; k < 166; ++k) EXPECT_EQ(p.slots[k], kDefaultPrefsValues[k + 1]) << "slot " << k;
+    for (int k = 0; k < 166; ++k)
+        EXPECT_EQ(p.slots[k], kDefaultPrefsValues[k + 1]) << "slot " << k;
     // Slots 166..172 have no field of their own (the pad paths follow): kept.
-    for (int k = 166; k < kNumPrefsSlots; ++k) EXPECT_EQ(p.slots[k], -1.f) << "slot " << k;
-    for (auto& path : p.paths) EXPECT_STREQ(path, " ");
-    for (auto& folder : p.folders) EXPECT_STREQ(folder, " ");
+    for (int k = 166; k < kNumPrefsSlots; ++k)
+        EXPECT_EQ(p.slots[k], -1.f) << "slot " << k;
+    for (auto& path : p.paths)
+        EXPECT_STREQ(path, " ");
+    for (auto& folder : p.folders)
+        EXPECT_STREQ(folder, " ");
 }
 
 TEST(PrefsReader, FieldEdgeCases)
@@ -145,7 +153,7 @@ TEST(PrefsReader, VersionCharacters)
         const char* head;
         PrefsVersion expected;
     } cases[] = {
-        {"$322", PrefsVersion::Current}, {"$999", PrefsVersion::Current},
+        {"$322", PrefsVersion::Current},  {"$999", PrefsVersion::Current},
         {"$320", PrefsVersion::OldRenew}, {"$311", PrefsVersion::OldRenew},
         {"$312", PrefsVersion::OldUsed},  {"$211", PrefsVersion::OldUsed},
         {"", PrefsVersion::OldUsed},
@@ -175,8 +183,9 @@ TEST(PrefsFile, ValuesReachTheEngine)
     std::string text = templateText();
     text = withField(text, "[1] (loop load", "[2] (loop load");
     text = withField(text, "[16] default", "[8] default");
-    text = withField(text, "[1] \r\n\r\nDEFAULT PAD MODE", "[8] \r\n\r\nDEFAULT PAD MODE"); // pad 16
-    text = withField(text, "DEFAULT OUTPUTS\r\n[1]", "DEFAULT OUTPUTS\r\n[9]");     // pad 1 output
+    text =
+        withField(text, "[1] \r\n\r\nDEFAULT PAD MODE", "[8] \r\n\r\nDEFAULT PAD MODE"); // pad 16
+    text = withField(text, "DEFAULT OUTPUTS\r\n[1]", "DEFAULT OUTPUTS\r\n[9]"); // pad 1 output
     text = withField(text, "oneshot,  1 = loop\r\n[0]", "oneshot,  1 = loop\r\n[5]"); // pad 1 mode
     text = withField(text, "[60] (60) Pad 1", "[36] (36) Pad 1");
     text = withField(text, "[84] Chain 1", "[100] Chain 1");
