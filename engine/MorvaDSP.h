@@ -69,10 +69,14 @@ public:
         return patternBank.records[pad][chain][pat];
     }
     PatternRecord& currentPattern(int32_t pad);
+    // Rewrites a stored 256-byte sample path of older content in place.
+    void remapLegacySamplePath(char* path, int32_t pad);
 
     // ---- preferences (built-in defaults until a file is read)
     void readPrefs();
     void applyPrefsSlots();
+    // Writes the template file; withRoot takes the content root from currentFile.
+    void writeDefaultPrefs(bool withRoot);
 
     // ---- filters, envelopes, LFO
     void updateFilterMode(int32_t pad);
