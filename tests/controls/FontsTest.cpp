@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "BitmapFonts.h"
 #include "EditorPalette.h"
 #include "Resources.h"
+#include "TextFormat.h"
 #include "TestSupport.h"
 
 namespace
@@ -133,4 +135,62 @@ TEST(EditorPalette, NamedEntries)
     EXPECT_FLOAT_EQ(kRepeatsPerPixel * kLaneHeight, 12.f);
     EXPECT_FLOAT_EQ(kLaneUnitPerPixel * kLaneHeight, 1.f);
     EXPECT_NEAR(kPixelsPerRepeat, 17.33333f, 1e-5f);
+}
+
+TEST_F(FontFixture, SnapshotOfBothFontsWithTheNameTables)
+{
+    CBitmap bright(kFixedFontBright), dim(kFixedFontDim), prop(kPropFont);
+    const int rows = 18;
+    CBitmap canvas(600, rows * 14 + 8);
+    COffscreenContext ctx(nullptr, &canvas, true);
+    ctx.setFillColor(MakeCColor(0x1C, 0x1C, 0x20));
+    ctx.drawRect(CRect(0, 0, 600, rows * 14 + 8), kDrawFilled);
+    int y = 4;
+    std::string notes;
+    for (int n = 0; n <= 127; n += 11)
+    {
+        char t[8];
+        midiNoteName((int8_t)n, t);
+        notes += t;
+        notes += ' ';
+    }
+    FixedBitmapFont::drawText(&ctx, &bright, 4, y, notes.c_str(), FixedBitmapFont::kClamping);
+    y += 12;
+    std::string line;
+    for (unsigned i = 0; i < 39; ++i)
+    {
+        line += syncDivisionName(i);
+        line += ' ';
+        if (line.size() > 80 || i == 38)
+        {
+            FixedBitmapFont::drawText(&ctx, &dim, 4, y, line.c_str(), FixedBitmapFont::kClamping);
+            y += 12;
+            line.clear();
+        }
+    }
+    for (unsigned i = 0; i < 15; ++i) line += std::string(lfoParamName(i)) + ' ';
+    PropBitmapFont::drawText(&ctx, &prop, 4, y, line.c_str(), PropBitmapFont::kWholeCell,
+                             PropBitmapFont::kClampEntry);
+    y += 14;
+    line.clear();
+    for (unsigned i = 0; i < 21; ++i)
+    {
+        line += std::string(preCalcFieldName(i)) + ' ';
+        if (i == 10 || i == 20)
+        {
+            PropBitmapFont::drawText(&ctx, &prop, 4, y, line.c_str(), PropBitmapFont::kInnerCell,
+                                     PropBitmapFont::kClampEntry);
+            y += 14;
+            line.clear();
+        }
+    }
+    FixedBitmapFont::drawText(&ctx, &bright, 4, y,
+                              "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 !?%()[]{}<>",
+                              FixedBitmapFont::kClamping);
+    const std::string path = guitest::testTmp() + "/fonts.png";
+    // The frame's PNG writer works on frames; write the canvas through one.
+    CFrame frame(CRect(0, 0, 600, rows * 14 + 8), nullptr, nullptr);
+    frame.setBackground(&canvas);
+    frame.redrawAll();
+    EXPECT_TRUE(frame.writePNG(path.c_str()));
 }
