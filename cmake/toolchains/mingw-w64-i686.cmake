@@ -45,9 +45,11 @@ set(ENV{MORVA_WIN32_PREFIX} "${MORVA_WIN32_PREFIX}")
 
 # SSE2 arithmetic: single-precision results then match the x86-64 build
 # (no x87 excess precision), and the stack is realigned on entry because a
-# 32-bit Windows host only keeps it 4-byte aligned.
-set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign")
-set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign")
+# 32-bit Windows host only keeps it 4-byte aligned. _USE_MATH_DEFINES: mingw's
+# <cmath> gives M_PI and friends in strict C++20 only with it (glibc always
+# does).
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign -D_USE_MATH_DEFINES")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign -D_USE_MATH_DEFINES")
 
 # No compiler runtime DLLs: libgcc, libstdc++ and winpthread go inside.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")

@@ -39,7 +39,7 @@ die() {
 # Makes `apt-get source` work: adds deb-src twins of this system's Debian
 # entries (same mirror, same release) when there are none yet.
 ensure_deb_src() {
-    if apt-cache showsrc zlib 2>/dev/null | grep -q '^Package:'; then
+    if [ -n "$(apt-cache showsrc zlib 2>/dev/null | sed -n "s/^Package: //p")" ]; then
         return
     fi
     [ "$(id -u)" -eq 0 ] || die "no deb-src entry for apt-get source; as root, run this script once (it adds one)"
@@ -68,15 +68,23 @@ src_version() {
     apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -n 1
 }
 
-# fetch_source SRCPKG: unpacks Debian's source into $WORK and prints its folder.
+# fetch_source SRCPKG [DIRNAME]: unpacks Debian's source into $WORK and
+# prints its folder. Tries the newest version first and falls back to older
+# ones of the same release (a mirror may carry the security update's
+# binaries but not its source).
 fetch_source() {
-    local pkg="$1"
-    (cd "$WORK" && apt-get source -qq "$pkg" >"$WORK/$pkg.fetch.log" 2>&1) ||
-        { cat "$WORK/$pkg.fetch.log" >&2; die "apt-get source $pkg failed"; }
-    local dir
-    dir="$(find "$WORK" -maxdepth 1 -mindepth 1 -type d -name "${2:-$pkg}-*" | head -n 1)"
-    [ -n "$dir" ] || die "no source folder for $pkg"
-    echo "$dir"
+    local pkg="$1" ver dir
+    for ver in $(apt-cache showsrc "$pkg" 2>/dev/null | sed -n 's/^Version: //p' | sort -Vru); do
+        if (cd "$WORK" && apt-get source -qq "$pkg=$ver" >"$WORK/$pkg.fetch.log" 2>&1); then
+            dir="$(find "$WORK" -maxdepth 1 -mindepth 1 -type d -name "${2:-$pkg}-*" | head -n 1)"
+            [ -n "$dir" ] || die "no source folder for $pkg"
+            log "$pkg: source $ver" >&2
+            echo "$dir"
+            return
+        fi
+    done
+    cat "$WORK/$pkg.fetch.log" >&2
+    die "apt-get source $pkg failed"
 }
 
 # cmake_build SRC [cmake options...]: configure, build and install a CMake
@@ -142,11 +150,12 @@ version_fftw() { src_version fftw3; }
 build_fftw() {
     local src
     src="$(fetch_source fftw3 fftw3)"
-    # Single precision only (fftw3f). FFTW's own aligned allocator: mingw's
-    # malloc only guarantees 8-byte alignment on i686.
-    cmake_build "$src" -DENABLE_FLOAT=ON -DENABLE_SSE=ON -DENABLE_SSE2=ON \
-        -DWITH_OUR_MALLOC=ON -DBUILD_TESTS=OFF -DENABLE_THREADS=OFF \
-        -DCMAKE_C_FLAGS="-DWITH_OUR_MALLOC=1"
+    # Single precision only (fftw3f), with SSE2 codelets. WITH_OUR_MALLOC
+    # (a C define, not a CMake option): FFTW's own 16-byte aligned
+    # allocator, as mingw's malloc only guarantees 8 bytes on i686. CFLAGS
+    # is added to the toolchain's flags, not put in their place.
+    CFLAGS="-DWITH_OUR_MALLOC=1" cmake_build "$src" -DENABLE_FLOAT=ON -DENABLE_SSE=ON \
+        -DENABLE_SSE2=ON -DBUILD_TESTS=OFF -DENABLE_THREADS=OFF
 }
 
 # ---------------------------------------------------------------- main
@@ -173,7 +182,7 @@ command -v "$HOST-g++-posix" >/dev/null || die "$HOST-g++-posix is missing (inst
 
 mkdir -p "$PREFIX/.stamps"
 WORK=""
-cleanup() { [ -n "$WORK" ] && rm -rf "$WORK"; }
+cleanup() { if [ -n "$WORK" ] && [ -z "${MORVA_WIN32_KEEP_WORK:-}" ]; then rm -rf "$WORK"; fi; }
 trap cleanup EXIT
 
 recipe_hash() {
