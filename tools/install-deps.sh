@@ -5,10 +5,15 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 mapfile -t wanted < <(cat "$here"/deps/*.txt | sed -e 's/#.*//' -e 's/[[:space:]]//g' | grep -v '^$' | sort -u)
 missing=()
+arch=$(dpkg --print-architecture)
+installed() {
+    # With a foreign architecture enabled a bare name can be ambiguous: also
+    # ask for the native one.
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed" ||
+        dpkg-query -W -f='${Status}' "$1:$arch" 2>/dev/null | grep -q "install ok installed"
+}
 for p in "${wanted[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$p")
-    fi
+    installed "$p" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -eq 0 ]; then

@@ -290,5 +290,6 @@ VstInt32 AudioEffectX::getHostVendorVersion()
 
 VstInt32 AudioEffectX::canHostDo(char* text)
 {
-    return callMaster(audioMasterCanDo, 0, 0, text) != 0 ? 1 : 0;
+    // Hosts answer 1 for yes, -1 for no and 0 when they don't know.
+    return callMaster(audioMasterCanDo, 0, 0, text) > 0 ? 1 : 0;
 }
