@@ -26,7 +26,7 @@ HOST=i686-w64-mingw32
 export MORVA_WIN32_PREFIX="$PREFIX"
 
 # The libraries, lowest first.
-ALL_LIBS=(googletest libpng soundtouch libsndfile fftw)
+ALL_LIBS=(googletest libpng soundtouch libogg flac libvorbis opus libsndfile fftw)
 
 log() { echo "[win32-deps] $*"; }
 die() {
@@ -107,6 +107,26 @@ cmake_build() {
         { tail -n 40 "$bld.install.log" >&2; die "install of $(basename "$src") failed"; }
 }
 
+# autotools_build SRC [configure options...]: the same for a configure
+# script, with the toolchain file's compilers and flags (and $CFLAGS).
+autotools_build() {
+    local src="$1"
+    shift
+    local flags
+    flags="-O2 $(sed -n 's/^set(CMAKE_C_FLAGS_INIT "\(.*\)")/\1/p' "$TOOLCHAIN") ${CFLAGS:-}"
+    local bld="$WORK/build-$(basename "$src")"
+    mkdir -p "$bld"
+    (cd "$bld" && "$src/configure" --host="$HOST" --prefix="$PREFIX" \
+        --enable-static --disable-shared \
+        CC="$HOST-gcc-posix" CXX="$HOST-g++-posix" CFLAGS="$flags" CXXFLAGS="$flags" \
+        PKG_CONFIG="$root/tools/windows/pkg-config" "$@") >"$bld.configure.log" 2>&1 ||
+        { tail -n 40 "$bld.configure.log" >&2; die "configure of $(basename "$src") failed"; }
+    make -C "$bld" -j "$JOBS" >"$bld.build.log" 2>&1 ||
+        { tail -n 40 "$bld.build.log" >&2; die "build of $(basename "$src") failed"; }
+    make -C "$bld" install >"$bld.install.log" 2>&1 ||
+        { tail -n 40 "$bld.install.log" >&2; die "install of $(basename "$src") failed"; }
+}
+
 # ---------------------------------------------------------------- recipes
 # Each build_<name> builds and installs one library into $PREFIX; version_<name>
 # names the source it builds (part of the stamp).
@@ -135,13 +155,49 @@ build_soundtouch() {
     cmake_build "$src" -DSOUNDSTRETCH=OFF -DSOUNDTOUCH_DLL=OFF -DOPENMP=OFF
 }
 
+# The codecs behind libsndfile's FLAC, Ogg Vorbis and Opus support.
+version_libogg() { src_version libogg; }
+build_libogg() {
+    local src
+    src="$(fetch_source libogg)"
+    cmake_build "$src" -DINSTALL_DOCS=OFF -DBUILD_TESTING=OFF
+}
+
+version_flac() { src_version flac; }
+build_flac() {
+    local src
+    src="$(fetch_source flac)"
+    # No stack protector: it would need libssp beside the DLL.
+    cmake_build "$src" -DWITH_OGG=ON -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF \
+        -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF \
+        -DWITH_STACK_PROTECTOR=OFF
+}
+
+version_libvorbis() { src_version libvorbis; }
+build_libvorbis() {
+    local src
+    src="$(fetch_source libvorbis)"
+    cmake_build "$src" -DBUILD_TESTING=OFF
+}
+
+version_opus() { src_version opus; }
+build_opus() {
+    local src
+    src="$(fetch_source opus)"
+    # Its release tarball lacks a file its CMake build includes: configure.
+    # No stack protector and no _FORTIFY_SOURCE: both need libssp.
+    CFLAGS="-D_FORTIFY_SOURCE=0" autotools_build "$src" --disable-doc --disable-extra-programs \
+        --disable-stack-protector
+}
+
 version_libsndfile() { src_version libsndfile; }
 build_libsndfile() {
     local src
     src="$(fetch_source libsndfile)"
-    # Without FLAC/Ogg/Vorbis/Opus/MP3: WAV, AIFF and the other built-in
-    # formats only.
-    cmake_build "$src" -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF \
+    # FLAC, Ogg Vorbis and Opus as on Linux; no MP3 (mpg123 and LAME are
+    # not built here).
+    # FLAC__NO_DLL: FLAC's headers declare DLL imports unless told it is static.
+    CFLAGS="-DFLAC__NO_DLL" cmake_build "$src" -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=OFF \
         -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF \
         -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF -DBUILD_REGTEST=OFF
 }
@@ -188,20 +244,27 @@ trap cleanup EXIT
 recipe_hash() {
     local name="$1"
     {
-        declare -f "build_$name" cmake_build fetch_source
+        declare -f "build_$name" cmake_build autotools_build fetch_source
         "version_$name"
         cat "$TOOLCHAIN" "$root/cmake/toolchains/mingw-w64-i686-project.cmake"
     } | sha256sum | cut -c1-16
 }
 
-needs_src=0
-for name in "${want[@]}"; do
-    [ "$name" = googletest ] || needs_src=1
+# The source versions are part of the stamps: apt must know them first.
+ensure_deb_src
+
+# A library's stamp also covers the recipes of every library before it in
+# ALL_LIBS, so a rebuilt dependency rebuilds what links against it.
+declare -A hashes
+chain=""
+for name in "${ALL_LIBS[@]}"; do
+    chain="$(printf '%s\n%s' "$chain" "$(recipe_hash "$name")" | sha256sum | cut -c1-16)"
+    hashes[$name]="$chain"
 done
-[ "$needs_src" -eq 0 ] || ensure_deb_src
+
 
 for name in "${want[@]}"; do
-    hash="$(recipe_hash "$name")"
+    hash="${hashes[$name]}"
     stamp="$PREFIX/.stamps/$name"
     if [ "$force" -eq 0 ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$hash" ]; then
         log "$name: up to date"
