@@ -61,9 +61,10 @@ JOBS="$JOBS" tools/windows/build-deps.sh
 phase "deps prefix ($MORVA_WIN32_PREFIX)"
 
 # ------------------------------------------------------------ 3. cross build
+mkdir -p "$BUILD"
 cmake -S . -B "$BUILD" --toolchain cmake/toolchains/mingw-w64-i686.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DMORVA_WIN32_PREFIX="$MORVA_WIN32_PREFIX" >"$BUILD.configure.log" 2>&1 ||
-    { cat "$BUILD.configure.log" >&2; fail "configure"; }
+    -DCMAKE_BUILD_TYPE=Release -DMORVA_WIN32_PREFIX="$MORVA_WIN32_PREFIX" >"$BUILD/configure.log" 2>&1 ||
+    { cat "$BUILD/configure.log" >&2; fail "configure"; }
 cmake --build "$BUILD" -j "$JOBS"
 dll="$BUILD/Morva.dll"
 [ -f "$dll" ] || fail "$dll was not built"
