@@ -97,6 +97,10 @@ public:
     void chooseNextPattern(int32_t pad);
     void applyPatternChange(int32_t pad);
     void updatePatternFlags(int32_t pad);
+    // Step index of a sixteenth count in the pad's current pattern, in play
+    // order (start step + count modulo the length); any count, 0..15.
+    int32_t playOrderStep(int32_t pad, int32_t count);
+    bool patternQueued(int32_t pad) const; // a queued pattern waits to become current
 
     // ---- voices and sample playback
     void startVoice(int32_t pad, int32_t velocity);
@@ -137,6 +141,9 @@ public:
     void updateGateLength(int32_t pad);
     void updateBlockTiming();
     void runStepCountdowns(int32_t pad); // control rate: gate, light and later hits
+    void triggerStep(int32_t pad);       // a triggered pad reaches a new step
+    static int32_t pitchLaneToSemitones(float value);
+    float sixteenthFrames(int32_t pad); // frames per sixteenth at the pad's seen tempo
 
     // ---- host parameters and the index channel
     void setHostParameter(int32_t index, float value);

@@ -189,6 +189,7 @@ struct MorvaState
     int32_t padLightCountdown[morva::kNumPads];
     int32_t padRollStart[morva::kNumPads];
     uint8_t padLightFlag[morva::kNumPads];
+    float stepSamples; // frames per sixteenth at the tempo of the pad last hit
 
     // Per pad, filters and LFO.
     StateVariableFilter padFilters[2 * morva::kNumPads];
@@ -253,6 +254,12 @@ struct MorvaState
     uint8_t heldMute, heldSolo, heldErase, heldRoll, heldSelectPad;
     uint8_t heldRepeatKeys[8];
     int8_t heldRepeatKeyCount;
+    int32_t repeatPeriodPending;  // a longer period waiting for the current one to end; 0 none
+    uint8_t repeatFineGrid;       // the window is not on the sixteenth grid
+    float repeatLockedStart;      // start of the window, quarter notes
+    int32_t repeatLastWindowStep; // the global sixteenth last seen under the step lock
+    uint8_t repeatSameSixteenth;  // cleared when a new global sixteenth arrives under the lock
+    float repeatTripletValue;     // the repeater's triplet switch (above 0.5: on)
 
     // MIDI.
     int8_t padInputNote[morva::kNumPads];
@@ -310,6 +317,7 @@ struct MorvaState
     float padOverviewMax[morva::kOverviewColumns];
     float sliceOverviewMin[morva::kOverviewColumns];
     float sliceOverviewMax[morva::kOverviewColumns];
+    int32_t copySourcePad; // the pad that the clipboard's pad commands copy from
 
     // Sample buffers: 16 pads and the scratch pair.
     StereoBufferPair sourceBuffers[morva::kNumBufferPairs];

@@ -11,6 +11,12 @@ HostScript& currentScript()
     return script;
 }
 
+SentMidi& sentMidi()
+{
+    static SentMidi sent;
+    return sent;
+}
+
 VstIntPtr VSTCALLBACK scriptedMaster(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr,
                                      float)
 {
@@ -28,6 +34,19 @@ VstIntPtr VSTCALLBACK scriptedMaster(AEffect*, VstInt32 opcode, VstInt32, VstInt
         return 1;
     case audioMasterGetVendorVersion: return s.vendorVersion;
     case audioMasterGetTime: return s.giveTime ? (VstIntPtr)&s.time : 0;
+    case audioMasterProcessEvents:
+    {
+        const VstEvents* block = (const VstEvents*)ptr;
+        if (!block) return 0;
+        SentMidi& sent = sentMidi();
+        sent.counts.push_back(block->numEvents);
+        sent.reserved.push_back(block->reserved);
+        VstEvent* const* slots = block->events;
+        for (VstInt32 i = 0; i < block->numEvents; ++i)
+            if (slots[i] && slots[i]->type == kVstMidiType)
+                sent.events.push_back(*(const VstMidiEvent*)slots[i]);
+        return 1;
+    }
     default: return 0;
     }
 }
@@ -41,6 +60,7 @@ EditorParts attachWorker(TessiberEdit*) { return {nullptr, pendingWorker}; }
 Instance::Instance(const HostScript& script) : worker(std::make_unique<RecordingWorker>())
 {
     currentScript() = script;
+    sentMidi().clear();
     pendingWorker = worker.get();
     effect = new TessiberEdit(scriptedMaster, attachWorker);
     pendingWorker = nullptr;

@@ -25,6 +25,17 @@ struct HostScript
 };
 
 HostScript& currentScript();
+
+// What the engine handed the host with audioMasterProcessEvents: each call's
+// event count and reserved word, and every MIDI event in the order sent.
+struct SentMidi
+{
+    std::vector<VstInt32> counts;
+    std::vector<VstIntPtr> reserved;
+    std::vector<VstMidiEvent> events;
+    void clear() { counts.clear(), reserved.clear(), events.clear(); }
+};
+SentMidi& sentMidi();
 VstIntPtr VSTCALLBACK scriptedMaster(AEffect* effect, VstInt32 opcode, VstInt32 index,
                                      VstIntPtr value, void* ptr, float opt);
 

@@ -1,0 +1,353 @@
+// The sequencer: the global sixteenth with swing and groove, every pad's own
+// position (timing offset, micro-timing, pending step offset), step changes,
+// pattern chains and queued pattern changes.
+#include <cstdlib>
+
+#include "MorvaDSP.h"
+#include "SeqMath.h"
+#include "TextFormat.h"
+
+using namespace morva;
+
+namespace
+{
+
+// Built-in grooves: quarter-note offsets per sixteenth, by sixteenth mod 32.
+constexpr float kGroove6[32] = {0.014f, 0.033f, 0.008f, 0.025f, 0.021f, 0.017f, 0.033f, 0.018f,
+                                0.013f, 0.042f, 0.017f, 0.05f,  0.017f, 0.021f, 0.017f, 0.008f,
+                                0.019f, 0.033f, 0.017f, 0.017f, 0.017f, 0.025f, 0.017f, 0.017f,
+                                0.021f, 0.037f, 0.011f, 0.042f, 0.011f, 0.022f, 0.025f, 0.017f};
+
+// Sixteen values, repeated: index by sixteenth mod 16 (the same as mod 32).
+constexpr float kGroove9[16] = {
+    0.f, 0.27083f,    0.020833f,   0.22916f, 0.04166667f, 0.20833f, 0.f,         0.20833f,
+    0.f, 0.29166667f, 0.04166667f, 0.20833f, 0.04166667f, 0.25f,    0.04166667f, 0.25f};
+
+// Four values, repeated: index by sixteenth mod 4.
+constexpr float kGroove12[4] = {0.f, 0.083333333333333f, 0.166666666666667f, 0.25f};
+
+constexpr float kStepThreshold = 0.002f; // a level from which a step sounds
+
+// The steps of a record that the sequencer may index, whatever a file holds.
+int32_t safeLength(const PatternRecord& r)
+{
+    if (r.length < 1) return 1;
+    if (r.length > kNumSteps) return kNumSteps;
+    return r.length;
+}
+
+int32_t safeStart(const PatternRecord& r)
+{
+    if (r.startStep < 0) return 0;
+    if (r.startStep >= kNumSteps) return kNumSteps - 1;
+    return r.startStep;
+}
+
+} // namespace
+
+bool MorvaDSP::patternQueued(int32_t pad) const
+{
+    return (uint32_t)pad < (uint32_t)kNumPads && padQueuedPattern[pad] != padPattern[pad];
+}
+
+int32_t MorvaDSP::playOrderStep(int32_t pad, int32_t count)
+{
+    if (pad < 0 || pad >= kNumPads) return 0;
+    const PatternRecord& r = currentPattern(pad);
+    // A record whose start and length overrun the 16 steps wraps inside them.
+    return (floorMod(count, safeLength(r)) + safeStart(r)) % kNumSteps;
+}
+
+double MorvaDSP::swingOffset(int32_t s)
+{
+    const float a = shuffle;
+    if (a == 0.f) return 0.0;
+    const bool odd = (s & 1) != 0;
+    const int32_t m4 = floorMod(s, 4);
+    float v = 0.f;
+    switch (grooveType)
+    {
+    case 0:
+        v = odd ? 0.125f : 0.f;
+        break;
+    case 1:
+        v = odd ? 0.020625f : 0.f;
+        break;
+    case 2:
+        v = odd ? 0.04125f : 0.f;
+        break;
+    case 3:
+        v = odd ? 0.0625f : 0.f;
+        break;
+    case 4:
+        v = odd ? 0.0825f : 0.f;
+        break;
+    case 6:
+        v = kGroove6[floorMod(s, 32)];
+        break;
+    case 7:
+        if (!odd)
+            v = m4 == 2 ? 0.010416667f : 0.f;
+        else
+            v = floorMod(s, 8) <= 3 ? 0.06125f : 0.125f;
+        break;
+    case 8:
+        if (!odd)
+            v = m4 == 2 ? 0.0208f : 0.f;
+        else
+            v = m4 == 1 ? 0.125f : 0.15f;
+        break;
+    case 9:
+        v = kGroove9[floorMod(s, 16)] * 0.75f;
+        break;
+    case 10:
+        v = m4 == 0 ? 0.f : 0.125f;
+        break;
+    case 11:
+        v = m4 < 2 ? 0.f : 0.125f;
+        break;
+    case 12:
+        v = kGroove12[m4];
+        break;
+    case 13:
+        v = grooveTable[floorMod(s, 16)];
+        break;
+    default:
+        v = 0.f;
+        break; // 5 and anything unknown
+    }
+    float r = v * a;
+    if (doubleTempo) r *= 2.f;
+    return (double)r;
+}
+
+void MorvaDSP::sequencerTick()
+{
+    for (int p = 0; p < kNumPads; ++p)
+        padSongPos[p] = songPosition;
+    repeatSameSixteenth = 1;
+
+    const int32_t q = fastFloor((songPosition - swingOffset(fastFloor(songPosition * 4.0))) * 4.0);
+    quarterStepNow = q;
+
+    if (q != quarterStepLast)
+    {
+        quarterStepLast = q;
+        if (floorMod(q, 16) == 0) barSampleCounter = 0;
+        if (repeatPeriod > 0 && !repeatStepLock) updateBlockTiming();
+        if (metronomeOn && recordOn && floorMod(q, 4) == 0)
+        {
+            clickIncrement = (floorMod(q, 16) == 0 ? 55 : 42) * 65536;
+            clickLength = truncToInt((double)(engineRate / 44100.f * 1500.f));
+            clickCountdown = clickLength;
+        }
+    }
+
+    // Under the repeater's step lock the repeating pads play a short window
+    // in place of their own timeline.
+    if (repeatStepLock)
+    {
+        if (q != repeatLastWindowStep)
+        {
+            repeatLastWindowStep = q;
+            repeatSameSixteenth = 0;
+            const int32_t qp = repeatPeriodQuantised;
+            if (!repeatStopRequest && !repeatFineGrid && qp > 0 && samplesPerBar / qp == 16)
+                for (int p = 0; p < kNumPads; ++p)
+                    if (padRepeatFlag[p]) padLastStep[p] = -1;
+        }
+        double position = 0.0;
+        const double bar = samplesPerBar > 0 ? (double)samplesPerBar : 1.0;
+        if (!repeatFineGrid)
+        {
+            int32_t k = 1;
+            if (repeatPeriodQuantised > 1)
+                k = truncToInt((double)(16.f * (float)repeatPeriodQuantised / (float)bar + 0.5f));
+            if (k < 1) k = 1;
+            const double sixteenths = songPosition * 4.0;
+            position = (double)floorMod(q, k) * 0.25 + (double)repeatLockedStart +
+                       (sixteenths - (double)fastFloor(sixteenths)) * 0.25;
+        }
+        else
+        {
+            const float frames = (float)repeatCounterFirst + (float)repeatCounterThird;
+            position = (double)truncToInt((double)(16.f * frames / (float)bar + 0.5f)) * 0.25;
+        }
+        for (int p = 0; p < kNumPads; ++p)
+        {
+            if (padRepeatFlag[p]) padSongPos[p] = position;
+            if (!padHasSteps[p]) padStepPos[p] = fastFloor(padSongPos[p] * 4.0);
+        }
+    }
+
+    for (int p = 0; p < kNumPads; ++p)
+    {
+        const bool held = repeatStepLock && padRepeatFlag[p];
+        if (padHasSteps[p])
+        {
+            padSongPos[p] -= padTimingOffset[p];
+            const int32_t s = fastFloor(padSongPos[p] * 4.0);
+            const double sw = held ? 0.0 : swingOffset(s);
+
+            double micro = 0.0;
+            if (padMicroTiming[p])
+            {
+                const PatternRecord& r = currentPattern(p);
+                auto m = [&](int32_t k) {
+                    return (double)(r.lanes[kLaneMicroTiming][playOrderStep(p, k)] * 0.499f -
+                                    0.2495f);
+                };
+                const double here = m(s);
+                if (here > 0.001)
+                {
+                    micro = here;
+                    if (fastFloor((padSongPos[p] - here) * 4.0) == padLastStep[p])
+                    {
+                        const double next = m(s + 1);
+                        if (next < -0.001) micro = next;
+                    }
+                }
+                else
+                {
+                    const double next = m(s + 1);
+                    micro = next < -0.001 ? next : 0.0;
+                }
+            }
+
+            double e;
+            if (sw > 0.0 && micro >= 0.0)
+                e = sw > micro ? sw : micro;
+            else if (micro < 0.0)
+                e = fastFloor((padSongPos[p] - micro) * 4.0) == padLastStep[p] ? 0.0 : micro;
+            else if (micro > 0.0)
+                e = micro;
+            else
+                e = sw;
+            padSongPos[p] -= e;
+
+            int32_t pos = fastFloor(padSongPos[p] * 4.0) - padStepOffset[p];
+            if (pos < 0) pos += 16;
+            padStepPos[p] = pos;
+
+            if (held && padLastStep[p] != pos)
+            {
+                if (!repeatFineGrid && padLastStep[p] == pos + 1 && repeatSameSixteenth)
+                    padLastStep[p] = pos; // the window wrapped back within one sixteenth
+                else
+                    padLastStep[p] = pos - 1; // fire at once
+            }
+        }
+        else if (!repeatStepLock)
+        {
+            padStepPos[p] = q;
+        }
+
+        updateLfo(p);
+
+        const int32_t pos = padStepPos[p];
+        const int32_t last = padLastStep[p];
+        // A step is never retriggered when micro-timing moves back by one.
+        if (pos != last && (last == INT32_MIN || pos != last - 1))
+        {
+            padStepPos[p] += padStepOffset[p] - padStepOffsetNew[p];
+            padStepOffset[p] = padStepOffsetNew[p];
+
+            padLastStep[p] = padStepPos[p];
+            advanceStep(p);
+            if (patternQueued(p)) applyPatternChange(p);
+
+            padStepTriggered[p] = !(anySolo && !padSolo[p]) && !padMute[p];
+            if (padStepTriggered[p]) triggerStep(p);
+        }
+    }
+
+    stoppedReset = 0;
+}
+
+void MorvaDSP::advanceStep(int32_t pad)
+{
+    if ((uint32_t)pad >= (uint32_t)kNumPads) return;
+    padStep[pad] = playOrderStep(pad, padLastStep[pad]);
+    if (floorMod(padLastStep[pad], 16) == 0) chooseNextPattern(pad);
+    padNextStep[pad] = playOrderStep(pad, padLastStep[pad] + 1);
+}
+
+void MorvaDSP::chooseNextPattern(int32_t pad)
+{
+    if (pad >= kNumPads)
+    {
+        // A request to bring the bar counter in line with the global sixteenth.
+        barSampleCounter =
+            quarterStepNow < 0 ? 0 : samplesPerBar / 16 * floorMod(quarterStepNow, 16);
+        return;
+    }
+    if (pad < 0 || !chainPlay[pad]) return;
+    if (repeatPeriod > 0 && padRepeatFlag[pad]) return; // a repeated pad keeps its pattern
+
+    int32_t chain = padChain[pad];
+    if (chain < 0 || chain >= kNumChains) chain = 0;
+    int32_t n = chainLength[chain][pad];
+    if (n > kNumPatternsPerChain) n = kNumPatternsPerChain;
+
+    int32_t queued;
+    if (n <= 0)
+        queued = chainCurrentPattern[chain][pad];
+    else if (!chainRandom[chain][pad])
+        queued = floorMod(padLastStep[pad] / 16, n); // the bar number (0 for a stopped pad)
+    else
+    {
+        int32_t r = std::rand() % n;
+        if (r == padPattern[pad])
+        {
+            r = std::rand() % n;
+            if (r == padPattern[pad]) r = (r + 1) % n;
+        }
+        queued = r;
+        if (chainLink[chain])
+        {
+            for (int i = 0; i < pad; ++i)
+            {
+                if (padChain[i] == chain)
+                {
+                    queued = padQueuedPattern[i]; // linked pads follow the lowest pad
+                    break;
+                }
+            }
+        }
+    }
+    if (queued < 0) queued = 0;
+    if (queued >= kNumPatternsPerChain) queued = kNumPatternsPerChain - 1;
+    padQueuedPattern[pad] = queued;
+}
+
+void MorvaDSP::applyPatternChange(int32_t pad)
+{
+    if (pad < 0 || pad >= kNumPads) return;
+    int32_t next = padQueuedPattern[pad];
+    if (next < 0) next = 0;
+    if (next >= kNumPatternsPerChain) next = kNumPatternsPerChain - 1;
+    padPattern[pad] = next;
+    int32_t chain = padChain[pad];
+    if (chain < 0 || chain >= kNumChains) chain = 0;
+    chainCurrentPattern[chain][pad] = (uint8_t)next;
+    if (pad == selectedPad)
+        setParameter(kMsgRefresh, 0.99f);
+    else if (viewAll > 0)
+        setParameter(kMsgRefresh, 10.f);
+    updatePatternFlags(pad);
+}
+
+void MorvaDSP::updatePatternFlags(int32_t pad)
+{
+    if (pad < 0 || pad >= kNumPads) return;
+    const PatternRecord& r = currentPattern(pad);
+    bool steps = padTimingOffset[pad] != 0.0;
+    bool micro = false;
+    for (int s = 0; s < kNumSteps; ++s)
+    {
+        steps = steps || r.lanes[kLaneLevel][s] >= kStepThreshold;
+        micro = micro || r.lanes[kLaneMicroTiming][s] != 0.5f;
+    }
+    padHasSteps[pad] = steps;
+    padMicroTiming[pad] = micro;
+}

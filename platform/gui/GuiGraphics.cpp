@@ -1,0 +1,702 @@
+#include "GuiGraphics.h"
+
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+static constexpr double kPi = 3.14159265358979323846;
+
+// ------------------------------------------------------------------ fonts
+
+CFontDesc::CFontDesc(const char* newName, const CCoord& newSize, const long newStyle)
+    : name{0}, size(newSize), style(newStyle)
+{
+    setName(newName);
+}
+
+void CFontDesc::setName(const char* newName)
+{
+    std::memset(name, 0, sizeof(name));
+    if (newName) std::strncpy(name, newName, sizeof(name) - 1);
+}
+
+namespace
+{
+CFontDesc systemFontDesc("Arial", 12);
+CFontDesc veryBigFontDesc("Arial", 18);
+CFontDesc bigFontDesc("Arial", 14);
+CFontDesc normalFontDesc("Arial", 12);
+CFontDesc smallFontDesc("Arial", 11);
+CFontDesc smallerFontDesc("Arial", 10);
+CFontDesc verySmallFontDesc("Arial", 9);
+CFontDesc symbolFontDesc("Symbol", 12);
+} // namespace
+
+CFontRef kSystemFont = &systemFontDesc;
+CFontRef kNormalFontVeryBig = &veryBigFontDesc;
+CFontRef kNormalFontBig = &bigFontDesc;
+CFontRef kNormalFont = &normalFontDesc;
+CFontRef kNormalFontSmall = &smallFontDesc;
+CFontRef kNormalFontSmaller = &smallerFontDesc;
+CFontRef kNormalFontVerySmall = &verySmallFontDesc;
+CFontRef kSymbolFont = &symbolFontDesc;
+
+// ------------------------------------------------------------------ helpers
+
+namespace
+{
+
+CBitmap::ResourceProvider resourceProvider = nullptr;
+
+bool isFiniteValue(CCoord v)
+{
+    return std::isfinite(v);
+}
+bool finitePoint(const CPoint& p)
+{
+    return isFiniteValue(p.x) && isFiniteValue(p.y);
+}
+bool finiteRect(const CRect& r)
+{
+    return isFiniteValue(r.left) && isFiniteValue(r.top) && isFiniteValue(r.right) &&
+           isFiniteValue(r.bottom);
+}
+
+cairo_surface_t* makeSurface(int w, int h)
+{
+    if (w <= 0 || h <= 0 || w > 32767 || h > 32767) return nullptr;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS)
+    {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    return s;
+}
+
+void fillSurface(cairo_surface_t* s, const CColor& c)
+{
+    cairo_t* cr = cairo_create(s);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+}
+
+// One pixel of an ARGB32 surface as straight (not premultiplied) colour.
+CColor readPixel(cairo_surface_t* s, int x, int y)
+{
+    if (!s || x < 0 || y < 0 || x >= cairo_image_surface_get_width(s) ||
+        y >= cairo_image_surface_get_height(s))
+        return CColor{0, 0, 0, 0};
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    uint32_t p;
+    std::memcpy(&p, data + (size_t)y * stride + (size_t)x * 4, 4);
+    uint8_t a = p >> 24;
+    if (a == 0) return CColor{0, 0, 0, 0};
+    auto un = [a](uint32_t v) { return (uint8_t)std::min<uint32_t>(255, (v * 255 + a / 2) / a); };
+    return CColor{un((p >> 16) & 255), un((p >> 8) & 255), un(p & 255), a};
+}
+
+cairo_surface_t* decodePng(const unsigned char* data, size_t size)
+{
+    if (!data || size < 8) return nullptr;
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data, size)) return nullptr;
+    if (image.width == 0 || image.height == 0 || image.width > 16384 || image.height > 16384)
+    {
+        png_image_free(&image);
+        return nullptr;
+    }
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    image.format = PNG_FORMAT_ARGB;
+#else
+    image.format = PNG_FORMAT_BGRA;
+#endif
+    cairo_surface_t* s = makeSurface((int)image.width, (int)image.height);
+    if (!s)
+    {
+        png_image_free(&image);
+        return nullptr;
+    }
+    cairo_surface_flush(s);
+    unsigned char* px = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    if (!png_image_finish_read(&image, nullptr, px, stride, nullptr))
+    {
+        png_image_free(&image);
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    // cairo wants premultiplied alpha.
+    for (uint32_t y = 0; y < image.height; ++y)
+    {
+        uint32_t* row = reinterpret_cast<uint32_t*>(px + (size_t)y * stride);
+        for (uint32_t x = 0; x < image.width; ++x)
+        {
+            uint32_t p = row[x];
+            uint32_t a = p >> 24;
+            if (a == 255) continue;
+            auto pm = [a](uint32_t v) { return (v * a + 127) / 255; };
+            row[x] =
+                (a << 24) | (pm((p >> 16) & 255) << 16) | (pm((p >> 8) & 255) << 8) | pm(p & 255);
+        }
+    }
+    cairo_surface_mark_dirty(s);
+    return s;
+}
+
+void sourceColor(cairo_t* cr, const CColor& c, double alpha)
+{
+    cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0,
+                          c.alpha / 255.0 * alpha);
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ bitmaps
+
+void CBitmap::setResourceProvider(ResourceProvider provider)
+{
+    resourceProvider = provider;
+}
+
+CBitmap::ResourceProvider CBitmap::getResourceProvider()
+{
+    return resourceProvider;
+}
+
+CBitmap::CBitmap(long id) : resourceID(id)
+{
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+    if (resourceProvider && resourceProvider((int)id, &data, &size))
+        surface = decodePng(data, size);
+    if (surface)
+    {
+        width = cairo_image_surface_get_width(surface);
+        height = cairo_image_surface_get_height(surface);
+    }
+}
+
+CBitmap::CBitmap(CFrame& frame, CCoord w, CCoord h) : CBitmap(w, h) {}
+
+CBitmap::CBitmap(CCoord w, CCoord h)
+{
+    if (!isFiniteValue(w) || !isFiniteValue(h)) return;
+    surface = makeSurface((int)std::ceil(w), (int)std::ceil(h));
+    if (!surface) return;
+    fillSurface(surface, kBlackCColor);
+    width = cairo_image_surface_get_width(surface);
+    height = cairo_image_surface_get_height(surface);
+}
+
+CBitmap::~CBitmap()
+{
+    if (keyed) cairo_surface_destroy(keyed);
+    if (surface) cairo_surface_destroy(surface);
+}
+
+void CBitmap::setTransparentColor(const CColor color)
+{
+    transparentColor = color;
+    useTransparentColor = true;
+    keyedGeneration = ~0ul;
+}
+
+CColor CBitmap::getPixel(int x, int y) const
+{
+    return readPixel(surface, x, y);
+}
+
+CColor getSurfacePixel(cairo_surface_t* surface, int x, int y)
+{
+    return readPixel(surface, x, y);
+}
+
+void releaseGraphicsCaches()
+{
+    cairo_debug_reset_static_data();
+    FcFini();
+}
+
+cairo_surface_t* CBitmap::keyedSurface()
+{
+    if (!useTransparentColor) return surface;
+    if (keyed && keyedGeneration == generation) return keyed;
+    if (keyed) cairo_surface_destroy(keyed);
+    int w = (int)width, h = (int)height;
+    keyed = makeSurface(w, h);
+    if (!keyed) return surface;
+    cairo_surface_flush(surface);
+    cairo_surface_flush(keyed);
+    const unsigned char* src = cairo_image_surface_get_data(surface);
+    unsigned char* dst = cairo_image_surface_get_data(keyed);
+    int ss = cairo_image_surface_get_stride(surface), ds = cairo_image_surface_get_stride(keyed);
+    uint32_t key = 0xFF000000u | ((uint32_t)transparentColor.red << 16) |
+                   ((uint32_t)transparentColor.green << 8) | transparentColor.blue;
+    for (int y = 0; y < h; ++y)
+    {
+        const uint32_t* s = reinterpret_cast<const uint32_t*>(src + (size_t)y * ss);
+        uint32_t* d = reinterpret_cast<uint32_t*>(dst + (size_t)y * ds);
+        for (int x = 0; x < w; ++x)
+            d[x] = s[x] == key ? 0 : s[x];
+    }
+    cairo_surface_mark_dirty(keyed);
+    keyedGeneration = generation;
+    return keyed;
+}
+
+void CBitmap::blit(CDrawContext* context, const CRect& rect, const CPoint& offset, double alpha,
+                   bool useKey)
+{
+    if (!context || !surface || !finiteRect(rect) || !finitePoint(offset)) return;
+    if (rect.isEmpty()) return;
+    cairo_surface_t* src = useKey ? keyedSurface() : surface;
+    if (src == context->getSurface()) return;
+    cairo_t* cr = context->beginPaint();
+    if (!cr) return;
+    const CPoint& o = context->getOffset();
+    double l = rect.left + o.x, t = rect.top + o.y;
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_rectangle(cr, l, t, rect.getWidth(), rect.getHeight());
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, src, l - offset.x, t - offset.y);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_NONE);
+    if (noAlpha) cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint_with_alpha(cr, alpha * context->getGlobalAlpha());
+}
+
+void CBitmap::draw(CDrawContext* context, const CRect& rect, const CPoint& offset)
+{
+    blit(context, rect, offset, 1.0, false);
+}
+
+void CBitmap::drawTransparent(CDrawContext* context, const CRect& rect, const CPoint& offset)
+{
+    blit(context, rect, offset, 1.0, true);
+}
+
+void CBitmap::drawAlphaBlend(CDrawContext* context, const CRect& rect, const CPoint& offset,
+                             unsigned char alpha)
+{
+    blit(context, rect, offset, alpha / 255.0, false);
+}
+
+// ------------------------------------------------------------------ draw context
+
+CDrawContext::CDrawContext(CFrame* frame, cairo_surface_t* surface, CBitmap* target)
+    : frame(frame), surface(surface), target(target)
+{
+    if (surface) cr = cairo_create(surface);
+    resetClipRect();
+    setFont(kSystemFont);
+}
+
+CDrawContext::~CDrawContext()
+{
+    if (cr)
+    {
+        cairo_destroy(cr);
+        cr = nullptr;
+    }
+    if (surface) cairo_surface_flush(surface);
+}
+
+CCoord CDrawContext::getSurfaceWidth() const
+{
+    return surface ? cairo_image_surface_get_width(surface) : 0;
+}
+
+CCoord CDrawContext::getSurfaceHeight() const
+{
+    return surface ? cairo_image_surface_get_height(surface) : 0;
+}
+
+cairo_t* CDrawContext::beginPaint()
+{
+    if (!cr || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return nullptr;
+    if (target) target->markModified();
+    cairo_identity_matrix(cr);
+    cairo_reset_clip(cr);
+    cairo_new_path(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_rectangle(cr, clipRect.left, clipRect.top, clipRect.getWidth(), clipRect.getHeight());
+    cairo_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_antialias(cr,
+                        drawMode == kAntialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    return cr;
+}
+
+void CDrawContext::setSource(cairo_t* c, const CColor& color)
+{
+    sourceColor(c, color, globalAlpha);
+}
+
+double CDrawContext::strokeShift() const
+{
+    long w = std::lround(std::max<CCoord>(1.0, lineWidth));
+    return (w % 2) ? 0.5 : 0.0;
+}
+
+void CDrawContext::strokePath(cairo_t* c)
+{
+    cairo_set_line_width(c, lineWidth > 0 ? lineWidth : 1);
+    cairo_set_line_cap(c, drawMode == kAntialias ? CAIRO_LINE_CAP_BUTT : CAIRO_LINE_CAP_SQUARE);
+    cairo_set_line_join(c, CAIRO_LINE_JOIN_MITER);
+    if (lineStyle == kLineOnOffDash)
+    {
+        double dash = std::max<CCoord>(1.0, lineWidth);
+        cairo_set_dash(c, &dash, 1, 0);
+    }
+    else
+        cairo_set_dash(c, nullptr, 0, 0);
+    setSource(c, frameColor);
+    cairo_stroke(c);
+}
+
+void CDrawContext::moveTo(const CPoint& point)
+{
+    penPosition = point;
+}
+
+void CDrawContext::lineTo(const CPoint& point)
+{
+    CPoint from = penPosition;
+    penPosition = point;
+    if (!finitePoint(from) || !finitePoint(point)) return;
+    cairo_t* c = beginPaint();
+    if (!c) return;
+    double s = strokeShift();
+    cairo_move_to(c, from.x + offset.x + s, from.y + offset.y + s);
+    cairo_line_to(c, point.x + offset.x + s, point.y + offset.y + s);
+    strokePath(c);
+}
+
+void CDrawContext::drawLines(const CPoint* points, const long& numberOfLines)
+{
+    if (!points || numberOfLines <= 0) return;
+    cairo_t* c = beginPaint();
+    if (!c) return;
+    double s = strokeShift();
+    for (long i = 0; i < numberOfLines; ++i)
+    {
+        const CPoint& a = points[2 * i];
+        const CPoint& b = points[2 * i + 1];
+        if (!finitePoint(a) || !finitePoint(b)) continue;
+        cairo_move_to(c, a.x + offset.x + s, a.y + offset.y + s);
+        cairo_line_to(c, b.x + offset.x + s, b.y + offset.y + s);
+    }
+    strokePath(c);
+    penPosition = points[2 * numberOfLines - 1];
+}
+
+void CDrawContext::polyLine(const CPoint* points, long numberOfPoints)
+{
+    if (!points || numberOfPoints < 2) return;
+    cairo_t* c = beginPaint();
+    if (!c) return;
+    double s = strokeShift();
+    bool started = false;
+    for (long i = 0; i < numberOfPoints; ++i)
+    {
+        if (!finitePoint(points[i])) continue;
+        double x = points[i].x + offset.x + s, y = points[i].y + offset.y + s;
+        if (!started)
+            cairo_move_to(c, x, y);
+        else
+            cairo_line_to(c, x, y);
+        started = true;
+    }
+    strokePath(c);
+    penPosition = points[numberOfPoints - 1];
+}
+
+void CDrawContext::drawPolygon(const CPoint* points, long numberOfPoints,
+                               const CDrawStyle drawStyle)
+{
+    if (!points || numberOfPoints < 2) return;
+    for (long i = 0; i < numberOfPoints; ++i)
+        if (!finitePoint(points[i])) return;
+    cairo_t* c = beginPaint();
+    if (!c) return;
+    auto path = [&](double s)
+    {
+        cairo_new_path(c);
+        cairo_move_to(c, points[0].x + offset.x + s, points[0].y + offset.y + s);
+        for (long i = 1; i < numberOfPoints; ++i)
+            cairo_line_to(c, points[i].x + offset.x + s, points[i].y + offset.y + s);
+        cairo_close_path(c);
+    };
+    if (drawStyle != kDrawStroked)
+    {
+        path(0);
+        setSource(c, fillColor);
+        cairo_fill(c);
+    }
+    if (drawStyle != kDrawFilled)
+    {
+        path(strokeShift());
+        strokePath(c);
+    }
+}
+
+void CDrawContext::drawRect(const CRect& rect, const CDrawStyle drawStyle)
+{
+    if (!finiteRect(rect)) return;
+    CRect r(rect.left + offset.x, rect.top + offset.y, rect.right + offset.x,
+            rect.bottom + offset.y);
+    if (r.right < r.left) std::swap(r.left, r.right);
+    if (r.bottom < r.top) std::swap(r.top, r.bottom);
+    cairo_t* c = beginPaint();
+    if (!c) return;
+    if (drawStyle != kDrawStroked && !r.isEmpty())
+    {
+        cairo_rectangle(c, r.left, r.top, r.getWidth(), r.getHeight());
+        setSource(c, fillColor);
+        cairo_fill(c);
+    }
+    if (drawStyle != kDrawFilled)
+    {
+        double s = strokeShift();
+        double w = std::max<CCoord>(0, r.getWidth() - 1),
+               h = std::max<CCoord>(0, r.getHeight() - 1);
+        cairo_rectangle(c, r.left + s, r.top + s, w, h);
+        strokePath(c);
+    }
+}
+
+void CDrawContext::drawEllipse(const CRect& rect, const CDrawStyle drawStyle)
+{
+    drawArc(rect, 0, 360, drawStyle);
+}
+
+void CDrawContext::drawArc(const CRect& rect, const float startAngle, const float endAngle,
+                           const CDrawStyle drawStyle)
+{
+    if (!finiteRect(rect) || !std::isfinite(startAngle) || !std::isfinite(endAngle)) return;
+    cairo_t* c = beginPaint();
+    if (!c) return;
+    bool full = std::fabs(endAngle - startAngle) >= 360.f;
+    auto path = [&](double inset, bool pie)
+    {
+        double l = rect.left + offset.x + inset, t = rect.top + offset.y + inset;
+        double w = rect.getWidth() - 2 * inset, h = rect.getHeight() - 2 * inset;
+        if (w <= 0 || h <= 0) return false;
+        cairo_new_path(c);
+        cairo_save(c);
+        cairo_translate(c, l + w / 2, t + h / 2);
+        cairo_scale(c, w / 2, h / 2);
+        if (pie && !full) cairo_move_to(c, 0, 0);
+        // Degrees counter-clockwise from 3 o'clock; cairo turns clockwise.
+        cairo_arc_negative(c, 0, 0, 1, -startAngle * kPi / 180.0, -endAngle * kPi / 180.0);
+        if (pie && !full) cairo_close_path(c);
+        cairo_restore(c);
+        return true;
+    };
+    if (drawStyle != kDrawStroked && path(0, true))
+    {
+        setSource(c, fillColor);
+        cairo_fill(c);
+    }
+    // The outline runs through the centres of the border pixels.
+    if (drawStyle != kDrawFilled && path(0.5, false)) strokePath(c);
+}
+
+void CDrawContext::drawPoint(const CPoint& point, CColor color)
+{
+    if (!finitePoint(point)) return;
+    cairo_t* c = beginPaint();
+    if (!c) return;
+    cairo_set_antialias(c, CAIRO_ANTIALIAS_NONE);
+    cairo_rectangle(c, std::floor(point.x + offset.x), std::floor(point.y + offset.y), 1, 1);
+    setSource(c, color);
+    cairo_fill(c);
+}
+
+void CDrawContext::setFont(const CFontRef newFont, const long& size, const long& style)
+{
+    font = newFont ? newFont : kSystemFont;
+    fontSize = size > 0 ? size : font->getSize();
+    if (fontSize <= 0) fontSize = 12;
+    fontStyle = style >= 0 ? style : font->getStyle();
+}
+
+namespace
+{
+void selectFont(cairo_t* c, CFontRef font, CCoord size, long style)
+{
+    const char* name = font && font->getName()[0] ? font->getName() : "Sans";
+    cairo_select_font_face(
+        c, name, (style & kItalicFace) ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+        (style & kBoldFace) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(c, size);
+}
+} // namespace
+
+CCoord CDrawContext::getStringWidth(const char* string)
+{
+    if (!string || !*string || !cr) return 0;
+    cairo_save(cr);
+    selectFont(cr, font, fontSize, fontStyle);
+    cairo_text_extents_t ext;
+    cairo_text_extents(cr, string, &ext);
+    cairo_restore(cr);
+    return ext.x_advance;
+}
+
+void CDrawContext::drawString(const char* string, const CRect& rect, const short opaque,
+                              const CHoriTxtAlign hAlign)
+{
+    if (!string || !finiteRect(rect)) return;
+    if (opaque) drawRect(rect, kDrawFilled);
+    if (!*string) return;
+    cairo_t* c = beginPaint();
+    if (!c) return;
+    double l = rect.left + offset.x, t = rect.top + offset.y;
+    double w = rect.getWidth(), h = rect.getHeight();
+    cairo_rectangle(c, l, t, w, h);
+    cairo_clip(c);
+    cairo_set_antialias(c, CAIRO_ANTIALIAS_GRAY);
+    selectFont(c, font, fontSize, fontStyle);
+    cairo_font_extents_t fe;
+    cairo_font_extents(c, &fe);
+    cairo_text_extents_t te;
+    cairo_text_extents(c, string, &te);
+    double x = l;
+    if (hAlign == kCenterText)
+        x = l + (w - te.x_advance) / 2;
+    else if (hAlign == kRightText)
+        x = l + w - te.x_advance;
+    double y = t + (h + fe.ascent - fe.descent) / 2;
+    setSource(c, fontColor);
+    cairo_move_to(c, x, y);
+    cairo_show_text(c, string);
+    if (fontStyle & kUnderlineFace)
+    {
+        cairo_new_path(c);
+        cairo_set_line_width(c, 1);
+        cairo_move_to(c, x, std::floor(y + 1) + 0.5);
+        cairo_line_to(c, x + te.x_advance, std::floor(y + 1) + 0.5);
+        cairo_stroke(c);
+    }
+}
+
+void CDrawContext::setClipRect(const CRect& clip)
+{
+    if (!finiteRect(clip)) return;
+    clipRect = CRect(clip.left + offset.x, clip.top + offset.y, clip.right + offset.x,
+                     clip.bottom + offset.y);
+    if (clipRect.right < clipRect.left) clipRect.right = clipRect.left;
+    if (clipRect.bottom < clipRect.top) clipRect.bottom = clipRect.top;
+}
+
+CRect& CDrawContext::getClipRect(CRect& clip) const
+{
+    clip = clipRect;
+    clip.offset(-offset.x, -offset.y);
+    return clip;
+}
+
+void CDrawContext::resetClipRect()
+{
+    clipRect = CRect(0, 0, getSurfaceWidth(), getSurfaceHeight());
+}
+
+void CDrawContext::resetState()
+{
+    frameColor = kBlackCColor;
+    fillColor = kBlackCColor;
+    fontColor = kWhiteCColor;
+    setFont(kSystemFont);
+    lineWidth = 1;
+    lineStyle = kLineSolid;
+    drawMode = kCopyMode;
+    globalAlpha = 1.f;
+}
+
+void CDrawContext::setGlobalAlpha(float alpha)
+{
+    if (!std::isfinite(alpha)) return;
+    globalAlpha = std::clamp(alpha, 0.f, 1.f);
+}
+
+// ------------------------------------------------------------------ offscreen
+
+namespace
+{
+cairo_surface_t* offscreenSurface(CBitmap* bitmap, bool drawInBitmap)
+{
+    if (bitmap && bitmap->isLoaded() && drawInBitmap) return bitmap->getSurface();
+    int w = bitmap ? (int)bitmap->getWidth() : 0, h = bitmap ? (int)bitmap->getHeight() : 0;
+    cairo_surface_t* s = makeSurface(std::max(1, w), std::max(1, h));
+    if (!s) return nullptr;
+    fillSurface(s, CColor{0, 0, 0, 0});
+    if (bitmap && bitmap->isLoaded())
+    {
+        cairo_t* cr = cairo_create(s);
+        cairo_set_source_surface(cr, bitmap->getSurface(), 0, 0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+    }
+    return s;
+}
+
+cairo_surface_t* plainSurface(long w, long h, const CColor& background)
+{
+    cairo_surface_t* s = makeSurface((int)std::max(1l, w), (int)std::max(1l, h));
+    if (s) fillSurface(s, background);
+    return s;
+}
+} // namespace
+
+COffscreenContext::COffscreenContext(CDrawContext* context, CBitmap* bitmap, bool drawInBitmap)
+    : CDrawContext(context ? context->getFrame() : nullptr, offscreenSurface(bitmap, drawInBitmap),
+                   (bitmap && bitmap->isLoaded() && drawInBitmap) ? bitmap : nullptr)
+{
+    ownsSurface = !(bitmap && bitmap->isLoaded() && drawInBitmap);
+    width = getSurfaceWidth();
+    height = getSurfaceHeight();
+}
+
+COffscreenContext::COffscreenContext(CFrame* frame, long w, long h, const CColor backgroundColor)
+    : CDrawContext(frame, plainSurface(w, h, backgroundColor))
+{
+    ownsSurface = true;
+    width = getSurfaceWidth();
+    height = getSurfaceHeight();
+}
+
+COffscreenContext::~COffscreenContext()
+{
+    if (ownsSurface && surface) cairo_surface_destroy(surface);
+}
+
+void COffscreenContext::copyFrom(CDrawContext* context, CRect destRect, CPoint srcOffset)
+{
+    if (!context || !surface || context->getSurface() == surface) return;
+    if (!finiteRect(destRect) || !finitePoint(srcOffset) || destRect.isEmpty()) return;
+    if (cr) cairo_surface_flush(surface);
+    cairo_t* c = context->beginPaint();
+    if (!c) return;
+    const CPoint& o = context->getOffset();
+    double l = destRect.left + o.x, t = destRect.top + o.y;
+    cairo_set_antialias(c, CAIRO_ANTIALIAS_NONE);
+    cairo_rectangle(c, l, t, destRect.getWidth(), destRect.getHeight());
+    cairo_clip(c);
+    cairo_set_source_surface(c, surface, l - srcOffset.x, t - srcOffset.y);
+    cairo_pattern_set_filter(cairo_get_source(c), CAIRO_FILTER_NEAREST);
+    cairo_paint_with_alpha(c, context->getGlobalAlpha());
+}

@@ -1,0 +1,190 @@
+#include "OsDialogs.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#if defined(_WIN32)
+// clang-format off
+#include <windows.h>
+#include <commdlg.h>
+#include <shlobj.h>
+// clang-format on
+#endif
+
+namespace os
+{
+
+namespace
+{
+
+bool copyPath(const std::string& s, char* path, size_t size)
+{
+    if (!path || size == 0) return false;
+    path[0] = 0;
+    if (s.empty() || s.size() + 1 > size) return false;
+    std::memcpy(path, s.c_str(), s.size() + 1);
+    return true;
+}
+
+const char* safe(const char* s)
+{
+    return s ? s : "";
+}
+
+#if defined(_WIN32)
+
+int CALLBACK folderCallback(HWND dialog, UINT message, LPARAM, LPARAM data)
+{
+    if (message == BFFM_INITIALIZED && data && *(const char*)data)
+        SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, data);
+    return 0;
+}
+
+class PlatformDialogs : public Dialogs
+{
+public:
+    MessageAnswer messageBox(const char* caption, const char* text, MessageButtons buttons) override
+    {
+        UINT type = buttons == MessageButtons::yesNo ? MB_YESNO : MB_OK;
+        int r = MessageBoxA(nullptr, safe(text), safe(caption), type);
+        if (buttons == MessageButtons::ok) return MessageAnswer::ok;
+        return r == IDYES ? MessageAnswer::yes : MessageAnswer::no;
+    }
+
+    bool selectFile(const FileRequest& request, char* path, size_t pathSize) override
+    {
+        if (!path || pathSize == 0) return false;
+        std::string filter;
+        for (int i = 0; i < request.filterCount && request.filters; ++i)
+        {
+            filter += safe(request.filters[i].name);
+            filter.push_back(0);
+            filter += "*.";
+            filter += safe(request.filters[i].extension);
+            filter.push_back(0);
+        }
+        filter.push_back(0);
+        std::string buffer(32768, '\0');
+        OPENFILENAMEA ofn{};
+        ofn.lStructSize = sizeof(ofn);
+        ofn.hwndOwner = (HWND)request.owner;
+        ofn.lpstrFilter = filter.c_str();
+        ofn.lpstrFile = buffer.data();
+        ofn.nMaxFile = (DWORD)buffer.size();
+        ofn.lpstrInitialDir = safe(request.initialFolder);
+        ofn.lpstrTitle = safe(request.title);
+        if (request.filterCount > 0 && request.filters)
+            ofn.lpstrDefExt = safe(request.filters[0].extension);
+        ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY |
+                    (request.save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+        BOOL ok = request.save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
+        if (!ok) return false;
+        return copyPath(buffer.c_str(), path, pathSize);
+    }
+
+    bool chooseFolder(void* owner, const char* startFolder, char* path, size_t pathSize) override
+    {
+        if (!path || pathSize < MAX_PATH) return false;
+        path[0] = 0;
+        BROWSEINFOA info{};
+        info.hwndOwner = (HWND)owner;
+        info.ulFlags = BIF_RETURNONLYFSDIRS;
+        info.lpfn = folderCallback;
+        info.lParam = (LPARAM)safe(startFolder);
+        LPITEMIDLIST item = SHBrowseForFolderA(&info);
+        if (!item) return false;
+        char buffer[MAX_PATH] = {0};
+        bool ok = SHGetPathFromIDListA(item, buffer) != FALSE;
+        CoTaskMemFree(item);
+        return ok && copyPath(buffer, path, pathSize);
+    }
+};
+
+#else
+
+class PlatformDialogs : public Dialogs
+{
+public:
+    MessageAnswer messageBox(const char* caption, const char* text, MessageButtons buttons) override
+    {
+        std::fprintf(stderr, "\n%s\n%s\n", safe(caption), safe(text));
+        std::fflush(stderr);
+        return buttons == MessageButtons::yesNo ? MessageAnswer::no : MessageAnswer::ok;
+    }
+
+    bool selectFile(const FileRequest&, char* path, size_t pathSize) override
+    {
+        if (path && pathSize) path[0] = 0;
+        return false;
+    }
+
+    bool chooseFolder(void*, const char*, char* path, size_t pathSize) override
+    {
+        if (path && pathSize) path[0] = 0;
+        return false;
+    }
+};
+
+#endif
+
+PlatformDialogs platformDialogs;
+std::atomic<Dialogs*> current{nullptr};
+
+} // namespace
+
+Dialogs& dialogs()
+{
+    Dialogs* d = current.load();
+    return d ? *d : platformDialogs;
+}
+
+void setDialogs(Dialogs* replacement)
+{
+    current.store(replacement);
+}
+
+// ------------------------------------------------------------------ headless
+
+MessageAnswer HeadlessDialogs::messageBox(const char* caption, const char* text,
+                                          MessageButtons buttons)
+{
+    Call c{Call::message, safe(caption), safe(text), buttons, false, {}};
+    calls.push_back(c);
+    MessageAnswer fallback =
+        buttons == MessageButtons::yesNo ? MessageAnswer::no : MessageAnswer::ok;
+    if (answers.empty()) return fallback;
+    MessageAnswer a = answers.front();
+    answers.pop_front();
+    // An OK box has no Yes or No to give.
+    if (buttons == MessageButtons::ok) return MessageAnswer::ok;
+    return a == MessageAnswer::yes ? MessageAnswer::yes : MessageAnswer::no;
+}
+
+bool HeadlessDialogs::selectFile(const FileRequest& request, char* path, size_t pathSize)
+{
+    Call c{Call::file,         safe(request.title), safe(request.initialFolder),
+           MessageButtons::ok, request.save,        {}};
+    for (int i = 0; i < request.filterCount && request.filters; ++i)
+        c.extensions.emplace_back(safe(request.filters[i].extension));
+    calls.push_back(c);
+    if (path && pathSize) path[0] = 0;
+    if (files.empty()) return false;
+    std::string chosen = files.front();
+    files.pop_front();
+    return copyPath(chosen, path, pathSize);
+}
+
+bool HeadlessDialogs::chooseFolder(void*, const char* startFolder, char* path, size_t pathSize)
+{
+    Call c{Call::folder, "", safe(startFolder), MessageButtons::ok, false, {}};
+    calls.push_back(c);
+    if (path && pathSize) path[0] = 0;
+    if (folders.empty()) return false;
+    std::string chosen = folders.front();
+    folders.pop_front();
+    return copyPath(chosen, path, pathSize);
+}
+
+} // namespace os

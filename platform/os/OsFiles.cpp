@@ -1,0 +1,373 @@
+#include "OsFiles.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+// clang-format off
+#include <windows.h>
+#include <direct.h>
+#include <shlobj.h>
+// clang-format on
+#else
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+#endif
+
+namespace os
+{
+
+namespace
+{
+
+std::mutex overrideMutex;
+std::string overridePath;
+
+bool copyOut(const std::string& s, char* out, size_t size)
+{
+    if (!out || size == 0) return false;
+    if (s.size() + 1 > size)
+    {
+        out[0] = 0;
+        return false;
+    }
+    std::memcpy(out, s.c_str(), s.size() + 1);
+    return true;
+}
+
+std::string withoutTrailingSeparator(std::string s)
+{
+    while (s.size() > 1 && (s.back() == '/' || s.back() == '\\'))
+        s.pop_back();
+    return s;
+}
+
+std::string nativeCopy(const char* path)
+{
+    std::string s = path ? path : "";
+    for (char& c : s)
+        if (c == '/' || c == '\\') c = nativeSeparator();
+    return s;
+}
+
+int foldCase(int c)
+{
+    return std::tolower(static_cast<unsigned char>(c));
+}
+
+bool matchFrom(const char* w, const char* n)
+{
+    // Iterative match with backtracking to the last '*'.
+    const char* starW = nullptr;
+    const char* starN = nullptr;
+    while (*n)
+    {
+        if (*w == '*')
+        {
+            starW = ++w;
+            starN = n;
+            continue;
+        }
+        if (*w == '?' || (*w && foldCase(*w) == foldCase(*n)))
+        {
+            ++w;
+            ++n;
+            continue;
+        }
+        if (!starW) return false;
+        w = starW;
+        n = ++starN;
+    }
+    while (*w == '*')
+        ++w;
+    return *w == 0;
+}
+
+} // namespace
+
+char nativeSeparator()
+{
+#if defined(_WIN32)
+    return '\\';
+#else
+    return '/';
+#endif
+}
+
+void toNativeSeparators(char* path)
+{
+    if (!path) return;
+    for (char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\') *p = nativeSeparator();
+}
+
+bool wildcardMatch(const char* wildcard, const char* name)
+{
+    if (!wildcard || !name) return false;
+    if (std::strcmp(wildcard, "*.*") == 0 || std::strcmp(wildcard, "*") == 0) return true;
+    return matchFrom(wildcard, name);
+}
+
+// ------------------------------------------------------------------ FolderSearch
+
+struct FolderSearch::State
+{
+#if defined(_WIN32)
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    WIN32_FIND_DATAA data{};
+    bool pending = false;
+#else
+    std::vector<FindData> entries;
+    size_t cursor = 0;
+#endif
+};
+
+FolderSearch::FolderSearch() : state(nullptr) {}
+
+FolderSearch::~FolderSearch()
+{
+    close();
+}
+
+bool FolderSearch::isOpen() const
+{
+    return state != nullptr;
+}
+
+void FolderSearch::close()
+{
+    if (!state) return;
+#if defined(_WIN32)
+    if (state->handle != INVALID_HANDLE_VALUE) FindClose(state->handle);
+#endif
+    delete state;
+    state = nullptr;
+}
+
+#if defined(_WIN32)
+
+static void fromWin32(const WIN32_FIND_DATAA& d, FindData& out)
+{
+    std::strncpy(out.name, d.cFileName, sizeof(out.name) - 1);
+    out.name[sizeof(out.name) - 1] = 0;
+    out.isFolder = (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    out.size = out.isFolder ? 0 : ((uint64_t)d.nFileSizeHigh << 32) | d.nFileSizeLow;
+}
+
+bool FolderSearch::first(const char* pattern, FindData& out)
+{
+    close();
+    if (!pattern) return false;
+    std::string p = nativeCopy(pattern);
+    state = new State;
+    state->handle = FindFirstFileA(p.c_str(), &state->data);
+    if (state->handle == INVALID_HANDLE_VALUE) return false;
+    fromWin32(state->data, out);
+    return true;
+}
+
+bool FolderSearch::next(FindData& out)
+{
+    if (!state || state->handle == INVALID_HANDLE_VALUE) return false;
+    if (!FindNextFileA(state->handle, &state->data)) return false;
+    fromWin32(state->data, out);
+    return true;
+}
+
+#else
+
+bool FolderSearch::first(const char* pattern, FindData& out)
+{
+    close();
+    if (!pattern || !*pattern) return false;
+    std::string p = nativeCopy(pattern);
+    size_t cut = p.find_last_of('/');
+    std::string folder = cut == std::string::npos ? std::string(".")
+                         : cut == 0 ? std::string(1, '/')
+                                    : p.substr(0, cut);
+    std::string wildcard = cut == std::string::npos ? p : p.substr(cut + 1);
+    if (wildcard.empty()) return false;
+
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return false;
+    state = new State;
+    std::vector<FindData> rest;
+    bool sawDot = false, sawDotDot = false;
+    while (dirent* e = readdir(dir))
+    {
+        const char* name = e->d_name;
+        if (std::strcmp(name, ".") == 0)
+        {
+            sawDot = true;
+            continue;
+        }
+        if (std::strcmp(name, "..") == 0)
+        {
+            sawDotDot = true;
+            continue;
+        }
+        if (!wildcardMatch(wildcard.c_str(), name)) continue;
+        if (std::strlen(name) >= sizeof(FindData::name)) continue;
+        FindData d{};
+        std::strcpy(d.name, name);
+        std::string full = folder + "/" + name;
+        struct stat st;
+        if (stat(full.c_str(), &st) == 0)
+        {
+            d.isFolder = S_ISDIR(st.st_mode);
+            d.size = d.isFolder ? 0 : (uint64_t)st.st_size;
+        }
+        rest.push_back(d);
+    }
+    closedir(dir);
+    // Windows lists a folder's own entries first; searches that rely on skipping
+    // them see the same here.
+    for (const char* special : {".", ".."})
+    {
+        bool present = special[1] ? sawDotDot : sawDot;
+        if (present && wildcardMatch(wildcard.c_str(), special))
+        {
+            FindData d{};
+            std::strcpy(d.name, special);
+            d.isFolder = true;
+            state->entries.push_back(d);
+        }
+    }
+    std::sort(rest.begin(), rest.end(),
+              [](const FindData& a, const FindData& b)
+              {
+                  for (size_t i = 0;; ++i)
+                  {
+                      int ca = foldCase(a.name[i]), cb = foldCase(b.name[i]);
+                      if (ca != cb) return ca < cb;
+                      if (!ca) break;
+                  }
+                  return std::strcmp(a.name, b.name) < 0;
+              });
+    state->entries.insert(state->entries.end(), rest.begin(), rest.end());
+    return next(out);
+}
+
+bool FolderSearch::next(FindData& out)
+{
+    if (!state || state->cursor >= state->entries.size()) return false;
+    out = state->entries[state->cursor++];
+    return true;
+}
+
+#endif
+
+// ------------------------------------------------------------------ user folders
+
+void setUserFolderOverride(const char* path)
+{
+    std::lock_guard<std::mutex> lock(overrideMutex);
+    overridePath = path ? withoutTrailingSeparator(path) : std::string();
+}
+
+bool userFolder(UserFolder kind, char* out, size_t size)
+{
+    {
+        std::lock_guard<std::mutex> lock(overrideMutex);
+        if (!overridePath.empty()) return copyOut(overridePath, out, size);
+    }
+    if (const char* env = std::getenv("MORVA_USER_DIR"); env && *env)
+        return copyOut(withoutTrailingSeparator(env), out, size);
+
+#if defined(_WIN32)
+    char buf[MAX_PATH] = {0};
+    int csidl = kind == UserFolder::appData     ? CSIDL_APPDATA
+                : kind == UserFolder::documents ? CSIDL_PERSONAL
+                                                : CSIDL_PROFILE;
+    if (!SHGetSpecialFolderPathA(nullptr, buf, csidl, FALSE))
+    {
+        if (out && size) out[0] = 0;
+        return false;
+    }
+    return copyOut(withoutTrailingSeparator(buf), out, size);
+#else
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h && *h) home = withoutTrailingSeparator(h);
+    switch (kind)
+    {
+    case UserFolder::appData:
+        if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x && x[0] == '/')
+            return copyOut(withoutTrailingSeparator(x), out, size);
+        if (home.empty()) break;
+        return copyOut(home + "/.config", out, size);
+    case UserFolder::documents:
+        if (const char* x = std::getenv("XDG_DOCUMENTS_DIR"); x && *x && x[0] == '/')
+            return copyOut(withoutTrailingSeparator(x), out, size);
+        if (home.empty()) break;
+        return copyOut(home + "/Documents", out, size);
+    case UserFolder::home:
+        if (home.empty()) break;
+        return copyOut(home, out, size);
+    }
+    if (out && size) out[0] = 0;
+    return false;
+#endif
+}
+
+// ------------------------------------------------------------------ paths
+
+bool pathExists(const char* path)
+{
+    if (!path || !*path) return false;
+    std::string p = nativeCopy(path);
+#if defined(_WIN32)
+    return GetFileAttributesA(p.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+    struct stat st;
+    return stat(p.c_str(), &st) == 0;
+#endif
+}
+
+bool isFolder(const char* path)
+{
+    if (!path || !*path) return false;
+    std::string p = withoutTrailingSeparator(nativeCopy(path));
+#if defined(_WIN32)
+    DWORD a = GetFileAttributesA(p.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+#else
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+#endif
+}
+
+bool makeFolder(const char* path)
+{
+    if (!path || !*path) return false;
+    std::string p = withoutTrailingSeparator(nativeCopy(path));
+    if (isFolder(p.c_str())) return true;
+#if defined(_WIN32)
+    _mkdir(p.c_str());
+#else
+    mkdir(p.c_str(), 0755);
+#endif
+    return isFolder(p.c_str());
+}
+
+bool makeFolders(const char* path)
+{
+    if (!path || !*path) return false;
+    std::string p = withoutTrailingSeparator(nativeCopy(path));
+    for (size_t i = 1; i < p.size(); ++i)
+    {
+        if (p[i] != nativeSeparator()) continue;
+        std::string part = p.substr(0, i);
+        if (part.size() == 2 && part[1] == ':') continue; // a drive letter
+        if (!isFolder(part.c_str())) makeFolder(part.c_str());
+    }
+    return makeFolder(p.c_str());
+}
+
+} // namespace os
