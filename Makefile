@@ -19,7 +19,10 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 demo: build
-	@$(BUILD)/host/morva-render --plugin $(BUILD)/Morva.so --demo --seconds 8 --out $(BUILD)/demo.wav
+	@$(BUILD)/host/morva-render --plugin $(BUILD)/Morva.so --demo --seconds 8 \
+		--sample 1:$(BUILD)/demo-kit/kick.wav --sample 2:$(BUILD)/demo-kit/snare.wav \
+		--sample 3:$(BUILD)/demo-kit/hat.wav --sample 4:$(BUILD)/demo-kit/clap.wav \
+		--out $(BUILD)/demo.wav
 	@echo "plug-in: $(BUILD)/Morva.so"
 	@echo "render:  $(BUILD)/demo.wav"
 

@@ -75,6 +75,7 @@ struct Options
     int pair = 1;
     bool all = false;
     std::vector<NoteSpec> notes;
+    std::vector<std::pair<int, std::string>> samples; // pad 1..16, sound file
     bool demo = false;
     bool info = false;
     bool params = false;
@@ -97,6 +98,8 @@ void usage(std::FILE* to)
         "  --all              write every output channel into one WAV\n"
         "  --note F:N:V[:C[:L]]  note N, velocity V at frame F on MIDI channel C (1..16),\n"
         "                     note-off after L frames (default a sixteenth note); repeatable\n"
+        "  --sample P:FILE    load a sound file into pad P (1..16) through the plug-in's\n"
+        "                     editor channel, as its editor does; repeatable\n"
         "  --demo             play a built-in two-bar drum pattern on notes 60..63\n"
         "  --stopped          leave the host transport stopped\n"
         "  --pcm16            write 16-bit PCM instead of 32-bit float\n"
@@ -225,6 +228,17 @@ int parseOptions(int argc, char** argv, Options& o)
             NoteSpec note;
             if (!parseNote(value, note)) return bad("--note", value);
             o.notes.push_back(note);
+        }
+        else if (arg == "--sample")
+        {
+            if (!takesValue()) return 2;
+            const std::string spec = value;
+            const size_t colon = spec.find(':');
+            int pad = 0;
+            if (colon == std::string::npos || colon + 1 >= spec.size() ||
+                !parseInt(spec.substr(0, colon).c_str(), 1, 16, pad))
+                return bad("--sample", value);
+            o.samples.emplace_back(pad, spec.substr(colon + 1));
         }
         else if (arg == "--host-product")
         {
@@ -425,6 +439,30 @@ std::vector<Scheduled> schedule(const Options& o, long long totalFrames)
 
 double toDb(double v) { return v > 0 ? 20.0 * std::log10(v) : -INFINITY; }
 
+// Loads each --sample file the way the editor does: select the pad (745),
+// hand over the path one character per call (823 position, 824 character,
+// all 256 positions), then the file command 818 with 0 loads it.
+void loadSamples(TestHost& host, const Options& o)
+{
+    constexpr VstInt32 kSelectPad = 745, kFileCommand = 818, kPathCursor = 823, kPathChar = 824;
+    for (const auto& [pad, path] : o.samples)
+    {
+        if (path.size() >= 255)
+        {
+            std::fprintf(stderr, "morva-render: path too long: %s\n", path.c_str());
+            continue;
+        }
+        host.setParameter(kSelectPad, (float)(pad - 1) / 16.f);
+        for (int i = 0; i < 256; ++i)
+        {
+            host.setParameter(kPathCursor, (float)i);
+            host.setParameter(kPathChar, i < (int)path.size() ? (float)(unsigned char)path[(size_t)i] : 0.f);
+        }
+        host.setParameter(kFileCommand, 0.f);
+    }
+    if (!o.samples.empty()) host.setParameter(kSelectPad, 0.f);
+}
+
 int render(TestHost& host, const Options& o)
 {
     const AEffect* e = host.effect();
@@ -538,6 +576,7 @@ int main(int argc, char** argv)
     host.start();
 
     int result = 0;
+    loadSamples(host, o);
     if (o.info) printInfo(host, o);
     if (!o.info || o.outGiven) result = render(host, o);
 

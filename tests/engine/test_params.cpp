@@ -410,3 +410,23 @@ TEST(HostParams, SetAndGetRoundTripForEveryHostParameter)
         }
     }
 }
+
+TEST(HostParams, SelectedPadIndex)
+{
+    Instance in;
+    struct Case
+    {
+        float value;
+        int pad;
+    } cases[] = {{0.f, 0}, {3.f / 16.f, 3}, {1.0f, 15}, {-1.f, 0}, {7.f, 15}, {std::nanf(""), 0}};
+    for (const Case& c : cases)
+    {
+        in.worker->params.clear();
+        in->setParameter(kParamSelectedPad, c.value);
+        EXPECT_EQ(in->selectedPad, c.pad) << c.value;
+        EXPECT_FLOAT_EQ(in->getParameter(kParamSelectedPad), c.pad * 0.0625f);
+        EXPECT_EQ(in.worker->count(kMsgRefresh), 1);
+        EXPECT_EQ(display(in, kParamSelectedPad), std::string(7 - std::to_string(c.pad).size(), ' ') +
+                                                       std::to_string(c.pad));
+    }
+}
