@@ -87,15 +87,36 @@ tools/windows/compare-tests.sh build "$BUILD" || fail "tests missing from the Wi
 phase "unit tests under Wine"
 
 # ------------------------------------------------------------ 5. demo render
+# The demo's options are those of `make demo` (the Makefile says them once);
+# the Windows render gets the same input files (the Linux build's demo kit),
+# so any difference is the plug-in's.
 render="$BUILD/host/morva-render.exe"
 if [ -f host/CMakeLists.txt ]; then
     [ -f "$render" ] || fail "$render was not built"
     [ -f "$LINUX_DEMO" ] || fail "$LINUX_DEMO is missing (make demo runs before this step)"
-    tools/windows/wine-run "$render" --plugin "$dll" --demo --seconds 8 --out "$BUILD/demo.wav" ||
+    line="$(make -n -s demo BUILD=build 2>/dev/null | sed -e ':a' -e '/\\$/N; s/\\\n//; ta' |
+        grep -m1 '^build/host/morva-render ' || true)"
+    [ -n "$line" ] || fail "cannot find the morva-render command of 'make demo'"
+    read -ra words <<<"$line"
+    args=()
+    for ((i = 1; i < ${#words[@]}; i++)); do
+        case "${words[i]}" in
+        --plugin | --out) i=$((i + 1)) ;;
+        *) args+=("${words[i]}") ;;
+        esac
+    done
+    echo "[windows] morva-render.exe --plugin $dll ${args[*]} --out $BUILD/demo.wav"
+    tools/windows/wine-run "$render" --plugin "$dll" "${args[@]}" --out "$BUILD/demo.wav" ||
         fail "morva-render.exe under Wine"
     g++ -O2 -std=c++17 tools/windows/wavcmp.cpp -o "$BUILD/wavcmp"
     "$BUILD/wavcmp" "$BUILD/demo.wav" "$LINUX_DEMO" "$DEMO_TOLERANCE" ||
         fail "the Windows render differs from the Linux render by more than $DEMO_TOLERANCE"
+    # For the record: the demo kit as the Windows build synthesises it.
+    for kit in build/demo-kit/*.wav; do
+        [ -f "$BUILD/demo-kit/${kit##*/}" ] || continue
+        echo -n "[windows] demo kit ${kit##*/}: "
+        "$BUILD/wavcmp" "$BUILD/demo-kit/${kit##*/}" "$kit" 1 | head -n 1 || true
+    done
     phase "demo render under Wine"
 else
     echo "[windows] no command-line host in this tree yet: demo render skipped"
