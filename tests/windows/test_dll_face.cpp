@@ -147,10 +147,13 @@ TEST_F(MorvaDll, ProcessesSilenceWithoutEvents)
     e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0);
     std::vector<std::vector<float>> out(e->numOutputs, std::vector<float>(256, 1.0f));
     std::vector<float*> channels;
-    for (auto& c : out) channels.push_back(c.data());
-    for (int block = 0; block < 4; ++block) e->processReplacing(e, nullptr, channels.data(), 256);
     for (auto& c : out)
-        for (float v : c) ASSERT_EQ(v, 0.0f);
+        channels.push_back(c.data());
+    for (int block = 0; block < 4; ++block)
+        e->processReplacing(e, nullptr, channels.data(), 256);
+    for (auto& c : out)
+        for (float v : c)
+            ASSERT_EQ(v, 0.0f);
     e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0);
     e->dispatcher(e, effClose, 0, 0, nullptr, 0);
 }
