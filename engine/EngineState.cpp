@@ -384,38 +384,3 @@ void MorvaDSP::clearAllSamples()
         padFileIndex[p] = 0;
     }
 }
-
-// ------------------------------------------------------------ voices
-
-void MorvaDSP::stopVoice(int32_t pad)
-{
-    if (pad < 0 || pad >= kNumPads) return;
-    voicePosition[pad] = -1;
-    voiceTailPos[pad] = -1;
-    crossfadeCountdown[pad] = 0;
-    voiceLength[pad] = 0;
-    prevVoiceLength[pad] = 0;
-    envHoldLeft[pad] = 0;
-    envReleaseRemembered[pad] = 0;
-    voiceFadeIn[pad] = -1;
-    envAttackLen[pad] = envDecayLen[pad] = envReleaseLen[pad] = 2;
-    padGateCountdown[pad] = 0;
-    padLightCountdown[pad] = 0;
-    if (pad == selectedPad) setParameter(kMsgPlayPosition, -1.f);
-}
-
-void MorvaDSP::updatePitchRatio(int32_t pad)
-{
-    if (pad < 0 || pad >= kNumPads) return;
-    int32_t semis = lane4Semitones[pad] + fastFloor((double)(padPitch[pad] * 24.99f)) - 12;
-    if (semis < -128) semis = -128;
-    if (semis > 127) semis = 127;
-    padSemitones[pad] = semis;
-    const float c = padFine[pad] - 0.5f + (float)semis;
-    if (c == 0.f)
-        padBaseRate[pad] = 1.0f;
-    else if (c > 0.f)
-        padBaseRate[pad] = std::pow(2.0f, c / 12.f);
-    else
-        padBaseRate[pad] = 1.0f / std::pow(2.0f, -c * 0.08333333333f);
-}

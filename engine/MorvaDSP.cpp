@@ -187,30 +187,6 @@ void MorvaDSP::suspend()
     updateBarLength();
 }
 
-int32_t MorvaDSP::updateBarLength()
-{
-    double tempo = timeInfo ? timeInfo->tempo : hostTempo;
-    if (standalone) tempo = internalTempo;
-    if (doubleTempo) tempo *= 2;
-    if (!(tempo >= 15.0)) tempo = 15.0; // also NaN and a missing tempo
-    barTempo = tempo;
-    samplesPerBar = truncToInt((double)engineRate * 240.0 / tempo);
-    if (samplesPerBar < 1) samplesPerBar = 1;
-    while (maxBufferFrames > 0 && samplesPerBar > maxBufferFrames) samplesPerBar /= 2;
-    return samplesPerBar;
-}
-
-// ------------------------------------------------------------ audio
-
-void MorvaDSP::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames)
-{
-    if (sampleFrames <= 0 || !outputs) return;
-    for (int c = 0; c < 16; ++c)
-        if (outputs[c]) std::memset(outputs[c], 0, sizeof(float) * (size_t)sampleFrames);
-}
-
-VstInt32 MorvaDSP::processEvents(VstEvents* events) { return 1; }
-
 // ------------------------------------------------------------ host answers
 
 void MorvaDSP::setProgram(VstInt32) { curProgram = 0; }

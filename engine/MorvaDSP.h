@@ -69,10 +69,14 @@ public:
         return patternBank.records[pad][chain][pat];
     }
     PatternRecord& currentPattern(int32_t pad);
+    // Rewrites a stored 256-byte sample path of older content in place.
+    void remapLegacySamplePath(char* path, int32_t pad);
 
     // ---- preferences (built-in defaults until a file is read)
     void readPrefs();
     void applyPrefsSlots();
+    // Writes the template file; withRoot takes the content root from currentFile.
+    void writeDefaultPrefs(bool withRoot);
 
     // ---- filters, envelopes, LFO
     void updateFilterMode(int32_t pad);
@@ -111,6 +115,12 @@ public:
     void readPadSampleLooped(int32_t pad, double position);
     double wrapToPadLength(double position, int32_t pad);
     void updatePitchRatio(int32_t pad);
+    // Per-sample voice step of an active voice and its fading tail: sets sampleL/R.
+    void renderVoice(int32_t pad);
+    // One sample of a one-shot voice's envelope stages; ends the voice after the last.
+    float envelopeStep(int32_t pad);
+    // The running voice becomes the fading tail (flags, start, length, position).
+    void voiceToTail(int32_t pad);
 
     // ---- MIDI input and note map
     void handleMidiNote(int32_t note, int32_t channelCode, int32_t velocity, int32_t running);

@@ -97,6 +97,11 @@ struct MorvaState
     int32_t padFileIndex[morva::kNumPads];
     int32_t padFileCount[morva::kNumPads];
     uint8_t padListStale[morva::kNumPads];
+    // Written by the PreCalc renderer: the frame where a one-shot's voice
+    // stops, and a fitted loop's part of the file (1/n) and copies per bar.
+    int32_t padEndFrame[morva::kNumPads];
+    float padFilePart[morva::kNumPads];
+    float padCopies[morva::kNumPads];
 
     // Per pad, host parameter values.
     float padCut[morva::kNumPads];
@@ -266,7 +271,7 @@ struct MorvaState
     int8_t keyNotes[morva::kNumKeyNotes];
     int8_t padSelectNotes[morva::kNumPads];
     int8_t kNote_ChainSelect[morva::kNumChains];
-    int8_t midiInCount;
+    int32_t midiInCount; // 0..128 queued notes (wide enough to count a full queue)
     MidiInEvent midiInQueue[morva::kMidiInQueueSize];
     VstEvents* midiOutBlock;
     VstMidiEvent* midiOutBuffer;

@@ -1,5 +1,6 @@
-// The preference values and how they reach the engine. Until a preferences
-// file is read, every slot holds its built-in default.
+// The preference values and how they reach the engine. Reading and writing
+// the preferences file (MorvaDSP::readPrefs, MorvaDSP::writeDefaultPrefs)
+// lives with the other files, in files/Prefs.cpp.
 #include <cstring>
 
 #include "MorvaDSP.h"
@@ -59,12 +60,6 @@ void loadDefaultPrefsSlots(float* slots)
 {
     for (int k = 0; k < kNumPrefsSlots; ++k) slots[k] = kDefaults[k + 1];
     slots[172] = 0;
-}
-
-void MorvaDSP::readPrefs()
-{
-    loadDefaultPrefsSlots(prefsSlots);
-    applyPrefsSlots();
 }
 
 void MorvaDSP::applyPrefsSlots()

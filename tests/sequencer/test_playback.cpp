@@ -23,9 +23,7 @@ namespace
 
 constexpr int32_t kNote = 64;
 
-#define SKIP_UNLESS_PATH_LIVE(d)                                                                   \
-    if ((d).path == Path::Host && !SeqDriver::hostPathLive())                                      \
-    GTEST_SKIP() << "processReplacing does not follow the transport yet"
+#define SKIP_UNLESS_PATH_LIVE(d) ASSERT_TRUE((d).path != Path::Host || SeqDriver::hostPathLive())
 
 struct BlockCase
 {
@@ -141,7 +139,7 @@ TEST_P(Playback, StopResetsTheSteps)
 
     d.setPlaying(false);
     d.run(1024);
-    if (d->padLastStep[0] != -1) GTEST_SKIP() << "the stopped-transport reset is not there yet";
+    EXPECT_EQ(d->padLastStep[0], -1);
     EXPECT_EQ(d->padStep[0], -1);
     EXPECT_EQ(d->quarterStepNow, -1);
     EXPECT_EQ(d->quarterStepLast, -1);

@@ -1,0 +1,266 @@
+// Cost of the sound path: processReplacing at 44.1 kHz in blocks of 512
+// frames with all 16 pads sounding pitched one-shot samples through their
+// low-pass filters, the LFO moving cutoff and pan, every pad hit on every
+// beat by MIDI notes. Beside it, a plain reference loop: 16 stereo voices
+// with linear interpolation and one state-variable filter each. The figure
+// is CPU time per voice-frame (time / (16 x frames)); the run ends with
+// both figures and their ratio.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TessiberEdit.h"
+
+using namespace morva;
+
+namespace
+{
+
+constexpr int kFrames = 512;
+constexpr int kVoices = 16;
+constexpr double kRate = 44100.0;
+constexpr double kTempo = 120.0;
+constexpr int kBeatFrames = 22050; // one quarter note at 120 BPM
+constexpr int kSampleFrames = 3 * 44100;
+
+VstTimeInfo hostTime{};
+
+VstIntPtr VSTCALLBACK benchHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float)
+{
+    switch (opcode)
+    {
+    case audioMasterVersion:
+        return 2400;
+    case audioMasterGetSampleRate:
+        return (VstIntPtr)kRate;
+    case audioMasterGetBlockSize:
+        return kFrames;
+    case audioMasterGetProductString:
+    case audioMasterGetVendorString:
+        std::strcpy((char*)ptr, "Bench");
+        return 1;
+    case audioMasterGetTime:
+        return (VstIntPtr)&hostTime;
+    default:
+        return 0;
+    }
+}
+
+// A noisy tone so that the filter has work to do.
+std::vector<float> tone(int frames, float hz, unsigned seed)
+{
+    std::vector<float> v(frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const float noise = (float)(seed >> 8) / 16777216.f - 0.5f;
+        v[i] = 0.3f * std::sin(2.0 * 3.14159265358979 * hz * i / kRate) + 0.1f * noise;
+    }
+    return v;
+}
+
+struct EngineRig
+{
+    std::unique_ptr<TessiberEdit> effect;
+    std::vector<std::vector<float>> out;
+    float* ptrs[16];
+    VstMidiEvent notes[kVoices];
+    std::vector<unsigned char> eventBlock;
+    VstEvents* events = nullptr;
+    long frame = 0;
+
+    EngineRig() : out(16, std::vector<float>(kFrames))
+    {
+        hostTime = VstTimeInfo{};
+        hostTime.sampleRate = kRate;
+        hostTime.tempo = kTempo;
+        hostTime.flags = kVstTransportPlaying | kVstTempoValid | kVstPpqPosValid;
+        effect = std::make_unique<TessiberEdit>(benchHost, nullptr);
+        TessiberEdit& e = *effect;
+        for (int c = 0; c < 16; ++c)
+            ptrs[c] = out[c].data();
+
+        for (int p = 0; p < kVoices; ++p)
+        {
+            // What a sample load leaves in the pad.
+            const auto l = tone(kSampleFrames, 80.f + 37.f * p, 1u + p);
+            const auto r = tone(kSampleFrames, 81.f + 37.f * p, 100u + p);
+            e.resizeSourceBuffer(p, kSampleFrames, 0);
+            e.resizePlayBuffer(p, kSampleFrames);
+            for (StereoBufferPair* pair : {&e.sourceBuffers[p], &e.playBuffers[p]})
+            {
+                std::memcpy(pair->left, l.data(), sizeof(float) * kSampleFrames);
+                std::memcpy(pair->right, r.data(), sizeof(float) * kSampleFrames);
+            }
+            e.padSourceFrames[p] = kSampleFrames;
+            e.padSampleLength[p] = (float)kSampleFrames;
+            e.padHasSample[p] = 1;
+
+            e.setParameter(kParamPitch + p, 0.35f + 0.02f * p); // -4 .. +3 semitones
+            e.setParameter(kParamFine + p, 0.45f);              // never exactly rate 1
+            e.setParameter(kParamHold + p, 1.f);                // sound for the whole beat
+            e.setParameter(kParamCutoff + p, 0.6f);
+            e.setParameter(kParamResonance + p, 0.4f);
+            e.setParameter(kParamLfo + 16 * p + kLfoToFilter, 0.8f);
+            e.setParameter(kParamLfo + 16 * p + kLfoToPan, 0.25f);
+            e.setParameter(kParamLfo + 16 * p + kLfoRate, 0.3f + 0.01f * p);
+            e.outputPair[p] = (p % 8) * 2;
+        }
+        e.setParameter(kParamFilterTypeAll, 0.34f); // low-pass on every pad
+
+        std::memset(notes, 0, sizeof notes);
+        eventBlock.assign(sizeof(VstEvents) + kVoices * sizeof(VstEvent*), 0);
+        events = reinterpret_cast<VstEvents*>(eventBlock.data());
+        for (int p = 0; p < kVoices; ++p)
+        {
+            notes[p].type = kVstMidiType;
+            notes[p].byteSize = sizeof(VstMidiEvent);
+            notes[p].midiData[0] = (char)0x90;
+            notes[p].midiData[1] = (char)(60 + p);
+            notes[p].midiData[2] = (char)(70 + 3 * p);
+            events->events[p] = reinterpret_cast<VstEvent*>(&notes[p]);
+        }
+        // Warm up: every pad sounding before the measurement starts.
+        for (int b = 0; b < 8; ++b)
+            block();
+    }
+
+    void block()
+    {
+        // Every pad is hit on each beat that falls inside this block.
+        const long beat = ((frame + kBeatFrames - 1) / kBeatFrames) * kBeatFrames;
+        if (beat < frame + kFrames)
+        {
+            for (auto& n : notes)
+                n.deltaFrames = (VstInt32)(beat - frame);
+            events->numEvents = kVoices;
+            effect->processEvents(events);
+        }
+        hostTime.samplePos = (double)frame;
+        hostTime.ppqPos = (double)frame / kBeatFrames;
+        AEffect* a = effect->getAeffect();
+        a->processReplacing(a, nullptr, ptrs, kFrames);
+        frame += kFrames;
+    }
+};
+
+void BM_EngineProcessReplacing(benchmark::State& state)
+{
+    EngineRig rig;
+    for (auto _ : state)
+    {
+        rig.block();
+        benchmark::DoNotOptimize(rig.out[0].data());
+        benchmark::ClobberMemory();
+    }
+    int sounding = 0;
+    for (int p = 0; p < kVoices; ++p)
+        sounding += rig.effect->voicePosition[p] >= 0;
+    state.counters["voices"] = sounding;
+    state.SetItemsProcessed(state.iterations() * kVoices * kFrames);
+}
+BENCHMARK(BM_EngineProcessReplacing);
+
+// The reference: what 16 pitched stereo voices with a filter cost when
+// written in the most direct way.
+struct RefVoice
+{
+    const float* l;
+    const float* r;
+    double pos = 0;
+    float rate = 1;
+    float gainL = 0.5f, gainR = 0.5f;
+    float f = 0.1f, q = 0.5f;
+    float lowL = 0, bandL = 0, lowR = 0, bandR = 0;
+};
+
+void BM_ReferenceLoop(benchmark::State& state)
+{
+    std::vector<std::vector<float>> samples;
+    std::vector<RefVoice> voices(kVoices);
+    for (int p = 0; p < kVoices; ++p)
+    {
+        samples.push_back(tone(kSampleFrames + 2, 80.f + 37.f * p, 1u + p));
+        samples.push_back(tone(kSampleFrames + 2, 81.f + 37.f * p, 100u + p));
+        voices[p].l = samples[2 * p].data();
+        voices[p].r = samples[2 * p + 1].data();
+        voices[p].rate = std::pow(2.f, (float)(p - 8) / 12.f);
+        voices[p].f = 0.05f + 0.01f * p;
+    }
+    std::vector<float> outL(kFrames), outR(kFrames);
+    for (auto _ : state)
+    {
+        std::fill(outL.begin(), outL.end(), 0.f);
+        std::fill(outR.begin(), outR.end(), 0.f);
+        for (RefVoice& v : voices)
+        {
+            for (int i = 0; i < kFrames; ++i)
+            {
+                v.pos += v.rate;
+                if (v.pos >= kSampleFrames) v.pos -= kSampleFrames;
+                const int k = (int)v.pos;
+                const float t = (float)(v.pos - k);
+                const float l = v.l[k] + (v.l[k + 1] - v.l[k]) * t;
+                const float r = v.r[k] + (v.r[k + 1] - v.r[k]) * t;
+                v.lowL += v.f * v.bandL;
+                const float highL = l - v.lowL - v.q * v.bandL;
+                v.bandL += v.f * highL;
+                v.lowR += v.f * v.bandR;
+                const float highR = r - v.lowR - v.q * v.bandR;
+                v.bandR += v.f * highR;
+                outL[i] += v.lowL * v.gainL;
+                outR[i] += v.lowR * v.gainR;
+            }
+        }
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::DoNotOptimize(outR.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kVoices * kFrames);
+}
+BENCHMARK(BM_ReferenceLoop);
+
+// Prints the usual table and keeps CPU nanoseconds per voice-frame.
+class VoiceFrameReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> nsPerVoiceFrame;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+        {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+            const double seconds = run.cpu_accumulated_time / (double)run.iterations;
+            nsPerVoiceFrame[run.run_name.function_name] = seconds * 1e9 / (kVoices * kFrames);
+        }
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    VoiceFrameReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto& m = reporter.nsPerVoiceFrame;
+    auto engine = m.find("BM_EngineProcessReplacing");
+    auto reference = m.find("BM_ReferenceLoop");
+    if (engine != m.end())
+        std::printf("engine:    %.2f ns per voice-frame (goal: at most 12)\n", engine->second);
+    if (reference != m.end())
+        std::printf("reference: %.2f ns per voice-frame\n", reference->second);
+    if (engine != m.end() && reference != m.end() && reference->second > 0)
+        std::printf("ratio:     %.2f (goal: at most 2)\n", engine->second / reference->second);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,144 @@
+// Small inline pieces of the voice path that the per-sample code and the
+// sample readers share: the 4-point interpolation, the buffer read, the
+// slice-end hold and the envelope fitting. Pure functions, no engine state.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "EngineTypes.h"
+
+namespace morva::voice
+{
+
+// Truncation toward zero for positions and indices; NaN and values beyond
+// the int32 range saturate (NaN to the lowest value, which no index passes).
+inline int32_t truncToIndex(double v)
+{
+    if (v > -2147483648.0 && v < 2147483647.0) return (int32_t)v;
+    return v > 0 ? 2147483647 : (-2147483647 - 1);
+}
+
+inline int32_t fastFloorFloat(float v)
+{
+    return truncToIndex(std::floor((double)v));
+}
+
+// b at the position, a before it, c and d after it; t the fraction:
+//   b + t/2 ((c - a) + t ((a - 2b + c) + t (3(a - d) + 9(c - b)
+//            + t (5(d - a) + 15(b - c) + t (2(a - d) + 6(c - b))))))
+// The three highest terms share z = (a - d) + 3(c - b) and the polynomial
+// 3t - 5t^2 + 2t^3 = t (1 - t)(3 - 2t). The result is linear in a..d, so
+// it is evaluated as four weights of t that both channels share.
+struct InterpolationWeights
+{
+    float a, b, c, d;
+    explicit InterpolationWeights(float t)
+    {
+        const float h = 0.5f * t;                            // t/2
+        const float g = h * t;                               // t^2/2
+        const float q = g * t * (1.f - t) * (3.f - 2.f * t); // z's factor
+        a = g - h + q;
+        b = 1.f - 2.f * g - 3.f * q;
+        c = h + g + 3.f * q;
+        d = -q;
+    }
+    float apply(const float* s) const { return (a * s[0] + d * s[3]) + (b * s[1] + c * s[2]); }
+};
+
+inline float interpolate4(float t, float a, float b, float c, float d)
+{
+    const float s[4] = {a, b, c, d};
+    return InterpolationWeights(t).apply(s);
+}
+
+// One interpolated stereo frame at position x of a play pair of n readable
+// frames. A one-shot pad is silent from n - 2 on; a loop pad reads on into
+// the spare frames and is silent beyond them. Never reads outside the arrays.
+inline void readInterpolated(const StereoBufferPair& b, int32_t n, bool loop, double x, float& l,
+                             float& r)
+{
+    if (!(x > -1e9 && x < 1e9))
+    {
+        l = r = 0.f;
+        return;
+    }
+    const int32_t ti = (int32_t)x;
+    if ((!loop && !(ti < n - 2)) || ti > b.capacity + 1 || !b.left)
+    {
+        l = r = 0.f;
+        return;
+    }
+    const int32_t i = ti < 1 ? 1 : ti;
+    // The fraction x - floor(x) (truncation rounds negative x up).
+    const double whole = (double)ti;
+    const float t = (float)(x < whole ? x - whole + 1.0 : x - whole);
+    const InterpolationWeights w(t);
+    l = w.apply(b.left + (i - 1));
+    r = w.apply(b.right + (i - 1));
+}
+
+// A loop voice past its slice end E holds the value at E for the first L
+// frames, then steps on by L (L the voice length). With no length it holds.
+inline double holdPastSliceEnd(double x, int32_t sliceEnd, int32_t length)
+{
+    const double e0 = (double)sliceEnd;
+    if (!(x > e0)) return x;
+    double e = x - e0;
+    if (length <= 0) return e0;
+    const double len = (double)length;
+    if (e > len)
+    {
+        e = std::fmod(e, len);
+        if (e == 0) e = len;
+    }
+    return x - e;
+}
+
+// A start moved by the LFO stays inside [0, n - 128] (0 for short samples).
+inline int32_t clampStart(int64_t v, int32_t n)
+{
+    const int64_t hi = n > 128 ? n - 128 : 0;
+    if (v > hi) v = hi;
+    if (v < 0) v = 0;
+    return (int32_t)v;
+}
+
+struct EnvelopeFit
+{
+    int32_t attack, decay, hold, release;
+    int32_t total; // the four lengths before any scaling
+};
+
+// The envelope lengths (frames, scaled by m) fitted into the `avail` frames
+// from the start to the end of the sample.
+inline EnvelopeFit fitEnvelope(int32_t avail, float m, int32_t atk, int32_t dec, int32_t hld,
+                               int32_t rel)
+{
+    if (avail < 1) avail = 1;
+    auto scaled = [m](int32_t v) { return (int64_t)truncToIndex((double)(m * (float)v)); };
+    int64_t a = scaled(atk);
+    if (a > avail) a = avail - 1;
+    if (a < 16) a = 0;
+    int64_t d = scaled(dec);
+    if (a + d > avail) d = avail - a - 1;
+    if (d < 1) d = 1;
+    int64_t h = scaled(hld);
+    if (a + d + h > avail) h = avail - a - d - 1;
+    if (h < 1) h = 1;
+    int64_t r = scaled(rel);
+    if (r < 32) r = 32;
+    const int64_t q = a + d + h + r;
+    if (avail + 2 < q)
+    {
+        const float f = (float)q / (float)(2 * q - avail);
+        a = truncToIndex((double)((float)a * f));
+        d = truncToIndex((double)((float)d * f));
+        h = truncToIndex((double)((float)h * f));
+        r = truncToIndex((double)((float)r * f));
+    }
+    auto to32 = [](int64_t v) { return (int32_t)(v > 2147483647 ? 2147483647 : (v < 0 ? 0 : v)); };
+    return {to32(a), to32(d), to32(h), to32(r), to32(q)};
+}
+
+} // namespace morva::voice

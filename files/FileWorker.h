@@ -1,0 +1,75 @@
+// The engine's worker without any window: PreCalc renders, sample loads and
+// the per-pad request slots that the editor's timer runs. The editor builds
+// on the same pieces (it keeps its own PreCalcState and SampleRequestSlots and
+// passes itself as the EditorHooks); tests and window-less hosts use this
+// class as the engine's worker:
+//
+//   EditorParts makeParts(TessiberEdit* e) { return {nullptr, new FileWorker(e)}; }
+//   ... worker->runQueuedJobs();   // what each timer tick does first
+//
+// The worker does not own the engine; whoever creates it deletes it after
+// the engine.
+#pragma once
+
+#include <cstdint>
+
+#include "EditorHooks.h"
+#include "EngineTypes.h"
+#include "EngineWorker.h"
+#include "PreCalcRenderer.h"
+
+class MorvaDSP;
+
+namespace morva
+{
+
+constexpr int32_t kRequestPathLength = 512;
+
+// One request slot per pad for one job kind: the path and value are written
+// first, the flag last; a newer request replaces an older one not yet run.
+struct SampleRequestSlots
+{
+    uint8_t flag[kNumPads] = {};
+    char path[kNumPads][kRequestPathLength] = {};
+    int32_t value[kNumPads] = {};
+
+    void queue(const char* text, int32_t v, int32_t pad);
+    // Clears the pad's flag and hands back its request; false when none waits.
+    bool take(int32_t pad, char* textOut, int32_t& valueOut);
+};
+
+class FileWorker : public EngineWorker
+{
+public:
+    explicit FileWorker(MorvaDSP* engine = nullptr, EditorHooks* downstream = nullptr);
+
+    void attach(MorvaDSP* engine) { dsp = engine; }
+    // Receives every parameter change and the editor messages (may be null).
+    void setDownstream(EditorHooks* hooks) { downstream = hooks; }
+    EditorHooks* hooks() const { return downstream; }
+
+    // EngineWorker
+    void setParameter(int32_t index, float value) override;
+    void renderPreCalc(int32_t pad, int32_t mode) override;
+    void queueSampleListing(const char* path, int32_t value, int32_t pad) override;
+    void queueSampleLoad(const char* path, int32_t value, int32_t pad) override;
+    void listSampleFolder(int32_t pad) override;
+    bool loadSampleFile(const char* path, int32_t pad, int32_t value) override;
+    bool loadGrooveFile(const char* path) override;
+    bool saveGrooveFile(const char* path) override;
+    void clearBrowserTables(bool all) override;
+
+    // The request half of a timer tick: for each pad, a pending listing, then
+    // a pending load, each flag cleared before its job runs.
+    void runQueuedJobs();
+
+    PreCalcState preCalc;
+    SampleRequestSlots sampleListRequests;
+    SampleRequestSlots sampleLoadRequests;
+
+private:
+    MorvaDSP* dsp;
+    EditorHooks* downstream;
+};
+
+} // namespace morva

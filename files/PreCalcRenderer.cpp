@@ -1,0 +1,461 @@
+// The PreCalc pipeline: guards, lengths and the loop fit, the first stage,
+// the copies, the effect stages and the hand-over into the play pair.
+#include "PreCalcRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "EditorHooks.h"
+#include "MorvaDSP.h"
+#include "PreCalcStages.h"
+#include "TextFormat.h"
+
+namespace morva
+{
+
+namespace
+{
+
+constexpr int32_t kTooShortFrames = 10;
+
+// 2^(k/12), computed through the reciprocal for negative k.
+float semitoneFactor(int32_t k)
+{
+    if (k == 0) return 1.f;
+    if (k > 0) return std::pow(2.0f, (float)k / 12.f);
+    return 1.f / std::pow(2.0f, (float)(-k) / 12.f);
+}
+
+// trunc(float(x) + 0.5) of a length computed in double precision.
+int32_t roundedLength(double x)
+{
+    return truncToInt((double)((float)x + 0.5f));
+}
+
+void report(const char* format, int32_t a, int32_t b = 0)
+{
+    std::fprintf(stderr, format, (int)a, (int)b);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+PreCalcState::PreCalcState()
+{
+    for (StateVariableFilter& f : preCalcFilters)
+        f.oversampling = 2;
+}
+
+PreCalcLengths computePreCalcLengths(const PreCalcLengthInput& in)
+{
+    PreCalcLengths L;
+    const double s = in.sourceRate > 0 ? (double)in.sourceRate : 44100.0;
+    const double e = in.engineRate > 0 ? (double)in.engineRate : 44100.0;
+    const int32_t maxFrames = in.maxBufferFrames > 1 ? in.maxBufferFrames : 2;
+    int64_t F = in.sourceFrames > 0 ? in.sourceFrames : 0;
+    int64_t N = 0;
+
+    if (in.kind == PreCalcKind::Loop)
+    {
+        // The bar never exceeds the buffers (the play pair would be halved
+        // while the copies still filled the whole bar).
+        int64_t bar = in.bar > 0 ? in.bar : 1;
+        while (bar > maxFrames && bar > 1)
+            bar /= 2;
+
+        int32_t n = truncToInt((double)(in.loopBpm * 8.f + 0.5f));
+        if (n > 8) n = 8; // padLoopBpm is 0..1: at most 8x
+        float f = 0;
+        if (n > 0)
+        {
+            f = 0.03125f;
+            for (int i = 0; i < n; ++i)
+                f *= 2.f;
+        }
+        L.f = f;
+
+        float F1 = f > 0 ? 1.5f * f : 1.5f;
+        F1 = (float)((double)F1 * s / e);
+        const double target = (double)bar * (double)F1;
+        int64_t m = 1;
+        if (f > 0 && (double)F > target)
+        {
+            do
+            {
+                F /= 2;
+                m *= 2;
+            } while ((double)F > target);
+        }
+        if (f > 1 && (double)F * f < 1.5 * (double)bar)
+        {
+            F = (int64_t)((double)F * f);
+            m = (int64_t)(f * (double)m);
+        }
+
+        // Copies: a source of 0 frames would never reach T, and the bar must
+        // keep at least one frame.
+        int64_t c = 1;
+        const double T = (double)bar * (double)F1 / 2.0;
+        if (F > 0 && (double)F < T)
+        {
+            do
+            {
+                if (bar < 2) break;
+                c *= 2;
+                bar /= 2;
+            } while ((double)F * (double)c < T);
+        }
+        L.m = m;
+        L.c = c;
+        N = bar;
+    }
+    L.F = (int32_t)std::min<int64_t>(F, INT32_MAX);
+
+    // RePitch.
+    float P = 1.f;
+    if (in.rePitch != 0.5f)
+    {
+        int32_t k = truncToInt((double)((in.rePitch - 0.5f) * 96.f + 0.5f));
+        k = std::clamp(k, -96, 96);
+        P = semitoneFactor(k);
+    }
+    L.P = P;
+
+    int32_t Lc = roundedLength((double)F * e / s);
+    L.LcFit = Lc;
+    if (in.kind != PreCalcKind::Loop)
+    {
+        Lc = roundedLength((double)F * e / s / (double)P);
+        N = std::min<int64_t>(Lc, maxFrames);
+    }
+    L.Lc = L.LcUnlimited = Lc;
+    L.N = (int32_t)N;
+    if (Lc < kTooShortFrames || N < 1)
+    {
+        L.tooShort = true;
+        return L;
+    }
+
+    if (in.kind == PreCalcKind::Loop)
+        L.step = ((double)Lc / (double)N) * (s / e) * (double)P;
+    else
+        L.step = (s / e) * (double)P;
+
+    if (Lc >= maxFrames)
+    {
+        L.limited = true;
+        Lc = maxFrames - 1;
+    }
+    L.Lc = Lc;
+    L.t = (double)Lc / (double)N;
+    return L;
+}
+
+bool growWorkingPair(PreCalcJob& job, int32_t frames)
+{
+    if (frames <= job.capacity) return true;
+    const size_t count = (size_t)frames + kBufferPadFrames;
+    float* l = (float*)std::realloc(job.left, count * sizeof(float));
+    if (!l) return false;
+    job.left = l;
+    float* r = (float*)std::realloc(job.right, count * sizeof(float));
+    if (!r) return false;
+    job.right = r;
+    const size_t kept = (size_t)job.capacity + kBufferPadFrames;
+    std::memset(l + kept, 0, (count - kept) * sizeof(float));
+    std::memset(r + kept, 0, (count - kept) * sizeof(float));
+    job.capacity = frames;
+    return true;
+}
+
+void resampleSource(PreCalcJob& job, int32_t frames)
+{
+    frames = std::min(frames, job.capacity);
+    if (frames <= 0) return;
+    const float* srcL = job.sourceLeft;
+    const float* srcR = job.sourceRight;
+    const int32_t readable = (srcL && srcR) ? job.sourceReadable : 0;
+    const double step = job.len.step;
+    const bool bent = job.settings.bend != 0.5f && !job.settings.bypass;
+    // Output frames whose position reaches the last three frames are silent.
+    const double silentFrom = (double)job.len.F - 3.0;
+
+    auto at = [readable](const float* b, int64_t i) -> float
+    { return (i >= 0 && i < readable) ? b[i] : 0.f; };
+
+    for (int32_t i = 0; i < frames; ++i)
+    {
+        const double p = bent ? preCalcBendPosition(job, i, frames) : (double)i * step;
+        if (!(p >= 0.0) || !(p < silentFrom))
+        {
+            job.left[i] = 0.f;
+            job.right[i] = 0.f;
+            continue;
+        }
+        const int64_t ip = (int64_t)p;
+        const float t = (float)(p - (double)ip);
+        if (t == 0.f)
+        {
+            // The interpolation gives the frame itself at fraction 0.
+            job.left[i] = at(srcL, ip);
+            job.right[i] = at(srcR, ip);
+            continue;
+        }
+        const int64_t before = ip == 0 ? 0 : ip - 1;
+        if (ip >= 1 && ip + 2 < readable)
+        {
+            job.left[i] = interpolateSample(t, srcL[ip - 1], srcL[ip], srcL[ip + 1], srcL[ip + 2]);
+            job.right[i] = interpolateSample(t, srcR[ip - 1], srcR[ip], srcR[ip + 1], srcR[ip + 2]);
+        }
+        else
+        {
+            job.left[i] = interpolateSample(t, at(srcL, before), at(srcL, ip), at(srcL, ip + 1),
+                                            at(srcL, ip + 2));
+            job.right[i] = interpolateSample(t, at(srcR, before), at(srcR, ip), at(srcR, ip + 1),
+                                             at(srcR, ip + 2));
+        }
+    }
+}
+
+void renderPreCalc(MorvaDSP& dsp, PreCalcState& state, int32_t pad, int32_t mode,
+                   EditorHooks* hooks)
+{
+    if (pad < 0 || pad >= kNumPads) return;
+
+    // 1-3: remember the play length, the guard, stop the pad.
+    state.preCalcOldPlayLength[pad] = dsp.padPlayLength[pad];
+    if ((dsp.padStretchProtect[pad] || !dsp.padHasSample[pad]) && mode != 100) return;
+    dsp.stopVoice(pad);
+    dsp.padHasSample[pad] = 0;
+
+    // 4: kind, rates, frames and the envelope values of the pad.
+    PreCalcKind kind = dsp.padSampleKind[pad] == 666 ? PreCalcKind::Fixed
+                       : dsp.isLoopPad(pad)          ? PreCalcKind::Loop
+                                                     : PreCalcKind::OneShot;
+    const float e = dsp.engineRate;
+    float s = (float)dsp.padSourceRate[pad];
+    if (s < 8192.f) s = (float)truncToInt(e);
+    const float smps = clamp01(dsp.getParameter(kParamSampleStart + pad));
+    const float atk = dsp.getParameter(kParamAttack + pad);
+    const float dec = dsp.getParameter(kParamDecay + pad);
+    const float hld = dsp.getParameter(kParamHold + pad);
+    const float rel = dsp.getParameter(kParamRelease + pad);
+    const float oldSampleLength = dsp.padSampleLength[pad];
+
+    // 5: where the slice points lie in the old length.
+    float m[16];
+    if (kind == PreCalcKind::Loop)
+    {
+        for (int i = 0; i < 16; ++i)
+        {
+            m[i] = (float)i * oldSampleLength / 16.f + (float)dsp.padSlicePoints[pad][i];
+            if (m[i] > oldSampleLength) m[i] = -9999999.f;
+        }
+    }
+
+    // 6: a protected loop pad is rendered as it is.
+    if (kind == PreCalcKind::Loop && dsp.padStretchProtect[pad]) kind = PreCalcKind::Fixed;
+
+    // 7: lengths.
+    PreCalcLengthInput in;
+    in.kind = kind;
+    in.sourceRate = s;
+    in.engineRate = e;
+    in.sourceFrames = dsp.padSourceFrames[pad];
+    in.bar = dsp.samplesPerBar;
+    if (dsp.standalone && mode == 100)
+    {
+        const float tempo = dsp.padSavedTempo[pad];
+        if (tempo > 0.f && std::isfinite(tempo)) in.bar = truncToInt(240.f / tempo * e);
+    }
+    in.loopBpm = dsp.padLoopBpm[pad];
+    in.rePitch = dsp.padPreCalc[pad].rePitch;
+    in.maxBufferFrames = dsp.maxBufferFrames;
+    if (dsp.padLoopMode[pad] == 666) dsp.padLoopMode[pad] = dsp.loopLoadMethod;
+
+    const PreCalcLengths len = computePreCalcLengths(in);
+    if (kind == PreCalcKind::Loop)
+    {
+        dsp.padFilePart[pad] = (float)len.m;
+        dsp.padCopies[pad] = (float)len.c;
+    }
+    if (len.tooShort) return;
+    if (len.limited)
+        report("\n MORVA err 617-01: dest_buflen %i is too long for allocation, PLEASE RAISE "
+               "BUFFER SIZE IN PREFS or lower your samplerate in host: %i ",
+               len.LcUnlimited, dsp.maxBufferFrames);
+    dsp.padSampleLength[pad] = std::max(1.f, (float)len.Lc);
+
+    const int32_t loopMode = dsp.padLoopMode[pad];
+    const bool sliceMode = kind == PreCalcKind::Loop && loopMode == 1;
+    const int32_t resampled = std::min(sliceMode ? len.Lc : len.N, dsp.maxBufferFrames);
+    const int64_t copies = kind == PreCalcKind::Loop ? len.c : 1;
+
+    // The working pair: sized for what this render writes (never above the
+    // buffer limit); a stage that needs more grows it.
+    PreCalcJob job{dsp,      state, hooks, pad, mode,    kind,    dsp.padPreCalc[pad],
+                   loopMode, s,     e,     len, nullptr, nullptr, 0};
+    const int32_t need = (int32_t)std::max<int64_t>(resampled, (int64_t)len.N * copies);
+    job.left = (float*)std::calloc((size_t)need + kBufferPadFrames, sizeof(float));
+    job.right = (float*)std::calloc((size_t)need + kBufferPadFrames, sizeof(float));
+    if (!job.left || !job.right)
+    {
+        std::free(job.left);
+        std::free(job.right);
+        report("\n MORVA err 617-02: no memory to render pad %i", pad);
+        return;
+    }
+    job.capacity = need;
+    const StereoBufferPair& src = dsp.sourceBuffers[pad];
+    job.sourceLeft = src.left;
+    job.sourceRight = src.right;
+    job.sourceReadable =
+        (src.left && src.right) ? std::max(0, std::min(dsp.padSourceFrames[pad], src.capacity)) : 0;
+
+    auto finish = [&job]()
+    {
+        std::free(job.left);
+        std::free(job.right);
+        job.left = job.right = nullptr;
+    };
+
+    // 8.
+    dsp.resizePlayBuffer(pad, job.len.N);
+
+    // 9: the first stage.
+    if (kind == PreCalcKind::Loop && loopMode == 2)
+    {
+        if (state.stretchJobPad != -1)
+        {
+            report("\n MORVA error: could not stretch pad %i because stretch protection on pad %i",
+                   pad, state.stretchJobPad);
+        }
+        else
+        {
+            state.stretchJobPad = pad;
+            preCalcLoopTimeStretch(job);
+            state.stretchJobPad = -1;
+        }
+    }
+    else if (kind != PreCalcKind::Loop || loopMode == 0 || loopMode == 1)
+    {
+        resampleSource(job, resampled);
+        if (sliceMode) preCalcSliceResequence(job);
+    }
+
+    // 10: copies of a fitted loop.
+    for (int64_t c = copies; c > 1; c /= 2)
+    {
+        const int32_t half = job.len.N;
+        if ((int64_t)half * 2 > job.capacity) break;
+        std::memcpy(job.left + half, job.left, sizeof(float) * (size_t)half);
+        std::memcpy(job.right + half, job.right, sizeof(float) * (size_t)half);
+        job.len.N = half * 2;
+    }
+
+    // 11-12.
+    if (kind == PreCalcKind::OneShot) dsp.padEndFrame[pad] = job.len.N;
+    if (hooks) hooks->setParameter(kMsgShowParameter, 1.0f);
+
+    // 13-19: the effects, unless bypassed.
+    const PreCalcSettings& v = job.settings;
+    if (!v.bypass)
+    {
+        if (v.pitch != 0.5f || v.stretch != 0.5f)
+        {
+            if (state.preCalcRunning[pad])
+            {
+                report("\n ALREADY RUNNING THIS BUFFER %i, ABORTING", pad);
+                finish();
+                return;
+            }
+            state.preCalcRunning[pad] = 1;
+            const bool goOn = preCalcPitchStretch(job);
+            state.preCalcRunning[pad] = 0;
+            if (!goOn)
+            {
+                finish();
+                return;
+            }
+            job.len.N = std::clamp(job.len.N, 1, job.capacity);
+        }
+        preCalcHalfCycleShapes(job);
+        preCalcSnap(job);
+        preCalcFuzz(job);
+        preCalcSub(job);
+        preCalcRingMod(job);
+        preCalcSoftClip(job);
+        preCalcBits(job);
+        preCalcSampleRateReduce(job);
+        preCalcPulseWidth(job);
+        preCalcSpread(job);
+        if (v.reverse)
+            preCalcReverse(job);
+        else
+            preCalcClosingFade(job);
+        preCalcNormalise(job);
+    }
+
+    // 20.
+    const int32_t N = job.len.N;
+    dsp.resizePlayBuffer(pad, N);
+    const bool shown = hooks && hooks->isGuiOpen() && hooks->shownPad() == pad;
+    if (shown)
+    {
+        if (kind == PreCalcKind::Fixed) hooks->setParameter(kMsgRefresh, 10.0f);
+        hooks->preCalcDisplayChanged(pad, kind == PreCalcKind::Fixed);
+    }
+
+    // 21: a one-shot's envelope sample counts follow its new length.
+    if (kind == PreCalcKind::OneShot)
+    {
+        dsp.padSampleLength[pad] = (float)N;
+        if (mode == 0 || (mode < 100 && N != len.F))
+        {
+            dsp.setParameter(kParamSampleStart + pad, smps);
+            dsp.setParameter(kParamAttack + pad, atk);
+            dsp.setParameter(kParamDecay + pad, dec);
+            dsp.setParameter(kParamHold + pad, hld);
+            dsp.setParameter(kParamRelease + pad, rel);
+            if (hooks && hooks->isGuiOpen())
+                hooks->envelopeScaleChanged(pad, dsp.padSampleLength[pad]);
+        }
+    }
+
+    // 22: into the play pair.
+    StereoBufferPair& play = dsp.playBuffers[pad];
+    if (play.left && play.right)
+    {
+        const int32_t n = std::max(0, std::min(N, play.capacity));
+        std::memcpy(play.left, job.left, sizeof(float) * (size_t)n);
+        std::memcpy(play.right, job.right, sizeof(float) * (size_t)n);
+        const size_t rest = (size_t)(play.capacity - n) + kBufferPadFrames;
+        std::memset(play.left + n, 0, rest * sizeof(float));
+        std::memset(play.right + n, 0, rest * sizeof(float));
+    }
+    finish();
+    dsp.padHasSample[pad] = 1;
+
+    if (kind == PreCalcKind::Loop)
+    {
+        const int32_t old = state.preCalcOldPlayLength[pad];
+        const float ratio = old > 0 ? (float)N / (float)old : 1.f;
+        const float q16 = oldSampleLength / 16.f * ratio;
+        for (int i = 0; i < 16; ++i)
+        {
+            if (m[i] < -9999998.f)
+                dsp.padSlicePoints[pad][i] =
+                    truncToInt((double)(dsp.padSampleLength[pad] * 4.f + 0.5f));
+            else
+                dsp.padSlicePoints[pad][i] =
+                    truncToInt((double)(m[i] * ratio - (float)i * q16 + 0.5f));
+        }
+        if (hooks && hooks->isGuiOpen()) hooks->sliceStartsChanged(pad, dsp.padSlicePoints[pad]);
+    }
+    if (hooks) hooks->setParameter(kMsgRefresh, 10.0f);
+}
+
+} // namespace morva

@@ -1,0 +1,63 @@
+// A plug-in instance whose worker is the window-less FileWorker, with an
+// editor stand-in that records what the file jobs tell the editor.
+#pragma once
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "EditorHooks.h"
+#include "EngineHarness.h"
+#include "FileWorker.h"
+
+namespace morva::test
+{
+
+struct RecordingHooks : EditorHooks
+{
+    std::vector<std::pair<int32_t, float>> params;
+    bool open = false;
+    int32_t shown = -1;
+    int displayChanges = 0, envelopeScales = 0, sliceUpdates = 0, loadedNotices = 0;
+
+    void setParameter(int32_t index, float value) override { params.emplace_back(index, value); }
+    bool isGuiOpen() const override { return open; }
+    int32_t shownPad() const override { return shown; }
+    void preCalcDisplayChanged(int32_t, bool) override { ++displayChanges; }
+    void envelopeScaleChanged(int32_t, float) override { ++envelopeScales; }
+    void sliceStartsChanged(int32_t, const int32_t*) override { ++sliceUpdates; }
+    void padSampleLoaded(int32_t) override { ++loadedNotices; }
+
+    int count(int32_t index) const
+    {
+        int n = 0;
+        for (auto& p : params)
+            n += p.first == index;
+        return n;
+    }
+};
+
+// The per-group temporary folder (created), or a subfolder of it.
+std::string tempDir(const std::string& sub = "");
+
+// Points the per-user folders at tempDir(sub) for the instances made after.
+void useUserDir(const std::string& sub);
+
+struct FilesInstance
+{
+    RecordingHooks hooks;
+    std::unique_ptr<FileWorker> worker;
+    TessiberEdit* effect = nullptr;
+
+    explicit FilesInstance(const HostScript& script = HostScript());
+    ~FilesInstance();
+    FilesInstance(const FilesInstance&) = delete;
+    FilesInstance& operator=(const FilesInstance&) = delete;
+
+    TessiberEdit& dsp() { return *effect; }
+    TessiberEdit* operator->() { return effect; }
+};
+
+} // namespace morva::test

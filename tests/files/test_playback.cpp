@@ -1,0 +1,175 @@
+// Loaded samples play from MIDI note 60 (pad 1's default input note) through
+// the engine's voices into outputs 1 and 2.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "FilesHarness.h"
+#include "MorvaDSP.h"
+#include "SoundFixtures.h"
+
+using namespace morva;
+using namespace morva::test;
+
+namespace
+{
+
+constexpr int kBlock = 512;
+// The output follows the play pair up to the gain (a fresh instance's level
+// smoothing ramps in during its first note); an unrelated noise gives ~0.05.
+constexpr double kFollows = 0.95;
+
+void noteOn(MorvaDSP& d, int note, int velocity)
+{
+    struct
+    {
+        VstInt32 numEvents;
+        VstIntPtr reserved;
+        VstEvent* events[2];
+    } block{};
+    VstMidiEvent e{};
+    e.type = kVstMidiType;
+    e.byteSize = sizeof e;
+    e.midiData[0] = (char)0x90;
+    e.midiData[1] = (char)note;
+    e.midiData[2] = (char)velocity;
+    block.numEvents = 1;
+    block.events[0] = (VstEvent*)&e;
+    d.processEvents((VstEvents*)&block);
+}
+
+// Left output of `frames` frames rendered after the note (pad 1 silenced
+// first, so that no earlier voice sounds on).
+std::vector<float> play(MorvaDSP& d, int frames)
+{
+    d.stopVoice(0);
+    std::vector<std::vector<float>> out(16, std::vector<float>(kBlock));
+    std::vector<float*> ptrs(16);
+    for (int c = 0; c < 16; ++c)
+        ptrs[c] = out[c].data();
+    std::vector<float> left;
+    noteOn(d, 60, 127);
+    for (int done = 0; done < frames; done += kBlock)
+    {
+        d.processReplacing(nullptr, ptrs.data(), kBlock);
+        left.insert(left.end(), out[0].begin(), out[0].end());
+    }
+    left.resize((size_t)frames);
+    return left;
+}
+
+// Best normalised correlation of out against the pad's play pair, the
+// output shifted by -4 to 64 frames (a voice starts reading at frame 1).
+double followsPlayBuffer(MorvaDSP& d, int pad, const std::vector<float>& out, int frames)
+{
+    const float* p = d.playBuffers[pad].left;
+    double best = 0;
+    for (int lag = -4; lag <= 64; ++lag)
+    {
+        double xy = 0, xx = 0, yy = 0;
+        for (int i = std::max(0, -lag); i + lag < frames && i < d.padPlayLength[pad]; ++i)
+        {
+            xy += (double)out[(size_t)(i + lag)] * p[i];
+            xx += (double)out[(size_t)(i + lag)] * out[(size_t)(i + lag)];
+            yy += (double)p[i] * p[i];
+        }
+        if (xx > 0 && yy > 0) best = std::max(best, xy / std::sqrt(xx * yy));
+    }
+    return best;
+}
+
+} // namespace
+
+TEST(SamplePlayback, LoadedFilesPlayFromNote60)
+{
+    FilesInstance inst;
+    MorvaDSP& d = inst.dsp();
+    ASSERT_EQ(d.padInputNote[0], 60);
+    const std::string dir = tempDir("playback");
+
+    const IntSignal s = makeIntSignal(16, 2, 4000, 3);
+    const FloatSignal f = makeFloatSignal(1, 4000);
+    std::vector<int16_t> akaiLeft, akaiRight;
+    for (int i = 0; i < 4000; ++i)
+    {
+        akaiLeft.push_back((int16_t)(std::sin(0.05 * i) * 20000));
+        akaiRight.push_back((int16_t)(std::cos(0.05 * i) * 20000));
+    }
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"p.wav", wavPcm(s, 44100)},
+        {"p24.wav", wavPcm(makeIntSignal(24, 2, 4000), 48000)},
+        {"f.wav", wavFloat(f, 44100, 32)},
+        {"p.aif", aiffPcm(s, 22050)},
+        {"p.au", auPcm(s, 44100)},
+        {"p.caf", cafPcm(s, 44100)},
+        {"p.w64", w64Pcm(s, 44100)},
+        {"p.rf64", rf64Pcm(s, 44100)},
+        {"a.snd", akaiSample(4, akaiLeft, akaiRight, 44100)},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string path = dir + "/" + c.name;
+        writeFile(path, c.bytes);
+        ASSERT_TRUE(d.getWorker()->loadSampleFile(path.c_str(), 0, 1)) << c.name;
+        const std::vector<float> out = play(d, 3000);
+        float peak = 0;
+        for (float v : out)
+            peak = std::max(peak, std::fabs(v));
+        EXPECT_GT(peak, 0.01f) << c.name;
+        EXPECT_GT(followsPlayBuffer(d, 0, out, 3000), kFollows) << c.name;
+    }
+}
+
+TEST(SamplePlayback, ARefusedFileKeepsThePadPlaying)
+{
+    FilesInstance inst;
+    MorvaDSP& d = inst.dsp();
+    const std::string dir = tempDir("playback-refused");
+    const std::string good = dir + "/good.wav", bad = dir + "/bad.wav";
+    writeFile(good, wavPcm(makeIntSignal(16, 1, 4000, 11), 44100));
+    Bytes cutShort = wavPcm(makeIntSignal(16, 1, 4000, 12), 44100);
+    cutShort.resize(cutShort.size() / 2);
+    writeFile(bad, cutShort);
+
+    ASSERT_TRUE(d.getWorker()->loadSampleFile(good.c_str(), 0, 1));
+    const std::vector<float> before(d.playBuffers[0].left,
+                                    d.playBuffers[0].left + d.padPlayLength[0]);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(d.getWorker()->loadSampleFile(bad.c_str(), 0, 1));
+    testing::internal::GetCapturedStderr();
+    const std::vector<float> after(d.playBuffers[0].left,
+                                   d.playBuffers[0].left + d.padPlayLength[0]);
+    EXPECT_EQ(after, before);
+    EXPECT_GT(followsPlayBuffer(d, 0, play(d, 2048), 2048), kFollows);
+}
+
+TEST(SamplePlayback, AHostTempoChangeRefitsALoopPad)
+{
+    HostScript host;
+    host.time.tempo = 120;
+    host.time.sampleRate = 44100;
+    FilesInstance inst(host);
+    MorvaDSP& d = inst.dsp();
+    const std::string path = tempDir("playback-tempo") + "/bar.wav";
+    writeFile(path, wavPcm(makeIntSignal(16, 2, 88200, 21), 44100)); // one bar at 120 BPM
+
+    std::vector<std::vector<float>> out(16, std::vector<float>(kBlock));
+    std::vector<float*> ptrs(16);
+    for (int c = 0; c < 16; ++c) ptrs[c] = out[c].data();
+    d.processReplacing(nullptr, ptrs.data(), kBlock);
+    d.padMode[0] = 1.f; // a loop pad
+    ASSERT_TRUE(d.getWorker()->loadSampleFile(path.c_str(), 0, 1));
+    EXPECT_EQ(d.padPlayLength[0], 88200);
+
+    currentScript().time.tempo = 100; // the next block brings the new tempo
+    d.processReplacing(nullptr, ptrs.data(), kBlock);
+    EXPECT_EQ(d.samplesPerBar, 105840);
+    EXPECT_EQ(d.padPlayLength[0], 105840);
+    EXPECT_EQ(d.padHasSample[0], 1);
+}
