@@ -257,7 +257,7 @@ void MorvaDSP::resetEngine()
     loading = 0;
     sampleL = sampleR = 0;
     grooveType = 0;
-    pathCursor = 0;
+    pathWriteCursor = 0;
     barSampleCounter = 0;
     controlCounter = 0;
 

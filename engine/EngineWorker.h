@@ -27,4 +27,13 @@ public:
     virtual bool loadGrooveFile(const char* path) = 0;
     virtual bool saveGrooveFile(const char* path) = 0;
     virtual void clearBrowserTables(bool all) = 0;
+
+    // The content browser's path for an entry code of the browser load
+    // command: code n below 10000 is root file n - 2 of the category, from
+    // 10000 on file n mod 10000 of subfolder n / 10000 - 1. False when the
+    // code names no entry.
+    virtual bool browserEntryPath(int32_t category, int32_t code, char* path, int32_t size)
+    {
+        return false;
+    }
 };

@@ -135,6 +135,12 @@ void MorvaDSP::setParameter(VstInt32 index, float v)
         break;
     }
     case kParamSelFilterModMode: padFilterModMode[sel] = v; break;
+    case kCmdFileOperation:
+    case kCmdSelectReadString:
+    case kCmdPathCursor:
+    case kCmdPathChar:
+    case kCmdShowValue:
+    case kCmdBrowserLoad: setChannelIndex(index, v); break;
     default: break;
     }
 }
@@ -322,6 +328,7 @@ float MorvaDSP::getParameter(VstInt32 index)
     {
     case kCmdRewindTransport: return 1.0f;
     case kParamSelectedPad: return (float)sel * 0.0625f;
+    case kCmdSelectReadString: return getChannelIndex(index);
     case kParamSelCutoff: return padCut[sel];
     case kParamSelResonance: return padReso[sel];
     case kParamSelPitch: return padPitch[sel];
@@ -639,6 +646,7 @@ void MorvaDSP::getParameterDisplay(VstInt32 index, char* text)
         return;
     }
 
+    if (channelDisplay(index, text)) return;
     if (index >= kParamPadPattern && index < kParamPadPattern + 16)
         return formatInt7(padQueuedPattern[index - kParamPadPattern] + 1, text);
     if (index >= kParamPadChain && index < kParamPadChain + 16)

@@ -161,6 +161,29 @@ public:
     void updateDynamicsCoefficients();
     void displayTrigger(int32_t index);
 
+    // ---- editor channel and file commands
+    void setChannelIndex(int32_t index, float value); // 818, 819, 823, 824, 845, 871
+    float getChannelIndex(int32_t index);              // 819
+    bool channelDisplay(int32_t index, char* text);    // 696+p, 712+p, 805, 806
+    void fileOperation(float value);
+    void loadCurrentFileIntoPad();
+    void nextFile(int32_t pad);
+    void previousFile(int32_t pad);
+    void randomFile(int32_t pad);
+    void initialisePads(float value);
+    void clearPatterns(float value);
+    void initialiseAllButGlobals();
+    void collectSamples();
+    void fileOfKind(float value);
+    void newContentRoot();
+    void browserLoad(float value);
+    void rememberFileName(int32_t type, const char* path);
+    void loadFileOfKind(int32_t kind);
+    void saveFileOfKind(int32_t kind);
+    void padInfoLine(char* text);
+    void padPathLine(char* text);
+    void padShortFileName(int32_t pad, char* text);
+
     // ---- messages boxes without owner window
     static void showMessageBox(const char* caption, const char* text);
     static void showNumberBox(const char* caption, int32_t number);

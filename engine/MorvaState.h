@@ -304,11 +304,13 @@ struct MorvaState
 
     // Editor channel.
     char currentFile[morva::kPathLength];
-    int32_t pathCursor;
-    int32_t readStringSelector;
+    int32_t pathWriteCursor;
+    int32_t pathReadSelector;
+    int32_t pathReadCursor;
+    char collectFolder[morva::kPathLength];
     int32_t displayIndex;
     int32_t displayCountdown;
-    char rememberedFileNames[8][64];
+    char rememberedFileNames[14][64];
     float zoom;
     uint8_t viewAll;
     float reservedValue;

@@ -2,6 +2,7 @@
 // through them.
 #include <new>
 
+#include "ADEditor.h"
 #include "TessiberEdit.h"
 
 #if defined(_WIN32)
@@ -13,9 +14,11 @@
 namespace
 {
 
-EditorParts makeEditor(TessiberEdit*)
+// The editor object lives as long as the plug-in; the SDK base deletes it.
+EditorParts makeEditor(TessiberEdit* effect)
 {
-    return {}; // the editor window is added by the editor library
+    ADEditor* editor = new (std::nothrow) ADEditor(effect);
+    return {editor, editor};
 }
 
 } // namespace

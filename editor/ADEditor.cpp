@@ -1,0 +1,177 @@
+#include "ADEditor.h"
+
+#include <cstdio>
+
+#include "MorvaDSP.h"
+#include "OsDialogs.h"
+#include "Resources.h"
+#include "SampleImport.h"
+
+const int ADEditor::kEditorBitmapIds[kNumEditorBitmaps] = {
+    128, 129, 130, 133, 135, 136, 138, 140, 142, 143, 144, 147, 148, 149, 150, 153,
+    154, 155, 156, 159, 160, 161, 163, 164, 165, 168, 169, 170, 171, 172, 173, 175,
+};
+
+ADEditor::ADEditor(MorvaDSP* dsp)
+    : AEffGUIEditor(dsp), engine(dsp), worker(dsp, this)
+{
+    clearBrowserTables(true);
+    CBitmap::setResourceProvider(&morvaPngResource);
+    for (int i = 0; i < kNumEditorBitmaps; ++i)
+    {
+        editorBitmaps[i] = new CBitmap(kEditorBitmapIds[i]);
+        if (i == 0)
+        {
+            rect.top = 0;
+            rect.left = 0;
+            rect.bottom = (VstInt16)editorBitmaps[0]->getHeight();
+            rect.right = (VstInt16)editorBitmaps[0]->getWidth();
+        }
+    }
+    worker.preCalc.stretchJobPad = -1;
+    timer = new CVSTGUITimer(this, kTimerStartMs);
+    timer->start();
+}
+
+ADEditor::~ADEditor()
+{
+    guiOpen = 0;
+    for (CBitmap*& b : editorBitmaps)
+        if (b)
+        {
+            b->forget();
+            b = nullptr;
+        }
+    delete timer;
+    timer = nullptr;
+}
+
+// ------------------------------------------------------------ window
+
+bool ADEditor::open(void* ptr)
+{
+    AEffGUIEditor::open(ptr);
+    CRect size(0, 0, rect.right, rect.bottom);
+    frame = new CFrame(size, ptr, this);
+    frame->setBackground(editorBitmaps[0]);
+    waveformState = 0;
+    timer->setFireTime(kTimerOpenMs);
+    guiOpen = 1;
+    return true;
+}
+
+void ADEditor::close()
+{
+    if (!guiOpen) return;
+    timer->setFireTime(kTimerClosedMs);
+    guiOpen = 0;
+    if (frame)
+    {
+        frame->forget();
+        frame = nullptr;
+    }
+    for (int i = 0; i <= browserSubmenuCount && i < 128; ++i)
+        if (browserSubmenus[i])
+        {
+            browserSubmenus[i]->forget();
+            browserSubmenus[i] = nullptr;
+        }
+    browserSubmenuCount = -1;
+    dataFolderCheckPending = 1;
+    AEffGUIEditor::close();
+}
+
+void ADEditor::idle()
+{
+    // The host's idle calls are what run the timer on a system without a
+    // window event loop of ours.
+    CVSTGUITimer::dispatch();
+    if (!frame || !guiOpen) return;
+    if (dataFolderCheckPending)
+    {
+        dataFolderCheckPending = 0;
+        return;
+    }
+}
+
+void ADEditor::setParameter(VstInt32 index, float value)
+{
+    if (!guiOpen) return;
+}
+
+// ------------------------------------------------------------ timer
+
+CMessageResult ADEditor::notify(CBaseObject* sender, const char* message)
+{
+    if (message != CVSTGUITimer::kMsgTimer) return kMessageUnknown;
+    onTimer();
+    return kMessageNotified;
+}
+
+void ADEditor::onTimer()
+{
+    // The queued per-pad jobs run in every state of the editor.
+    worker.runQueuedJobs();
+
+    if (!frame || !guiOpen || timerBusy) return;
+    timerBusy = 1;
+    AEffGUIEditor::idle();
+    timerBusy = 0;
+}
+
+// ------------------------------------------------------------ listener
+
+bool ADEditor::onFilesDragged(CControl*, CDragContainer*, bool) { return false; }
+void ADEditor::onFilesDragHover(CControl*, CDragContainer*, bool) {}
+void ADEditor::valueChanged(CControl*) {}
+void ADEditor::onControlHovered(CControl*) {}
+
+// ------------------------------------------------------------ worker
+
+void ADEditor::queueSampleListing(const char* path, int32_t value, int32_t pad)
+{
+    worker.queueSampleListing(path, value, pad);
+}
+
+void ADEditor::listSampleFolder(int32_t pad) { worker.listSampleFolder(pad); }
+
+void ADEditor::renderPreCalc(int32_t pad, int32_t mode) { worker.renderPreCalc(pad, mode); }
+
+void ADEditor::queueSampleLoad(const char* path, int32_t value, int32_t pad)
+{
+    worker.queueSampleLoad(path, value, pad);
+}
+
+bool ADEditor::loadSampleFile(const char* path, int32_t pad, int32_t value)
+{
+    return worker.loadSampleFile(path, pad, value);
+}
+
+bool ADEditor::loadSoundFile(const char* path, int32_t value, SoundReader* opened, int32_t pad)
+{
+    return morva::loadSoundFile(*engine, worker.preCalc, this, path, value, opened, pad);
+}
+
+bool ADEditor::loadGrooveFile(const char* path) { return worker.loadGrooveFile(path); }
+bool ADEditor::saveGrooveFile(const char* path) { return worker.saveGrooveFile(path); }
+void ADEditor::clearBrowserTables(bool all) { worker.clearBrowserTables(all); }
+
+void ADEditor::preCalcDisplayChanged(int32_t pad, bool)
+{
+    if (guiOpen && pad == selectedPad) waveformState = 999;
+}
+
+// ------------------------------------------------------------ message boxes
+
+bool ADEditor::showMessage(const char* caption, const char* text)
+{
+    return os::dialogs().messageBox(caption, text, os::MessageButtons::ok) ==
+           os::MessageAnswer::yes;
+}
+
+bool ADEditor::showNumberMessage(const char* caption, int32_t number)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%3i", (int)number);
+    return showMessage(caption, text);
+}

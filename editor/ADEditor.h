@@ -1,0 +1,101 @@
+// The plug-in's editor object. It lives as long as the plug-in; its window
+// (a frame of 597 x 700 with every control) exists only between open and
+// close. The one object is at once the host-facing editor, the only control
+// listener, the target of its own timer, and the engine's worker for sample
+// loading, folder listing, groove files and PreCalc rendering, window open
+// or not. The worker jobs themselves are the window-free core in files/;
+// the operations here are thin adapters over it.
+#pragma once
+
+#include <cstdint>
+
+#include "AEffGUIEditor.h"
+#include "EditorHooks.h"
+#include "EngineWorker.h"
+#include "FileWorker.h"
+#include "Toolkit.h"
+
+class MorvaDSP;
+class SoundReader;
+
+class ADEditor : public AEffGUIEditor,
+                 public CControlListener,
+                 public CBaseObject,
+                 public EngineWorker,
+                 public morva::EditorHooks
+{
+public:
+    static constexpr int kNumEditorBitmaps = 32;
+    static const int kEditorBitmapIds[kNumEditorBitmaps];
+    static constexpr int kTimerStartMs = 240;
+    static constexpr int kTimerOpenMs = 40;
+    static constexpr int kTimerClosedMs = 150;
+
+    explicit ADEditor(MorvaDSP* engine);
+    ~ADEditor() override;
+
+    // ---- host editor interface
+    bool open(void* ptr) override;
+    void close() override;
+    void idle() override;
+    // Every parameter change (after the engine has acted on it) and the
+    // messages of the file jobs. Sets control values and dirty flags only.
+    void setParameter(VstInt32 index, float value) override;
+
+    // ---- timer target
+    CMessageResult notify(CBaseObject* sender, const char* message) override;
+    void onTimer();
+
+    // ---- control listener
+    bool onFilesDragged(CControl* control, CDragContainer* drag, bool dragOut) override;
+    void onFilesDragHover(CControl* control, CDragContainer* drag, bool entering) override;
+    void valueChanged(CControl* control) override;
+    void onControlHovered(CControl* control) override;
+
+    // ---- the engine's worker
+    void queueSampleListing(const char* path, int32_t value, int32_t pad) override;
+    void listSampleFolder(int32_t pad) override;
+    void renderPreCalc(int32_t pad, int32_t mode) override;
+    void queueSampleLoad(const char* path, int32_t value, int32_t pad) override;
+    bool loadSampleFile(const char* path, int32_t pad, int32_t value) override;
+    bool loadSoundFile(const char* path, int32_t value, SoundReader* opened, int32_t pad);
+    bool loadGrooveFile(const char* path) override;
+    bool saveGrooveFile(const char* path) override;
+    void clearBrowserTables(bool all) override;
+
+    // ---- what the file jobs tell the window
+    bool isGuiOpen() const override { return guiOpen != 0; }
+    int32_t shownPad() const override { return guiOpen ? selectedPad : -1; }
+    void preCalcDisplayChanged(int32_t pad, bool fixedKind) override;
+
+    // ---- message boxes without owner window; true only for a Yes
+    static bool showMessage(const char* caption, const char* text);
+    static bool showNumberMessage(const char* caption, int32_t number);
+
+    // ---- state others read
+    MorvaDSP* getEngine() const { return engine; }
+    CVSTGUITimer* getTimer() const { return timer; }
+    CBitmap* bitmap(int index) const
+    {
+        return index >= 0 && index < kNumEditorBitmaps ? editorBitmaps[index] : nullptr;
+    }
+    morva::FileWorker& jobs() { return worker; }
+
+    uint8_t guiOpen = 0;
+    uint8_t rexBusy = 0;
+    uint8_t timerBusy = 0;
+    uint8_t envelopeRowDirty = 0;
+    uint8_t dataFolderCheckPending = 1;
+    uint8_t rexScoreToBlankPatternOnly = 0;
+    float pendingDisplayField = 0;
+    int32_t waveformState = 0;
+    int32_t selectedPad = 0;
+    int32_t browserSubmenuCount = -1;
+    COptionMenu* browserSubmenus[128] = {};
+
+private:
+    MorvaDSP* engine;
+    morva::FileWorker worker;
+    CBitmap* editorBitmaps[kNumEditorBitmaps] = {};
+    CVSTGUITimer* timer = nullptr;
+};
