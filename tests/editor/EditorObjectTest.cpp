@@ -1,0 +1,148 @@
+// The editor object: its bitmaps and timer, the three timer periods, the
+// request slots run by the timer with the window closed, and its message boxes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "ADEditor.h"
+#include "EngineHarness.h"
+#include "OsDialogs.h"
+#include "ResourceTable.h"
+#include "SoundFixtures.h"
+
+using namespace morva;
+
+namespace
+{
+
+EditorParts makeEditor(TessiberEdit* effect)
+{
+    ADEditor* e = new ADEditor(effect);
+    return {e, e};
+}
+
+struct Plugin
+{
+    TessiberEdit* effect;
+    ADEditor* editor;
+
+    Plugin()
+    {
+        morva::test::currentScript() = morva::test::HostScript();
+        effect = new TessiberEdit(morva::test::scriptedMaster, makeEditor);
+        editor = static_cast<ADEditor*>(effect->getEditor());
+    }
+    ~Plugin() { delete effect; }
+};
+
+struct EditorObject : ::testing::Test
+{
+    void SetUp() override { CVSTGUITimer::setManualClock(true); }
+    void TearDown() override { CVSTGUITimer::setManualClock(false); }
+};
+
+std::string tmpFile(const std::string& name)
+{
+    const char* dir = std::getenv("MORVA_TEST_TMP");
+    std::string folder = dir ? dir : ".";
+    std::string cmd = "mkdir -p '" + folder + "'";
+    if (std::system(cmd.c_str()) != 0) return name;
+    return folder + "/" + name;
+}
+
+} // namespace
+
+TEST_F(EditorObject, ConstructionLoadsTheBitmapsAndStartsTheTimer)
+{
+    {
+        Plugin plugin;
+        ASSERT_NE(plugin.editor, nullptr);
+        EXPECT_TRUE(plugin.effect->getAeffect()->flags & effFlagsHasEditor);
+        for (int i = 0; i < ADEditor::kNumEditorBitmaps; ++i)
+        {
+            CBitmap* b = plugin.editor->bitmap(i);
+            ASSERT_NE(b, nullptr) << i;
+            const MorvaBitmapInfo* info = morvaBitmapInfo(ADEditor::kEditorBitmapIds[i]);
+            ASSERT_NE(info, nullptr);
+            EXPECT_EQ(b->getWidth(), info->width) << ADEditor::kEditorBitmapIds[i];
+            EXPECT_EQ(b->getHeight(), info->height) << ADEditor::kEditorBitmapIds[i];
+        }
+        ERect* rect = nullptr;
+        ASSERT_TRUE(plugin.editor->getRect(&rect));
+        EXPECT_EQ(rect->right, 597);
+        EXPECT_EQ(rect->bottom, 700);
+        ASSERT_NE(plugin.editor->getTimer(), nullptr);
+        EXPECT_TRUE(plugin.editor->getTimer()->isRunning());
+        EXPECT_EQ(plugin.editor->getTimer()->getFireTime(), 240);
+        EXPECT_EQ(plugin.editor->guiOpen, 0);
+        EXPECT_EQ(plugin.editor->dataFolderCheckPending, 1);
+        EXPECT_GE(CVSTGUITimer::nextDueIn(), 0);
+    }
+    // Gone with the plug-in: no timer is left to tick.
+    EXPECT_EQ(CVSTGUITimer::nextDueIn(), -1);
+}
+
+TEST_F(EditorObject, TimerPeriodsFollowTheWindow)
+{
+    Plugin plugin;
+    CVSTGUITimer* timer = plugin.editor->getTimer();
+    AEffect* e = plugin.effect->getAeffect();
+    e->dispatcher(e, effEditOpen, 0, 0, nullptr, 0);
+    EXPECT_EQ(plugin.editor->guiOpen, 1);
+    EXPECT_EQ(timer->getFireTime(), 40);
+    e->dispatcher(e, effEditClose, 0, 0, nullptr, 0);
+    EXPECT_EQ(plugin.editor->guiOpen, 0);
+    EXPECT_EQ(timer->getFireTime(), 150);
+    EXPECT_EQ(plugin.editor->dataFolderCheckPending, 1);
+    // A second close does nothing.
+    e->dispatcher(e, effEditClose, 0, 0, nullptr, 0);
+    EXPECT_EQ(timer->getFireTime(), 150);
+
+    // The folder check runs once per opening, at the first idle.
+    e->dispatcher(e, effEditOpen, 0, 0, nullptr, 0);
+    EXPECT_EQ(plugin.editor->dataFolderCheckPending, 1);
+    e->dispatcher(e, effEditIdle, 0, 0, nullptr, 0);
+    EXPECT_EQ(plugin.editor->dataFolderCheckPending, 0);
+    e->dispatcher(e, effEditClose, 0, 0, nullptr, 0);
+}
+
+TEST_F(EditorObject, QueuedLoadsRunOnTheTimerWithTheWindowClosed)
+{
+    Plugin plugin;
+    const std::string first = tmpFile("editor-first.wav");
+    const std::string second = tmpFile("editor-second.wav");
+    morva::test::writeFile(first, morva::test::wavPcm(morva::test::makeIntSignal(16, 2, 500), 44100));
+    morva::test::writeFile(second, morva::test::wavPcm(morva::test::makeIntSignal(16, 2, 900), 44100));
+
+    plugin.editor->queueSampleLoad(first.c_str(), 1, 5);
+    plugin.editor->queueSampleLoad(second.c_str(), 1, 5);
+    EXPECT_EQ(plugin.effect->padHasSample[5], 0);
+    CVSTGUITimer::advance(239);
+    EXPECT_EQ(plugin.effect->padHasSample[5], 0);
+    CVSTGUITimer::advance(1);
+    // Only the newer request ran.
+    EXPECT_EQ(plugin.effect->padHasSample[5], 1);
+    EXPECT_EQ(plugin.effect->padSourceFrames[5], 900);
+    EXPECT_EQ(std::string(plugin.effect->padPaths[5]), second);
+}
+
+TEST_F(EditorObject, NotifyAnswersOnlyTheTimersMessage)
+{
+    Plugin plugin;
+    EXPECT_EQ(plugin.editor->notify(nullptr, "some other message"), kMessageUnknown);
+    EXPECT_EQ(plugin.editor->notify(nullptr, CVSTGUITimer::kMsgTimer), kMessageNotified);
+}
+
+TEST_F(EditorObject, MessageBoxesNeverAnswerYes)
+{
+    os::HeadlessDialogs dialogs;
+    os::setDialogs(&dialogs);
+    dialogs.queueAnswer(os::MessageAnswer::yes);
+    EXPECT_FALSE(ADEditor::showMessage("caption", "text"));
+    EXPECT_FALSE(ADEditor::showNumberMessage("number", 7));
+    os::setDialogs(nullptr);
+    ASSERT_EQ(dialogs.calls.size(), 2u);
+    EXPECT_EQ(dialogs.calls[0].caption, "caption");
+    EXPECT_EQ(dialogs.calls[1].text, "  7");
+}
