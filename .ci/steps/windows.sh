@@ -108,6 +108,7 @@ if [ -f host/CMakeLists.txt ]; then
     echo "[windows] morva-render.exe --plugin $dll ${args[*]} --out $BUILD/demo.wav"
     tools/windows/wine-run "$render" --plugin "$dll" "${args[@]}" --out "$BUILD/demo.wav" ||
         fail "morva-render.exe under Wine"
+    echo # the plug-in's messages may end without one
     g++ -O2 -std=c++17 tools/windows/wavcmp.cpp -o "$BUILD/wavcmp"
     "$BUILD/wavcmp" "$BUILD/demo.wav" "$LINUX_DEMO" "$DEMO_TOLERANCE" ||
         fail "the Windows render differs from the Linux render by more than $DEMO_TOLERANCE"
