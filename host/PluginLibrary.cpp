@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include "PluginLibrary.h"
 
 #if defined(_WIN32)
@@ -46,7 +47,13 @@ void* findSymbol(void* handle, const char* name)
     return dlsym(handle, name);
 }
 
-void freeLibrary(void* handle) { dlclose(handle); }
+// MORVA_KEEP_LIBRARY keeps the library loaded after its effect is closed (for
+// the sanitizer runs, which would otherwise report what system libraries
+// loaded with it keep from their initialisers).
+void freeLibrary(void* handle)
+{
+    if (!std::getenv("MORVA_KEEP_LIBRARY")) dlclose(handle);
+}
 
 #endif
 

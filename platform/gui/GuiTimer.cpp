@@ -43,12 +43,28 @@ struct Registry
     }
 };
 
+Registry* theRegistry = nullptr;
+
 Registry& registry()
 {
-    // Never destroyed: timers may outlive the static destructors of other units.
-    static Registry* r = new Registry;
+    // Not a static object itself: timers may outlive the static destructors
+    // of other units. The reaper below frees it when the library unloads
+    // with no timer left (a host unloading the plug-in).
+    static Registry* r = theRegistry = new Registry;
     return *r;
 }
+
+struct RegistryReaper
+{
+    ~RegistryReaper()
+    {
+        if (theRegistry && theRegistry->records.empty() && theRegistry->firings.empty())
+        {
+            delete theRegistry;
+            theRegistry = nullptr;
+        }
+    }
+} registryReaper;
 
 uint64_t steadyNow()
 {

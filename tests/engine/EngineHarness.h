@@ -2,6 +2,7 @@
 // engine makes, and records what the engine tells its editor.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -48,13 +49,49 @@ public:
 
     void setParameter(int32_t index, float value) override { params.emplace_back(index, value); }
     void renderPreCalc(int32_t pad, int32_t mode) override { renders.emplace_back(pad, mode); }
-    void queueSampleListing(const char*, int32_t, int32_t) override {}
-    void queueSampleLoad(const char*, int32_t, int32_t) override {}
-    void listSampleFolder(int32_t) override {}
-    bool loadSampleFile(const char*, int32_t, int32_t) override { return false; }
-    bool loadGrooveFile(const char*) override { return false; }
-    bool saveGrooveFile(const char*) override { return false; }
+    // Every job the engine asked for, as "kind pad value path".
+    std::vector<std::string> jobs;
+    bool loadSucceeds = false;
+    std::vector<std::string> browserPaths; // answers of browserEntryPath, by code - 2
+
+    void queueSampleListing(const char* path, int32_t value, int32_t pad) override
+    {
+        jobs.push_back(job("queueListing", pad, value, path));
+    }
+    void queueSampleLoad(const char* path, int32_t value, int32_t pad) override
+    {
+        jobs.push_back(job("queueLoad", pad, value, path));
+    }
+    void listSampleFolder(int32_t pad) override { jobs.push_back(job("list", pad, 0, "")); }
+    bool loadSampleFile(const char* path, int32_t pad, int32_t value) override
+    {
+        jobs.push_back(job("load", pad, value, path));
+        return loadSucceeds;
+    }
+    bool loadGrooveFile(const char* path) override
+    {
+        jobs.push_back(job("loadGroove", -1, 0, path));
+        return false;
+    }
+    bool saveGrooveFile(const char* path) override
+    {
+        jobs.push_back(job("saveGroove", -1, 0, path));
+        return false;
+    }
     void clearBrowserTables(bool) override {}
+    bool browserEntryPath(int32_t category, int32_t code, char* path, int32_t size) override
+    {
+        const int32_t i = code - 2;
+        if (i < 0 || i >= (int32_t)browserPaths.size()) return false;
+        std::snprintf(path, (size_t)size, "%s", browserPaths[(size_t)i].c_str());
+        return true;
+    }
+
+    static std::string job(const char* kind, int32_t pad, int32_t value, const char* path)
+    {
+        return std::string(kind) + " " + std::to_string(pad) + " " + std::to_string(value) + " " +
+               (path ? path : "");
+    }
 
     int count(int32_t index) const
     {
