@@ -2,8 +2,12 @@
 // through them.
 #include <new>
 
-#include "ADEditor.h"
 #include "TessiberEdit.h"
+#if defined(MORVA_NO_EDITOR)
+#include "FileWorker.h"
+#else
+#include "ADEditor.h"
+#endif
 
 #if defined(_WIN32)
 #define MORVA_EXPORT extern "C" __declspec(dllexport)
@@ -14,6 +18,34 @@
 namespace
 {
 
+#if defined(MORVA_NO_EDITOR)
+
+// A build without the editor (the Windows one, for now): no window
+// (effFlagsHasEditor stays clear), and the window-less worker loads and
+// renders samples. The plug-in owns it.
+class MorvaWithoutEditor : public TessiberEdit
+{
+public:
+    explicit MorvaWithoutEditor(audioMasterCallback audioMaster)
+        : TessiberEdit(audioMaster, makeWorker)
+    {
+    }
+    ~MorvaWithoutEditor() override
+    {
+        EngineWorker* worker = getWorker();
+        setWorker(nullptr);
+        delete worker;
+    }
+
+private:
+    static EditorParts makeWorker(TessiberEdit* effect)
+    {
+        return {nullptr, new (std::nothrow) morva::FileWorker(effect)};
+    }
+};
+
+#else
+
 // The editor object lives as long as the plug-in; the SDK base deletes it.
 EditorParts makeEditor(TessiberEdit* effect)
 {
@@ -21,11 +53,17 @@ EditorParts makeEditor(TessiberEdit* effect)
     return {editor, editor};
 }
 
+#endif
+
 } // namespace
 
 AudioEffect* createEffectInstance(audioMasterCallback audioMaster)
 {
+#if defined(MORVA_NO_EDITOR)
+    return new (std::nothrow) MorvaWithoutEditor(audioMaster);
+#else
     return new (std::nothrow) TessiberEdit(audioMaster, makeEditor);
+#endif
 }
 
 MORVA_EXPORT AEffect* VSTPluginMain(audioMasterCallback audioMaster)

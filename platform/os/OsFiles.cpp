@@ -90,6 +90,37 @@ bool matchFrom(const char* w, const char* n)
     return *w == 0;
 }
 
+// The listing order on every platform: the folder's own entries "." and ".."
+// first (when present and admitted by the wildcard), then the rest in name
+// order without regard to case.
+void orderEntries(std::vector<FindData>& entries, std::vector<FindData>& rest, bool sawDot,
+                  bool sawDotDot, const char* wildcard)
+{
+    for (const char* special : {".", ".."})
+    {
+        bool present = special[1] ? sawDotDot : sawDot;
+        if (present && wildcardMatch(wildcard, special))
+        {
+            FindData d{};
+            std::strcpy(d.name, special);
+            d.isFolder = true;
+            entries.push_back(d);
+        }
+    }
+    std::sort(rest.begin(), rest.end(),
+              [](const FindData& a, const FindData& b)
+              {
+                  for (size_t i = 0;; ++i)
+                  {
+                      int ca = foldCase(a.name[i]), cb = foldCase(b.name[i]);
+                      if (ca != cb) return ca < cb;
+                      if (!ca) break;
+                  }
+                  return std::strcmp(a.name, b.name) < 0;
+              });
+    entries.insert(entries.end(), rest.begin(), rest.end());
+}
+
 } // namespace
 
 char nativeSeparator()
@@ -119,14 +150,8 @@ bool wildcardMatch(const char* wildcard, const char* name)
 
 struct FolderSearch::State
 {
-#if defined(_WIN32)
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    WIN32_FIND_DATAA data{};
-    bool pending = false;
-#else
     std::vector<FindData> entries;
     size_t cursor = 0;
-#endif
 };
 
 FolderSearch::FolderSearch() : state(nullptr) {}
@@ -144,41 +169,55 @@ bool FolderSearch::isOpen() const
 void FolderSearch::close()
 {
     if (!state) return;
-#if defined(_WIN32)
-    if (state->handle != INVALID_HANDLE_VALUE) FindClose(state->handle);
-#endif
     delete state;
     state = nullptr;
 }
 
 #if defined(_WIN32)
 
-static void fromWin32(const WIN32_FIND_DATAA& d, FindData& out)
-{
-    std::strncpy(out.name, d.cFileName, sizeof(out.name) - 1);
-    out.name[sizeof(out.name) - 1] = 0;
-    out.isFolder = (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    out.size = out.isFolder ? 0 : ((uint64_t)d.nFileSizeHigh << 32) | d.nFileSizeLow;
-}
-
+// The folder's names through FindFirstFileA/FindNextFileA on "folder\*", matched
+// here rather than by the system (whose wildcards also match the short 8.3
+// names, so "*.wav" would find "kick.wave").
 bool FolderSearch::first(const char* pattern, FindData& out)
 {
     close();
-    if (!pattern) return false;
+    if (!pattern || !*pattern) return false;
     std::string p = nativeCopy(pattern);
-    state = new State;
-    state->handle = FindFirstFileA(p.c_str(), &state->data);
-    if (state->handle == INVALID_HANDLE_VALUE) return false;
-    fromWin32(state->data, out);
-    return true;
-}
+    size_t cut = p.find_last_of('\\');
+    std::string folder = cut == std::string::npos ? std::string() : p.substr(0, cut + 1);
+    std::string wildcard = cut == std::string::npos ? p : p.substr(cut + 1);
+    if (wildcard.empty()) return false;
 
-bool FolderSearch::next(FindData& out)
-{
-    if (!state || state->handle == INVALID_HANDLE_VALUE) return false;
-    if (!FindNextFileA(state->handle, &state->data)) return false;
-    fromWin32(state->data, out);
-    return true;
+    WIN32_FIND_DATAA data;
+    HANDLE handle = FindFirstFileA((folder + "*").c_str(), &data);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    state = new State;
+    std::vector<FindData> rest;
+    bool sawDot = false, sawDotDot = false;
+    do
+    {
+        const char* name = data.cFileName;
+        if (std::strcmp(name, ".") == 0)
+        {
+            sawDot = true;
+            continue;
+        }
+        if (std::strcmp(name, "..") == 0)
+        {
+            sawDotDot = true;
+            continue;
+        }
+        if (!wildcardMatch(wildcard.c_str(), name)) continue;
+        if (std::strlen(name) >= sizeof(FindData::name)) continue;
+        FindData d{};
+        std::strcpy(d.name, name);
+        d.isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        d.size = d.isFolder ? 0 : ((uint64_t)data.nFileSizeHigh << 32) | data.nFileSizeLow;
+        rest.push_back(d);
+    } while (FindNextFileA(handle, &data));
+    FindClose(handle);
+    orderEntries(state->entries, rest, sawDot, sawDotDot, wildcard.c_str());
+    return next(out);
 }
 
 #else
@@ -227,33 +266,11 @@ bool FolderSearch::first(const char* pattern, FindData& out)
         rest.push_back(d);
     }
     closedir(dir);
-    // Windows lists a folder's own entries first; searches that rely on skipping
-    // them see the same here.
-    for (const char* special : {".", ".."})
-    {
-        bool present = special[1] ? sawDotDot : sawDot;
-        if (present && wildcardMatch(wildcard.c_str(), special))
-        {
-            FindData d{};
-            std::strcpy(d.name, special);
-            d.isFolder = true;
-            state->entries.push_back(d);
-        }
-    }
-    std::sort(rest.begin(), rest.end(),
-              [](const FindData& a, const FindData& b)
-              {
-                  for (size_t i = 0;; ++i)
-                  {
-                      int ca = foldCase(a.name[i]), cb = foldCase(b.name[i]);
-                      if (ca != cb) return ca < cb;
-                      if (!ca) break;
-                  }
-                  return std::strcmp(a.name, b.name) < 0;
-              });
-    state->entries.insert(state->entries.end(), rest.begin(), rest.end());
+    orderEntries(state->entries, rest, sawDot, sawDotDot, wildcard.c_str());
     return next(out);
 }
+
+#endif
 
 bool FolderSearch::next(FindData& out)
 {
@@ -261,8 +278,6 @@ bool FolderSearch::next(FindData& out)
     out = state->entries[state->cursor++];
     return true;
 }
-
-#endif
 
 // ------------------------------------------------------------------ user folders
 

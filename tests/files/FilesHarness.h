@@ -12,6 +12,14 @@
 #include "EngineHarness.h"
 #include "FileWorker.h"
 
+#if defined(_WIN32)
+// The Windows C runtime sets its environment with _putenv_s.
+inline int setenv(const char* name, const char* value, int)
+{
+    return _putenv_s(name, value);
+}
+#endif
+
 namespace morva::test
 {
 

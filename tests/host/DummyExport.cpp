@@ -6,7 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(_WIN32)
+#define DUMMY_EXPORT extern "C" __declspec(dllexport)
+#else
 #define DUMMY_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace
 {
@@ -29,7 +33,13 @@ DUMMY_EXPORT AEffect* VSTPluginMain(audioMasterCallback audioMaster) { return en
 
 #if defined(DUMMY_EXPORT_MAIN)
 // The old entry name; C++ does not allow a function called main with this
-// signature, so the symbol gets the name through an assembler label.
+// signature, so the symbol gets the name through an assembler label. A DLL
+// exports it under that name through a linker directive instead.
+#if defined(_WIN32)
+extern "C" AEffect* dummyMainEntry(audioMasterCallback audioMaster) { return entry(audioMaster); }
+__asm__(".section .drectve\n\t.ascii \" -export:main=dummyMainEntry\"\n\t.text");
+#else
 DUMMY_EXPORT AEffect* dummyMainEntry(audioMasterCallback audioMaster) __asm__("main");
 AEffect* dummyMainEntry(audioMasterCallback audioMaster) { return entry(audioMaster); }
+#endif
 #endif

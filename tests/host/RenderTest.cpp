@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/wait.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -32,6 +36,60 @@ struct RenderRun
     std::string out, err;
 };
 
+#if defined(_WIN32)
+
+std::string quote(const std::string& s) { return "\"" + s + "\""; }
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The same run without a shell: the environment setting ("NAME=value" or "")
+// is passed on by inheritance, the outputs go to files.
+RenderRun run(const std::string& args, const std::string& env = "")
+{
+    RenderRun result;
+    const std::string outFile = paths.tmp + "/stdout.txt", errFile = paths.tmp + "/stderr.txt";
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE out = CreateFileA(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE err = CreateFileA(errFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const size_t eq = env.find('=');
+    const std::string name = eq == std::string::npos ? "" : env.substr(0, eq);
+    if (!name.empty()) SetEnvironmentVariableA(name.c_str(), env.c_str() + eq + 1);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    std::string command = quote(paths.render) + " " + args;
+    if (out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
+        CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &process))
+    {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD code = 0;
+        if (GetExitCodeProcess(process.hProcess, &code)) result.exitCode = (int)code;
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    }
+    if (!name.empty()) SetEnvironmentVariableA(name.c_str(), nullptr);
+    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+    if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
+    result.out = readText(outFile);
+    result.err = readText(errFile);
+    return result;
+}
+
+#else
+
 std::string quote(const std::string& s) { return "'" + s + "'"; }
 
 RenderRun run(const std::string& args, const std::string& env = "")
@@ -53,6 +111,8 @@ RenderRun run(const std::string& args, const std::string& env = "")
     result.err = text.str();
     return result;
 }
+
+#endif
 
 std::string tmpFile(const std::string& name) { return paths.tmp + "/" + name; }
 

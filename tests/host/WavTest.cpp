@@ -201,18 +201,25 @@ TEST(WavWriterStreaming, RefusesUnusableSetups)
 class WavReaderInput : public ::testing::Test
 {
 protected:
+    // Files of this test alone: ctest runs the tests of the fixture side by side.
+    static std::string caseFile(const std::string& what)
+    {
+        return tmpPath(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                       "_" + what);
+    }
+
     // A valid two-channel float file with 4 frames.
     std::vector<uint8_t> validFile()
     {
         const float data[8] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f};
-        const std::string path = tmpPath("reader_base.wav");
+        const std::string path = caseFile("reader_base.wav");
         EXPECT_TRUE(writeWavFile(path, data, 4, 2, 44100));
         return readBytes(path);
     }
 
     bool read(const std::vector<uint8_t>& bytes, WavContents& wav, std::string* error = nullptr)
     {
-        const std::string path = tmpPath("reader_case.wav");
+        const std::string path = caseFile("reader_case.wav");
         writeBytes(path, bytes);
         return readWavFile(path, wav, error);
     }

@@ -43,6 +43,7 @@ std::vector<std::string> list(const std::string& pattern, std::vector<bool>* fol
     return names;
 }
 
+#if !defined(_WIN32)
 // Sets or clears an environment variable for one scope.
 struct EnvGuard
 {
@@ -65,6 +66,7 @@ struct EnvGuard
     std::string saved;
     bool had = false;
 };
+#endif
 
 } // namespace
 
@@ -110,6 +112,8 @@ TEST(OsDialogs, HeadlessAnswersFromItsQueues)
     EXPECT_EQ(d.calls.back().text, "/start");
 }
 
+#if !defined(_WIN32)
+// Linux only: the Windows defaults are the system dialogs.
 TEST(OsDialogs, LinuxDefaultsWriteToStderrAndCancel)
 {
     os::setDialogs(nullptr);
@@ -139,7 +143,10 @@ TEST(OsDialogs, LinuxDefaultsWriteToStderrAndCancel)
     os::setDialogs(nullptr);
     EXPECT_NE(&os::dialogs(), &scripted);
 }
+#endif
 
+#if !defined(_WIN32)
+// Linux only: the Windows default hands the address to the shell.
 TEST(OsShell, HeadlessRecordsAndDefaultNeedsADisplay)
 {
     os::HeadlessShell scripted;
@@ -155,6 +162,7 @@ TEST(OsShell, HeadlessRecordsAndDefaultNeedsADisplay)
               std::string::npos);
     EXPECT_FALSE(os::shell().openUrl(""));
 }
+#endif
 
 TEST(OsFiles, WildcardsMatchWithoutCase)
 {
@@ -219,6 +227,8 @@ TEST(OsFiles, FolderSearchListsLikeFindFirstFile)
     EXPECT_FALSE(search.first(nullptr, d));
 }
 
+#if !defined(_WIN32)
+// Linux only; tests/windows checks the Windows folders.
 TEST(OsFiles, UserFoldersFollowXdgAndTheOverride)
 {
     char buf[512];
@@ -261,6 +271,7 @@ TEST(OsFiles, UserFoldersFollowXdgAndTheOverride)
         EXPECT_FALSE(os::userFolder(os::UserFolder::appData, buf, sizeof(buf)));
     }
 }
+#endif
 
 TEST(OsFiles, FoldersAndPaths)
 {
@@ -280,6 +291,11 @@ TEST(OsFiles, FoldersAndPaths)
 
     char p[] = "c:\\Morva\\Kits/House.vdk";
     os::toNativeSeparators(p);
+#if defined(_WIN32)
+    EXPECT_STREQ(p, "c:\\Morva\\Kits\\House.vdk");
+    EXPECT_EQ(os::nativeSeparator(), '\\');
+#else
     EXPECT_STREQ(p, "c:/Morva/Kits/House.vdk");
     EXPECT_EQ(os::nativeSeparator(), '/');
+#endif
 }

@@ -46,7 +46,11 @@ std::string tempPath(const char* name)
     const char* env = getenv("MORVA_TEST_TMP");
     std::string dir = env != nullptr && env[0] != 0 ? env : "/tmp/morva-rex-test";
     for (size_t i = 1; i <= dir.size(); ++i)
+#if defined(_WIN32)
+        if (i == dir.size() || dir[i] == '/') mkdir(dir.substr(0, i).c_str()); // no mode there
+#else
         if (i == dir.size() || dir[i] == '/') mkdir(dir.substr(0, i).c_str(), 0755);
+#endif
     return dir + "/" + name;
 }
 

@@ -17,7 +17,11 @@ inline std::string testDir()
     std::string dir = env != nullptr && env[0] != 0 ? env : "/tmp/morva-sound-test";
     // Make the folder and its parents.
     for (size_t i = 1; i <= dir.size(); ++i)
+#if defined(_WIN32)
+        if (i == dir.size() || dir[i] == '/') mkdir(dir.substr(0, i).c_str()); // no mode there
+#else
         if (i == dir.size() || dir[i] == '/') mkdir(dir.substr(0, i).c_str(), 0755);
+#endif
     return dir;
 }
 

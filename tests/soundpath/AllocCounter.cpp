@@ -8,7 +8,12 @@
 #endif
 #endif
 
+#if defined(_WIN32)
+#include <windows.h>
+#include <malloc.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <atomic>
 #include <cstddef>
@@ -34,15 +39,19 @@ using MallocFn = void* (*)(size_t);
 using CallocFn = void* (*)(size_t, size_t);
 using ReallocFn = void* (*)(void*, size_t);
 using FreeFn = void (*)(void*);
+#if !defined(_WIN32)
 using AlignedFn = void* (*)(size_t, size_t);
 using PosixAlignFn = int (*)(void**, size_t, size_t);
+#endif
 
 MallocFn realMalloc = nullptr;
 CallocFn realCalloc = nullptr;
 ReallocFn realRealloc = nullptr;
 FreeFn realFree = nullptr;
+#if !defined(_WIN32)
 AlignedFn realAligned = nullptr;
 PosixAlignFn realPosixAlign = nullptr;
+#endif
 
 // While the real functions are being looked up (the lookup itself may
 // allocate) allocations come from this static arena and are never freed.
@@ -76,12 +85,21 @@ void resolve()
 {
     if (realMalloc || resolving) return;
     resolving = true;
+#if defined(_WIN32)
+    // The C runtime DLL's own functions, behind the ones this file defines.
+    HMODULE crt = GetModuleHandleA("msvcrt.dll");
+    realCalloc = (CallocFn)(void*)GetProcAddress(crt, "calloc");
+    realRealloc = (ReallocFn)(void*)GetProcAddress(crt, "realloc");
+    realFree = (FreeFn)(void*)GetProcAddress(crt, "free");
+    realMalloc = (MallocFn)(void*)GetProcAddress(crt, "malloc");
+#else
     realCalloc = (CallocFn)dlsym(RTLD_NEXT, "calloc");
     realRealloc = (ReallocFn)dlsym(RTLD_NEXT, "realloc");
     realFree = (FreeFn)dlsym(RTLD_NEXT, "free");
     realAligned = (AlignedFn)dlsym(RTLD_NEXT, "aligned_alloc");
     realPosixAlign = (PosixAlignFn)dlsym(RTLD_NEXT, "posix_memalign");
     realMalloc = (MallocFn)dlsym(RTLD_NEXT, "malloc");
+#endif
     resolving = false;
 }
 
@@ -171,6 +189,7 @@ extern "C"
         realFree(p);
     }
 
+#if !defined(_WIN32) // the Windows C runtime has neither of these two
     void* aligned_alloc(size_t alignment, size_t n)
     {
         if (!realAligned) resolve();
@@ -184,6 +203,7 @@ extern "C"
         note();
         return realPosixAlign(out, alignment, n);
     }
+#endif
 
 } // extern "C"
 
@@ -206,6 +226,18 @@ void* operator new[](size_t n, const std::nothrow_t&) noexcept
 {
     return malloc(n ? n : 1);
 }
+#if defined(_WIN32)
+// Aligned blocks come from the C runtime's _aligned_malloc, freed by _aligned_free.
+void* operator new(size_t n, std::align_val_t a)
+{
+    note();
+    void* p = _aligned_malloc(n ? n : 1, (size_t)a);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+#define MORVA_FREE_ALIGNED(p) _aligned_free(p)
+#else
+#define MORVA_FREE_ALIGNED(p) free(p)
 void* operator new(size_t n, std::align_val_t a)
 {
     void* p = nullptr;
@@ -213,6 +245,7 @@ void* operator new(size_t n, std::align_val_t a)
         throw std::bad_alloc();
     return p;
 }
+#endif
 void* operator new[](size_t n, std::align_val_t a)
 {
     return operator new(n, a);
@@ -235,19 +268,19 @@ void operator delete[](void* p, size_t) noexcept
 }
 void operator delete(void* p, std::align_val_t) noexcept
 {
-    free(p);
+    MORVA_FREE_ALIGNED(p);
 }
 void operator delete[](void* p, std::align_val_t) noexcept
 {
-    free(p);
+    MORVA_FREE_ALIGNED(p);
 }
 void operator delete(void* p, size_t, std::align_val_t) noexcept
 {
-    free(p);
+    MORVA_FREE_ALIGNED(p);
 }
 void operator delete[](void* p, size_t, std::align_val_t) noexcept
 {
-    free(p);
+    MORVA_FREE_ALIGNED(p);
 }
 
 #endif
