@@ -38,7 +38,7 @@ fail() {
 }
 
 # ------------------------------------------------------------ 1. packages
-wanted=($(sed -e 's/#.*//' deps/win.txt) wine32:i386)
+wanted=($(sed -e 's/#.*//' tools/windows/packages.txt) wine32:i386)
 missing=()
 for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -233,7 +233,7 @@ for w in "${want[@]}"; do
     declare -F "build_$w" >/dev/null || die "unknown library: $w (known: ${ALL_LIBS[*]})"
 done
 
-command -v "$HOST-g++-posix" >/dev/null || die "$HOST-g++-posix is missing (install the packages in deps/win.txt)"
+command -v "$HOST-g++-posix" >/dev/null || die "$HOST-g++-posix is missing (install the packages in tools/windows/packages.txt)"
 [ -f "/usr/$HOST/lib/libz.a" ] || die "libz-mingw-w64-dev is missing"
 
 mkdir -p "$PREFIX/.stamps"
