@@ -550,6 +550,21 @@ SoundError SoundReader::finishOpen(State* opened, const char* name)
 {
     SoundError code = kSoundOk;
     char detail[200] = {};
+    // A header that states an absurd channel count or rate is refused before
+    // the decoder sees it: some decoders spend minutes on such headers.
+    {
+        int64_t channels = 0, rate = 0;
+        if (sniffChannelsAndRate(opened->source, &channels, &rate))
+        {
+            if (channels <= 0 || channels > kSoundMaxChannels) code = kSoundErrBadChannels;
+            else if (rate <= 0 || rate > kSoundMaxRate) code = kSoundErrBadRate;
+            if (code != kSoundOk)
+            {
+                delete opened;
+                return fail(code, name);
+            }
+        }
+    }
     {
         std::lock_guard<std::mutex> lock(openMutex());
         opened->sf = sf_open_virtual(&opened->io, SFM_READ, &opened->sfinfo, &opened->source);
