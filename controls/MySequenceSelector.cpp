@@ -1,0 +1,125 @@
+#include "MySequenceSelector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "TextFormat.h"
+
+namespace
+{
+constexpr int kSlotWidth = 20;
+constexpr int kRowHeight = 17; // one row of the strip: empty, used, selected
+constexpr CCoord kSlotsLeft = 300;
+} // namespace
+
+MySequenceSelector::MySequenceSelector(const CRect& size, CControlListener* listener, long tag,
+                                       CBitmap* background, long style)
+    : CControl(size, listener, tag, background), style(style)
+{
+    slotStrip = new CBitmap(174);
+}
+
+MySequenceSelector::MySequenceSelector(const MySequenceSelector& o)
+    : CControl(o), selection(o.selection), dragSource(o.dragSource), selectedRect(o.selectedRect),
+      slotStrip(o.slotStrip), style(o.style)
+{
+    std::memcpy(slotUsed, o.slotUsed, sizeof(slotUsed));
+    if (slotStrip) slotStrip->remember();
+}
+
+MySequenceSelector::~MySequenceSelector()
+{
+    if (slotStrip) slotStrip->forget();
+}
+
+bool MySequenceSelector::isTypeOf(const char* type) const
+{
+    return (type && std::strcmp(type, "MySequenceSelector") == 0) || CView::isTypeOf(type);
+}
+
+void MySequenceSelector::setCursor(CCursorType type)
+{
+    if (CFrame* f = getFrame()) f->setCursor(type);
+}
+
+void MySequenceSelector::select(int index)
+{
+    selection = std::clamp(index, 0, kSlots - 1);
+    selectedRect(kSlotsLeft + kSlotWidth * selection, 5, 321 + kSlotWidth * selection, 23);
+    setDirty(true);
+}
+
+void MySequenceSelector::setSlotUsed(int index, float v)
+{
+    if (index < 0 || index >= kSlots) return;
+    slotUsed[index] = v > 0.f ? 1.f : 0.f;
+}
+
+int MySequenceSelector::slotAt(const CPoint& where)
+{
+    return std::clamp(truncToInt(where.x - 299) / kSlotWidth, 0, kSlots - 1);
+}
+
+CMouseEventResult MySequenceSelector::onMouseDown(CPoint& where, const long& buttons)
+{
+    if (!(buttons & kLButton)) return kMouseEventNotHandled;
+    const int previous = selection;
+    dragSource = -1;
+    beginEdit();
+    const int slot = slotAt(where);
+    selection = slot;
+    value = (float)slot / 12.f;
+    if (buttons & kAlt)
+    {
+        // A copy drag: the release names the target.
+        dragSource = slot;
+        setCursor(kCursorCopy);
+        if (slot != previous && listener) listener->valueChanged(this);
+        return kMouseEventHandled;
+    }
+    if (slot != previous && listener) listener->valueChanged(this);
+    endEdit();
+    return onMouseMoved(where, buttons);
+}
+
+CMouseEventResult MySequenceSelector::onMouseMoved(CPoint& where, const long& buttons)
+{
+    if (buttons & kAlt) setCursor(kCursorCopy);
+    return kMouseEventHandled;
+}
+
+CMouseEventResult MySequenceSelector::onMouseUp(CPoint& where, const long& buttons)
+{
+    setCursor(kCursorDefault);
+    if (dragSource >= 0 && size.pointInsideWithEdges(where))
+    {
+        const int target = slotAt(where);
+        selection = target;
+        if (target != dragSource)
+        {
+            value = (float)target / 12.f;
+            if (listener) listener->valueChanged(this);
+        }
+    }
+    dragSource = -1;
+    endEdit();
+    return kMouseEventHandled;
+}
+
+void MySequenceSelector::draw(CDrawContext* context)
+{
+    if (slotStrip && context)
+    {
+        const int w = truncToInt(getWidth() / kSlots);
+        select(truncToInt(std::floor(12.f * value)));
+        for (int i = 0; i < kSlots; ++i)
+        {
+            const CCoord x = kSlotsLeft + i * w;
+            slotStrip->draw(context, CRect(x, 5, x + w, 22),
+                            CPoint(i * w, slotUsed[i] > 0.f ? kRowHeight : 0));
+        }
+        slotStrip->draw(context, selectedRect, CPoint(selection * w, 2 * kRowHeight));
+    }
+    setDirty(false);
+}

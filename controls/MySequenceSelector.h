@@ -1,0 +1,56 @@
+// The sequence (chain) selector at the top of the editor window (tag 3, frame
+// rectangle (299, 4) to (539, 21); it draws at those fixed frame coordinates):
+// the 12 chains of the selected pad as a row of slots of 20 pixels.
+//
+// The strip (PNG 174, 240 x 51) holds three rows of 17 pixels: empty, used and
+// selected slots.
+//
+// A left click selects a slot: value = slot / 12, reported when the selection
+// changed. An Alt-press starts a copy drag (dragSource = the pressed slot); its
+// release on another slot inside the control reports value = target / 12 with
+// dragSource still holding the source, whether Alt is still held or not; every
+// release clears dragSource. The selector does not record lastMouseButtons.
+#pragma once
+
+#include "Toolkit.h"
+
+class MySequenceSelector : public CControl
+{
+public:
+    static constexpr int kSlots = 12;
+
+    // style has no effect (the editor passes 1); background is not drawn.
+    MySequenceSelector(const CRect& size, CControlListener* listener, long tag,
+                       CBitmap* background = nullptr, long style = 1);
+    ~MySequenceSelector() override;
+    MySequenceSelector& operator=(const MySequenceSelector&) = delete;
+
+    void draw(CDrawContext* context) override;
+    CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
+    CMouseEventResult onMouseUp(CPoint& where, const long& buttons) override;
+    CMouseEventResult onMouseMoved(CPoint& where, const long& buttons) override;
+    bool isTypeOf(const char* type) const override;
+    CView* newCopy() const override { return new MySequenceSelector(*this); }
+
+    // Selects slot index (limited to 0..11) and places the highlight.
+    void select(int index);
+    // Marks chain index (0..11; others are ignored) as used when v > 0.
+    void setSlotUsed(int index, float v);
+
+    // Slot under a point (frame coordinates): 20 pixels a slot from x 299,
+    // limited to 0..11.
+    static int slotAt(const CPoint& where);
+
+    int selection = 0;
+    int dragSource = -1;
+    CRect selectedRect;
+    float slotUsed[kSlots] = {};
+    CBitmap* slotStrip = nullptr; // PNG 174
+
+protected:
+    MySequenceSelector(const MySequenceSelector& other);
+
+private:
+    void setCursor(CCursorType type);
+    long style;
+};
