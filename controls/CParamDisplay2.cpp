@@ -14,7 +14,8 @@ namespace
 // Copies at most `count` characters of src into dst at `at`; returns the new end.
 int put(char* dst, int at, const char* src, int count = 32)
 {
-    for (int i = 0; i < count && src[i] && at < 31; ++i) dst[at++] = src[i];
+    for (int i = 0; i < count && src[i] && at < 31; ++i)
+        dst[at++] = src[i];
     dst[at] = 0;
     return at;
 }
@@ -187,8 +188,7 @@ void CParamDisplay2::setDragRange()
     dragRange = rangeOfFormat(displayFormat);
 }
 
-void CParamDisplay2::formatText(int format, float v, float timeLength, float timeRate,
-                                char out[32])
+void CParamDisplay2::formatText(int format, float v, float timeLength, float timeRate, char out[32])
 {
     std::memset(out, 0, 32);
     std::memcpy(out, "     ", 5);
@@ -374,7 +374,8 @@ void CParamDisplay2::drawBrightText(CDrawContext* context, const char* string)
     if (string) std::strncpy(padded, string, 31);
     const int count = brightCount(displayFormat, padded);
     // Short texts are padded with blanks up to the three characters drawn.
-    for (int i = (int)strnlen(padded, 31); i < count && i < 3; ++i) padded[i] = ' ';
+    for (int i = (int)strnlen(padded, 31); i < count && i < 3; ++i)
+        padded[i] = ' ';
     drawGlyphs(context, brightFont, padded, count, true);
 }
 

@@ -91,8 +91,7 @@ public:
     // the terminator are part of it, since some formats draw a fixed count).
     void buildText(char out[32]) const;
     // The same for any format, value and time scale.
-    static void formatText(int format, float value, float timeLength, float timeRate,
-                           char out[32]);
+    static void formatText(int format, float value, float timeLength, float timeRate, char out[32]);
     // Pixels for a full 0..1 sweep of a format.
     static float rangeOfFormat(int format);
     // Characters drawBrightText draws of a text in a format.

@@ -5,8 +5,8 @@
 #include <cstring>
 
 MyVerticalSlider::MyVerticalSlider(const CRect& size, CControlListener* listener, long tag,
-                                   long iMinPos, long iMaxPos, CBitmap* handle,
-                                   CBitmap* background, const CPoint& offset, const long style)
+                                   long iMinPos, long iMaxPos, CBitmap* handle, CBitmap* background,
+                                   const CPoint& offset, const long style)
     : CSlider(size, listener, tag, iMinPos, iMaxPos, handle, background, offset, style | kVertical)
 {
 }
@@ -55,7 +55,9 @@ void MyVerticalSlider::draw(CDrawContext* context)
     CRect handle;
     getHandleRect(handle);
     const CCoord bottom = size.bottom;
-    if (bottom - kBottomGap >= handle.top + 23)
+    // The handle's place is computed in floating point; a hair's breadth below
+    // a whole row still counts as that row.
+    if (bottom - kBottomGap >= handle.top + 23 - 1e-6)
     {
         const CCoord x = handle.left + kLineColumn;
         context->setLineWidth(1);

@@ -66,7 +66,8 @@ SampleEditorDisplay::SampleEditorDisplay(const CRect& size, CControlListener* li
         cosTable[i] = 0.5f + 0.5f * std::cos(angle);
         sinTable[i] = 0.5f + 0.5f * std::sin(angle);
     }
-    for (float& r : randomTable) r = (float)(std::rand() % 100) * 0.01f;
+    for (float& r : randomTable)
+        r = (float)(std::rand() % 100) * 0.01f;
     std::memset(droppedPath, 0, sizeof(droppedPath));
     std::memset(infoLine1, 0, sizeof(infoLine1));
     std::memset(infoLine2, 0, sizeof(infoLine2));

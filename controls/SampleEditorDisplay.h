@@ -146,8 +146,7 @@ public:
     // The "PRECALC" and "  LFO " tabs, the one of the shown page filled.
     virtual void drawPageTabs(CDrawContext* context);
     // A small horizontal bar: a 2-pixel position mark, or a bar from the centre.
-    virtual void drawValueBar(CDrawContext* context, CCoord x, CCoord y, float value,
-                              bool marker);
+    virtual void drawValueBar(CDrawContext* context, CCoord x, CCoord y, float value, bool marker);
     // A 6 x 6 check box, filled from 0.01 on.
     virtual void drawCheckBox(CDrawContext* context, CCoord x, CCoord y, float value);
 
@@ -173,9 +172,9 @@ public:
     CBitmap* getEnvelopeBitmap() const { return envelopeBitmap; }
 
     // --- members, in the order the program keeps them ---------------------------
-    float cosTable[kTableSize];  // 0.5 + 0.5 cos(2 pi i / 65536)
-    float sinTable[kTableSize];  // 0.5 + 0.5 sin(2 pi i / 65536)
-    char droppedPath[kPathSize]; // first file of the latest accepted drop
+    float cosTable[kTableSize];   // 0.5 + 0.5 cos(2 pi i / 65536)
+    float sinTable[kTableSize];   // 0.5 + 0.5 sin(2 pi i / 65536)
+    char droppedPath[kPathSize];  // first file of the latest accepted drop
     int32_t pendingDropCount = 0; // 11 after a drop until the editor takes the path
     LfoRecordCopy lfoCopy;
     PreCalcRecordCopy preCalcCopy;

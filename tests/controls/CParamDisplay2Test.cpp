@@ -1,8 +1,8 @@
 // The parameter display: its texts by format, where and from which strip
 // their glyphs are drawn, the corner marks, and the drag gestures with their
 // reports and mouse words.
-#include "BitmapFonts.h"
 #include "CParamDisplay2.h"
+#include "BitmapFonts.h"
 #include "DisplayControlsKit.h"
 #include "EditorPalette.h"
 
@@ -70,14 +70,18 @@ TEST(ParamDisplayText, EveryFormatBuildsItsText)
         {kFormatNoteName, 127.f / 128.f, "G 8 "},
         {kFormatNoteName, 1.7f, "OFF"}, // beyond the range: held at 128
         {kFormatNoteName, -0.3f, "OFF"},
-        {kFormatDigit, 0.f, "\x02"
-                            "0"},
-        {kFormatDigit, 0.25f, "\x02"
-                              "2"},
-        {kFormatDigit, 1.f, "\x02"
-                            "8"},
-        {kFormatDigit, 40.f, "\x02"
-                             "9"}, // one digit whatever comes in
+        {kFormatDigit, 0.f,
+         "\x02"
+         "0"},
+        {kFormatDigit, 0.25f,
+         "\x02"
+         "2"},
+        {kFormatDigit, 1.f,
+         "\x02"
+         "8"},
+        {kFormatDigit, 40.f,
+         "\x02"
+         "9"}, // one digit whatever comes in
         {kFormatLoopBpm, 0.625f, "BPM 1x"},
         {kFormatLoopBpm, 0.f, "BPM fix"},
         {kFormatLoopBpm, 0.125f, "BPM /16"},
@@ -95,10 +99,12 @@ TEST(ParamDisplayText, EveryFormatBuildsItsText)
         {kFormatMidiCc, 1.f / 128.f, "  1"},
         {kFormatMidiCc, 127.f / 128.f, "127"},
         {kFormatMidiCc, 1.f, "OFF"},
-        {kFormatOutputPair, 0.f, "\x01"
-                                 "1/2"},
-        {kFormatOutputPair, 0.6f, "\x01"
-                                  "9/10"},
+        {kFormatOutputPair, 0.f,
+         "\x01"
+         "1/2"},
+        {kFormatOutputPair, 0.6f,
+         "\x01"
+         "9/10"},
         {kFormatOutputPair, 0.75f, "11/12"},
         {kFormatOutputPair, 1.f, "15/16"},
         {kFormatOutputPair, 3.f, "15/16"},
@@ -120,7 +126,8 @@ TEST(ParamDisplayText, EveryFormatBuildsItsText)
         {kFormatNoteName, std::nanf(""), "OFF"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(textOf(c.format, c.value), c.text) << "format " << c.format << " value " << c.value;
+        EXPECT_EQ(textOf(c.format, c.value), c.text)
+            << "format " << c.format << " value " << c.value;
 }
 
 TEST(ParamDisplayText, TimeFormatsUseTheLengthAndRate)
@@ -162,8 +169,8 @@ TEST(ParamDisplayText, SetTextKeepsAtMost31CharactersAndCapitalisesForNoteNames)
 
 TEST(ParamDisplayText, DragRangeFollowsTheFormat)
 {
-    const std::pair<int, float> cases[] = {{0, 768}, {21, 768}, {3, 80},  {12, 360},  {13, 360},
-                                           {17, 60}, {18, 60},  {19, 1600}, {24, 120}, {31, 16},
+    const std::pair<int, float> cases[] = {{0, 768},  {21, 768}, {3, 80},    {12, 360}, {13, 360},
+                                           {17, 60},  {18, 60},  {19, 1600}, {24, 120}, {31, 16},
                                            {27, 300}, {25, 300}, {99, 300}};
     CParamDisplay2 d(CRect(0, 0, 27, 9));
     for (auto [format, range] : cases)
@@ -201,7 +208,7 @@ TEST_F(ParamDisplayTest, BrightTextStartsThreeRightOneDownAndNudges)
 TEST_F(ParamDisplayTest, ShortTextsArePaddedToThreeAndFixedCountsStopAtTheTerminator)
 {
     auto* group = display(CRect(454, 640, 481, 649), kFormatGroup, 789, 0.f); // " -"
-    display(CRect(183, 563, 228, 572), kFormatLoopBpm, 757, 0.625f); // "BPM 1x", 8 counted
+    display(CRect(183, 563, 228, 572), kFormatLoopBpm, 757, 0.625f);          // "BPM 1x", 8 counted
     redraw();
     EXPECT_EQ(glyphAt(457, 641), glyphOfChar(' '));
     EXPECT_EQ(glyphAt(463, 641), glyphOfChar('-'));
@@ -226,7 +233,8 @@ TEST_F(ParamDisplayTest, StylesChooseTheStripOrNothing)
     EXPECT_EQ(glyphAt(315, 564, kDimMark), glyphOfChar(' ', 5));
     EXPECT_EQ(pixel(316, 564), kBlackCColor); // the dim drawer widens no last cell
     for (int x = 119; x < 146; ++x)
-        for (int y = 623; y < 632; ++y) ASSERT_EQ(pixel(x, y), kBlackCColor) << x << "," << y;
+        for (int y = 623; y < 632; ++y)
+            ASSERT_EQ(pixel(x, y), kBlackCColor) << x << "," << y;
 
     // Any other style draws the same text from the bright strip.
     d->setStyle(0);
@@ -263,14 +271,16 @@ TEST_F(ParamDisplayTest, HoverDrawsCornerMarksAndReports)
     const std::pair<int, int> marks[] = {{289, 563}, {290, 563}, {289, 565}, {333, 563},
                                          {332, 563}, {333, 565}, {333, 571}, {332, 571},
                                          {333, 569}, {289, 571}, {290, 571}, {289, 569}};
-    for (auto [x, y] : marks) EXPECT_EQ(pixel(x, y), accent) << x << "," << y;
+    for (auto [x, y] : marks)
+        EXPECT_EQ(pixel(x, y), accent) << x << "," << y;
     EXPECT_NE(pixel(291, 563), accent);
     EXPECT_NE(pixel(289, 566), accent);
 
     frame->mouseMoved(300, 590, 0);
     EXPECT_FALSE(d->hovered);
     redraw();
-    for (auto [x, y] : marks) EXPECT_NE(pixel(x, y), accent) << x << "," << y;
+    for (auto [x, y] : marks)
+        EXPECT_NE(pixel(x, y), accent) << x << "," << y;
 }
 
 // ------------------------------------------------------------------ gestures
@@ -279,7 +289,7 @@ namespace
 {
 struct Event
 {
-    char kind; // 'd' down, 'm' move, 'u' up
+    char kind;     // 'd' down, 'm' move, 'u' up
     double dx, dy; // from the press point (300, 567): right and up
     long word;
 };
@@ -342,13 +352,7 @@ TEST_F(ParamDisplayTest, DragGesturesGiveValuesReportsAndWords)
          {1, 1},
          "begin 769 | changed 769 0.100 | hover 769",
          0x402},
-        {"right press is not handled but recorded",
-         0.4f,
-         {{'d', 0, 0, 8}},
-         0.4f,
-         {2},
-         "",
-         8},
+        {"right press is not handled but recorded", 0.4f, {{'d', 0, 0, 8}}, 0.4f, {2}, "", 8},
         {"control+left resets to the default",
          0.4f,
          {{'d', 0, 0, 34}},
@@ -401,7 +405,8 @@ TEST_F(ParamDisplayTest, HiddenDisplaySwallowsPressesSilently)
     frame->mouseUp(200, 500, 0);
     EXPECT_FLOAT_EQ(d->getValue(), 0.3f);
     EXPECT_EQ(d->lastMouseButtons, 5);
-    for (const std::string& s : listener.log) EXPECT_EQ(s, "hover 757"); // entering only
+    for (const std::string& s : listener.log)
+        EXPECT_EQ(s, "hover 757"); // entering only
 }
 
 TEST_F(ParamDisplayTest, ReleaseRecordsItsWordAndTheNextDragStartsAtTheFormatRate)
@@ -448,7 +453,8 @@ TEST(ParamDisplaySnapshot, DisplaysOfTheWindowInAFewStates)
     {
         // Real artwork and window background.
         std::map<int, std::vector<unsigned char>> all;
-        for (int id = 128; id <= 175; ++id) all[id] = kit::realPng(id);
+        for (int id = 128; id <= 175; ++id)
+            all[id] = kit::realPng(id);
         guitest::installResources(all);
         guitest::RecordingListener listener;
         CFrame frame(CRect(0, 0, 597, 700), nullptr, nullptr);

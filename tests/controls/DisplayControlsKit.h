@@ -76,7 +76,8 @@ inline CColor frameColour(int k)
 inline std::vector<unsigned char> codedFrames(int w, int frameHeight, int frames)
 {
     std::vector<CColor> colours;
-    for (int k = 0; k < frames; ++k) colours.push_back(frameColour(k));
+    for (int k = 0; k < frames; ++k)
+        colours.push_back(frameColour(k));
     return guitest::bandsPng(w, frameHeight, colours);
 }
 // Image index of a pixel drawn from codedFrames, -1 when none.
@@ -93,7 +94,8 @@ public:
     explicit SnapshotSheet(int scale = 3) : scale(scale) {}
     ~SnapshotSheet()
     {
-        for (cairo_surface_t* s : parts) cairo_surface_destroy(s);
+        for (cairo_surface_t* s : parts)
+            cairo_surface_destroy(s);
     }
     SnapshotSheet(const SnapshotSheet&) = delete;
     SnapshotSheet& operator=(const SnapshotSheet&) = delete;
@@ -156,8 +158,10 @@ protected:
     void install(const std::map<int, std::vector<unsigned char>>& overrides = {})
     {
         std::map<int, std::vector<unsigned char>> all;
-        for (int id = 128; id <= 175; ++id) all[id] = realPng(id);
-        for (const auto& [id, png] : overrides) all[id] = png;
+        for (int id = 128; id <= 175; ++id)
+            all[id] = realPng(id);
+        for (const auto& [id, png] : overrides)
+            all[id] = png;
         guitest::installResources(std::move(all));
     }
     void makeFrame(bool windowBackground)
@@ -192,7 +196,8 @@ protected:
 inline std::string joined(const std::vector<std::string>& log)
 {
     std::string s;
-    for (const std::string& e : log) s += (s.empty() ? "" : " | ") + e;
+    for (const std::string& e : log)
+        s += (s.empty() ? "" : " | ") + e;
     return s;
 }
 
