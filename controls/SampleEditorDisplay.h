@@ -123,8 +123,7 @@ public:
     bool onDrop(CDragContainer* drag, const CPoint& where) override;
     void onDragEnter(CDragContainer* drag, const CPoint& where) override;
     void onDragLeave(CDragContainer* drag, const CPoint& where) override;
-    // The rocker switch's newCopy would slice this object; the display has none.
-    CView* newCopy() const override { return nullptr; }
+    // isTypeOf and newCopy stay the rocker switch's (a copy is a plain rocker switch).
 
     // --- page drawing entry points, called by draw() -------------------------
     // The page contents come with the pages themselves; for now each entry

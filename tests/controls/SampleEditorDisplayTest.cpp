@@ -145,6 +145,8 @@ TEST_F(SampleDisplayTest, StartsWithTheDefaultsOfItsMembers)
     EXPECT_EQ(d.traceColumns, 573);
     EXPECT_EQ(d.lastGlyphWidth, 5);
     EXPECT_EQ(d.lastMouseButtons, 0);
+    EXPECT_TRUE(d.isTypeOf("CRockerSwitch"));
+    EXPECT_EQ(d.getTag(), 861);
     for (int i = 0; i < SampleEditorDisplay::kColumns; ++i)
     {
         ASSERT_FLOAT_EQ(d.overviewLow[i], 0.5f);
