@@ -67,7 +67,7 @@ std::vector<float> snare(double rate)
         const double tone = (std::sin(2 * kPi * 185 * t) + 0.6 * std::sin(2 * kPi * 330 * t)) *
                             std::exp(-t * 28);
         const double rattle = lp.low(hp.high(noise.next())) * std::exp(-t * 16);
-        s[(size_t)i] = (float)(0.45 * tone + 0.9 * rattle);
+        s[(size_t)i] = (float)std::tanh(0.5 * tone + 0.8 * rattle) * 0.9f;
     }
     return s;
 }
