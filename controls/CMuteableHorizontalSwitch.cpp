@@ -60,15 +60,3 @@ long CMuteableHorizontalSwitch::imageIndex() const
     return index;
 }
 
-void CMuteableHorizontalSwitch::draw(CDrawContext* context)
-{
-    if (pBackground && context)
-    {
-        const CPoint from(0, (CCoord)imageIndex() * heightOfOneImage);
-        if (bTransparencyEnabled)
-            pBackground->drawTransparent(context, size, from);
-        else
-            pBackground->draw(context, size, from);
-    }
-    setDirty(false);
-}

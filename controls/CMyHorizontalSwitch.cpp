@@ -74,15 +74,3 @@ long CMyHorizontalSwitch::imageIndex() const
     return index;
 }
 
-void CMyHorizontalSwitch::draw(CDrawContext* context)
-{
-    if (pBackground && context)
-    {
-        const CPoint from(0, (CCoord)imageIndex() * heightOfOneImage);
-        if (bTransparencyEnabled)
-            pBackground->drawTransparent(context, size, from);
-        else
-            pBackground->draw(context, size, from);
-    }
-    setDirty(false);
-}

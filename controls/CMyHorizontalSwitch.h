@@ -17,8 +17,6 @@ public:
     CMyHorizontalSwitch(const CRect& size, CControlListener* listener, long tag, long subPixmaps,
                         CCoord heightOfOneImage, long iMaxPositions, CBitmap* background,
                         const CPoint& offset = CPoint(0, 0));
-
-    void draw(CDrawContext* context) override;
     CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const long& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const long& buttons) override;
@@ -26,7 +24,7 @@ public:
     CView* newCopy() const override { return new CMyHorizontalSwitch(*this); }
 
     // The strip image the current value shows.
-    long imageIndex() const;
+    long imageIndex() const override;
     double getSegmentWidth() const { return segmentWidth; }
 
 protected:

@@ -376,16 +376,18 @@ CHorizontalSwitch::CHorizontalSwitch(const CRect& size, CControlListener* listen
     setDefaultValue(0.f);
 }
 
+long CHorizontalSwitch::imageIndex() const
+{
+    long index =
+        iMaxPositions > 1 ? (long)(unitOf(value, vmin, vmax) * (iMaxPositions - 1) + 0.5f) : 0;
+    return std::clamp(index, 0l, subPixmaps > 0 ? subPixmaps - 1 : 0l);
+}
+
 void CHorizontalSwitch::draw(CDrawContext* context)
 {
-    if (pBackground && subPixmaps > 0)
-    {
-        long index =
-            iMaxPositions > 1 ? (long)(unitOf(value, vmin, vmax) * (iMaxPositions - 1) + 0.5f) : 0;
-        index = std::clamp(index, 0l, subPixmaps - 1);
-        blit(pBackground, context, size, CPoint(offset.x, offset.y + index * heightOfOneImage),
-             bTransparencyEnabled);
-    }
+    if (pBackground && context && subPixmaps > 0)
+        blit(pBackground, context, size,
+             CPoint(offset.x, offset.y + imageIndex() * heightOfOneImage), bTransparencyEnabled);
     setDirty(false);
 }
 

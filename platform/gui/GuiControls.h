@@ -225,6 +225,8 @@ public:
     CView* newCopy() const override { return new CHorizontalSwitch(*this); }
 
     long getMaxPositions() const { return iMaxPositions; }
+    // The strip image the value shows (0 .. subPixmaps - 1); draw blits it.
+    virtual long imageIndex() const;
 
 protected:
     CPoint offset;
