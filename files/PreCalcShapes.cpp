@@ -138,9 +138,10 @@ void preCalcSnap(PreCalcJob& job)
         }
         else
         {
+            // (An input sample that is not a number is silence here too.)
             const float g = (float)(i - i0 - M) / (float)M;
-            job.left[i] = g * job.left[i] + (1.f - g) * zl;
-            job.right[i] = g * job.right[i] + (1.f - g) * zr;
+            job.left[i] = g * finiteOr0(job.left[i]) + (1.f - g) * zl;
+            job.right[i] = g * finiteOr0(job.right[i]) + (1.f - g) * zr;
         }
     }
 }
