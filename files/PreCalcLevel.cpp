@@ -171,8 +171,8 @@ void preCalcPulseWidth(PreCalcJob& job)
                 ch[s0 + k] = readCycle(c, n, (float)s0 + (float)P * (float)k / (float)Pn);
             const int32_t rest = C - Pn;
             for (int32_t k = 0; k < rest; ++k)
-                ch[s0 + Pn + k] = readCycle(
-                    c, n, (float)(s0 + P) + (float)(C - P) * (float)k / (float)rest);
+                ch[s0 + Pn + k] =
+                    readCycle(c, n, (float)(s0 + P) + (float)(C - P) * (float)k / (float)rest);
         }
     }
     std::free(c);

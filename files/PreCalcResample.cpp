@@ -27,7 +27,8 @@ double preCalcBendPosition(const PreCalcJob& job, int32_t i, int32_t frames)
     const float ab = std::fabs(b);
     const float y = ab * w + (1.f - ab) * u;
     // The bent position leaves out the loop's Lc / N factor of the step.
-    const double p = (double)frames * (double)y * ((double)job.s / (double)job.e) * (double)job.len.P;
+    const double p =
+        (double)frames * (double)y * ((double)job.s / (double)job.e) * (double)job.len.P;
     if (!(p >= 0.0) || p > F) return F;
     return p;
 }
@@ -36,7 +37,7 @@ namespace
 {
 
 constexpr int32_t kSlices = 16;
-constexpr int32_t kEarly = 250;     // every slice is taken this many frames early
+constexpr int32_t kEarly = 250;      // every slice is taken this many frames early
 constexpr int32_t kFadeFrames = 400; // crossfades and the zero-crossing margin
 
 // One channel of the re-sequencer: h is the DC-blocked loop of lc frames
@@ -90,8 +91,7 @@ void SliceChannel::render(float* out, int32_t n, double q) const
         for (int32_t j = 0; j < n; ++j)
         {
             const double t = (double)j * q;
-            if (t >= (double)start[k + 1] - kFadeFrames && g < 0)
-                g = (int32_t)(kFadeFrames / q);
+            if (t >= (double)start[k + 1] - kFadeFrames && g < 0) g = (int32_t)(kFadeFrames / q);
             ++d;
             if (t >= (double)start[k + 1])
             {

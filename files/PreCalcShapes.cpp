@@ -217,12 +217,12 @@ void preCalcSub(PreCalcJob& job)
                 {
                     const bool sign = (run % 2 == 0) ? S : !S;
                     for (; j < n && (low[j] >= 0.f) == sign; ++j)
-                        if (run % 2 == 0) peak = S ? std::max(peak, low[j]) : std::min(peak, low[j]);
+                        if (run % 2 == 0)
+                            peak = S ? std::max(peak, low[j]) : std::min(peak, low[j]);
                 }
                 const int32_t len = j - j0;
                 for (int32_t k = 0; k < len; ++k)
-                    sub[j0 + k] =
-                        limit1(peak * a * std::sin(2.f * kPi * (float)k / (float)len));
+                    sub[j0 + k] = limit1(peak * a * std::sin(2.f * kPi * (float)k / (float)len));
                 j0 = j;
             }
         }

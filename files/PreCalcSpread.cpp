@@ -46,7 +46,9 @@ void blendSpectra(const float* const* spectra, float* const* blended, int32_t co
         const float sIm = magR < magL ? imR : imL;
         float d = std::fabs(std::atan2(imL, reL) - std::atan2(imR, reR)) / kPi;
         if (d >= 1.f) d = 2.f - d;
-        const float w = std::pow(1.f - d * d * d, 24.f);
+        const float x = 1.f - d * d * d; // raised to the 24th power:
+        const float x2 = x * x, x4 = x2 * x2, x8 = x4 * x4;
+        const float w = x8 * x8 * x8;
         const float fRe = w * sRe, fIm = w * sIm;
         outL[i] = b * fRe + a * (reL - fRe);
         outL[half + i] = b * fIm + a * (imL - fIm);

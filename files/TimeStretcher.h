@@ -23,8 +23,8 @@ namespace morva
 // Setting ids as the library numbers them.
 enum TimeStretcherSetting : int32_t
 {
-    kStretchQuickSeek = 2,   // 0 off, 1 on
-    kStretchSequenceMs = 3,  // length of one processing sequence
+    kStretchQuickSeek = 2,  // 0 off, 1 on
+    kStretchSequenceMs = 3, // length of one processing sequence
     kStretchSeekWindowMs = 4,
     kStretchOverlapMs = 5,
 };

@@ -132,8 +132,20 @@ struct StageBench
     PreCalcJob job;
 
     StageBench()
-        : job{*e.dsp,   e.worker.preCalc, nullptr, 0, 4, PreCalcKind::OneShot, e.dsp->padPreCalc[0],
-              0,        (float)kRate,     (float)kRate, lengths(), nullptr, nullptr, 0}
+        : job{*e.dsp,
+              e.worker.preCalc,
+              nullptr,
+              0,
+              4,
+              PreCalcKind::OneShot,
+              e.dsp->padPreCalc[0],
+              0,
+              (float)kRate,
+              (float)kRate,
+              lengths(),
+              nullptr,
+              nullptr,
+              0}
     {
         inL.resize(kTwoSeconds);
         inR.resize(kTwoSeconds);

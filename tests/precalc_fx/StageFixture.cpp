@@ -39,9 +39,20 @@ PreCalcSettings neutralSettings()
 }
 
 StageJob::StageJob(int32_t frames, float engineRate, float sourceRate)
-    : job{inst.dsp(),      state,          nullptr, 0, 4, PreCalcKind::OneShot,
-          inst.dsp().padPreCalc[0], 0, sourceRate, engineRate, oneShotLengths(frames),
-          nullptr,          nullptr,        0}
+    : job{inst.dsp(),
+          state,
+          nullptr,
+          0,
+          4,
+          PreCalcKind::OneShot,
+          inst.dsp().padPreCalc[0],
+          0,
+          sourceRate,
+          engineRate,
+          oneShotLengths(frames),
+          nullptr,
+          nullptr,
+          0}
 {
     job.left = allocPairChannel(frames);
     job.right = allocPairChannel(frames);

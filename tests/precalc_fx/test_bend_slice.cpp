@@ -87,7 +87,7 @@ struct SliceJob : StageJob
         h.resize((size_t)lc);
         h[0] = in(0);
         for (int i = 1; i < lc; ++i)
-            h[(size_t)i] = in(i) - in(i - 1) + c * h[(size_t)i - 1];
+            h[(size_t)i] = in(i)-in(i - 1) + c * h[(size_t)i - 1];
         start[0] = 0;
         for (int k = 1; k < 16; ++k)
             start[k] = k * lc / 16 - 250;

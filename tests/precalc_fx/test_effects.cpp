@@ -133,8 +133,9 @@ TEST(Sub, ASineGainsItsOctaveBelow)
 TEST(SnapAndFuzz, AttackAndSaturation)
 {
     const int onset = 100;
-    auto burst = [](int32_t i)
-    { return i < onset ? 0.f : 0.7f * (float)std::cos(2.0 * M_PI * 200.0 * (i - onset) / 44100.0); };
+    auto burst = [](int32_t i) {
+        return i < onset ? 0.f : 0.7f * (float)std::cos(2.0 * M_PI * 200.0 * (i - onset) / 44100.0);
+    };
 
     // Snap 1 at 44.1 kHz: M = 286, so frames onset .. onset + 572 change and no other.
     {
@@ -190,10 +191,10 @@ TEST(LevelEffects, SoftClipBitsAndRingMod)
     {
         float value, in, out;
     } clips[] = {
-        {0.5f, 0.1f, 0.6875f},                          // g = 5, y = 0.5
-        {0.5f, 0.3f, 1.f},                              // y above 1
-        {0.5f, -0.3f, -1.f},                            // y below -1
-        {0.01f, 1.f, 1.f},                              // g = 1.000032: just beyond 1
+        {0.5f, 0.1f, 0.6875f}, // g = 5, y = 0.5
+        {0.5f, 0.3f, 1.f},     // y above 1
+        {0.5f, -0.3f, -1.f},   // y below -1
+        {0.01f, 1.f, 1.f},     // g = 1.000032: just beyond 1
         {0.01f, 0.5f, 1.5f * (0.500016f - 0.500016f * 0.500016f * 0.500016f / 3.f)},
         {1.f, 0.02f, 1.5f * (0.66f - 0.66f * 0.66f * 0.66f / 3.f)}, // g = 33
     };
@@ -213,7 +214,10 @@ TEST(LevelEffects, SoftClipBitsAndRingMod)
         float value;
         double h;
         float scale;
-    } bits[] = {{1.f, 1, 1.f}, {0.99f, 1, 1.f}, {0.5f, 32768, 1.f}, {0.75f, 128, 1.f},
+    } bits[] = {{1.f, 1, 1.f},
+                {0.99f, 1, 1.f},
+                {0.5f, 32768, 1.f},
+                {0.75f, 128, 1.f},
                 {0.001f, 1073741824.0, 1e6f}};
     for (const Bits& b : bits)
     {
@@ -276,8 +280,7 @@ TEST(LevelEffects, SampleRateReductionOnARamp)
 TEST(LevelEffects, PulseWidthMovesTheSplitOfEachCycle)
 {
     // 10 leading negative frames, then cycles of 30 positive and 70 negative frames.
-    auto pulse = [](int32_t i)
-    { return i < 10 ? -0.5f : ((i - 10) % 100 < 30 ? 0.5f : -0.5f); };
+    auto pulse = [](int32_t i) { return i < 10 ? -0.5f : ((i - 10) % 100 < 30 ? 0.5f : -0.5f); };
     struct Case
     {
         float value;
@@ -342,10 +345,10 @@ TEST(LevelEffects, ReverseFadeAndNormalise)
     {
         float hi, lo, gain;
     } norms[] = {
-        {0.5f, -0.1f, 2.f},   // doubled
-        {0.1f, -0.25f, 4.f},  // the negative peak counts
-        {2.f, -0.5f, 1.f},    // already beyond 1: kept
-        {0.f, 0.f, 1e6f},     // silence times 1 / 0.000001
+        {0.5f, -0.1f, 2.f},  // doubled
+        {0.1f, -0.25f, 4.f}, // the negative peak counts
+        {2.f, -0.5f, 1.f},   // already beyond 1: kept
+        {0.f, 0.f, 1e6f},    // silence times 1 / 0.000001
     };
     for (const Norm& n : norms)
     {
@@ -356,7 +359,8 @@ TEST(LevelEffects, ReverseFadeAndNormalise)
         j.settings().normalise = 1;
         preCalcNormalise(j.job);
         for (int i = 0; i < 100; ++i)
-            ASSERT_NEAR(j.job.left[i], l[(size_t)i] * n.gain, std::fabs(l[(size_t)i] * n.gain) * 1e-6)
+            ASSERT_NEAR(j.job.left[i], l[(size_t)i] * n.gain,
+                        std::fabs(l[(size_t)i] * n.gain) * 1e-6)
                 << n.hi;
     }
 }

@@ -18,7 +18,7 @@ using namespace morva::test;
 namespace
 {
 
-const int32_t kLengths[] = {1,  2,  3,   5,   10,  31,  32,   33,   79,   80,
+const int32_t kLengths[] = {1,  2,   3,   5,   10,  31,   32,   33,   79,  80,
                             81, 100, 399, 400, 401, 1000, 4095, 4096, 4097};
 
 // The effect values of one profile.
@@ -80,7 +80,9 @@ TEST(ShortBuffers, EveryStageOnEveryLength)
     {
         const char* name;
         float value, shapes;
-    } profiles[] = {{"all 0", 0.f, 0.f}, {"all 1", 1.f, 1.f}, {"mixed", 0.8f, 0.3f},
+    } profiles[] = {{"all 0", 0.f, 0.f},
+                    {"all 1", 1.f, 1.f},
+                    {"mixed", 0.8f, 0.3f},
                     {"near neutral", 0.51f, 0.49f}};
     for (const Profile& p : profiles)
         for (int32_t n : kLengths)

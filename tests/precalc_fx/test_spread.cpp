@@ -60,11 +60,17 @@ TEST(BlendSpectra, CommonPartWeightedByPhaseAgreement)
         // Opposite phase: W = 0, no common part.
         {"opposite", {1, 0}, {-0.5f, 0}, 1, {{a * 1, 0}, {c * -0.5f, 0}}},
         // A quarter turn apart: W = (1 - 1/8)^24 of the quieter bin.
-        {"quarter turn", {0, 1}, {0.9f, 0}, 3,
+        {"quarter turn",
+         {0, 1},
+         {0.9f, 0},
+         3,
          {{b * W90 * 0.9f - a * W90 * 0.9f, a * 1}, {b * W90 * 0.9f + c * (0.9f - W90 * 0.9f), 0}}},
         // Slot 0 pairs DC (real) with the highest bin (in the imaginary slot):
         // (1, 1) against (0.5, -0.5) are a quarter turn apart too.
-        {"DC with the highest bin", {1, 1}, {0.5f, -0.5f}, 0,
+        {"DC with the highest bin",
+         {1, 1},
+         {0.5f, -0.5f},
+         0,
          {{b * W90 * 0.5f + a * (1 - W90 * 0.5f), -b * W90 * 0.5f + a * (1 + W90 * 0.5f)},
           {b * W90 * 0.5f + c * (0.5f - W90 * 0.5f), -b * W90 * 0.5f + c * (-0.5f + W90 * 0.5f)}}},
     };

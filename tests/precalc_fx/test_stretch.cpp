@@ -63,13 +63,13 @@ TEST(PitchStretchPassThrough, TimingsFollowTheSampleLength)
     {
         int32_t frames;
         float rate;
-        int seq, win, ovl;       // preferences
-        int eSeq, eWin, eOvl;    // what the stretcher gets
+        int seq, win, ovl;    // preferences
+        int eSeq, eWin, eOvl; // what the stretcher gets
     } cases[] = {
         {100000, 44100, 50, 25, 12, 50, 25, 12},
-        {5000, 44100, 50, 25, 12, 28, 25, 12},   // a quarter of the sample: 1250 / 44 ms
-        {400, 44100, 50, 25, 12, 4, 2, 1},       // never below 4 ms; window, overlap follow
-        {15000, 48000, 82, 14, 4, 78, 14, 4},    // 48 samples a millisecond
+        {5000, 44100, 50, 25, 12, 28, 25, 12}, // a quarter of the sample: 1250 / 44 ms
+        {400, 44100, 50, 25, 12, 4, 2, 1},     // never below 4 ms; window, overlap follow
+        {15000, 48000, 82, 14, 4, 78, 14, 4},  // 48 samples a millisecond
         {15744, 48000, 82, 14, 4, 82, 14, 4},
         {100000, 44100, 50, 20, 20, 50, 20, 10}, // the overlap stays below the window
     };
@@ -192,8 +192,8 @@ TEST(LoopStretchPassThrough, SourceStreamedWithLeadInAndFade)
 
 TEST(LoopStretchPassThrough, TheRendererUsesTheInstalledStretcher)
 {
-    ScopedStretcherFactory pass(
-        []() -> std::unique_ptr<TimeStretcher> { return std::make_unique<PassThroughStretcher>(); });
+    ScopedStretcherFactory pass([]() -> std::unique_ptr<TimeStretcher>
+                                { return std::make_unique<PassThroughStretcher>(); });
     FilesInstance inst;
     MorvaDSP& d = inst.dsp();
     d.samplesPerBar = 88200;
@@ -263,8 +263,8 @@ TEST(PitchStretchSoundTouch, StretchMovesTheLengthNotTheFrequency)
     struct Case
     {
         float stretch;
-        int32_t N;       // render length after the stage
-        int32_t sound;   // frames that hold sound
+        int32_t N;     // render length after the stage
+        int32_t sound; // frames that hold sound
     } cases[] = {
         {0.5f + 12.f / 64.f, 88200, 88200}, // T = 1/2: twice as long, the pair grows
         {0.5f - 12.f / 64.f, 44100, 22050}, // T = 2: half as long in the same pair
