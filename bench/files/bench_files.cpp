@@ -1,5 +1,9 @@
-// PreCalc renders of one pad (2 s stereo at 44.1 kHz) and the import of a
-// 10 s stereo 24-bit WAV, in milliseconds.
+// PreCalc renders of one pad (2 s stereo at 44.1 kHz), its heavy effect
+// stages one by one (pitch, stretch, spread) and all together, the re-render
+// of 16 loop pads after a tempo change, and the import of a 10 s stereo
+// 24-bit WAV, in milliseconds. For scale, one 512-frame block at 44.1 kHz
+// lasts 11.6 ms (printed first): a tempo change re-renders the loop pads
+// inside one audio callback.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,6 +16,7 @@
 #include "FileWorker.h"
 #include "MorvaDSP.h"
 #include "PreCalcRenderer.h"
+#include "PreCalcStages.h"
 #include "PrefsFile.h"
 #include "TessiberEdit.h"
 #include "UserFolders.h"
@@ -116,6 +121,181 @@ void BM_RenderLoopTempoChange(benchmark::State& state)
 }
 BENCHMARK(BM_RenderLoopTempoChange)->Unit(benchmark::kMillisecond);
 
+// ------------------------------------------------------------ effect stages
+
+// A job over a two-second stereo one-shot; every iteration starts again from
+// the same input (copied back outside the timing).
+struct StageBench
+{
+    Engine e;
+    std::vector<float> inL, inR;
+    PreCalcJob job;
+
+    StageBench()
+        : job{*e.dsp,
+              e.worker.preCalc,
+              nullptr,
+              0,
+              4,
+              PreCalcKind::OneShot,
+              e.dsp->padPreCalc[0],
+              0,
+              (float)kRate,
+              (float)kRate,
+              lengths(),
+              nullptr,
+              nullptr,
+              0}
+    {
+        inL.resize(kTwoSeconds);
+        inR.resize(kTwoSeconds);
+        for (int i = 0; i < kTwoSeconds; ++i)
+        {
+            inL[(size_t)i] = 0.6f * std::sin(0.0627f * (float)i);
+            inR[(size_t)i] = 0.5f * std::sin(0.0411f * (float)i + 0.3f);
+        }
+        job.left = (float*)std::calloc(kTwoSeconds + kBufferPadFrames, sizeof(float));
+        job.right = (float*)std::calloc(kTwoSeconds + kBufferPadFrames, sizeof(float));
+        job.capacity = kTwoSeconds;
+        job.sourceLeft = inL.data();
+        job.sourceRight = inR.data();
+        job.sourceReadable = kTwoSeconds;
+    }
+    ~StageBench()
+    {
+        std::free(job.left);
+        std::free(job.right);
+    }
+    static PreCalcLengths lengths()
+    {
+        PreCalcLengths L;
+        L.F = L.Lc = L.N = kTwoSeconds;
+        return L;
+    }
+    void reset()
+    {
+        job.len = lengths();
+        std::memcpy(job.left, inL.data(), inL.size() * sizeof(float));
+        std::memcpy(job.right, inR.data(), inR.size() * sizeof(float));
+    }
+    template <typename Stage> void run(benchmark::State& state, Stage stage)
+    {
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            reset();
+            state.ResumeTiming();
+            stage(job);
+            benchmark::DoNotOptimize(job.left[100]);
+        }
+        state.counters["frames"] = job.len.N;
+    }
+};
+
+// Pitch up a fifth, length kept (SoundTouch).
+void BM_StagePitch(benchmark::State& state)
+{
+    StageBench b;
+    b.job.settings.pitch = 0.5f + 7.f / 96.f;
+    b.run(state, [](PreCalcJob& j) { preCalcPitchStretch(j); });
+}
+BENCHMARK(BM_StagePitch)->Unit(benchmark::kMillisecond);
+
+// Stretch value: the one-shot slowed to 1.5 times its length (SoundTouch).
+void BM_StageStretch(benchmark::State& state)
+{
+    StageBench b;
+    b.job.settings.stretch = 0.5f + 7.02f / 64.f;
+    b.run(state, [](PreCalcJob& j) { preCalcPitchStretch(j); });
+}
+BENCHMARK(BM_StageStretch)->Unit(benchmark::kMillisecond);
+
+// The loop time stretch: the two-second loop (one bar at 120 BPM) into a bar
+// at 125 BPM.
+void BM_StageLoopStretch(benchmark::State& state)
+{
+    StageBench b;
+    b.job.kind = PreCalcKind::Loop;
+    b.job.loopMode = 2;
+    const int32_t bar = (int32_t)(kRate * 240.0 / 125.0);
+    b.run(state,
+          [bar](PreCalcJob& j)
+          {
+              j.len.N = bar;
+              j.len.t = (double)kTwoSeconds / bar;
+              preCalcLoopTimeStretch(j);
+          });
+}
+BENCHMARK(BM_StageLoopStretch)->Unit(benchmark::kMillisecond);
+
+void BM_StageSpread(benchmark::State& state)
+{
+    StageBench b;
+    b.job.settings.spread = 0.8f;
+    b.run(state, [](PreCalcJob& j) { preCalcSpread(j); });
+}
+BENCHMARK(BM_StageSpread)->Unit(benchmark::kMillisecond);
+
+// The whole render of the one-shot with every effect on.
+void BM_RenderFullChain(benchmark::State& state)
+{
+    Engine e;
+    e.putTwoSeconds(0, false);
+    PreCalcSettings& s = e.dsp->padPreCalc[0];
+    s.pitch = 0.5f + 7.f / 96.f;
+    s.stretch = 0.45f;
+    s.bend = 0.4f;
+    s.sine = 0.6f;
+    s.saw = 0.55f;
+    s.square = 0.45f;
+    s.triangle = 0.6f;
+    s.snap = 0.8f;
+    s.fuzz = 0.6f;
+    s.sub = 0.7f;
+    s.ringMod = 0.3f;
+    s.softClip = 0.2f;
+    s.bits = 0.4f;
+    s.sampleRate = 0.3f;
+    s.pwm = 0.7f;
+    s.spread = 0.8f;
+    s.reverse = 1;
+    s.normalise = 1;
+    for (auto _ : state)
+        renderPreCalc(*e.dsp, e.worker.preCalc, 0, 4);
+    state.counters["frames"] = e.dsp->padPlayLength[0];
+}
+BENCHMARK(BM_RenderFullChain)->Unit(benchmark::kMillisecond);
+
+// A host tempo change with 16 two-second loop pads (one bar at 120 BPM),
+// as the audio thread's block start runs it: every pad is re-rendered for
+// the new bar, alternately 125 and 120 BPM. Argument: the loop mode
+// (0 resampled, 1 sliced, 2 stretched).
+void BM_Retempo16Loops(benchmark::State& state)
+{
+    Engine e;
+    MorvaDSP& d = *e.dsp;
+    for (int p = 0; p < kNumPads; ++p)
+    {
+        e.putTwoSeconds(p, true);
+        d.padLoopMode[p] = (int32_t)state.range(0);
+        std::strcpy(d.padPaths[p], "loop.wav");
+    }
+    d.timeInfo = nullptr;
+    double tempo = 120;
+    for (auto _ : state)
+    {
+        tempo = tempo == 120 ? 125 : 120;
+        d.hostTempo = tempo;
+        for (int p = 0; p < kNumPads; ++p)
+        {
+            d.padTempoSeen[p] = tempo;
+            d.applyTempoChange(p);
+        }
+    }
+    state.counters["frames"] = d.padPlayLength[0];
+}
+BENCHMARK(BM_Retempo16Loops)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 void put24(std::vector<uint8_t>& b, int32_t v)
 {
     b.push_back((uint8_t)v);
@@ -169,4 +349,12 @@ BENCHMARK(BM_ImportWav24TenSeconds)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    std::printf("one 512-frame block at 44.1 kHz: %.1f ms\n", 512.0 / 44100.0 * 1000.0);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -206,7 +206,7 @@ TEST(SampleImport, LoadedPadsPlayAtTheEngineRate)
     ASSERT_EQ(d.padPlayLength[0], 2000);
     EXPECT_EQ(d.padSampleLength[0], 2000.f);
     // Even frames of the play pair are the source frames themselves.
-    for (int i = 2; i < 996; ++i)
+    for (int i = 2; 2 * i <= 2000 - 80; ++i) // before the closing fade
         ASSERT_EQ(d.playBuffers[0].left[2 * i], s.value(i - 2, 0)) << i;
 }
 

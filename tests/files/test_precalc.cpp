@@ -167,8 +167,11 @@ TEST(PreCalcRender, OneShotAtTheEngineRate)
 
     ASSERT_EQ(d.padPlayLength[2], 1000);
     const std::vector<float> play = playLeft(d, 2);
-    for (int i = 0; i < 997; ++i)
+    // The last 80 frames carry the closing fade.
+    for (int i = 0; i <= 1000 - 80; ++i)
         ASSERT_EQ(play[i], sourceValue(i)) << i;
+    for (int i = 1000 - 79; i < 997; ++i)
+        ASSERT_EQ(play[i], sourceValue(i) * ((float)(1000 - i) * 0.0125f)) << i;
     for (int i = 997; i < 1000; ++i)
         EXPECT_EQ(play[i], 0.f) << i;
     EXPECT_EQ(d.playBuffers[2].right[10], -sourceValue(10));
@@ -189,7 +192,7 @@ TEST(PreCalcRender, SourceRatesAreConverted)
     putSource(d, 0, 1000, 22050);
     renderPreCalc(d, inst.worker->preCalc, 0, 0);
     ASSERT_EQ(d.padPlayLength[0], 2000);
-    for (int i = 0; 2 * i < 1994; ++i)
+    for (int i = 0; 2 * i <= 2000 - 80; ++i) // before the closing fade
         ASSERT_EQ(d.playBuffers[0].left[2 * i], sourceValue(i)) << i;
 
     putSource(d, 1, 1000, 48000);
@@ -282,7 +285,7 @@ TEST(PreCalcRender, LoopFitsItsTempo)
     const float* p = d.playBuffers[7].left;
     for (int i = 0; 2 * i < kBar - 3; i += 97)
         ASSERT_EQ(p[i], sourceValue(2 * i)) << i;
-    for (int i = 0; i < kBar / 2; i += 89)
+    for (int i = 0; i < kBar / 2 - 80; i += 89) // the second copy ends in the closing fade
         ASSERT_EQ(p[kBar / 2 + i], p[i]) << i;
 
     // A new tempo re-renders the loop to the new bar.
@@ -297,8 +300,14 @@ TEST(PreCalcRender, LoopFitsItsTempo)
     renderPreCalc(d, st, 8, 3);
     ASSERT_EQ(d.padPlayLength[8], kBar);
     EXPECT_EQ(d.padFilePart[8], 4.f);
-    for (int i = 0; i < kBar; i += 101)
-        ASSERT_EQ(d.playBuffers[8].left[i], sourceValue(i)) << i;
+    // At its own speed the slices are the DC-blocked loop, frame for frame.
+    std::vector<float> h(kBar);
+    const float c = 1.f - 126.f / d.engineRate;
+    h[0] = sourceValue(0);
+    for (int i = 1; i < kBar; ++i)
+        h[i] = sourceValue(i) - sourceValue(i - 1) + c * h[i - 1];
+    for (int i = 0; i < kBar - 80; i += 101)
+        ASSERT_EQ(d.playBuffers[8].left[i], h[i]) << i;
 }
 
 TEST(PreCalcRender, SlicePointsFollowTheLength)
