@@ -296,6 +296,7 @@ int main(int argc, char** argv)
         return 2;
     }
     paths = {argv[1], argv[2], argv[3], argv[4], argv[5]};
-    std::filesystem::create_directories(paths.tmp);
+    std::error_code ec;
+    std::filesystem::create_directories(paths.tmp, ec);
     return RUN_ALL_TESTS();
 }

@@ -20,7 +20,8 @@ std::string tmpPath(const std::string& name)
 {
     const char* dir = std::getenv("MORVA_TEST_TMP");
     std::filesystem::path base = dir ? dir : ::testing::TempDir();
-    std::filesystem::create_directories(base);
+    std::error_code ec; // parallel tests may create the folder at the same time
+    std::filesystem::create_directories(base, ec);
     return (base / name).string();
 }
 
