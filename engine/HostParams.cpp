@@ -57,6 +57,11 @@ void MorvaDSP::setParameter(VstInt32 index, float v)
     else if (index >= kParamLfo && index <= 519 && (index - kParamLfo) / 16 == selectedPad)
         displayTrigger(index);
 
+    // The private indices of the editing, sample and performance areas.
+    if (index >= kNumParams &&
+        (setEditingIndex(index, v) || setSampleIndex(index, v) || setPerformanceIndex(index, v)))
+        return;
+
     if (index >= 8 && index <= 743)
     {
         if (index < kNumParams)
@@ -318,6 +323,10 @@ void MorvaDSP::setHostParameter(int32_t index, float v)
 float MorvaDSP::getParameter(VstInt32 index)
 {
     if (index >= 0 && index < kNumParams) return getHostParameter(index);
+    float answer = 0.f;
+    if (getEditingIndex(index, answer) || getSampleIndex(index, answer) ||
+        getPerformanceIndex(index, answer))
+        return answer;
     const int32_t sel = selectedPad;
     auto ratio = [](int32_t len, float range) {
         return range > 0 ? clamp01((float)len / range) : 0.f;
@@ -647,6 +656,9 @@ void MorvaDSP::getParameterDisplay(VstInt32 index, char* text)
     }
 
     if (channelDisplay(index, text)) return;
+    if (displayEditingIndex(index, text) || displaySampleIndex(index, text) ||
+        displayPerformanceIndex(index, text))
+        return;
     if (index >= kParamPadPattern && index < kParamPadPattern + 16)
         return formatInt7(padQueuedPattern[index - kParamPadPattern] + 1, text);
     if (index >= kParamPadChain && index < kParamPadChain + 16)

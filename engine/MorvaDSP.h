@@ -184,6 +184,20 @@ public:
     void padPathLine(char* text);
     void padShortFileName(int32_t pad, char* text);
 
+    // ---- private indices by area: each answers true when it handled the index
+    // pattern, step and chain editing; clipboard copy and paste
+    bool setEditingIndex(int32_t index, float value);
+    bool getEditingIndex(int32_t index, float& value);
+    bool displayEditingIndex(int32_t index, char* text);
+    // sample editing commands
+    bool setSampleIndex(int32_t index, float value);
+    bool getSampleIndex(int32_t index, float& value);
+    bool displaySampleIndex(int32_t index, char* text);
+    // performance, routing and status
+    bool setPerformanceIndex(int32_t index, float value);
+    bool getPerformanceIndex(int32_t index, float& value);
+    bool displayPerformanceIndex(int32_t index, char* text);
+
     // ---- messages boxes without owner window
     static void showMessageBox(const char* caption, const char* text);
     static void showNumberBox(const char* caption, int32_t number);
