@@ -48,39 +48,6 @@ ADEditor::~ADEditor()
 
 // ------------------------------------------------------------ window
 
-bool ADEditor::open(void* ptr)
-{
-    AEffGUIEditor::open(ptr);
-    CRect size(0, 0, rect.right, rect.bottom);
-    frame = new CFrame(size, ptr, this);
-    frame->setBackground(editorBitmaps[0]);
-    waveformState = 0;
-    timer->setFireTime(kTimerOpenMs);
-    guiOpen = 1;
-    return true;
-}
-
-void ADEditor::close()
-{
-    if (!guiOpen) return;
-    timer->setFireTime(kTimerClosedMs);
-    guiOpen = 0;
-    if (frame)
-    {
-        frame->forget();
-        frame = nullptr;
-    }
-    for (int i = 0; i <= browserSubmenuCount && i < 128; ++i)
-        if (browserSubmenus[i])
-        {
-            browserSubmenus[i]->forget();
-            browserSubmenus[i] = nullptr;
-        }
-    browserSubmenuCount = -1;
-    dataFolderCheckPending = 1;
-    AEffGUIEditor::close();
-}
-
 void ADEditor::idle()
 {
     // The host's idle calls are what run the timer on a system without a
@@ -94,11 +61,6 @@ void ADEditor::idle()
     }
 }
 
-void ADEditor::setParameter(VstInt32 index, float value)
-{
-    if (!guiOpen) return;
-}
-
 // ------------------------------------------------------------ timer
 
 CMessageResult ADEditor::notify(CBaseObject* sender, const char* message)
@@ -108,23 +70,10 @@ CMessageResult ADEditor::notify(CBaseObject* sender, const char* message)
     return kMessageNotified;
 }
 
-void ADEditor::onTimer()
-{
-    // The queued per-pad jobs run in every state of the editor.
-    worker.runQueuedJobs();
-
-    if (!frame || !guiOpen || timerBusy) return;
-    timerBusy = 1;
-    AEffGUIEditor::idle();
-    timerBusy = 0;
-}
-
 // ------------------------------------------------------------ listener
 
 bool ADEditor::onFilesDragged(CControl*, CDragContainer*, bool) { return false; }
 void ADEditor::onFilesDragHover(CControl*, CDragContainer*, bool) {}
-void ADEditor::valueChanged(CControl*) {}
-void ADEditor::onControlHovered(CControl*) {}
 
 // ------------------------------------------------------------ worker
 
