@@ -28,6 +28,7 @@ ADEditor::ADEditor(MorvaDSP* dsp)
             rect.right = (VstInt16)editorBitmaps[0]->getWidth();
         }
     }
+    pitchKnobBitmap = new CBitmap(167);
     worker.preCalc.stretchJobPad = -1;
     timer = new CVSTGUITimer(this, kTimerStartMs);
     timer->start();
@@ -42,6 +43,8 @@ ADEditor::~ADEditor()
             b->forget();
             b = nullptr;
         }
+    if (pitchKnobBitmap) pitchKnobBitmap->forget();
+    pitchKnobBitmap = nullptr;
     delete timer;
     timer = nullptr;
 }

@@ -103,6 +103,7 @@ public:
         return index >= 0 && index < kNumEditorBitmaps ? editorBitmaps[index] : nullptr;
     }
     morva::FileWorker& jobs() { return worker; }
+    CBitmap* pitchKnobStrip() const { return pitchKnobBitmap; }
 
     uint8_t guiOpen = 0;
     uint8_t rexBusy = 0;
@@ -166,5 +167,9 @@ private:
     MorvaDSP* engine;
     morva::FileWorker worker;
     CBitmap* editorBitmaps[kNumEditorBitmaps] = {};
+    // The pitch knob's strip: 25 pictures of a bipolar knob (PNG 167). The
+    // 120-picture strip of the other bipolar knobs would show its 25 values
+    // on the first fifth of the sweep only.
+    CBitmap* pitchKnobBitmap = nullptr;
     CVSTGUITimer* timer = nullptr;
 };

@@ -291,7 +291,7 @@ bool ADEditor::open(void* ptr)
     }
     // 48 .. 51: gate, pitch (25 positions of the strip), fine and pan.
     knob(763, 419, 561, 47, 13, 175, 120, 1);
-    knob(762, 527, 622, 32, 32, 163, 25, 0.5f);
+    knob(762, 527, 622, 32, 32, 163, 25, 0.5f)->setBackground(pitchKnobBitmap);
     knob(771, 527, 655, 32, 32, 163, 120, 0.5f);
     knob(764, 527, 589, 32, 32, 163, 120, 0.5f);
     // 52 .. 54: the loop displays, attached by the pad refresh.

@@ -39,7 +39,7 @@ const Place kPlaces[] = {
     {787, 119, 607, 146, 616, 0},   {785, 119, 623, 146, 632, 0},   {786, 119, 639, 146, 648, 0},
     {788, 454, 610, 481, 619, 0},   {789, 454, 640, 481, 649, 0},   {766, 130, 563, 175, 572, 0},
     {767, 183, 563, 228, 572, 0},   {768, 236, 563, 281, 572, 0},   {769, 289, 563, 334, 572, 0},
-    {770, 342, 563, 387, 572, 0},   {763, 419, 561, 466, 574, 175}, {762, 527, 622, 559, 654, 163},
+    {770, 342, 563, 387, 572, 0},   {763, 419, 561, 466, 574, 175}, {762, 527, 622, 559, 654, 167},
     {771, 527, 655, 559, 687, 163}, {764, 527, 589, 559, 621, 163}, {776, 13, 604, 68, 621, 165},
     {779, 120, 663, 147, 671, 0},   {760, 14, 626, 46, 658, 133},   {778, 69, 659, 101, 691, 133},
     {761, 14, 659, 46, 691, 133},   {772, 491, 588, 520, 685, 129}, {2, 301, 603, 333, 635, 133},
@@ -161,7 +161,8 @@ TEST_F(WindowTest, ControlsStartFromTheEngineWithTheirDefaults)
     for (const Default& d : defaults)
         EXPECT_FLOAT_EQ(w.at(d.tag)->getDefaultValue(), d.value) << d.tag;
 
-    // The strips: the pitch knob uses 25 of its strip's pictures, the others all.
+    // The strips: the pitch knob shows 25 positions of its own 25-picture
+    // strip, the others all 120 of theirs.
     auto* pitch = dynamic_cast<CAnimKnob*>(w.at(762));
     ASSERT_NE(pitch, nullptr);
     EXPECT_EQ(pitch->getNumSubPixmaps(), 25);
