@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "MorvaDSP.h"
+#include "MyCKickstepseq.h"
+#include "SampleEditorDisplay.h"
 #include "OsDialogs.h"
 #include "Resources.h"
 #include "SampleImport.h"
@@ -62,6 +64,11 @@ void ADEditor::idle()
         dataFolderCheckPending = 0;
         return;
     }
+    // A file dropped on the step grid or the sample display goes to the engine.
+    if (stepSequencer && stepSequencer->pendingDropCount > 10)
+        setParameter(822, 1.1f);
+    else if (sampleDisplay && sampleDisplay->pendingDropCount > 10)
+        setParameter(822, 1.2f);
 }
 
 // ------------------------------------------------------------ timer

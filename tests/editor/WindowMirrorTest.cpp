@@ -3,6 +3,7 @@
 // the timer's tick and the whole-window snapshot.
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "CParamDisplay2.h"
 #include "DrumPad.h"
@@ -283,4 +284,77 @@ TEST_F(WindowTest, SnapshotOfTheWholeWindowWithAKit)
     // Something was drawn over the background: the pads' and knobs' pixels differ.
     const CColor padPixel = w.frame->getPixel(12 + 72 + 34, 329 + 11);
     EXPECT_GT((int)padPixel.alpha, 0);
+}
+
+TEST_F(WindowTest, IdleHandsADroppedFileToTheEngine)
+{
+    Window w;
+    w.open();
+    w.dispatch(effEditIdle); // the first idle runs the folder check only
+    MyCKickstepseq* grid = w.editor->stepSequencer;
+    std::snprintf(grid->droppedPath, sizeof grid->droppedPath, "%s", "/none/drop.wav");
+    grid->pendingDropCount = 11;
+    auto calls = w.record([&] { w.dispatch(effEditIdle); });
+    ASSERT_EQ(calls.size(), 513u);
+    EXPECT_EQ(calls.back(), S(818, 1));
+    EXPECT_EQ(grid->pendingDropCount, 0);
+    calls = w.record([&] { w.dispatch(effEditIdle); });
+    EXPECT_TRUE(calls.empty());
+}
+
+// The engine's refresh may arrive on the audio thread: the envelope row is
+// swapped in the frame only at the GUI thread's next tick.
+TEST_F(WindowTest, ViewsChangeOnlyOnTheGuiThreadsTick)
+{
+    Window w;
+    w.open();
+    ADEditor* e = w.editor;
+    const long before = w.frame->getNbViews();
+    w.effect->answers[755] = 1.f;
+    std::thread audio([&] { w.effect->setParameter(808, 0.99f); });
+    audio.join();
+    // Asked for, not done: the frame still holds the five envelope displays.
+    EXPECT_EQ(w.frame->getNbViews(), before);
+    EXPECT_FALSE(e->isShown(e->envelopeDisplays[0]));
+    EXPECT_TRUE(e->isShown(e->loopDisplays[0]));
+    w.tick();
+    EXPECT_EQ(w.frame->getNbViews(), before - 5 + 3);
+    EXPECT_EQ(w.frame->getViewAt(CPoint(300, 567), true), e->loopDisplays[2]);
+}
+
+TEST_F(WindowTest, ViewAllGridFollowsEveryPad)
+{
+    Window w;
+    w.open();
+    ADEditor* e = w.editor;
+    MyCKickstepseq* grid = e->stepSequencer;
+    // Pad 6's current pattern, as the view-all grid reads it.
+    PatternRecord& r = w.effect->currentPattern(6);
+    r.lanes[0][2] = 0.5f;
+    r.length = 12;
+    w.effect->answers[837] = 1.f;
+    w.click(30, 56);
+    EXPECT_EQ(grid->view, 3);
+    EXPECT_EQ(grid->allPadsCellValues[6][2], 64);
+    EXPECT_EQ(grid->padLengths[6], 12);
+
+    // Every pad's play step follows each tick.
+    for (int p = 0; p < 16; ++p)
+        w.effect->padStep[p] = p % 5;
+    w.tick();
+    EXPECT_EQ(grid->padPlaySteps[4], 4);
+    EXPECT_EQ(grid->padPlaySteps[7], 2);
+
+    // A new stroke on a cell that shows the lane's default paints the lane's
+    // remembered value; on any other cell it paints the default.
+    const CCoord cellY = 89 + 13 * 6 + 6;
+    grid->rememberedPaintValues[0] = 0.75f;
+    r.lanes[0][5] = 0.f; // the velocity lane's default
+    e->refreshStepSequencer(true);
+    w.frame->mouseDown(10 + 36 * 5 + 18, cellY, kLButton);
+    w.frame->mouseUp(10 + 36 * 5 + 18, cellY, kLButton);
+    EXPECT_FLOAT_EQ(w.effect->currentPattern(6).lanes[0][5], 0.75f);
+    w.frame->mouseDown(10 + 36 * 5 + 18, cellY, kLButton);
+    w.frame->mouseUp(10 + 36 * 5 + 18, cellY, kLButton);
+    EXPECT_FLOAT_EQ(w.effect->currentPattern(6).lanes[0][5], 0.f);
 }
