@@ -4,9 +4,9 @@
 
 #include "MorvaDSP.h"
 #include "MyCKickstepseq.h"
-#include "SampleEditorDisplay.h"
 #include "OsDialogs.h"
 #include "Resources.h"
+#include "SampleEditorDisplay.h"
 #include "SampleImport.h"
 
 const int ADEditor::kEditorBitmapIds[kNumEditorBitmaps] = {
@@ -14,8 +14,7 @@ const int ADEditor::kEditorBitmapIds[kNumEditorBitmaps] = {
     154, 155, 156, 159, 160, 161, 163, 164, 165, 168, 169, 170, 171, 172, 173, 175,
 };
 
-ADEditor::ADEditor(MorvaDSP* dsp)
-    : AEffGUIEditor(dsp), engine(dsp), worker(dsp, this)
+ADEditor::ADEditor(MorvaDSP* dsp) : AEffGUIEditor(dsp), engine(dsp), worker(dsp, this)
 {
     clearBrowserTables(true);
     CBitmap::setResourceProvider(&morvaPngResource);
@@ -82,7 +81,10 @@ CMessageResult ADEditor::notify(CBaseObject* sender, const char* message)
 
 // ------------------------------------------------------------ listener
 
-bool ADEditor::onFilesDragged(CControl*, CDragContainer*, bool) { return false; }
+bool ADEditor::onFilesDragged(CControl*, CDragContainer*, bool)
+{
+    return false;
+}
 void ADEditor::onFilesDragHover(CControl*, CDragContainer*, bool) {}
 
 // ------------------------------------------------------------ worker
@@ -92,9 +94,15 @@ void ADEditor::queueSampleListing(const char* path, int32_t value, int32_t pad)
     worker.queueSampleListing(path, value, pad);
 }
 
-void ADEditor::listSampleFolder(int32_t pad) { worker.listSampleFolder(pad); }
+void ADEditor::listSampleFolder(int32_t pad)
+{
+    worker.listSampleFolder(pad);
+}
 
-void ADEditor::renderPreCalc(int32_t pad, int32_t mode) { worker.renderPreCalc(pad, mode); }
+void ADEditor::renderPreCalc(int32_t pad, int32_t mode)
+{
+    worker.renderPreCalc(pad, mode);
+}
 
 void ADEditor::queueSampleLoad(const char* path, int32_t value, int32_t pad)
 {
@@ -111,9 +119,18 @@ bool ADEditor::loadSoundFile(const char* path, int32_t value, SoundReader* opene
     return morva::loadSoundFile(*engine, worker.preCalc, this, path, value, opened, pad);
 }
 
-bool ADEditor::loadGrooveFile(const char* path) { return worker.loadGrooveFile(path); }
-bool ADEditor::saveGrooveFile(const char* path) { return worker.saveGrooveFile(path); }
-void ADEditor::clearBrowserTables(bool all) { worker.clearBrowserTables(all); }
+bool ADEditor::loadGrooveFile(const char* path)
+{
+    return worker.loadGrooveFile(path);
+}
+bool ADEditor::saveGrooveFile(const char* path)
+{
+    return worker.saveGrooveFile(path);
+}
+void ADEditor::clearBrowserTables(bool all)
+{
+    worker.clearBrowserTables(all);
+}
 
 void ADEditor::preCalcDisplayChanged(int32_t pad, bool)
 {

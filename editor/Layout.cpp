@@ -30,7 +30,10 @@ CFontDesc* browserFont()
 
 constexpr CColor kClear = {0, 0, 0, 0};
 
-CRect box(CCoord x, CCoord y, CCoord w, CCoord h) { return CRect(x, y, x + w, y + h); }
+CRect box(CCoord x, CCoord y, CCoord w, CCoord h)
+{
+    return CRect(x, y, x + w, y + h);
+}
 
 void clearColors(COptionMenu* m)
 {
@@ -47,9 +50,18 @@ void addEntries(COptionMenu* m, std::initializer_list<const char*> texts)
 
 } // namespace
 
-float ADEditor::get(int32_t index) { return engine->getParameter(index); }
-void ADEditor::set(int32_t index, float value) { engine->setParameter(index, value); }
-void ADEditor::automate(int32_t index, float value) { engine->setParameterAutomated(index, value); }
+float ADEditor::get(int32_t index)
+{
+    return engine->getParameter(index);
+}
+void ADEditor::set(int32_t index, float value)
+{
+    engine->setParameter(index, value);
+}
+void ADEditor::automate(int32_t index, float value)
+{
+    engine->setParameterAutomated(index, value);
+}
 
 void ADEditor::setControl(long tag, float value)
 {
@@ -98,7 +110,8 @@ bool ADEditor::open(void* ptr)
         c = nullptr;
 
     CBitmap* const* b = editorBitmaps;
-    auto bmp = [b](int id) -> CBitmap* {
+    auto bmp = [b](int id) -> CBitmap*
+    {
         for (int i = 0; i < kNumEditorBitmaps; ++i)
             if (kEditorBitmapIds[i] == id) return b[i];
         return nullptr;
@@ -123,25 +136,30 @@ bool ADEditor::open(void* ptr)
         add(pad);
     }
 
-    auto onOff = [&](long tag, CCoord x, CCoord y, CCoord w, CCoord h, int id) {
+    auto onOff = [&](long tag, CCoord x, CCoord y, CCoord w, CCoord h, int id)
+    {
         auto* c = place(new COnOffButton(box(x, y, w, h), this, tag, id ? bmp(id) : nullptr, 0));
         add(c);
         return c;
     };
-    auto kick = [&](long tag, CCoord x, CCoord y, CCoord w, CCoord h, int id, float value) {
+    auto kick = [&](long tag, CCoord x, CCoord y, CCoord w, CCoord h, int id, float value)
+    {
         auto* c = place(new CKickButton(box(x, y, w, h), this, tag, h, bmp(id), CPoint(0, 0)));
         c->setValue(value);
         add(c);
         return c;
     };
-    auto display = [&](long tag, CCoord l, CCoord t, CCoord r, CCoord btm, int format) {
+    auto display = [&](long tag, CCoord l, CCoord t, CCoord r, CCoord btm, int format)
+    {
         auto* d = place(new CParamDisplay2(CRect(l, t, r, btm), this, tag, 1));
         d->setFormat(format);
         return d;
     };
-    auto knob = [&](long tag, CCoord x, CCoord y, CCoord w, CCoord h, int id, long images,
-                    float def) {
-        auto* k = place(new CAnimKnob(box(x, y, w, h), this, tag, images, h, bmp(id), CPoint(0, 0)));
+    auto knob =
+        [&](long tag, CCoord x, CCoord y, CCoord w, CCoord h, int id, long images, float def)
+    {
+        auto* k =
+            place(new CAnimKnob(box(x, y, w, h), this, tag, images, h, bmp(id), CPoint(0, 0)));
         k->setValue(get(tag));
         k->setDefaultValue(def);
         add(k);
@@ -233,10 +251,10 @@ bool ADEditor::open(void* ptr)
     // 26: the copy menu.
     copyMenu = place(new COptionMenu(CRect(137, 47, 181, 61), this, 825, nullptr, nullptr, 1024));
     clearColors(copyMenu);
-    addEntries(copyMenu, {"Copy This Graph", "Copy This Page (This Pad)",
-                          "Copy This Page (All Pads)", "Copy Pattern (This Pad)",
-                          "Copy Pattern (All Pads)", "Copy Pad Settings (Wav etc)",
-                          "Copy Pad & Swap (when Pasted)", "Copy Pad & Swap all Patterns"});
+    addEntries(copyMenu,
+               {"Copy This Graph", "Copy This Page (This Pad)", "Copy This Page (All Pads)",
+                "Copy Pattern (This Pad)", "Copy Pattern (All Pads)", "Copy Pad Settings (Wav etc)",
+                "Copy Pad & Swap (when Pasted)", "Copy Pad & Swap all Patterns"});
     copyMenu->setValue(get(825));
     copyMenu->setDefaultValue(0);
     add(copyMenu);
@@ -244,8 +262,8 @@ bool ADEditor::open(void* ptr)
     onOff(867, 294, 672, 107, 23, 0);
     onOff(872, 402, 672, 42, 25, 0);
     // 29, 30: the sample display in its container.
-    sampleDisplay = new SampleEditorDisplay(CRect(0, 0, 576, 164), this, 861, 164, bmp(154),
-                                            CPoint(0, 0), 0);
+    sampleDisplay =
+        new SampleEditorDisplay(CRect(0, 0, 576, 164), this, 861, 164, bmp(154), CPoint(0, 0), 0);
     place(sampleDisplay);
     sampleDisplay->setPage(kPageEmpty);
     {
@@ -275,11 +293,16 @@ bool ADEditor::open(void* ptr)
         float def;
     };
     static const DisplayRow values[] = {
-        {787, 119, 607, 146, 616, kFormatOutputPair, 0}, {785, 119, 623, 146, 632, kFormatNoteName, 0},
-        {786, 119, 639, 146, 648, kFormatMidiCc, 0},      {788, 454, 610, 481, 619, kFormatTiming, 0.5f},
-        {789, 454, 640, 481, 649, kFormatGroup, 0},       {766, 130, 563, 175, 572, kFormatAttackTime, 0},
-        {767, 183, 563, 228, 572, kFormatDecayTime, 0},   {768, 236, 563, 281, 572, kFormatHoldTime, 0},
-        {769, 289, 563, 334, 572, kFormatSustain, 1},     {770, 342, 563, 387, 572, kFormatReleaseTime, 0},
+        {787, 119, 607, 146, 616, kFormatOutputPair, 0},
+        {785, 119, 623, 146, 632, kFormatNoteName, 0},
+        {786, 119, 639, 146, 648, kFormatMidiCc, 0},
+        {788, 454, 610, 481, 619, kFormatTiming, 0.5f},
+        {789, 454, 640, 481, 649, kFormatGroup, 0},
+        {766, 130, 563, 175, 572, kFormatAttackTime, 0},
+        {767, 183, 563, 228, 572, kFormatDecayTime, 0},
+        {768, 236, 563, 281, 572, kFormatHoldTime, 0},
+        {769, 289, 563, 334, 572, kFormatSustain, 1},
+        {770, 342, 563, 387, 572, kFormatReleaseTime, 0},
     };
     for (const DisplayRow& r : values)
     {
@@ -368,7 +391,8 @@ void ADEditor::buildMenus()
     const CRect r(83, 47, 136, 61);
     mainMenu = new COptionMenu(r, this, 820, nullptr, nullptr, 1025);
     clearColors(mainMenu);
-    auto sub = [&](const char* title) {
+    auto sub = [&](const char* title)
+    {
         auto* m = new COptionMenu(r, this, 820, nullptr, nullptr, 1025);
         mainMenu->addEntry(m, title);
         m->forget(); // the main menu holds it now
@@ -404,8 +428,8 @@ void ADEditor::buildMenus()
                 "Auto-Name Pads on file load", "Embed Audio Data in Host Preset",
                 "Trigger Pad on MouseClick", "Show Tooltips in View All mode"});
     updateOptionChecks();
-    addEntries(commandsMenu, {"Display Path to this WAV", "Crop to Envelope Length",
-                              "Crop All Pads to Envs"});
+    addEntries(commandsMenu,
+               {"Display Path to this WAV", "Crop to Envelope Length", "Crop All Pads to Envs"});
     if (get(817) > 0.5f)
         addEntries(commandsMenu, {"Publish Global Params (Live 8)", "Publish Pad Params (Live 8)"});
 
@@ -419,8 +443,8 @@ void ADEditor::buildMenus()
 void ADEditor::updateOptionChecks()
 {
     if (!optionsMenu) return;
-    const bool on[7] = {engine->doubleTempo != 0,       engine->linearEnvelopes != 0,
-                        rexScoreToBlankPatternOnly != 0, engine->autoNamePads != 0,
+    const bool on[7] = {engine->doubleTempo != 0,          engine->linearEnvelopes != 0,
+                        rexScoreToBlankPatternOnly != 0,   engine->autoNamePads != 0,
                         engine->saveWaveDataInPreset != 0, engine->triggerPadOnClick != 0,
                         engine->stepTooltips != 0};
     for (int i = 0; i < 7; ++i)
@@ -437,9 +461,8 @@ void ADEditor::close()
         // The swappable displays are the editor's own while detached: take
         // every one out of the frame (without releasing it), then release each
         // once, so that none is left over and none is released twice.
-        CParamDisplay2* swapped[8] = {envelopeDisplays[0], envelopeDisplays[1],
-                                      envelopeDisplays[2], envelopeDisplays[3],
-                                      envelopeDisplays[4], loopDisplays[0],
+        CParamDisplay2* swapped[8] = {envelopeDisplays[0], envelopeDisplays[1], envelopeDisplays[2],
+                                      envelopeDisplays[3], envelopeDisplays[4], loopDisplays[0],
                                       loopDisplays[1],     loopDisplays[2]};
         for (CParamDisplay2* d : swapped)
             for (long i = 0; i < frame->getNbViews(); ++i)

@@ -21,7 +21,8 @@ void ADEditor::setParameter(VstInt32 index, float value)
     const int32_t sel = selectedPad;
 
     // The envelope times of the selected pad also move the display's curve.
-    auto envelope = [&](long tag, float SampleEditorDisplay::*field, bool curveDirty) {
+    auto envelope = [&](long tag, float SampleEditorDisplay::*field, bool curveDirty)
+    {
         setControl(tag, value);
         if (!display) return;
         display->*field = value;
@@ -50,7 +51,8 @@ void ADEditor::setParameter(VstInt32 index, float value)
                 pads[pad]->setDirty();
             }
             return;
-        default: break;
+        default:
+            break;
         }
         if (pad != sel) return;
         switch (kind)
@@ -59,19 +61,44 @@ void ADEditor::setParameter(VstInt32 index, float value)
             waveformState = 999;
             if (display) display->envelopeDirty = 1;
             break;
-        case 3: setControl(760, value); break;
-        case 4: setControl(761, value); break;
-        case 5: setControl(762, std::floor(24.99f * value) / 24.f); break;
-        case 6: setControl(771, value); break;
-        case 7: setControl(763, value); break;
-        case 9: setControl(772, value); break;
-        case 10: setControl(764, value); break;
-        case 11: envelope(769, &SampleEditorDisplay::sustainLevel, true); break;
-        case 12: envelope(766, &SampleEditorDisplay::attackTime, true); break;
-        case 13: envelope(767, &SampleEditorDisplay::decayTime, true); break;
-        case 14: envelope(768, &SampleEditorDisplay::holdTime, true); break;
-        case 15: envelope(770, &SampleEditorDisplay::releaseTime, true); break;
-        default: break;
+        case 3:
+            setControl(760, value);
+            break;
+        case 4:
+            setControl(761, value);
+            break;
+        case 5:
+            setControl(762, std::floor(24.99f * value) / 24.f);
+            break;
+        case 6:
+            setControl(771, value);
+            break;
+        case 7:
+            setControl(763, value);
+            break;
+        case 9:
+            setControl(772, value);
+            break;
+        case 10:
+            setControl(764, value);
+            break;
+        case 11:
+            envelope(769, &SampleEditorDisplay::sustainLevel, true);
+            break;
+        case 12:
+            envelope(766, &SampleEditorDisplay::attackTime, true);
+            break;
+        case 13:
+            envelope(767, &SampleEditorDisplay::decayTime, true);
+            break;
+        case 14:
+            envelope(768, &SampleEditorDisplay::holdTime, true);
+            break;
+        case 15:
+            envelope(770, &SampleEditorDisplay::releaseTime, true);
+            break;
+        default:
+            break;
         }
         return;
     }
@@ -113,12 +140,24 @@ void ADEditor::setParameter(VstInt32 index, float value)
     case 839:
     case 841:
     case 842:
-    case 843: setControl(index, value); break;
-    case 766: envelope(766, &SampleEditorDisplay::attackTime, true); break;
-    case 767: envelope(767, &SampleEditorDisplay::decayTime, true); break;
-    case 768: envelope(768, &SampleEditorDisplay::holdTime, false); break;
-    case 769: envelope(769, &SampleEditorDisplay::sustainLevel, true); break;
-    case 770: envelope(770, &SampleEditorDisplay::releaseTime, false); break;
+    case 843:
+        setControl(index, value);
+        break;
+    case 766:
+        envelope(766, &SampleEditorDisplay::attackTime, true);
+        break;
+    case 767:
+        envelope(767, &SampleEditorDisplay::decayTime, true);
+        break;
+    case 768:
+        envelope(768, &SampleEditorDisplay::holdTime, false);
+        break;
+    case 769:
+        envelope(769, &SampleEditorDisplay::sustainLevel, true);
+        break;
+    case 770:
+        envelope(770, &SampleEditorDisplay::releaseTime, false);
+        break;
     case 776:
         setControl(776, value);
         if (cutoffMeter && resonanceMeter)
@@ -135,7 +174,9 @@ void ADEditor::setParameter(VstInt32 index, float value)
         else if (value == 17.f)
             reloadGridFromEngine();
         break;
-    case 790: setControl(790, value >= 2.f ? value - 2.f : value); break;
+    case 790:
+        setControl(790, value >= 2.f ? value - 2.f : value);
+        break;
     case 805:
     case 806:
         if (display)
@@ -198,7 +239,9 @@ void ADEditor::setParameter(VstInt32 index, float value)
             setParameter(784, 17);
         }
         break;
-    case 832: setControl(832, value > 0.05f ? value + 0.11111f : value); break;
+    case 832:
+        setControl(832, value > 0.05f ? value + 0.11111f : value);
+        break;
     case 836:
         setControl(836, value);
         if (patternSelector) patternSelector->setUsedCount(get(836));
@@ -207,7 +250,9 @@ void ADEditor::setParameter(VstInt32 index, float value)
         setControl(837, value);
         refreshPadControls();
         break;
-    case 858: pendingDisplayField = value; break;
+    case 858:
+        pendingDisplayField = value;
+        break;
     case 859:
     {
         if (!display) break;
@@ -218,8 +263,8 @@ void ADEditor::setParameter(VstInt32 index, float value)
         {
             const float v = field == 1 ? (value < 1.f ? 1.f : value) : value * 0.001f;
             if (field == 1) display->envelopeFrames = v;
-            for (CParamDisplay2* d : {envelopeDisplays[0], envelopeDisplays[1],
-                                      envelopeDisplays[2], envelopeDisplays[4]})
+            for (CParamDisplay2* d : {envelopeDisplays[0], envelopeDisplays[1], envelopeDisplays[2],
+                                      envelopeDisplays[4]})
                 if (d) (field == 1 ? d->timeLength : d->timeRate) = v;
             display->envelopeDirty = 1;
         }
@@ -262,7 +307,8 @@ void ADEditor::setParameter(VstInt32 index, float value)
             browserMenu->checkEntry(0, false);
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -153,7 +153,8 @@ void ADEditor::refreshPadControls()
     {
         const float protect = get(759);
         for (int i = 0; i < 2; ++i)
-            if (loopDisplays[i]) loopDisplays[i]->setStyle(protect >= 0.5f ? kDisplayStyleHidden : 0);
+            if (loopDisplays[i])
+                loopDisplays[i]->setStyle(protect >= 0.5f ? kDisplayStyleHidden : 0);
         setControl(759, protect);
         setControl(757, get(757));
         setControl(758, get(758));
@@ -252,17 +253,29 @@ void ADEditor::showStepInfo(int32_t s)
         }
         else
             u = (float)(lane == 0 ? g->getVelocityValue(s) : g->getModValue(s)) / 208.f;
-        static const char* const names[8] = {"velocity:", "cutoff:", "reso:", "pitch:",
-                                             "pan:",      "gate:",   "late:", "fx send:"};
+        static const char* const names[8] = {
+            "velocity:", "cutoff:", "reso:", "pitch:", "pan:", "gate:", "late:", "fx send:"};
         int n = 0;
         switch (lane)
         {
-        case 0: n = (int)(128 * u + 0.5f); if (n > 127) n = 127; break;
-        case 3: n = (int)std::floor(24.99f * u) - 13; if (n < -12) n = 0; break;
+        case 0:
+            n = (int)(128 * u + 0.5f);
+            if (n > 127) n = 127;
+            break;
+        case 3:
+            n = (int)std::floor(24.99f * u) - 13;
+            if (n < -12) n = 0;
+            break;
         case 5:
-        case 7: n = (int)(100 * u + 0.5f); break;
-        case 6: n = (int)(200 * u + 0.5f) - 100; break;
-        default: n = (int)(100 * u + 0.5f) - 50; break;
+        case 7:
+            n = (int)(100 * u + 0.5f);
+            break;
+        case 6:
+            n = (int)(200 * u + 0.5f) - 100;
+            break;
+        default:
+            n = (int)(100 * u + 0.5f) - 50;
+            break;
         }
         std::snprintf(text, sizeof text, "step %i %s %i", s + 1, names[lane & 7], n);
     }
@@ -275,30 +288,46 @@ float ADEditor::getLfoValue(int32_t k) const
     const LfoRecord& l = engine->padLfo[selectedPad & 15];
     switch (k)
     {
-    case 0: return l.delay;
-    case 1: return l.rise;
-    case 2: return l.retrig;
-    case 3: return l.rate;
-    case 4: return l.pwm;
-    case 5: return (float)l.shape;
-    case 6: return l.toPan;
-    case 7: return l.toPitch;
-    case 8: return l.toFilter;
-    case 9: return l.toReso;
-    case 10: return l.toLevel;
-    case 11: return l.toStart;
-    case 12: return l.phaseOffset;
-    case 13: return (float)l.bpmSync;
-    case 14: return l.freeRate;
-    default: return 0;
+    case 0:
+        return l.delay;
+    case 1:
+        return l.rise;
+    case 2:
+        return l.retrig;
+    case 3:
+        return l.rate;
+    case 4:
+        return l.pwm;
+    case 5:
+        return (float)l.shape;
+    case 6:
+        return l.toPan;
+    case 7:
+        return l.toPitch;
+    case 8:
+        return l.toFilter;
+    case 9:
+        return l.toReso;
+    case 10:
+        return l.toLevel;
+    case 11:
+        return l.toStart;
+    case 12:
+        return l.phaseOffset;
+    case 13:
+        return (float)l.bpmSync;
+    case 14:
+        return l.freeRate;
+    default:
+        return 0;
     }
 }
 
 float ADEditor::getPreCalcValue(int32_t k) const
 {
     const PreCalcSettings& p = engine->padPreCalc[selectedPad & 15];
-    const float floats[] = {p.pitch,      p.bend,   p.softClip, p.ringMod, p.stretch,
-                            p.bits,       p.sampleRate, p.pwm,  p.spread};
+    const float floats[] = {p.pitch, p.bend,       p.softClip, p.ringMod, p.stretch,
+                            p.bits,  p.sampleRate, p.pwm,      p.spread};
     const float more[] = {p.bendAmount, p.sine, p.saw,     p.square, p.triangle,
                           p.sub,        p.fuzz, p.rePitch, p.snap};
     if (k >= 0 && k <= 8) return floats[k];

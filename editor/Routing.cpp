@@ -29,8 +29,14 @@ constexpr int32_t kAltLeft = 66;
 constexpr int32_t kShiftAltLeft = 82;
 constexpr int32_t kControlAltLeft = 98;
 
-float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
-float clampSigned1(float v) { return v < -1 ? -1 : (v > 1 ? 1 : v); }
+float clamp01(float v)
+{
+    return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
+float clampSigned1(float v)
+{
+    return v < -1 ? -1 : (v > 1 ? 1 : v);
+}
 
 } // namespace
 
@@ -39,9 +45,15 @@ void ADEditor::onControlHovered(CControl* c)
     if (c) set(845, (float)c->getTag());
 }
 
-long ADEditor::controlModifierClicked(CControl*, long) { return guiOpen ? 0 : 1; }
+long ADEditor::controlModifierClicked(CControl*, long)
+{
+    return guiOpen ? 0 : 1;
+}
 
-void ADEditor::selectPad(int32_t pad) { set(745, (float)pad / 16.f); }
+void ADEditor::selectPad(int32_t pad)
+{
+    set(745, (float)pad / 16.f);
+}
 
 void ADEditor::valueChanged(CControl* c)
 {
@@ -192,11 +204,13 @@ void ADEditor::routeStepGrid(CControl* c)
     const bool allPads = viewAll && viewAll->getValue() > 0.5f;
     const int32_t word = g->lastMouseButtons;
 
-    auto commonEnd = [&](bool refresh) {
+    auto commonEnd = [&](bool refresh)
+    {
         if (refresh && allPads) refreshStepSequencer(true);
         setParameter(784, 0);
     };
-    auto startAndLength = [&] {
+    auto startAndLength = [&]
+    {
         g->setStart((int)(16 * get(751)));
         g->setLength((int)(16 * get(791)));
     };
@@ -270,7 +284,8 @@ void ADEditor::paintAllPadsCell(int32_t code)
     if (row < 0 || row > 15) return;
     const int lane = g->lane;
 
-    auto write = [&](float value) {
+    auto write = [&](float value)
+    {
         int chain = engine->padChain[row], pat = engine->padPattern[row];
         if (chain < 0 || chain >= 12) chain = 0;
         if (pat < 0 || pat >= 8) pat = 0;
@@ -322,7 +337,9 @@ void ADEditor::routeTable(CControl* c, long tag, float v, int32_t word)
 {
     switch (tag)
     {
-    case 746: engine->metronomeInRecord = v != 0; break;
+    case 746:
+        engine->metronomeInRecord = v != 0;
+        break;
     case 774:
     case 775:
     {
@@ -338,14 +355,18 @@ void ADEditor::routeTable(CControl* c, long tag, float v, int32_t word)
             automate(base + selectedPad, v);
         break;
     }
-    case 776: set(word == kAltLeft ? 777 : 776, v); break;
+    case 776:
+        set(word == kAltLeft ? 777 : 776, v);
+        break;
     case 778:
     case 833:
     case 834:
     case 838:
     case 839:
     case 841:
-    case 842: set((int32_t)tag, v); break;
+    case 842:
+        set((int32_t)tag, v);
+        break;
     case 779:
     case 836:
         if (v >= 2) c->setValue(v - 2);
@@ -368,14 +389,14 @@ void ADEditor::routeTable(CControl* c, long tag, float v, int32_t word)
         break;
     case 799:
         if (v > 0)
-            set(818, word == kAltLeft         ? 100.f
+            set(818, word == kAltLeft          ? 100.f
                      : word == kControlAltLeft ? 79.f
                      : word == kControlLeft    ? (float)(selectedPad + 50)
                                                : 80.f);
         break;
     case 800:
         if (v > 0)
-            set(818, word == kAltLeft         ? 101.f
+            set(818, word == kAltLeft          ? 101.f
                      : word == kControlAltLeft ? 79.f
                      : word == kControlLeft    ? (float)(selectedPad + 50)
                                                : (float)(selectedPad + 10000));
@@ -404,7 +425,9 @@ void ADEditor::routeTable(CControl* c, long tag, float v, int32_t word)
         }
         refreshPadControls();
         break;
-    case 832: set(832, v); break;
+    case 832:
+        set(832, v);
+        break;
     case 835:
         if (auto* d = static_cast<CParamDisplay2*>(control(836)))
             d->setStyle(v == 0 ? kDisplayStyleDim : 0);
@@ -445,6 +468,7 @@ void ADEditor::routeTable(CControl* c, long tag, float v, int32_t word)
             c->setValue(0);
         }
         break;
-    default: break; // menus and the browser: handled with their commands
+    default:
+        break; // menus and the browser: handled with their commands
     }
 }

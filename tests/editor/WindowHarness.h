@@ -25,8 +25,7 @@ struct Call
     bool automated;
     bool operator==(const Call& o) const
     {
-        return index == o.index && automated == o.automated &&
-               std::fabs(value - o.value) < 1e-5f;
+        return index == o.index && automated == o.automated && std::fabs(value - o.value) < 1e-5f;
     }
 };
 
@@ -35,8 +34,14 @@ inline std::ostream& operator<<(std::ostream& os, const Call& c)
     return os << (c.automated ? "auto(" : "set(") << c.index << ", " << c.value << ")";
 }
 
-inline Call A(int32_t i, float v) { return {i, v, true}; }
-inline Call S(int32_t i, float v) { return {i, v, false}; }
+inline Call A(int32_t i, float v)
+{
+    return {i, v, true};
+}
+inline Call S(int32_t i, float v)
+{
+    return {i, v, false};
+}
 
 // Records the outermost parameter calls only: what the engine does in answer
 // (its own messages to the editor) is not the editor's doing.
@@ -110,10 +115,7 @@ struct Window
         frame = nullptr;
     }
     // One timer period later: the tick has run.
-    void tick()
-    {
-        CVSTGUITimer::advance(editor->getTimer()->getFireTime());
-    }
+    void tick() { CVSTGUITimer::advance(editor->getTimer()->getFireTime()); }
     CControl* at(long tag) const { return editor->control(tag); }
     // The calls a gesture makes, nothing else.
     template <class F> std::vector<Call> record(F&& gesture)

@@ -47,7 +47,10 @@ const Place kPlaces[] = {
     {820, 83, 47, 136, 61, 0},
 };
 
-CView* viewAt(CFrame* frame, CCoord x, CCoord y) { return frame->getViewAt(CPoint(x, y), true); }
+CView* viewAt(CFrame* frame, CCoord x, CCoord y)
+{
+    return frame->getViewAt(CPoint(x, y), true);
+}
 
 long tagAt(CFrame* frame, CCoord x, CCoord y)
 {
@@ -134,11 +137,11 @@ TEST_F(WindowTest, OpenPlacesEveryControlAtItsRectangleWithItsTagAndBitmap)
 TEST_F(WindowTest, ControlsStartFromTheEngineWithTheirDefaults)
 {
     Window w;
-    w.effect->setParameter(1, 0.25f);   // master volume
-    w.effect->setParameter(0, 0.4f);    // shuffle
-    w.effect->setParameter(152, 0.3f);  // volume of pad 0, the selected pad
-    w.effect->setParameter(56, 0.2f);   // cutoff of pad 0
-    w.effect->setParameter(88, 0.5f);   // pitch of pad 0
+    w.effect->setParameter(1, 0.25f);  // master volume
+    w.effect->setParameter(0, 0.4f);   // shuffle
+    w.effect->setParameter(152, 0.3f); // volume of pad 0, the selected pad
+    w.effect->setParameter(56, 0.2f);  // cutoff of pad 0
+    w.effect->setParameter(88, 0.5f);  // pitch of pad 0
     w.effect->metronomeInRecord = 1;
     w.open();
 
@@ -154,10 +157,10 @@ TEST_F(WindowTest, ControlsStartFromTheEngineWithTheirDefaults)
         long tag;
         float value;
     };
-    const Default defaults[] = {{831, 0},     {755, 0},          {832, 0},   {836, 0.25f},
-                                {870, 0},     {825, 0},          {787, 0},   {788, 0.5f},
-                                {769, 1},     {763, 1},          {762, 0.5f}, {772, 0.7937005f},
-                                {1, 0.70710677f}, {0, 0},        {2, 0},     {776, 0}};
+    const Default defaults[] = {{831, 0},         {755, 0}, {832, 0},    {836, 0.25f},
+                                {870, 0},         {825, 0}, {787, 0},    {788, 0.5f},
+                                {769, 1},         {763, 1}, {762, 0.5f}, {772, 0.7937005f},
+                                {1, 0.70710677f}, {0, 0},   {2, 0},      {776, 0}};
     for (const Default& d : defaults)
         EXPECT_FLOAT_EQ(w.at(d.tag)->getDefaultValue(), d.value) << d.tag;
 
@@ -223,7 +226,8 @@ TEST_F(WindowTest, EnvelopeRowFollowsThePadMode)
     Window w;
     w.open();
     ADEditor* e = w.editor;
-    auto shown = [&](CParamDisplay2* const* ds, int n) {
+    auto shown = [&](CParamDisplay2* const* ds, int n)
+    {
         int k = 0;
         for (int i = 0; i < n; ++i)
             k += e->isShown(ds[i]);

@@ -94,9 +94,9 @@ TEST_F(WindowTest, EngineMessagesSetTheirControls)
         float shown;
     };
     const Case cases[] = {
-        {790, 2.7f, 790, 0.7f},   {790, 1.f, 790, 1.f},    {832, 0.05f, 832, 0.05f},
+        {790, 2.7f, 790, 0.7f},      {790, 1.f, 790, 1.f}, {832, 0.05f, 832, 0.05f},
         {832, 0.06f, 832, 0.17111f}, {755, 1.f, 755, 1.f}, {836, 0.5f, 836, 0.5f},
-        {773, 0.25f, 773, 0.25f}, {838, 1.f, 838, 1.f},    {843, 1.f, 843, 1.f},
+        {773, 0.25f, 773, 0.25f},    {838, 1.f, 838, 1.f}, {843, 1.f, 843, 1.f},
     };
     for (const Case& c : cases)
     {
@@ -232,7 +232,8 @@ TEST_F(WindowTest, QueuedLoadWithTheWindowClosedTouchesNoControl)
 {
     Window w;
     const std::string path = tmpPath("window-closed.wav");
-    morva::test::writeFile(path, morva::test::wavPcm(morva::test::makeIntSignal(16, 2, 800), 44100));
+    morva::test::writeFile(path,
+                           morva::test::wavPcm(morva::test::makeIntSignal(16, 2, 800), 44100));
     w.editor->queueSampleLoad(path.c_str(), 1, 2);
     w.tick();
     EXPECT_EQ(w.effect->padHasSample[2], 1);
@@ -249,14 +250,14 @@ TEST_F(WindowTest, SnapshotOfTheWholeWindowWithAKit)
     for (int p = 0; p < 8; ++p)
     {
         const std::string path = tmpPath("kit-pad" + std::to_string(p) + ".wav");
-        morva::test::writeFile(path, morva::test::wavPcm(
-                                         morva::test::makeIntSignal(16, 2, 4000 + 3000 * p, p + 1),
-                                         44100));
+        morva::test::writeFile(
+            path,
+            morva::test::wavPcm(morva::test::makeIntSignal(16, 2, 4000 + 3000 * p, p + 1), 44100));
         w.editor->queueSampleLoad(path.c_str(), 1, p);
     }
     w.tick();
-    static const char* const names[8] = {"Kick", "Snare", "Closed HH", "Open HH",
-                                         "Clap", "Tom Lo", "Tom Hi", "Ride"};
+    static const char* const names[8] = {"Kick", "Snare",  "Closed HH", "Open HH",
+                                         "Clap", "Tom Lo", "Tom Hi",    "Ride"};
     for (int p = 0; p < 8; ++p)
         std::snprintf(w.effect->padNames[p], sizeof w.effect->padNames[p], "%s", names[p]);
     w.effect->setParameter(745, 1 / 16.f);

@@ -24,8 +24,7 @@ std::vector<Call> gestureCalls(const std::vector<Call>& calls)
 {
     std::vector<Call> out;
     for (const Call& c : calls)
-        if (c.index != 845 && c.index != 853 && c.index != 858 && c.index != 859)
-            out.push_back(c);
+        if (c.index != 845 && c.index != 853 && c.index != 858 && c.index != 859) out.push_back(c);
     return out;
 }
 
@@ -90,44 +89,57 @@ TEST_F(WindowTest, GesturesReachTheEngineAsTheirTagsSay)
         {"Control+Alt drag the cutoff knob", [&] { drag(w, cutoff, -10, L | kControl | kAlt); },
          allPads(56, up)},
         {"drag the master volume", [&] { drag(w, w.at(1), 20, L); }, {A(1, 0.6f)}},
-        {"Shift+Alt touch on the shuffle knob", [&] { drag(w, w.at(0), 1, L | kShift | kAlt); },
+        {"Shift+Alt touch on the shuffle knob",
+         [&] { drag(w, w.at(0), 1, L | kShift | kAlt); },
          {A(0, 0.6666667f)}},
-        {"Alt touch on the shuffle knob", [&] { drag(w, w.at(0), 1, L | kAlt); },
+        {"Alt touch on the shuffle knob",
+         [&] { drag(w, w.at(0), 1, L | kAlt); },
          {A(0, 0.33333334f)}},
         {"Control+Alt touch on the shuffle knob",
-         [&] { drag(w, w.at(0), 1, L | kControl | kAlt); }, {A(0, 0.5f)}},
+         [&] { drag(w, w.at(0), 1, L | kControl | kAlt); },
+         {A(0, 0.5f)}},
         {"click the mute button", [&] { w.click(20, 566); }, {A(27, 1)}},
         {"click the mute button again", [&] { w.click(20, 566); }, {A(27, 0)}},
         {"Alt-click the solo button", [&] { w.click(39, 566, L | kAlt); }, allPads(40, 1)},
         {"click the record button", [&] { w.click(308, 49); }, {S(838, 1)}},
         {"click the triplet button", [&] { w.click(257, 618); }, {S(834, 1)}},
-        {"click the filter type switch, segment 2", [&] { w.click(13 + 27, 610); },
+        {"click the filter type switch, segment 2",
+         [&] { w.click(13 + 27, 610); },
          {S(776, 2 / 3.f)}},
-        {"Alt-click the filter type switch, segment 1", [&] { w.click(13 + 9, 610, L | kAlt); },
+        {"Alt-click the filter type switch, segment 1",
+         [&] { w.click(13 + 9, 610, L | kAlt); },
          {S(777, 1 / 3.f)}},
-        {"click pattern cell 5", [&] { w.click(459 + 20 + 10, 26 + 16 + 8); },
+        {"click pattern cell 5",
+         [&] { w.click(459 + 20 + 10, 26 + 16 + 8); },
          {S(540 + 3, 5 / 8.f)}},
         {"click chain slot 4", [&] { w.click(299 + 80 + 10, 12); }, {A(3, 4 / 12.f)}},
         {"press and release the paste button", [&] { w.click(200, 53); }, {S(827, 1)}},
         {"press the next-sample button", [&] { w.click(562, 566); }, {S(818, 80)}},
-        {"Control-press the next-sample button", [&] { w.click(562, 566, L | kControl); },
+        {"Control-press the next-sample button",
+         [&] { w.click(562, 566, L | kControl); },
          {S(818, 3 + 50)}},
         {"press the previous-sample button", [&] { w.click(490, 566); }, {S(818, 3 + 10000)}},
-        {"Alt-press the previous-sample button", [&] { w.click(490, 566, L | kAlt); },
+        {"Alt-press the previous-sample button",
+         [&] { w.click(490, 566, L | kAlt); },
          {S(818, 101)}},
-        {"drag the volume fader to the top", [&] {
+        {"drag the volume fader to the top",
+         [&]
+         {
              w.frame->mouseDown(505, 600, L);
              w.frame->mouseMoved(505, 500, L);
              w.frame->mouseUp(505, 500, L);
          },
          {A(152 + 3, 1)}},
         {"Control-click pad 5", [&] { w.click(pad(5).x, pad(5).y, L | kControl); }, {A(29, 1)}},
-        {"Control-click pad 5 again", [&] { w.click(pad(5).x, pad(5).y, L | kControl); },
+        {"Control-click pad 5 again",
+         [&] { w.click(pad(5).x, pad(5).y, L | kControl); },
          {A(29, 0)}},
         // Every pad is soloed since the Alt-click on the solo button: off again.
         {"Alt-click pad 6", [&] { w.click(pad(6).x, pad(6).y, L | kAlt); }, {A(46, 0)}},
         {"Alt-click pad 6 again", [&] { w.click(pad(6).x, pad(6).y, L | kAlt); }, {A(46, 1)}},
-        {"Control+Alt drag from pad 0 to pad 3", [&] {
+        {"Control+Alt drag from pad 0 to pad 3",
+         [&]
+         {
              w.frame->mouseDown(pad(0).x, pad(0).y, L | kControl | kAlt);
              w.frame->mouseMoved(pad(3).x, pad(3).y, L | kControl | kAlt);
              w.frame->mouseUp(pad(3).x, pad(3).y, L | kControl | kAlt);
@@ -187,13 +199,15 @@ TEST_F(WindowTest, StepGridGesturesWriteThePatternBack)
 
     // Toggling step 3 and stroking across steps 4..7 gives each the same new
     // value once; coming back over step 3 does not toggle it again.
-    auto calls = w.record([&] {
-        w.frame->mouseDown(stepX(3), stripY, L);
-        for (int s = 4; s <= 7; ++s)
-            w.frame->mouseMoved(stepX(s), stripY, L);
-        w.frame->mouseMoved(stepX(3), stripY, L);
-        w.frame->mouseUp(stepX(3), stripY, L);
-    });
+    auto calls = w.record(
+        [&]
+        {
+            w.frame->mouseDown(stepX(3), stripY, L);
+            for (int s = 4; s <= 7; ++s)
+                w.frame->mouseMoved(stepX(s), stripY, L);
+            w.frame->mouseMoved(stepX(3), stripY, L);
+            w.frame->mouseUp(stepX(3), stripY, L);
+        });
     // Each cell of the stroke sends its flag with the stroke's value, followed
     // by the grid's write-back of the page (64 calls).
     std::vector<Call> flags;
