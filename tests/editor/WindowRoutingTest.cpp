@@ -296,3 +296,137 @@ TEST_F(WindowTest, NothingIsRoutedWhileClosed)
     EXPECT_EQ(w.editor->controlModifierClicked(knob, 0), 1);
     knob->forget();
 }
+
+TEST_F(WindowTest, CopyDragsAndMarkerWords)
+{
+    Window w;
+    w.effect->triggerPadOnClick = 0;
+    w.open();
+    w.effect->setParameter(745, 2 / 16.f);
+    w.editor->refreshPadControls();
+
+    // An Alt-drag on the pattern selector from cell 1 to cell 6 copies.
+    const CCoord rowY = 26 + 8;
+    auto calls = gestureCalls(w.record(
+        [&]
+        {
+            w.frame->mouseDown(459 + 20 * 1 + 10, rowY, kLButton | kAlt);
+            w.frame->mouseMoved(459 + 20 * 2 + 10, rowY + 16, kLButton | kAlt);
+            w.frame->mouseUp(459 + 20 * 2 + 10, rowY + 16, kLButton | kAlt);
+        }));
+    // The press selects the source cell, the release copies it to the target.
+    EXPECT_EQ(calls, (std::vector<Call>{S(542, 1 / 8.f), S(542, 1 / 8.f), S(780, 1), S(825, 2),
+                                        S(542, 6 / 8.f), S(780, 1), S(827, 1)}));
+    EXPECT_FLOAT_EQ(w.at(773)->getValue(), 6 / 8.f);
+
+    // An Alt-drag on the chain selector from slot 0 to slot 3.
+    calls = gestureCalls(w.record(
+        [&]
+        {
+            w.frame->mouseDown(299 + 10, 12, kLButton | kAlt);
+            w.frame->mouseMoved(299 + 70, 12, kLButton | kAlt);
+            w.frame->mouseUp(299 + 70, 12, kLButton | kAlt);
+        }));
+    EXPECT_EQ(calls, (std::vector<Call>{S(728 + 2, 0), S(825, 21), S(728 + 2, 3 / 12.f),
+                                        A(3, 3 / 12.f), S(827, 1)}));
+
+    // A Shift+Control+Alt drag from pad 2 to pad 9 swaps with all patterns.
+    const CRect& from = w.at(618)->getViewSize();
+    const CRect& to = w.at(625)->getViewSize();
+    const long word = kLButton | kShift | kControl | kAlt;
+    calls = gestureCalls(w.record(
+        [&]
+        {
+            w.frame->mouseDown(from.left + 30, from.top + 10, word);
+            w.frame->mouseMoved(to.left + 30, to.top + 10, word);
+            w.frame->mouseUp(to.left + 30, to.top + 10, word);
+        }));
+    EXPECT_EQ(calls, (std::vector<Call>{S(745, 2 / 16.f), S(825, 8), S(745, 9 / 16.f), S(827, 1)}));
+
+    // The start marker: a plain drag moves the start, Alt and Control the
+    // other indices; the end marker likewise.
+    MyCKickstepseq* grid = w.editor->stepSequencer;
+    struct Case
+    {
+        int32_t code, word, index;
+        float value;
+    };
+    const Case cases[] = {
+        {18 + 4, 2, 751, 4 / 16.f},  {18 + 4, 66, 794, 4 / 16.f},  {18 + 4, 34, 795, 4 / 16.f},
+        {99 + 9, 2, 791, 9 / 16.f},  {99 + 9, 66, 792, 9 / 16.f},  {99 + 9, 34, 793, 9 / 16.f},
+        {200 + 3, 2, 752, 3 / 16.f}, {200 + 3, 66, 753, 3 / 16.f}, {200 + 3, 34, 754, 3 / 16.f},
+        {100 + 50, 2, 791, 1.f},
+    };
+    for (const Case& c : cases)
+    {
+        grid->editCode = c.code;
+        grid->lastMouseButtons = c.word;
+        calls = w.record([&] { w.editor->valueChanged(grid); });
+        ASSERT_EQ(calls.size(), 65u) << c.code << " " << c.word;
+        EXPECT_EQ(calls[0], S(c.index, c.value)) << c.code << " " << c.word;
+        EXPECT_EQ(calls[1].index, 632); // then the write-back of the page
+    }
+    // A lane code writes the page back and nothing else.
+    grid->editCode = 5;
+    calls = w.record([&] { w.editor->valueChanged(grid); });
+    EXPECT_EQ(calls.size(), 64u);
+    // The rotate codes go to the engine alone.
+    grid->editCode = 267;
+    calls = w.record([&] { w.editor->valueChanged(grid); });
+    EXPECT_EQ(calls, std::vector<Call>{S(784, 267)});
+}
+
+TEST_F(WindowTest, StepInfoAndRecordFields)
+{
+    Window w;
+    w.open();
+    ADEditor* e = w.editor;
+    MyCKickstepseq* grid = e->stepSequencer;
+    SampleEditorDisplay* d = e->sampleDisplay;
+
+    // A loop pad on the velocity lane shows slice numbers.
+    w.effect->padMode[0] = 1.f;
+    grid->setVelocityValue(0, 104);
+    e->showStepInfo(0);
+    EXPECT_STREQ(d->infoLine2, "step 1 slice 8");
+    std::snprintf(d->infoLine2, sizeof d->infoLine2, "%s", "unchanged");
+    e->showStepInfo(16);
+    EXPECT_STREQ(d->infoLine2, "unchanged");
+
+    // The pitch lane: 0 is off, the middle -1, the top 11.
+    w.effect->padMode[0] = 0.f;
+    grid->setLane(3);
+    const struct
+    {
+        int height;
+        const char* text;
+    } pitch[] = {{0, "step 2 pitch: 0"}, {104, "step 2 pitch: -1"}, {208, "step 2 pitch: 11"}};
+    for (const auto& p : pitch)
+    {
+        grid->setModValue(1, p.height);
+        e->showStepInfo(1);
+        EXPECT_STREQ(d->infoLine2, p.text);
+    }
+    grid->setLane(0);
+    grid->setVelocityValue(1, 208);
+    e->showStepInfo(1);
+    EXPECT_STREQ(d->infoLine2, "step 2 velocity: 127");
+
+    // Single fields of the selected pad's records; fields past the end are 0.
+    w.effect->padLfo[0].rate = 0.3f;
+    w.effect->padLfo[0].shape = 4;
+    w.effect->padLfo[0].retrig = 1;
+    EXPECT_FLOAT_EQ(e->getLfoValue(3), 0.3f);
+    EXPECT_FLOAT_EQ(e->getLfoValue(5), 4.f);
+    EXPECT_FLOAT_EQ(e->getLfoValue(2), 1.f);
+    EXPECT_FLOAT_EQ(e->getLfoValue(15), 0.f);
+    w.effect->padPreCalc[0].snap = 0.9f;
+    w.effect->padPreCalc[0].reverse = 1;
+    EXPECT_FLOAT_EQ(e->getPreCalcValue(19), 0.9f);
+    EXPECT_FLOAT_EQ(e->getPreCalcValue(10), 1.f);
+    EXPECT_FLOAT_EQ(e->getPreCalcValue(21), 0.f);
+    EXPECT_FLOAT_EQ(ADEditor::defaultPreCalcValue(11), 0.5f);
+    EXPECT_FLOAT_EQ(ADEditor::defaultPreCalcValue(9), 0.f);
+    EXPECT_FLOAT_EQ(ADEditor::defaultLfoValue(6), 0.5f);
+    EXPECT_FLOAT_EQ(ADEditor::defaultLfoValue(12), 0.f);
+}
