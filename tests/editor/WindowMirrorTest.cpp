@@ -359,3 +359,19 @@ TEST_F(WindowTest, ViewAllGridFollowsEveryPad)
     w.frame->mouseUp(10 + 36 * 5 + 18, cellY, kLButton);
     EXPECT_FLOAT_EQ(w.effect->currentPattern(6).lanes[0][5], 0.f);
 }
+
+TEST_F(WindowTest, ALoadWithTheWindowOpenShowsAfterOneTick)
+{
+    Window w;
+    w.open();
+    const std::string path = tmpPath("window-open.wav");
+    morva::test::writeFile(path,
+                           morva::test::wavPcm(morva::test::makeIntSignal(16, 2, 1200), 44100));
+    w.effect->setParameter(745, 3 / 16.f);
+    w.editor->queueSampleLoad(path.c_str(), 1, 3);
+    EXPECT_FALSE(w.editor->pads[3]->isLoaded);
+    w.tick();
+    EXPECT_EQ(w.effect->padHasSample[3], 1);
+    EXPECT_TRUE(w.editor->pads[3]->isLoaded);
+    EXPECT_EQ(w.editor->sampleDisplay->page, kPageSample);
+}
