@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "MorvaDSP.h"
+#include "MyCKickstepseq.h"
 #include "OsDialogs.h"
 #include "Resources.h"
+#include "SampleEditorDisplay.h"
 #include "SampleImport.h"
 
 const int ADEditor::kEditorBitmapIds[kNumEditorBitmaps] = {
@@ -12,8 +14,7 @@ const int ADEditor::kEditorBitmapIds[kNumEditorBitmaps] = {
     154, 155, 156, 159, 160, 161, 163, 164, 165, 168, 169, 170, 171, 172, 173, 175,
 };
 
-ADEditor::ADEditor(MorvaDSP* dsp)
-    : AEffGUIEditor(dsp), engine(dsp), worker(dsp, this)
+ADEditor::ADEditor(MorvaDSP* dsp) : AEffGUIEditor(dsp), engine(dsp), worker(dsp, this)
 {
     clearBrowserTables(true);
     CBitmap::setResourceProvider(&morvaPngResource);
@@ -28,6 +29,7 @@ ADEditor::ADEditor(MorvaDSP* dsp)
             rect.right = (VstInt16)editorBitmaps[0]->getWidth();
         }
     }
+    pitchKnobBitmap = new CBitmap(167);
     worker.preCalc.stretchJobPad = -1;
     timer = new CVSTGUITimer(this, kTimerStartMs);
     timer->start();
@@ -42,44 +44,13 @@ ADEditor::~ADEditor()
             b->forget();
             b = nullptr;
         }
+    if (pitchKnobBitmap) pitchKnobBitmap->forget();
+    pitchKnobBitmap = nullptr;
     delete timer;
     timer = nullptr;
 }
 
 // ------------------------------------------------------------ window
-
-bool ADEditor::open(void* ptr)
-{
-    AEffGUIEditor::open(ptr);
-    CRect size(0, 0, rect.right, rect.bottom);
-    frame = new CFrame(size, ptr, this);
-    frame->setBackground(editorBitmaps[0]);
-    waveformState = 0;
-    timer->setFireTime(kTimerOpenMs);
-    guiOpen = 1;
-    return true;
-}
-
-void ADEditor::close()
-{
-    if (!guiOpen) return;
-    timer->setFireTime(kTimerClosedMs);
-    guiOpen = 0;
-    if (frame)
-    {
-        frame->forget();
-        frame = nullptr;
-    }
-    for (int i = 0; i <= browserSubmenuCount && i < 128; ++i)
-        if (browserSubmenus[i])
-        {
-            browserSubmenus[i]->forget();
-            browserSubmenus[i] = nullptr;
-        }
-    browserSubmenuCount = -1;
-    dataFolderCheckPending = 1;
-    AEffGUIEditor::close();
-}
 
 void ADEditor::idle()
 {
@@ -92,11 +63,11 @@ void ADEditor::idle()
         dataFolderCheckPending = 0;
         return;
     }
-}
-
-void ADEditor::setParameter(VstInt32 index, float value)
-{
-    if (!guiOpen) return;
+    // A file dropped on the step grid or the sample display goes to the engine.
+    if (stepSequencer && stepSequencer->pendingDropCount > 10)
+        setParameter(822, 1.1f);
+    else if (sampleDisplay && sampleDisplay->pendingDropCount > 10)
+        setParameter(822, 1.2f);
 }
 
 // ------------------------------------------------------------ timer
@@ -108,23 +79,13 @@ CMessageResult ADEditor::notify(CBaseObject* sender, const char* message)
     return kMessageNotified;
 }
 
-void ADEditor::onTimer()
-{
-    // The queued per-pad jobs run in every state of the editor.
-    worker.runQueuedJobs();
-
-    if (!frame || !guiOpen || timerBusy) return;
-    timerBusy = 1;
-    AEffGUIEditor::idle();
-    timerBusy = 0;
-}
-
 // ------------------------------------------------------------ listener
 
-bool ADEditor::onFilesDragged(CControl*, CDragContainer*, bool) { return false; }
+bool ADEditor::onFilesDragged(CControl*, CDragContainer*, bool)
+{
+    return false;
+}
 void ADEditor::onFilesDragHover(CControl*, CDragContainer*, bool) {}
-void ADEditor::valueChanged(CControl*) {}
-void ADEditor::onControlHovered(CControl*) {}
 
 // ------------------------------------------------------------ worker
 
@@ -133,9 +94,15 @@ void ADEditor::queueSampleListing(const char* path, int32_t value, int32_t pad)
     worker.queueSampleListing(path, value, pad);
 }
 
-void ADEditor::listSampleFolder(int32_t pad) { worker.listSampleFolder(pad); }
+void ADEditor::listSampleFolder(int32_t pad)
+{
+    worker.listSampleFolder(pad);
+}
 
-void ADEditor::renderPreCalc(int32_t pad, int32_t mode) { worker.renderPreCalc(pad, mode); }
+void ADEditor::renderPreCalc(int32_t pad, int32_t mode)
+{
+    worker.renderPreCalc(pad, mode);
+}
 
 void ADEditor::queueSampleLoad(const char* path, int32_t value, int32_t pad)
 {
@@ -152,9 +119,18 @@ bool ADEditor::loadSoundFile(const char* path, int32_t value, SoundReader* opene
     return morva::loadSoundFile(*engine, worker.preCalc, this, path, value, opened, pad);
 }
 
-bool ADEditor::loadGrooveFile(const char* path) { return worker.loadGrooveFile(path); }
-bool ADEditor::saveGrooveFile(const char* path) { return worker.saveGrooveFile(path); }
-void ADEditor::clearBrowserTables(bool all) { worker.clearBrowserTables(all); }
+bool ADEditor::loadGrooveFile(const char* path)
+{
+    return worker.loadGrooveFile(path);
+}
+bool ADEditor::saveGrooveFile(const char* path)
+{
+    return worker.saveGrooveFile(path);
+}
+void ADEditor::clearBrowserTables(bool all)
+{
+    worker.clearBrowserTables(all);
+}
 
 void ADEditor::preCalcDisplayChanged(int32_t pad, bool)
 {

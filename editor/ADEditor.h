@@ -17,6 +17,13 @@
 
 class MorvaDSP;
 class SoundReader;
+class DrumPad;
+class MyCKickstepseq;
+class MyPatternSelector;
+class MySequenceSelector;
+class SampleEditorDisplay;
+class CParamDisplay2;
+class SimpleMeter;
 
 class ADEditor : public AEffGUIEditor,
                  public CControlListener,
@@ -51,6 +58,22 @@ public:
     void onFilesDragHover(CControl* control, CDragContainer* drag, bool entering) override;
     void valueChanged(CControl* control) override;
     void onControlHovered(CControl* control) override;
+    long controlModifierClicked(CControl* control, long button) override;
+
+    // ---- reloading the window from the engine (window open only)
+    void refreshPadControls();
+    void refreshStepSequencer(bool allPads);
+    void showStepInfo(int32_t step);
+    float getLfoValue(int32_t field) const;
+    float getPreCalcValue(int32_t field) const;
+    static float defaultLfoValue(int32_t field);
+    static float defaultPreCalcValue(int32_t field);
+
+    // The control of the open window with a tag (the first of the layout with
+    // it, the main menu for 820); null when closed or none has it.
+    CControl* control(long tag) const;
+    // Whether a view is a child of its container now (pending changes counted).
+    bool isShown(CView* view) const;
 
     // ---- the engine's worker
     void queueSampleListing(const char* path, int32_t value, int32_t pad) override;
@@ -80,6 +103,7 @@ public:
         return index >= 0 && index < kNumEditorBitmaps ? editorBitmaps[index] : nullptr;
     }
     morva::FileWorker& jobs() { return worker; }
+    CBitmap* pitchKnobStrip() const { return pitchKnobBitmap; }
 
     uint8_t guiOpen = 0;
     uint8_t rexBusy = 0;
@@ -92,10 +116,60 @@ public:
     int32_t selectedPad = 0;
     int32_t browserSubmenuCount = -1;
     COptionMenu* browserSubmenus[128] = {};
+    int32_t browserTextCountdown = 0;
+    char browserTitle[256] = {};
+
+    // ---- the window's controls (valid while the window is open)
+    static constexpr int kNumTagSlots = 873;
+    DrumPad* pads[16] = {};
+    MyCKickstepseq* stepSequencer = nullptr;
+    MyPatternSelector* patternSelector = nullptr;
+    MySequenceSelector* sequenceSelector = nullptr;
+    SampleEditorDisplay* sampleDisplay = nullptr;
+    CViewContainer* displayContainer = nullptr;
+    CVuMeter* vuMeter = nullptr;
+    SimpleMeter* cutoffMeter = nullptr;
+    SimpleMeter* resonanceMeter = nullptr;
+    CParamDisplay2* envelopeDisplays[5] = {}; // 766, 767, 768, 769, 770
+    CParamDisplay2* loopDisplays[3] = {};     // 757, 758, 759
+    COptionMenu* browserMenu = nullptr;
+    COptionMenu* grooveMenu = nullptr;
+    COptionMenu* copyMenu = nullptr;
+    COptionMenu* mainMenu = nullptr;
+    COptionMenu* loadMenu = nullptr;
+    COptionMenu* saveMenu = nullptr;
+    COptionMenu* initMenu = nullptr;
+    COptionMenu* optionsMenu = nullptr;
+    COptionMenu* commandsMenu = nullptr;
+    // Every control by its tag (one per tag; the main menu's submenus are not here).
+    CControl* tagged[kNumTagSlots] = {};
 
 private:
+    template <class T> T* place(T* view);
+    void attach(CView* view);
+    void detach(CView* view);
+    void buildMenus();
+    void updateOptionChecks();
+    void selectPad(int32_t pad);
+    void routeSelectedPadControl(CControl* c, long tag, float v, int32_t word);
+    void routePad(DrumPad* pad, int32_t p);
+    void routeStepGrid(CControl* c);
+    void paintAllPadsCell(int32_t code);
+    void routeTable(CControl* c, long tag, float v, int32_t word);
+    void writeGridToEngine();
+    void reloadGridFromEngine();
+    void sendDroppedPath(char* path, int32_t& counter);
+    float get(int32_t index);
+    void set(int32_t index, float value);
+    void automate(int32_t index, float value);
+    void setControl(long tag, float value);
+
     MorvaDSP* engine;
     morva::FileWorker worker;
     CBitmap* editorBitmaps[kNumEditorBitmaps] = {};
+    // The pitch knob's strip: 25 pictures of a bipolar knob (PNG 167). The
+    // 120-picture strip of the other bipolar knobs would show its 25 values
+    // on the first fifth of the sweep only.
+    CBitmap* pitchKnobBitmap = nullptr;
     CVSTGUITimer* timer = nullptr;
 };

@@ -1,0 +1,108 @@
+// One tick of the editor's timer: the queued per-pad file jobs in every state
+// of the editor, then, with the window open, the meters, play positions,
+// flashing pads, waveform overviews and the browser title, and finally the
+// frame's redraw of every view set dirty since the last tick.
+#include "ADEditor.h"
+#include "DrumPad.h"
+#include "MorvaDSP.h"
+#include "MyCKickstepseq.h"
+#include "SampleEditorDisplay.h"
+#include "SimpleMeter.h"
+
+namespace
+{
+const CRect kEnvelopeRow(174, 563, 426, 571);
+}
+
+void ADEditor::onTimer()
+{
+    worker.runQueuedJobs();
+
+    if (!frame || !guiOpen || timerBusy) return;
+    timerBusy = 1;
+    const int32_t sel = selectedPad & 15;
+
+    if (cutoffMeter) cutoffMeter->setValue(engine->meterCutoff);
+    if (resonanceMeter) resonanceMeter->setValue(engine->meterResonance);
+    if (envelopeRowDirty)
+    {
+        envelopeRowDirty = 0;
+        frame->invalidRect(kEnvelopeRow);
+    }
+
+    if (MyCKickstepseq* g = stepSequencer)
+    {
+        if (g->view == 3)
+        {
+            for (int i = 0; i < 16; ++i)
+                g->setPadPlayStep(i, engine->padStep[i]);
+            g->setDirty();
+        }
+        else if (engine->padStep[sel] != g->playStep)
+        {
+            g->setPlayStep(engine->padStep[sel]);
+            g->setDirty();
+        }
+    }
+
+    if (vuMeter) vuMeter->setValue(get(747));
+    for (DrumPad* p : pads)
+        if (p && p->triggerFlash > -0.01f) p->setDirty();
+
+    if (SampleEditorDisplay* d = sampleDisplay)
+    {
+        if (d->page == kPageCredits)
+            d->setDirty();
+        else if (d->page == kPageLfo)
+        {
+            const LfoRecord& l = engine->padLfo[sel];
+            if (l.active)
+            {
+                d->lfoCopy.setFloat(1, l.output);
+                d->lfoCopy.setFloat(18, l.phase);
+                d->setDirty();
+            }
+        }
+        else if (waveformState == 999)
+        {
+            engine->computeOverview();
+            for (int i = 0; i < SampleEditorDisplay::kFedColumns; ++i)
+                d->setWaveColumn(i, engine->padOverviewMax[i], engine->padOverviewMin[i]);
+            waveformState = 0;
+        }
+        if (waveformState < 666)
+        {
+            engine->computeSliceOverview();
+            if (!d->isLoopPad)
+            {
+                d->loopStartX = (int32_t)(576 * get(847));
+                d->loopEndX = (int32_t)(576 * get(848));
+            }
+            for (int i = 0; i < SampleEditorDisplay::kFedColumns; ++i)
+                d->setOverviewColumn(i, engine->sliceOverviewMax[i], engine->sliceOverviewMin[i]);
+            d->waveformDirty = 1;
+            d->setDirty();
+            waveformState = 666;
+        }
+    }
+
+    if (browserTextCountdown > 0 && --browserTextCountdown == 0 && browserMenu)
+    {
+        browserMenu->removeEntry(0);
+        browserMenu->addEntry(browserTitle, 0);
+        browserMenu->setDirty();
+    }
+
+    if (SampleEditorDisplay* d = sampleDisplay)
+    {
+        const double position = engine->voicePosition[sel];
+        if (position != d->playPosition)
+        {
+            d->playPosition = position;
+            d->setDirty();
+        }
+    }
+
+    AEffGUIEditor::idle();
+    timerBusy = 0;
+}
