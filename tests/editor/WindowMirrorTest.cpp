@@ -134,7 +134,8 @@ TEST_F(WindowTest, EngineMessagesSetTheirControls)
     e->setParameter(808, 10);
     EXPECT_FLOAT_EQ(e->pads[2]->getTriggerFlash(), 0.f);
     e->setParameter(808, 1);
-    if (w.effect->padNames[2][0]) EXPECT_FLOAT_EQ(e->pads[2]->getTriggerFlash(), 3.f);
+    ASSERT_NE(w.effect->padNames[2][0], 0);
+    EXPECT_FLOAT_EQ(e->pads[2]->getTriggerFlash(), 3.f);
 
     // A dropped file on the grid goes to the engine one character at a time.
     std::snprintf(grid->droppedPath, sizeof grid->droppedPath, "%s", "/tmp/x.wav");
