@@ -61,9 +61,15 @@ struct Clipboard
 
 Clipboard clipboard; // zero at load
 
-int32_t clampInt(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+int32_t clampInt(int32_t v, int32_t lo, int32_t hi)
+{
+    return v < lo ? lo : v > hi ? hi : v;
+}
 
-int32_t chainOf(const MorvaState& s, int32_t pad) { return clampInt(s.padChain[pad], 0, kNumChains - 1); }
+int32_t chainOf(const MorvaState& s, int32_t pad)
+{
+    return clampInt(s.padChain[pad], 0, kNumChains - 1);
+}
 
 void toClip(const PatternRecord& r, ClipPattern& c)
 {
@@ -100,7 +106,10 @@ void MorvaDSP::clearClipboard()
     clipboard.owner = nullptr;
 }
 
-int32_t MorvaDSP::clipboardKind() { return clipboard.kind; }
+int32_t MorvaDSP::clipboardKind()
+{
+    return clipboard.kind;
+}
 
 void MorvaDSP::clipboardCopy(float v)
 {
@@ -156,8 +165,11 @@ void MorvaDSP::clipboardCopy(float v)
         }
         break;
     case 6:
-    case 7: copySourcePad = sel; break;
-    default: break;
+    case 7:
+        copySourcePad = sel;
+        break;
+    default:
+        break;
     }
 }
 
@@ -172,7 +184,8 @@ void MorvaDSP::clipboardPaste(float v)
     const bool mine = clipboard.owner == this;
 
     // The chain settings of pad u for its current chain, as copied.
-    auto pasteChain = [this](int32_t u) {
+    auto pasteChain = [this](int32_t u)
+    {
         const int32_t c = chainOf(*this, u);
         const ClipChain& cc = clipboard.chains[u];
         chainRandom[c][u] = cc.random;
@@ -182,7 +195,8 @@ void MorvaDSP::clipboardPaste(float v)
         padQueuedPattern[u] = clampInt(cc.pattern, 0, kNumPatternsPerChain - 1);
     };
     // The 8 copied patterns of pad `source` into the current chain of `target`.
-    auto pasteChainPatterns = [this](int32_t target, int32_t source) {
+    auto pasteChainPatterns = [this](int32_t target, int32_t source)
+    {
         const int32_t c = chainOf(*this, target);
         for (int k = 0; k < kNumPatternsPerChain; ++k)
             fromClip(clipboard.page[k][source], pattern(target, c, k));
@@ -278,9 +292,11 @@ void MorvaDSP::clipboardPaste(float v)
         setParameter(kMsgRefresh, 10.f);
         break;
     case 20:
-        for (int u = 0; u < kNumPads; ++u) pasteChainPatterns(u, u);
+        for (int u = 0; u < kNumPads; ++u)
+            pasteChainPatterns(u, u);
         setParameter(kMsgRefresh, 10.f);
         break;
-    default: break;
+    default:
+        break;
     }
 }

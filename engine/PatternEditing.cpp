@@ -17,7 +17,10 @@ namespace
 {
 
 // trunc(a + 0.5) with a first stored as a float.
-int32_t nearest(float a) { return truncToInt((double)(a + 0.5f)); }
+int32_t nearest(float a)
+{
+    return truncToInt((double)(a + 0.5f));
+}
 
 int32_t chainOf(const MorvaState& s, int32_t pad)
 {
@@ -31,7 +34,10 @@ int32_t patternOf(int32_t pattern)
 }
 
 // The start step that a start value gives, 0..15.
-int32_t startStepOf(float v) { return truncClamped((double)(16.f * v), 0, kNumSteps - 1); }
+int32_t startStepOf(float v)
+{
+    return truncClamped((double)(16.f * v), 0, kNumSteps - 1);
+}
 
 int32_t lengthOf(const PatternRecord& r)
 {
@@ -123,7 +129,9 @@ bool MorvaDSP::setEditingIndex(int32_t index, float v)
                 if (shownLane + 1 == kLaneMicroTiming) updatePatternFlags(sel);
             }
             break;
-        case 2: r.stepEnables[s] = v != 0.f; break;
+        case 2:
+            r.stepEnables[s] = v != 0.f;
+            break;
         default:
         {
             const int32_t t = truncClamped((double)(12.f * v), 0, kStepTie);
@@ -155,14 +163,20 @@ bool MorvaDSP::setEditingIndex(int32_t index, float v)
             if (next != old) updatePatternFlags(i);
         }
         return true;
-    case kParamPatternStart: setStartAdjusted(currentPattern(sel), v); return true;
+    case kParamPatternStart:
+        setStartAdjusted(currentPattern(sel), v);
+        return true;
     case kParamPatternStartVariant4: // every pad's own current record
-        for (int p = 0; p < kNumPads; ++p) setStartAdjusted(currentPattern(p), v);
+        for (int p = 0; p < kNumPads; ++p)
+            setStartAdjusted(currentPattern(p), v);
         return true;
     case kParamPatternStartVariant5: // every pattern of the selected pad's chain
-        for (int k = 0; k < kNumPatternsPerChain; ++k) setStartAdjusted(pattern(sel, selChain, k), v);
+        for (int k = 0; k < kNumPatternsPerChain; ++k)
+            setStartAdjusted(pattern(sel, selChain, k), v);
         return true;
-    case kParamPatternStartVariant1: setStartUnadjusted(currentPattern(sel), v); return true;
+    case kParamPatternStartVariant1:
+        setStartUnadjusted(currentPattern(sel), v);
+        return true;
     case kParamPatternStartVariant2: // every pad, the selected pad's chain, its own pattern
         for (int p = 0; p < kNumPads; ++p)
             if (!setStartUnadjusted(pattern(p, selChain, patternOf(padPattern[p])), v)) break;
@@ -171,15 +185,19 @@ bool MorvaDSP::setEditingIndex(int32_t index, float v)
         for (int k = 0; k < kNumPatternsPerChain; ++k)
             if (!setStartUnadjusted(pattern(sel, selChain, k), v)) break;
         return true;
-    case kParamPatternLength: setLength(currentPattern(sel), v); return true;
+    case kParamPatternLength:
+        setLength(currentPattern(sel), v);
+        return true;
     case kParamPatternLengthVariant1: // every pad, the selected pad's chain and pattern number
     {
         const int32_t k = patternOf(padPattern[sel]);
-        for (int p = 0; p < kNumPads; ++p) setLength(pattern(p, selChain, k), v);
+        for (int p = 0; p < kNumPads; ++p)
+            setLength(pattern(p, selChain, k), v);
         return true;
     }
     case kParamPatternLengthVariant2:
-        for (int k = 0; k < kNumPatternsPerChain; ++k) setLength(pattern(sel, selChain, k), v);
+        for (int k = 0; k < kNumPatternsPerChain; ++k)
+            setLength(pattern(sel, selChain, k), v);
         return true;
     case kCmdRotatePattern:
         // The editor's own 784 messages (0, 17) pass through here unanswered.
@@ -214,12 +232,14 @@ bool MorvaDSP::setEditingIndex(int32_t index, float v)
     case kParamChainLink:
         chainLink[selChain] = v != 0.f;
         if (chainLink[selChain])
-            for (int p = 1; p < kNumPads; ++p) chainLength[selChain][p] = chainLength[selChain][0];
+            for (int p = 1; p < kNumPads; ++p)
+                chainLength[selChain][p] = chainLength[selChain][0];
         return true;
     case kParamChainLock:
         chainLock = v != 0.f;
         if (chainLock)
-            for (int p = 1; p < kNumPads; ++p) padChain[p] = padChain[0];
+            for (int p = 1; p < kNumPads; ++p)
+                padChain[p] = padChain[0];
         return true;
     case kParamChainRandom:
     {
@@ -227,12 +247,18 @@ bool MorvaDSP::setEditingIndex(int32_t index, float v)
         const uint8_t on = v != 0.f;
         chainRandom[selChain][sel] = on;
         if (chainLink[selChain])
-            for (int p = 0; p < kNumPads; ++p) chainRandom[chainOf(*this, p)][p] = on;
+            for (int p = 0; p < kNumPads; ++p)
+                chainRandom[chainOf(*this, p)][p] = on;
         return true;
     }
-    case kCmdCopy: clipboardCopy(v); return true;
-    case kCmdPaste: clipboardPaste(v); return true;
-    default: return false;
+    case kCmdCopy:
+        clipboardCopy(v);
+        return true;
+    case kCmdPaste:
+        clipboardPaste(v);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -270,7 +296,8 @@ bool MorvaDSP::getEditingIndex(int32_t index, float& value)
         {
             const int32_t n = lengthOf(r);
             int32_t filled = 0;
-            for (int s = 0; s < n; ++s) filled += r.lanes[kLaneLevel][s] > 0.f;
+            for (int s = 0; s < n; ++s)
+                filled += r.lanes[kLaneLevel][s] > 0.f;
             value = (float)filled / (float)n;
         }
         return true;
@@ -281,15 +308,21 @@ bool MorvaDSP::getEditingIndex(int32_t index, float& value)
         const PatternRecord& r = currentPattern(sel);
         switch ((index - kParamStepLevel) / kNumSteps)
         {
-        case 0: value = r.lanes[kLaneLevel][s]; break;
+        case 0:
+            value = r.lanes[kLaneLevel][s];
+            break;
         case 1:
         {
             const int32_t lane = shownLane < 0 || shownLane > 7 ? 0 : shownLane;
             value = r.lanes[lane + 1][s];
             break;
         }
-        case 2: value = r.stepEnables[s] ? 1.f : 0.f; break;
-        default: value = (float)r.stepTypes[s] / 11.f; break;
+        case 2:
+            value = r.stepEnables[s] ? 1.f : 0.f;
+            break;
+        default:
+            value = (float)r.stepTypes[s] / 11.f;
+            break;
         }
         return true;
     }
@@ -301,18 +334,41 @@ bool MorvaDSP::getEditingIndex(int32_t index, float& value)
 
     switch (index)
     {
-    case kParamPatternStart: value = currentPattern(sel).startValue; return true;
-    case kParamSelectedPattern: value = (float)padQueuedPattern[sel] * 0.125f; return true;
-    case kParamPatternLength: value = (float)currentPattern(sel).length * 0.0625f; return true;
-    case kParamLaneSelect: value = laneSelectValue; return true;
-    case kParamChainPlay: value = chainPlay[sel] ? 1.f : 0.f; return true;
-    case kParamChainLength: value = (float)chainLength[selChain][sel] * 0.125f; return true;
-    case kParamChainLink: value = chainLink[selChain] ? 1.f : 0.f; return true;
-    case kParamChainLock: value = chainLock ? 1.f : 0.f; return true;
-    case kParamChainRandom: value = chainRandom[selChain][sel] ? 1.f : 0.f; return true;
-    case kCmdGrooveType: value = (float)grooveType; return true;
-    case kCmdCopy: value = (float)(clipboardKind() - 1); return true;
-    default: return false;
+    case kParamPatternStart:
+        value = currentPattern(sel).startValue;
+        return true;
+    case kParamSelectedPattern:
+        value = (float)padQueuedPattern[sel] * 0.125f;
+        return true;
+    case kParamPatternLength:
+        value = (float)currentPattern(sel).length * 0.0625f;
+        return true;
+    case kParamLaneSelect:
+        value = laneSelectValue;
+        return true;
+    case kParamChainPlay:
+        value = chainPlay[sel] ? 1.f : 0.f;
+        return true;
+    case kParamChainLength:
+        value = (float)chainLength[selChain][sel] * 0.125f;
+        return true;
+    case kParamChainLink:
+        value = chainLink[selChain] ? 1.f : 0.f;
+        return true;
+    case kParamChainLock:
+        value = chainLock ? 1.f : 0.f;
+        return true;
+    case kParamChainRandom:
+        value = chainRandom[selChain][sel] ? 1.f : 0.f;
+        return true;
+    case kCmdGrooveType:
+        value = (float)grooveType;
+        return true;
+    case kCmdCopy:
+        value = (float)(clipboardKind() - 1);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -343,7 +399,8 @@ void MorvaDSP::grooveFromPattern()
     const int32_t frames = padPlayLength[sel] < pair.capacity ? padPlayLength[sel] : pair.capacity;
 
     // Start frame of slice m (m = 16 is the end), within the play buffer.
-    auto sliceStart = [&](int32_t m) {
+    auto sliceStart = [&](int32_t m)
+    {
         const int32_t last = padPlayLength[sel] - 1;
         int32_t f = m >= 16 ? last
                             : truncToInt((double)((float)padSlicePoints[sel][m] +
