@@ -225,6 +225,7 @@ void MorvaDSP::resetEngine()
     resetPlayState();
 
     std::memset(rememberedFileNames, 0, sizeof rememberedFileNames);
+    clearClipboard(); // the process-wide clipboard: kind and sizes
 
     for (int c = 0; c < kNumChains; ++c) chainLink[c] = 1;
     zoom = 0.5f;

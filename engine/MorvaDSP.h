@@ -197,6 +197,12 @@ public:
     bool setPerformanceIndex(int32_t index, float value);
     bool getPerformanceIndex(int32_t index, float& value);
     bool displayPerformanceIndex(int32_t index, char* text);
+    // editing helpers: the groove from the selected pad's pattern, the clipboard
+    void grooveFromPattern();
+    void clipboardCopy(float value);  // 825
+    void clipboardPaste(float value); // 827
+    static void clearClipboard();     // every instance's clipboard, kind and sizes
+    static int32_t clipboardKind();
 
     // ---- messages boxes without owner window
     static void showMessageBox(const char* caption, const char* text);

@@ -239,6 +239,7 @@ struct MorvaState
     int32_t clickCountdown;
     int32_t clickLength;
     PatternBank patternBank;
+    float chainRandomValue; // the random-order switch as last set (index 841)
 
     // Repeater and held keys.
     uint8_t repeatStopping;
@@ -325,6 +326,8 @@ struct MorvaState
     float sliceOverviewMin[morva::kOverviewColumns];
     float sliceOverviewMax[morva::kOverviewColumns];
     int32_t copySourcePad; // the pad that the clipboard's pad commands copy from
+    int32_t copyLane;      // the lane row of the last graph copy
+    int32_t pasteLane;     // the lane the last graph paste wrote
 
     // Sample buffers: 16 pads and the scratch pair.
     StereoBufferPair sourceBuffers[morva::kNumBufferPairs];
