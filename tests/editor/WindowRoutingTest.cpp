@@ -198,7 +198,8 @@ TEST_F(WindowTest, StepGridGesturesWriteThePatternBack)
     auto stepX = [](int s) { return CCoord(10 + 36 * s + 20); };
 
     // Toggling step 3 and stroking across steps 4..7 gives each the same new
-    // value once; coming back over step 3 does not toggle it again.
+    // value once; coming back over step 3 does not toggle it again. A fresh
+    // kit has every step enabled, so the stroke switches them off.
     auto calls = w.record(
         [&]
         {
@@ -217,12 +218,12 @@ TEST_F(WindowTest, StepGridGesturesWriteThePatternBack)
         i += 65;
     }
     ASSERT_EQ(calls.size(), 6u * 65u);
-    EXPECT_EQ(flags, (std::vector<Call>{S(667, 1), S(668, 1), S(669, 1), S(670, 1), S(671, 1),
-                                        S(667, 1)}));
+    EXPECT_EQ(flags, (std::vector<Call>{S(667, 0), S(668, 0), S(669, 0), S(670, 0), S(671, 0),
+                                        S(667, 0)}));
     for (int s = 3; s <= 7; ++s)
-        EXPECT_TRUE(grid->isStepOn(0, s)) << s;
-    EXPECT_FALSE(grid->isStepOn(0, 8));
-    EXPECT_FALSE(grid->isStepOn(0, 2));
+        EXPECT_FALSE(grid->isStepOn(0, s)) << s;
+    EXPECT_TRUE(grid->isStepOn(0, 8));
+    EXPECT_TRUE(grid->isStepOn(0, 2));
     w.tick();
 
     // A bar of the velocity lane: the whole page goes back, step by step, in
@@ -314,8 +315,9 @@ TEST_F(WindowTest, CopyDragsAndMarkerWords)
             w.frame->mouseMoved(459 + 20 * 2 + 10, rowY + 16, kLButton | kAlt);
             w.frame->mouseUp(459 + 20 * 2 + 10, rowY + 16, kLButton | kAlt);
         }));
-    // The press selects the source cell, the release copies it to the target.
-    EXPECT_EQ(calls, (std::vector<Call>{S(542, 1 / 8.f), S(542, 1 / 8.f), S(780, 1), S(825, 2),
+    // The press selects the source cell, the release copies it to the target
+    // (kind 3: the chain link is on, as a fresh kit has it).
+    EXPECT_EQ(calls, (std::vector<Call>{S(542, 1 / 8.f), S(542, 1 / 8.f), S(780, 1), S(825, 3),
                                         S(542, 6 / 8.f), S(780, 1), S(827, 1)}));
     EXPECT_FLOAT_EQ(w.at(773)->getValue(), 6 / 8.f);
 
