@@ -240,7 +240,8 @@ void MorvaDSP::dragSlice(float v)
 
     if (v >= 100000.f)
     {
-        setParameterAutomated(kParamSampleStart + sel, v - 100000.f);
+        // The sample start is a host parameter: a fraction of the pad length.
+        setParameterAutomated(kParamSampleStart + sel, clamp01(v - 100000.f));
         return;
     }
     if (loop && v > 65534.f)
