@@ -151,6 +151,7 @@ bool MorvaDSP::setPerformanceIndex(int32_t index, float v)
     }
     case kParamGroup:
     {
+        if (std::isnan(v)) return true;
         const PadSet set = padsOf(v, sel);
         const int32_t group = truncClamped((double)fastFloor((double)(8.99f * v)), 0, 8);
         for (int p = set.first; p < set.end; ++p)
