@@ -63,7 +63,8 @@ bool MorvaDSP::setPerformanceIndex(int32_t index, float v)
         internalTempo = t;
         internalTransportPos =
             truncToInt(60.0 / (double)t * (double)getSampleRate() * songPosition);
-        for (int p = 0; p < kNumPads; ++p) padTempoSeen[p] = t;
+        for (int p = 0; p < kNumPads; ++p)
+            padTempoSeen[p] = t;
         if (timeInfo) timeInfo->tempo = t;
         return true;
     }
@@ -71,9 +72,12 @@ bool MorvaDSP::setPerformanceIndex(int32_t index, float v)
         internalPlay = v != 0;
         hostPlaying = internalPlay;
         return true;
-    case kCmdRewindTransport: internalTransportPos = 0; return true;
+    case kCmdRewindTransport:
+        internalTransportPos = 0;
+        return true;
     case kCmdMoveSelection:
     {
+        if (std::isnan(v)) return true;
         const int32_t n = truncToInt(3.0 * (double)v);
         int32_t pad = -1;
         if (n == 0 || n == 1) pad = (sel + 8) % kNumPads; // the other row
@@ -90,19 +94,27 @@ bool MorvaDSP::setPerformanceIndex(int32_t index, float v)
         setParameter(kMsgRefresh, 11.f);
         return true;
     }
-    case kParamRepeater: setRepeater(v); return true;
+    case kParamRepeater:
+        setRepeater(v);
+        return true;
     case kParamRepeatDotted:
-    case kParamRepeatTriplet: setRepeatVariant(index, v); return true;
+    case kParamRepeatTriplet:
+        setRepeatVariant(index, v);
+        return true;
     case kParamRepeatOut:
     {
         const PadSet set = padsOf(v, sel);
-        for (int p = set.first; p < set.end; ++p) padRepeatFlag[p] = v != 0;
+        for (int p = set.first; p < set.end; ++p)
+            padRepeatFlag[p] = v != 0;
         return true;
     }
-    case kParamDynamicsKey: dynamicsKeyPad = v > 0.5f ? sel : -1; return true;
+    case kParamDynamicsKey:
+        dynamicsKeyPad = v > 0.5f ? sel : -1;
+        return true;
     case kParamDynamicsOn:
         if (v > 1.99f)
-            for (int p = 0; p < kNumPads; ++p) padDynamicsOn[p] = v > 2.4f;
+            for (int p = 0; p < kNumPads; ++p)
+                padDynamicsOn[p] = v > 2.4f;
         else
             padDynamicsOn[sel] = v > 0.5f;
         return true;
@@ -121,7 +133,8 @@ bool MorvaDSP::setPerformanceIndex(int32_t index, float v)
     {
         const PadSet set = padsOf(v, sel);
         const int32_t cc = truncClamped(128.0 * (double)v, 0, 127);
-        for (int p = set.first; p < set.end; ++p) midiOutCcGrid[0][p] = cc;
+        for (int p = set.first; p < set.end; ++p)
+            midiOutCcGrid[0][p] = cc;
         return true;
     }
     case kParamOutputPair:
@@ -134,7 +147,8 @@ bool MorvaDSP::setPerformanceIndex(int32_t index, float v)
             set = padsOf(v, sel);
         int32_t pair = 2 * truncToInt(7.0 * (double)v);
         if (pair < 0 || pair >= 16) pair = 0;
-        for (int p = set.first; p < set.end; ++p) outputPair[p] = pair;
+        for (int p = set.first; p < set.end; ++p)
+            outputPair[p] = pair;
         return true;
     }
     case kParamTiming:
@@ -161,17 +175,29 @@ bool MorvaDSP::setPerformanceIndex(int32_t index, float v)
         }
         return true;
     }
-    case kParamRecord: recordOn = v != 0; return true;
-    case kParamViewAll: viewAll = v > 0.f; return true;
-    case kParamReservedValue: reservedValue = v; return true;
+    case kParamRecord:
+        recordOn = v != 0;
+        return true;
+    case kParamViewAll:
+        viewAll = v > 0.f;
+        return true;
+    case kParamReservedValue:
+        reservedValue = v;
+        return true;
     case kMsgTransportStopped:
-    case kCmdNoEffect: return true;
+    case kCmdNoEffect:
+        return true;
     case kCmdExportWaves:
         std::fprintf(stderr, "\n MORVA: the wave export is not built yet (%g)", (double)v);
         return true;
-    case kCmdDebugBox: showNumberBox("this is the debug", truncToInt((double)v)); return true;
-    case kCmdErrorBox: showNumberBox("Error from GUI", truncToInt(-100.0 * (double)v)); return true;
-    default: return false;
+    case kCmdDebugBox:
+        showNumberBox("this is the debug", truncToInt((double)v));
+        return true;
+    case kCmdErrorBox:
+        showNumberBox("Error from GUI", truncToInt(-100.0 * (double)v));
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -249,7 +275,8 @@ void MorvaDSP::setRepeater(float v)
     {
         if (repeatPeriodThird < 1)
         {
-            std::fprintf(stderr, "\n repeater: no period for %g (%d)", (double)v, (int)repeatPeriod);
+            std::fprintf(stderr, "\n repeater: no period for %g (%d)", (double)v,
+                         (int)repeatPeriod);
             repeatPeriodThird = 1;
         }
         int32_t pos = barSampleCounter;
@@ -309,29 +336,63 @@ bool MorvaDSP::getPerformanceIndex(int32_t index, float& value)
     }
     switch (index)
     {
-    case kParamInternalTempo: value = internalTempo; return true;
-    case kParamInternalPlay: value = internalPlay; return true;
-    case kCmdRewindTransport: value = 1.0f; return true;
-    case kParamSelectedPad: value = (float)sel * 0.0625f; return true;
+    case kParamInternalTempo:
+        value = internalTempo;
+        return true;
+    case kParamInternalPlay:
+        value = internalPlay;
+        return true;
+    case kCmdRewindTransport:
+        value = 1.0f;
+        return true;
+    case kParamSelectedPad:
+        value = (float)sel * 0.0625f;
+        return true;
     case kQueryDynamicsMeter:
     {
         const float d = 1.f - dynGain;
         value = (dynamicsKeyPad >= 0 && dynGain < 1.f) ? d * d : 0.f;
         return true;
     }
-    case kParamRepeatDotted: value = repeatDottedValue; return true;
-    case kParamRepeatTriplet: value = repeatTripletValue; return true;
-    case kParamRepeatOut: value = padRepeatFlag[sel]; return true;
-    case kParamDynamicsKey: value = dynamicsKeyPad == sel ? 1.f : 0.f; return true;
-    case kParamDynamicsOn: value = padDynamicsOn[sel]; return true;
-    case kParamMidiOutNote: value = (float)midiOutNoteGrid[0][sel] / 128.f; return true;
-    case kParamMidiOutCc: value = (float)midiOutCcGrid[0][sel] / 128.f; return true;
-    case kParamOutputPair: value = (float)outputPair[sel] * 0.5f / 7.f; return true;
-    case kParamTiming: value = padTimingValue[sel]; return true;
-    case kParamGroup: value = padGroupValue[sel]; return true;
-    case kParamRecord: value = recordOn; return true;
-    case kParamViewAll: value = viewAll; return true;
-    case kParamReservedValue: value = reservedValue; return true;
+    case kParamRepeatDotted:
+        value = repeatDottedValue;
+        return true;
+    case kParamRepeatTriplet:
+        value = repeatTripletValue;
+        return true;
+    case kParamRepeatOut:
+        value = padRepeatFlag[sel];
+        return true;
+    case kParamDynamicsKey:
+        value = dynamicsKeyPad == sel ? 1.f : 0.f;
+        return true;
+    case kParamDynamicsOn:
+        value = padDynamicsOn[sel];
+        return true;
+    case kParamMidiOutNote:
+        value = (float)midiOutNoteGrid[0][sel] / 128.f;
+        return true;
+    case kParamMidiOutCc:
+        value = (float)midiOutCcGrid[0][sel] / 128.f;
+        return true;
+    case kParamOutputPair:
+        value = (float)outputPair[sel] * 0.5f / 7.f;
+        return true;
+    case kParamTiming:
+        value = padTimingValue[sel];
+        return true;
+    case kParamGroup:
+        value = padGroupValue[sel];
+        return true;
+    case kParamRecord:
+        value = recordOn;
+        return true;
+    case kParamViewAll:
+        value = viewAll;
+        return true;
+    case kParamReservedValue:
+        value = reservedValue;
+        return true;
     case kQueryBarPosition:
         value = samplesPerBar > 0 ? (float)barSampleCounter / (float)samplesPerBar : 0.f;
         return true;
@@ -344,10 +405,17 @@ bool MorvaDSP::getPerformanceIndex(int32_t index, float& value)
             value = (float)at / (float)samplesPerBar;
         }
         return true;
-    case kQueryLiveHost: value = liveHost; return true;
-    case kQuerySelectedPad: value = (float)sel; return true;
-    case kQuerySelectedLength: value = (float)padPlayLength[sel]; return true;
-    default: return false;
+    case kQueryLiveHost:
+        value = liveHost;
+        return true;
+    case kQuerySelectedPad:
+        value = (float)sel;
+        return true;
+    case kQuerySelectedLength:
+        value = (float)padPlayLength[sel];
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -362,11 +430,14 @@ bool MorvaDSP::displayPerformanceIndex(int32_t index, char* text)
     }
     switch (index)
     {
-    case kParamSelectedPad: formatInt7(selectedPadShown, text); return true;
+    case kParamSelectedPad:
+        formatInt7(selectedPadShown, text);
+        return true;
     case kParamMidiOutNote:
     case kParamMidiOutCc:
     {
-        const int32_t n = index == kParamMidiOutNote ? midiOutNoteGrid[0][sel] : midiOutCcGrid[0][sel];
+        const int32_t n =
+            index == kParamMidiOutNote ? midiOutNoteGrid[0][sel] : midiOutCcGrid[0][sel];
         if (n <= 0)
             std::strcpy(text, " off ");
         else
@@ -397,7 +468,10 @@ bool MorvaDSP::displayPerformanceIndex(int32_t index, char* text)
         std::strcpy(text, buf);
         return true;
     }
-    case kParamRepeatOut: std::strcpy(text, padRepeatFlag[sel] ? " off " : " on  "); return true;
-    default: return false;
+    case kParamRepeatOut:
+        std::strcpy(text, padRepeatFlag[sel] ? " off " : " on  ");
+        return true;
+    default:
+        return false;
     }
 }

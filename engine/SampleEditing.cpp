@@ -20,17 +20,33 @@ constexpr float kResetAllSlices = 2.6122f;
 constexpr int32_t kNumPreCalcFields = 21;
 
 // trunc(a + 0.5) with a first stored as a float.
-int32_t nearest(float a) { return truncToInt((double)(a + 0.5f)); }
+int32_t nearest(float a)
+{
+    return truncToInt((double)(a + 0.5f));
+}
 
 // The float fields of the PreCalc record by field number; bytes are null.
-float PreCalcSettings::* const kFloatFields[kNumPreCalcFields] = {
-    &PreCalcSettings::pitch,      &PreCalcSettings::bend,     &PreCalcSettings::softClip,
-    &PreCalcSettings::ringMod,    &PreCalcSettings::stretch,  &PreCalcSettings::bits,
-    &PreCalcSettings::sampleRate, &PreCalcSettings::pwm,      &PreCalcSettings::spread,
-    nullptr,                      nullptr,                    &PreCalcSettings::bendAmount,
-    &PreCalcSettings::sine,       &PreCalcSettings::saw,      &PreCalcSettings::square,
-    &PreCalcSettings::triangle,   &PreCalcSettings::sub,      &PreCalcSettings::fuzz,
-    &PreCalcSettings::rePitch,    &PreCalcSettings::snap,     nullptr};
+float PreCalcSettings::*const kFloatFields[kNumPreCalcFields] = {&PreCalcSettings::pitch,
+                                                                 &PreCalcSettings::bend,
+                                                                 &PreCalcSettings::softClip,
+                                                                 &PreCalcSettings::ringMod,
+                                                                 &PreCalcSettings::stretch,
+                                                                 &PreCalcSettings::bits,
+                                                                 &PreCalcSettings::sampleRate,
+                                                                 &PreCalcSettings::pwm,
+                                                                 &PreCalcSettings::spread,
+                                                                 nullptr,
+                                                                 nullptr,
+                                                                 &PreCalcSettings::bendAmount,
+                                                                 &PreCalcSettings::sine,
+                                                                 &PreCalcSettings::saw,
+                                                                 &PreCalcSettings::square,
+                                                                 &PreCalcSettings::triangle,
+                                                                 &PreCalcSettings::sub,
+                                                                 &PreCalcSettings::fuzz,
+                                                                 &PreCalcSettings::rePitch,
+                                                                 &PreCalcSettings::snap,
+                                                                 nullptr};
 
 void storePreCalcField(PreCalcSettings& s, int32_t field, float u)
 {
@@ -75,7 +91,8 @@ bool MorvaDSP::setSampleIndex(int32_t index, float v)
         const int32_t field = truncToInt(v) / 1000;
         float u = v;
         if (field <= 20)
-            while (u > 999.9f) u -= 1000.f;
+            while (u > 999.9f)
+                u -= 1000.f;
         for (int p = all ? 0 : sel; p < (all ? kNumPads : sel + 1); ++p)
         {
             if (padStretchProtect[p]) continue;
@@ -84,7 +101,9 @@ bool MorvaDSP::setSampleIndex(int32_t index, float v)
         }
         return true;
     }
-    case kParamZoom: zoom = v; return true;
+    case kParamZoom:
+        if (!std::isnan(v)) zoom = v;
+        return true;
     case kParamPadMode:
     {
         if (std::isnan(v)) return true;
@@ -94,7 +113,8 @@ bool MorvaDSP::setSampleIndex(int32_t index, float v)
             currentPattern(sel).reservedFlag = 0;
             setParameter(kParamPadLight + sel, 0.f);
         }
-        if ((m < kLoopThreshold && kLoopThreshold <= v) || (v < kLoopThreshold && kLoopThreshold <= m))
+        if ((m < kLoopThreshold && kLoopThreshold <= v) ||
+            (v < kLoopThreshold && kLoopThreshold <= m))
         {
             swapStepLanes(sel);
             if (v >= 1.1f)
@@ -113,8 +133,8 @@ bool MorvaDSP::setSampleIndex(int32_t index, float v)
         return true;
     }
     case kParamLoopValue:
-        if (padHasSample[sel] &&
-            fastFloor(22.9999f * v) != fastFloor(22.9999f * padLoopValue[sel]))
+        if (std::isnan(v)) return true;
+        if (padHasSample[sel] && fastFloor(22.9999f * v) != fastFloor(22.9999f * padLoopValue[sel]))
         {
             padTempoApplied[sel] += 0.00001;
             voicePosition[sel] = -1;
@@ -123,6 +143,7 @@ bool MorvaDSP::setSampleIndex(int32_t index, float v)
         return true;
     case kParamLoopBpm:
     {
+        if (std::isnan(v)) return true;
         const float old = padLoopBpm[sel];
         padLoopBpm[sel] = v;
         if (nearest(8.f * v) != nearest(8.f * old))
@@ -144,7 +165,9 @@ bool MorvaDSP::setSampleIndex(int32_t index, float v)
         }
         return true;
     }
-    case kParamStretchProtect: padStretchProtect[sel] = v != 0; return true;
+    case kParamStretchProtect:
+        padStretchProtect[sel] = v != 0;
+        return true;
     case kCmdCropPad:
         // A pad number that is no pad crops nothing.
         if (v >= 0.f && v < (float)kNumPads) cropPad(truncToInt(v));
@@ -161,7 +184,9 @@ bool MorvaDSP::setSampleIndex(int32_t index, float v)
         else if (v >= 0.f && v < 16.f)
             selectedSlice = truncToInt(v);
         return true;
-    case kCmdSelectEnvelopePoint: selectedEnvelopePoint = truncToInt(v); return true;
+    case kCmdSelectEnvelopePoint:
+        selectedEnvelopePoint = truncToInt(v);
+        return true;
     case kCmdEnvelopePointTime:
     {
         static const int32_t bases[4] = {kParamAttack, kParamDecay, kParamHold, kParamRelease};
@@ -169,14 +194,18 @@ bool MorvaDSP::setSampleIndex(int32_t index, float v)
         if (point >= 1 && point <= 4) setParameterAutomated(bases[point - 1] + sel, v);
         return true;
     }
-    case kCmdSustainPoint: setParameterAutomated(kParamSustain + sel, clamp01(v)); return true;
+    case kCmdSustainPoint:
+        setParameterAutomated(kParamSustain + sel, clamp01(v));
+        return true;
     case kCmdEnvelopeShape:
     {
         const int32_t point = selectedEnvelopePoint;
         if (point >= 5 && point <= 7) envelopeCurves[sel][point - 5] = clamp01(v);
         return true;
     }
-    case kCmdSliceDrag: dragSlice(v); return true;
+    case kCmdSliceDrag:
+        dragSlice(v);
+        return true;
     case kCmdResetSlices:
         if (!padHasSample[sel]) return true;
         if (v == kResetOneSlice && selectedSlice >= 0 && selectedSlice < 16)
@@ -184,13 +213,15 @@ bool MorvaDSP::setSampleIndex(int32_t index, float v)
         else if (v == kResetAllSlices)
         {
             if (padLoopMode[sel] == kRexKind)
-                std::memcpy(padSlicePoints[sel], padSlicePointsBackup[sel], sizeof padSlicePoints[sel]);
+                std::memcpy(padSlicePoints[sel], padSlicePointsBackup[sel],
+                            sizeof padSlicePoints[sel]);
             else
                 std::memset(padSlicePoints[sel], 0, sizeof padSlicePoints[sel]);
         }
         setParameter(kCmdSendSlicePoints, 100.f);
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -216,7 +247,8 @@ void MorvaDSP::cropPad(int32_t p)
             src.left[i] = from < cap ? src.left[from] : 0.f;
             src.right[i] = from < cap ? src.right[from] : 0.f;
         }
-        for (int64_t i = len; i < length && i < cap; ++i) src.left[i] = src.right[i] = 0.f;
+        for (int64_t i = len; i < length && i < cap; ++i)
+            src.left[i] = src.right[i] = 0.f;
     }
 
     const int32_t n = (int32_t)len;
@@ -294,12 +326,24 @@ bool MorvaDSP::getSampleIndex(int32_t index, float& value)
     if (sel < 0 || sel >= kNumPads) return false;
     switch (index)
     {
-    case kParamZoom: value = zoom; return true;
-    case kParamPadMode: value = padMode[sel]; return true;
-    case kParamLoopValue: value = padLoopValue[sel]; return true;
-    case kParamLoopBpm: value = padLoopBpm[sel]; return true;
-    case kParamLoopMode: value = (float)padLoopMode[sel] / 3.f; return true;
-    case kParamStretchProtect: value = padStretchProtect[sel]; return true;
+    case kParamZoom:
+        value = zoom;
+        return true;
+    case kParamPadMode:
+        value = padMode[sel];
+        return true;
+    case kParamLoopValue:
+        value = padLoopValue[sel];
+        return true;
+    case kParamLoopBpm:
+        value = padLoopBpm[sel];
+        return true;
+    case kParamLoopMode:
+        value = (float)padLoopMode[sel] / 3.f;
+        return true;
+    case kParamStretchProtect:
+        value = padStretchProtect[sel];
+        return true;
     case kQueryWindowStart:
     case kQueryWindowEnd:
     {
@@ -315,7 +359,8 @@ bool MorvaDSP::getSampleIndex(int32_t index, float& value)
         value = (float)edge / (float)length;
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 

@@ -29,7 +29,10 @@ bool sent(const morva::test::RecordingWorker& w, int index, float value)
     return false;
 }
 
-void select(Instance& in, int pad) { in->setParameter(kParamSelectedPad, (float)pad / 16.f); }
+void select(Instance& in, int pad)
+{
+    in->setParameter(kParamSelectedPad, (float)pad / 16.f);
+}
 
 } // namespace
 
@@ -40,7 +43,8 @@ TEST(InternalTransport, TempoIsAtLeastTwentyAndKeepsTheMusicalPosition)
     in->setParameter(kParamInternalTempo, 100.f);
     EXPECT_FLOAT_EQ(in->getParameter(kParamInternalTempo), 100.f);
     EXPECT_EQ(in->internalTransportPos, 105840); // 4 quarters at 100 BPM and 44100 Hz
-    for (int p = 0; p < kNumPads; ++p) EXPECT_EQ(in->padTempoSeen[p], 100.0);
+    for (int p = 0; p < kNumPads; ++p)
+        EXPECT_EQ(in->padTempoSeen[p], 100.0);
     ASSERT_NE(in->timeInfo, nullptr);
     EXPECT_EQ(in->timeInfo->tempo, 100.0);
 
@@ -52,8 +56,8 @@ TEST(InternalTransport, TempoIsAtLeastTwentyAndKeepsTheMusicalPosition)
     struct Case
     {
         float value, tempo;
-    } cases[] = {{10.f, 20.f}, {0.f, 20.f}, {-5.f, 20.f}, {std::nanf(""), 20.f}, {INFINITY, 20.f},
-                 {140.f, 140.f}};
+    } cases[] = {{10.f, 20.f},          {0.f, 20.f},      {-5.f, 20.f},
+                 {std::nanf(""), 20.f}, {INFINITY, 20.f}, {140.f, 140.f}};
     for (const Case& c : cases)
     {
         in->setParameter(kParamInternalTempo, c.value);
@@ -78,8 +82,8 @@ TEST(Selection, MoveSelectionSendsTheNewPad)
     {
         float value;
         int from, to;
-    } cases[] = {{0.5f, 3, 11}, {0.f, 12, 4}, {0.7f, 0, 15}, {0.7f, 6, 5},
-                 {1.0f, 15, 0}, {1.0f, 2, 3}, {-1.f, 2, 2},  {5.f, 2, 2}};
+    } cases[] = {{0.5f, 3, 11}, {0.f, 12, 4}, {0.7f, 0, 15}, {0.7f, 6, 5},         {1.0f, 15, 0},
+                 {1.0f, 2, 3},  {-1.f, 2, 2}, {5.f, 2, 2},   {std::nanf(""), 2, 2}};
     for (const Case& c : cases)
     {
         Instance in;
@@ -284,7 +288,8 @@ TEST(RepeatOut, SelectedOrEveryPadWithInvertedText)
     Instance in;
     select(in, 2);
     in->setParameter(kParamRepeatOut, 2.f); // every pad off
-    for (int p = 0; p < kNumPads; ++p) EXPECT_EQ(in->padRepeatFlag[p], 0);
+    for (int p = 0; p < kNumPads; ++p)
+        EXPECT_EQ(in->padRepeatFlag[p], 0);
     EXPECT_EQ(display(in, kParamRepeatOut), " on  ");
     in->setParameter(kParamRepeatOut, 1.f);
     EXPECT_EQ(in->padRepeatFlag[2], 1);
@@ -306,9 +311,11 @@ TEST(Dynamics, KeyPadAndPerPadSwitches)
     EXPECT_EQ(in->dynamicsKeyPad, -1);
 
     in->setParameter(kParamDynamicsOn, 2.5f);
-    for (int p = 0; p < kNumPads; ++p) EXPECT_EQ(in->padDynamicsOn[p], 1);
+    for (int p = 0; p < kNumPads; ++p)
+        EXPECT_EQ(in->padDynamicsOn[p], 1);
     in->setParameter(kParamDynamicsOn, 2.2f);
-    for (int p = 0; p < kNumPads; ++p) EXPECT_EQ(in->padDynamicsOn[p], 0);
+    for (int p = 0; p < kNumPads; ++p)
+        EXPECT_EQ(in->padDynamicsOn[p], 0);
     in->setParameter(kParamDynamicsOn, 0.7f);
     EXPECT_EQ(in->padDynamicsOn[7], 1);
     EXPECT_EQ(in->padDynamicsOn[6], 0);
@@ -338,7 +345,8 @@ TEST(MidiOutRouting, NoteChangeSendsANoteOffOfTheOldNote)
     EXPECT_EQ(e.midiData[1], 40);
 
     in->setParameter(kParamMidiOutNote, 2.f); // every pad off
-    for (int p = 0; p < kNumPads; ++p) EXPECT_EQ(in->midiOutNoteGrid[0][p], 0);
+    for (int p = 0; p < kNumPads; ++p)
+        EXPECT_EQ(in->midiOutNoteGrid[0][p], 0);
     EXPECT_EQ(display(in, kParamMidiOutNote), " off ");
     for (float v : {-1.f, std::nanf("")})
     {
@@ -355,7 +363,8 @@ TEST(MidiOutRouting, ControllerNumbers)
     EXPECT_EQ(in->midiOutCcGrid[0][0], 32);
     EXPECT_EQ(display(in, kParamMidiOutCc), "     32");
     in->setParameter(kParamMidiOutCc, 2.75f);
-    for (int p = 0; p < kNumPads; ++p) EXPECT_EQ(in->midiOutCcGrid[0][p], 96);
+    for (int p = 0; p < kNumPads; ++p)
+        EXPECT_EQ(in->midiOutCcGrid[0][p], 96);
     in->setParameter(kParamMidiOutCc, 1.9f);
     EXPECT_EQ(in->midiOutCcGrid[0][0], 127);
     in->setParameter(kParamMidiOutCc, 0.f);
@@ -370,15 +379,16 @@ TEST(MidiOutRouting, OutputPairs)
         int selPair, otherPair;
         const char* text;
     } cases[] = {
-        {2.5f, 6, 6, " 7/ 8"},   {1.0f, 14, 0, "15/16"},  {0.f, 0, 0, " 1/ 2"},
-        {1024.5f, 6, 0, " 7/ 8"}, {1.9f, 0, 0, " 1/ 2"}, {-3.f, 0, 0, " 1/ 2"},
+        {2.5f, 6, 6, " 7/ 8"},          {1.0f, 14, 0, "15/16"}, {0.f, 0, 0, " 1/ 2"},
+        {1024.5f, 6, 0, " 7/ 8"},       {1.9f, 0, 0, " 1/ 2"},  {-3.f, 0, 0, " 1/ 2"},
         {std::nanf(""), 0, 0, " 1/ 2"}, {1e9f, 0, 0, " 1/ 2"},
     };
     for (const Case& c : cases)
     {
         Instance in;
         select(in, 3);
-        for (int p = 0; p < kNumPads; ++p) in->outputPair[p] = 0;
+        for (int p = 0; p < kNumPads; ++p)
+            in->outputPair[p] = 0;
         in->setParameter(kParamOutputPair, c.value);
         EXPECT_EQ(in->outputPair[3], c.selPair) << c.value;
         EXPECT_EQ(in->outputPair[8], c.otherPair) << c.value;
@@ -401,7 +411,8 @@ TEST(MidiOutRouting, TimingAndGroup)
     EXPECT_EQ(in->padHasSteps[5], 1);
     EXPECT_EQ(display(in, kParamTiming), "50.00000");
     in->setParameter(kParamTiming, 2.0f);
-    for (int p = 0; p < kNumPads; ++p) EXPECT_EQ(in->padTimingOffset[p], -0.25);
+    for (int p = 0; p < kNumPads; ++p)
+        EXPECT_EQ(in->padTimingOffset[p], -0.25);
     EXPECT_EQ(display(in, kParamTiming), "-100.000");
     in->setParameter(kParamTiming, std::nanf(""));
     EXPECT_EQ(in->getParameter(kParamTiming), 0.f);
@@ -417,7 +428,8 @@ TEST(MidiOutRouting, TimingAndGroup)
         EXPECT_EQ(in->padGroupNumber[5], c.group) << c.value;
     }
     in->setParameter(kParamGroup, 2.5f);
-    for (int p = 0; p < kNumPads; ++p) EXPECT_EQ(in->padGroupNumber[p], 4);
+    for (int p = 0; p < kNumPads; ++p)
+        EXPECT_EQ(in->padGroupNumber[p], 4);
     EXPECT_FLOAT_EQ(in->getParameter(kParamGroup), 0.5f);
     EXPECT_EQ(display(in, kParamGroup), " 4");
 }

@@ -11,8 +11,8 @@
 #include "SoundKit.h"
 
 using namespace morva;
-using morva::test::Instance;
 using morva::test::installSample;
+using morva::test::Instance;
 using morva::test::ramp;
 
 namespace
@@ -40,7 +40,10 @@ void soundFilePad(Instance& in, int pad, int frames, float mode)
     in->padMode[pad] = mode;
 }
 
-void select(Instance& in, int pad) { in->setParameter(kParamSelectedPad, (float)pad / 16.f); }
+void select(Instance& in, int pad)
+{
+    in->setParameter(kParamSelectedPad, (float)pad / 16.f);
+}
 
 } // namespace
 
@@ -122,10 +125,8 @@ TEST(PadMode, CrossingTheLoopThresholdSwapsLanesAndRenders)
         bool swapped, rendered;
         float stored;
     } cases[] = {
-        {0.2f, 0.7f, true, true, 0.7f},
-        {0.2f, 0.4f, false, false, 0.4f},
-        {0.2f, 2.0f, true, false, 1.0f},
-        {0.8f, 0.1f, true, true, 0.1f},
+        {0.2f, 0.7f, true, true, 0.7f},   {0.2f, 0.4f, false, false, 0.4f},
+        {0.2f, 2.0f, true, false, 1.0f},  {0.8f, 0.1f, true, true, 0.1f},
         {0.6f, 1.5f, false, false, 1.0f},
     };
     for (const Case& c : cases)
@@ -203,7 +204,7 @@ TEST(LoopSettings, LoopModeIsAtMostTwoAndRetimesWhenChanged)
         float value;
         int mode;
         bool retimed;
-    } cases[] = {{1.0f, 2, true}, {0.7f, 2, false}, {0.4f, 1, true}, {0.f, 0, true},
+    } cases[] = {{1.0f, 2, true},  {0.7f, 2, false},          {0.4f, 1, true}, {0.f, 0, true},
                  {-4.f, 0, false}, {std::nanf(""), 0, false}, {1e9f, 2, true}};
     for (const Case& c : cases)
     {
@@ -229,6 +230,14 @@ TEST(LoopSettings, LoopValueStepStopsTheVoiceAndLeavesRetimingToTheBlock)
     EXPECT_NE(in->padTempoApplied[3], applied);
     EXPECT_TRUE(in.worker->renders.empty());
     EXPECT_FLOAT_EQ(in->getParameter(kParamLoopValue), 0.5f);
+
+    // NaN is no loop value, tempo multiplier or zoom.
+    in->setParameter(kParamLoopValue, std::nanf(""));
+    in->setParameter(kParamLoopBpm, std::nanf(""));
+    in->setParameter(kParamZoom, std::nanf(""));
+    EXPECT_FLOAT_EQ(in->padLoopValue[3], 0.5f);
+    EXPECT_FALSE(std::isnan(in->padLoopBpm[3]));
+    EXPECT_FALSE(std::isnan(in->zoom));
 }
 
 TEST(LoopSettings, TextsOfLoopBpmAndLoopMode)
@@ -238,9 +247,9 @@ TEST(LoopSettings, TextsOfLoopBpmAndLoopMode)
     {
         float value;
         const char* text;
-    } cases[] = {{0.f, "fix"},     {0.05f, "fix"},   {0.125f, "/16"}, {0.25f, "/8 "},
-                 {0.375f, "/4 "},  {0.5f, "/2 "},    {0.625f, "1x"},  {0.75f, "2x"},
-                 {0.875f, "4x"},   {1.0f, "8x"},     {-1.f, "fix"},   {std::nanf(""), "fix"},
+    } cases[] = {{0.f, "fix"},    {0.05f, "fix"}, {0.125f, "/16"}, {0.25f, "/8 "},
+                 {0.375f, "/4 "}, {0.5f, "/2 "},  {0.625f, "1x"},  {0.75f, "2x"},
+                 {0.875f, "4x"},  {1.0f, "8x"},   {-1.f, "fix"},   {std::nanf(""), "fix"},
                  {1e30f, "5x"}};
     for (const Case& c : cases)
     {
@@ -330,7 +339,8 @@ TEST(SlicePoints, SendAllOrSelectOne)
 {
     Instance in;
     select(in, 7);
-    for (int s = 0; s < 16; ++s) in->padSlicePoints[7][s] = 10 * s;
+    for (int s = 0; s < 16; ++s)
+        in->padSlicePoints[7][s] = 10 * s;
     in.worker->params.clear();
     in->setParameter(kCmdSendSlicePoints, 100.f);
     std::vector<std::pair<int32_t, float>> want;
@@ -371,10 +381,12 @@ TEST(SlicePoints, ResetOneOrAllAndRestoreRexSlices)
 
     in->padLoopMode[0] = 666;
     in->setParameter(kCmdResetSlices, 2.6122f);
-    for (int s = 0; s < 16; ++s) EXPECT_EQ(in->padSlicePoints[0][s], 100 + s);
+    for (int s = 0; s < 16; ++s)
+        EXPECT_EQ(in->padSlicePoints[0][s], 100 + s);
     in->padLoopMode[0] = 1;
     in->setParameter(kCmdResetSlices, 2.6122f);
-    for (int s = 0; s < 16; ++s) EXPECT_EQ(in->padSlicePoints[0][s], 0);
+    for (int s = 0; s < 16; ++s)
+        EXPECT_EQ(in->padSlicePoints[0][s], 0);
 
     // An empty pad ignores it.
     select(in, 1);
@@ -441,7 +453,8 @@ TEST(SliceDrag, RemovingALoopSliceSilencesItsSteps)
     in->padMode[0] = 1.f;
     in->selectedSlice = 3;
     PatternRecord& r = in->currentPattern(0);
-    for (int s = 0; s < 16; ++s) r.lanes[kLaneLevel][s] = (s + 1) / 16.f;
+    for (int s = 0; s < 16; ++s)
+        r.lanes[kLaneLevel][s] = (s + 1) / 16.f;
     in.worker->params.clear();
     in->setParameter(kCmdSliceDrag, 70000.f);
     EXPECT_EQ(in->padSlicePoints[0][3], 1600);
@@ -516,7 +529,8 @@ TEST(EnvelopePoints, ShapesOfPointsFiveToSeven)
     {
         in->setParameter(kCmdSelectEnvelopePoint, point);
         in->setParameter(kCmdEnvelopeShape, 0.3f);
-        for (int k = 0; k < 3; ++k) EXPECT_EQ(in->envelopeCurves[3][k], before[k]) << point;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(in->envelopeCurves[3][k], before[k]) << point;
     }
 }
 
