@@ -273,12 +273,9 @@ void MorvaDSP::setRepeater(float v)
 
     if (prev < 1)
     {
-        if (repeatPeriodThird < 1)
-        {
-            std::fprintf(stderr, "\n repeater: no period for %g (%d)", (double)v,
-                         (int)repeatPeriod);
-            repeatPeriodThird = 1;
-        }
+        // A bar shorter than 16 frames has no sixteenth. MIDI keys set the
+        // repeater on the audio thread, so this is mended without a report.
+        if (repeatPeriodThird < 1) repeatPeriodThird = 1;
         int32_t pos = barSampleCounter;
         if (pos < 0) pos += bar;
         const int32_t rest = pos % repeatPeriodThird;

@@ -243,6 +243,15 @@ TEST_F(RepeaterTest, HugeSwitchValueGivesAWholeBar)
     noBar->samplesPerBar = 0;
     noBar->setParameter(kParamRepeater, 0.5f);
     EXPECT_EQ(noBar->repeatPeriod, 22050 / 32);
+
+    // A bar of 10 frames has no sixteenth; nothing divides by its 0 frames.
+    Instance tiny;
+    tiny->samplesPerBar = 10;
+    tiny->barSampleCounter = 7;
+    tiny->setParameter(kParamRepeater, 0.05f);
+    EXPECT_EQ(tiny->repeatPeriod, 5);
+    tiny->setParameter(kParamRepeatTriplet, 1.f);
+    EXPECT_EQ(tiny->repeatFineGrid, tiny->repeatPeriod > 0 ? 1 : 0);
 }
 
 TEST_F(RepeaterTest, DottedAndTripletExcludeEachOther)
