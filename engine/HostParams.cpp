@@ -75,14 +75,6 @@ void MorvaDSP::setParameter(VstInt32 index, float v)
         setHostParameter(index, v);
         return;
     }
-    if (index == kParamSelectedPad)
-    {
-        const int32_t n = truncClamped(16.0 * v, 0, kNumPads - 1);
-        selectedPad = n;
-        selectedPadShown = n;
-        setParameter(kMsgRefresh, 11.f);
-        return;
-    }
     if (index < 749 || index > 871) return;
 
     const int32_t sel = selectedPad;
@@ -335,8 +327,6 @@ float MorvaDSP::getParameter(VstInt32 index)
         return padFilterModMode[index - kParamFilterModMode];
     switch (index)
     {
-    case kCmdRewindTransport: return 1.0f;
-    case kParamSelectedPad: return (float)sel * 0.0625f;
     case kCmdSelectReadString: return getChannelIndex(index);
     case kParamSelCutoff: return padCut[sel];
     case kParamSelResonance: return padReso[sel];
@@ -671,7 +661,6 @@ void MorvaDSP::getParameterDisplay(VstInt32 index, char* text)
 
     switch (index)
     {
-    case kParamSelectedPad: formatInt7(selectedPadShown, text); break;
     case kParamSelFilterModMode: std::strcpy(text, modModeText(padFilterModMode[sel])); break;
     case kParamSelCutoff: int7(0.5f * cutoffTarget[sel], text); break;
     case kParamSelResonance: int7(100.f * padReso[sel], text); break;

@@ -193,6 +193,8 @@ public:
     bool setSampleIndex(int32_t index, float value);
     bool getSampleIndex(int32_t index, float& value);
     bool displaySampleIndex(int32_t index, char* text);
+    void cropPad(int32_t pad);  // 782: a one-shot pad cut to its envelope from its start
+    void dragSlice(float value); // 860: the selected slice moved, removed or the start set
     // performance, routing and status
     bool setPerformanceIndex(int32_t index, float value);
     bool getPerformanceIndex(int32_t index, float& value);
@@ -203,6 +205,8 @@ public:
     void clipboardPaste(float value); // 827
     static void clearClipboard();     // every instance's clipboard, kind and sizes
     static int32_t clipboardKind();
+    void setRepeater(float value);                 // 832
+    void setRepeatVariant(int32_t index, float v); // 833 dotted, 834 triplet
 
     // ---- messages boxes without owner window
     static void showMessageBox(const char* caption, const char* text);

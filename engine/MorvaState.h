@@ -31,6 +31,9 @@ struct MorvaState
     double padTempoSeen[morva::kNumPads];
     double padTempoApplied[morva::kNumPads];
     uint8_t stoppedReset;
+    // The standalone transport's position in frames (rewound by 522, kept at
+    // the same musical position when the internal tempo changes).
+    int32_t internalTransportPos;
 
     // Option flags and preferences.
     uint8_t doubleTempo;
@@ -266,6 +269,8 @@ struct MorvaState
     int32_t repeatLastWindowStep; // the global sixteenth last seen under the step lock
     uint8_t repeatSameSixteenth;  // cleared when a new global sixteenth arrives under the lock
     float repeatTripletValue;     // the repeater's triplet switch (above 0.5: on)
+    float repeatDottedValue;      // the repeater's dotted switch (above 0.5: on)
+    int32_t repeatLastDivision;   // the last division n of the repeater (period: bar / 2^n)
 
     // MIDI.
     int8_t padInputNote[morva::kNumPads];

@@ -275,10 +275,12 @@ TEST_F(WindowTest, SwitchesAndCommandButtons)
         EXPECT_EQ(w.effect->metronomeInRecord, w.at(746)->getValue() != 0 ? 1 : 0);
     }
 
-    // The dynamics button with Alt gives every pad the state it had.
+    // The dynamics button with Alt gives every pad the state it had: a fresh
+    // kit has dynamics on for every pad, so the click sends 3 and the button
+    // shows the engine's answer again.
     calls = w.record([&] { w.click(478, 672, L | kAlt); });
-    EXPECT_EQ(calls, std::vector<Call>{S(843, 2)});
-    EXPECT_FLOAT_EQ(w.at(843)->getValue(), 0.f);
+    EXPECT_EQ(calls, std::vector<Call>{S(843, 3)});
+    EXPECT_FLOAT_EQ(w.at(843)->getValue(), 1.f);
 
     // Hovering a value display asks the engine to show that index.
     calls = w.record([&] { w.frame->mouseMoved(130, 612, 0); });
