@@ -75,9 +75,18 @@ void Connection::release()
     delete this;
 }
 
+Display* openDisplayRetrying()
+{
+    // Some systems fail the connection set-up now and then with a spurious EAGAIN:
+    // try a few times before giving up.
+    for (int attempt = 0; attempt < 8; ++attempt)
+        if (Display* d = XOpenDisplay(nullptr)) return d;
+    return nullptr;
+}
+
 bool Connection::open()
 {
-    display = XOpenDisplay(nullptr);
+    display = openDisplayRetrying();
     if (!display) return false;
     screen = DefaultScreen(display);
     root = RootWindow(display, screen);

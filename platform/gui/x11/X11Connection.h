@@ -120,6 +120,9 @@ private:
     bool result = false;
 };
 
+// XOpenDisplay(nullptr), tried a few times.
+Display* openDisplayRetrying();
+
 template <class Done> bool Connection::runUntil(Done done, int timeoutMs)
 {
     uint64_t deadline = timeoutMs < 0 ? UINT64_MAX : nowMs() + (uint64_t)timeoutMs;
