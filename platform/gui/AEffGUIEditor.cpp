@@ -5,6 +5,7 @@ VstInt32 AEffGUIEditor::knobMode = kCircularMode;
 AEffGUIEditor::AEffGUIEditor(AudioEffect* effect) : AEffEditor(effect)
 {
     if (effect) effect->setEditor(this);
+    installSystemDialogs();
     standInTicks.closed();
 }
 

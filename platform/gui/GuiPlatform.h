@@ -60,6 +60,11 @@ public:
 
 // The window system's window for a frame on parentWindow, or null (see above).
 IPlatformWindow* createSystemWindow(CFrame* frame, void* parentWindow);
+// Gives the OS layer's dialogs what the window system adds (AEffGUIEditor calls it):
+// on Linux the toolkit's own dialogs for desktops without a dialog program, and the
+// modal hook that keeps the windows painted and the timers ticking while a dialog
+// program runs. Elsewhere nothing.
+void installSystemDialogs();
 
 class HeadlessWindow : public IPlatformWindow
 {

@@ -22,6 +22,8 @@ IPlatformWindow* createSystemWindow(CFrame*, void*)
 {
     return nullptr;
 }
+
+void installSystemDialogs() {}
 #endif
 
 namespace
