@@ -110,11 +110,13 @@ CVSTGUITimer::~CVSTGUITimer()
     std::unique_lock<std::mutex> lock(reg.mutex);
     // A notify running on another thread finishes before the timer goes.
     std::thread::id self = std::this_thread::get_id();
-    reg.fired.wait(lock, [&] {
-        for (Firing* f : reg.firings)
-            if (f->timer == this && f->alive && f->thread != self) return false;
-        return true;
-    });
+    reg.fired.wait(lock,
+                   [&]
+                   {
+                       for (Firing* f : reg.firings)
+                           if (f->timer == this && f->alive && f->thread != self) return false;
+                       return true;
+                   });
     for (Firing* f : reg.firings)
         if (f->timer == this) f->alive = false;
     reg.records.erase(std::remove_if(reg.records.begin(), reg.records.end(),
@@ -342,8 +344,7 @@ void noteDispatch()
     StandInState& s = standIn();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.entries.empty()) return;
-    if (StandInEntry* e = s.find(std::this_thread::get_id()))
-        e->lastDispatch = steadyNow();
+    if (StandInEntry* e = s.find(std::this_thread::get_id())) e->lastDispatch = steadyNow();
 }
 
 void helperLoop()
@@ -467,8 +468,7 @@ void CTimerStandIn::opened()
     StandInEntry& e = s.entry(thread);
     ++e.open;
     e.lastDispatch = steadyNow();
-    if (thread != s.helperId)
-        s.changed.wait(lock, [&] { return s.busyFor != thread; });
+    if (thread != s.helperId) s.changed.wait(lock, [&] { return s.busyFor != thread; });
     updateHelper(s, lock);
 }
 

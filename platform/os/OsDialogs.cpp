@@ -120,8 +120,8 @@ public:
         if (program.kind != DialogProgram::none)
         {
             DialogRequest r;
-            r.kind = buttons == MessageButtons::yesNo ? DialogKind::messageYesNo
-                                                      : DialogKind::messageOk;
+            r.kind =
+                buttons == MessageButtons::yesNo ? DialogKind::messageYesNo : DialogKind::messageOk;
             r.title = safe(caption);
             r.text = safe(text);
             std::string out;
@@ -176,7 +176,8 @@ public:
             int status = runDialogProgram(program.path, dialogArguments(program.kind, r), out);
             if (answered(status)) return status == 0 && copyPath(firstLine(out), path, pathSize);
         }
-        if (Dialogs* d = fallback.load()) return d->chooseFolder(owner, startFolder, path, pathSize);
+        if (Dialogs* d = fallback.load())
+            return d->chooseFolder(owner, startFolder, path, pathSize);
         return false;
     }
 

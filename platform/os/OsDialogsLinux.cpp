@@ -154,8 +154,12 @@ std::vector<std::string> dialogArguments(DialogProgram::Kind program, const Dial
         }
         switch (r.kind)
         {
-        case DialogKind::messageOk: a.insert(a.end(), {"--msgbox", r.text}); break;
-        case DialogKind::messageYesNo: a.insert(a.end(), {"--yesno", r.text}); break;
+        case DialogKind::messageOk:
+            a.insert(a.end(), {"--msgbox", r.text});
+            break;
+        case DialogKind::messageYesNo:
+            a.insert(a.end(), {"--yesno", r.text});
+            break;
         case DialogKind::openFile:
             a.insert(a.end(), {"--getopenfilename", start});
             if (!filter.empty()) a.push_back(filter);
@@ -164,7 +168,9 @@ std::vector<std::string> dialogArguments(DialogProgram::Kind program, const Dial
             a.insert(a.end(), {"--getsavefilename", start});
             if (!filter.empty()) a.push_back(filter);
             break;
-        case DialogKind::folder: a.insert(a.end(), {"--getexistingdirectory", start}); break;
+        case DialogKind::folder:
+            a.insert(a.end(), {"--getexistingdirectory", start});
+            break;
         }
         return a;
     }

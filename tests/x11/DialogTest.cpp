@@ -92,10 +92,7 @@ protected:
         env.set("FAKE_LOG", log.c_str());
         os::setDialogs(nullptr);
     }
-    void TearDown() override
-    {
-        os::setFallbackDialogs(nullptr);
-    }
+    void TearDown() override { os::setFallbackDialogs(nullptr); }
     // A stand-in program: logs its arguments one per line, prints FAKE_OUT, exits FAKE_EXIT.
     void fake(const char* name)
     {
@@ -123,19 +120,20 @@ TEST_F(DesktopDialogs, ZenityGetsEachTextAsOneArgumentAndNoShellSeesIt)
     std::string marker = dir + "/touched";
     std::string text = "It's \"quoted\"; $(touch " + marker + ") `touch " + marker + "` & | <>";
     env.set("FAKE_EXIT", "0");
-    EXPECT_EQ(os::dialogs().messageBox("Caption with  spaces", text.c_str(), os::MessageButtons::ok),
-              os::MessageAnswer::ok);
-    EXPECT_EQ(args(), (std::vector<std::string>{"--info", "--no-markup", "--title=Caption with  spaces",
-                                                "--text=" + text}));
+    EXPECT_EQ(
+        os::dialogs().messageBox("Caption with  spaces", text.c_str(), os::MessageButtons::ok),
+        os::MessageAnswer::ok);
+    EXPECT_EQ(args(), (std::vector<std::string>{"--info", "--no-markup",
+                                                "--title=Caption with  spaces", "--text=" + text}));
     struct stat st;
     EXPECT_NE(stat(marker.c_str(), &st), 0); // nothing ran the text as a command
 
     env.set("FAKE_EXIT", "0");
     EXPECT_EQ(os::dialogs().messageBox("Q", "Replace?", os::MessageButtons::yesNo),
               os::MessageAnswer::yes);
-    EXPECT_EQ(args(), (std::vector<std::string>{"--question", "--no-markup", "--title=Q",
-                                                "--text=Replace?", "--ok-label=Yes",
-                                                "--cancel-label=No"}));
+    EXPECT_EQ(args(),
+              (std::vector<std::string>{"--question", "--no-markup", "--title=Q", "--text=Replace?",
+                                        "--ok-label=Yes", "--cancel-label=No"}));
     env.set("FAKE_EXIT", "1");
     EXPECT_EQ(os::dialogs().messageBox("Q", "Replace?", os::MessageButtons::yesNo),
               os::MessageAnswer::no);
@@ -157,11 +155,11 @@ TEST_F(DesktopDialogs, FileAndFolderAnswersAndCancelsReachTheCaller)
     env.set("FAKE_EXIT", "0");
     ASSERT_TRUE(os::dialogs().selectFile(request, path, sizeof path));
     EXPECT_STREQ(path, "/home/user/kits/my kit.vdk");
-    EXPECT_EQ(args(), (std::vector<std::string>{
-                          "--file-selection", "--title=Load Drumkit",
-                          "--filename=/home/user/kits/",
-                          "--file-filter=Morva Drumkit | *.vdk *.VDK", "--file-filter=Wave | *.wav *.WAV",
-                          "--file-filter=All files | *", "--attach=4194311", "--modal"}));
+    EXPECT_EQ(args(),
+              (std::vector<std::string>{
+                  "--file-selection", "--title=Load Drumkit", "--filename=/home/user/kits/",
+                  "--file-filter=Morva Drumkit | *.vdk *.VDK", "--file-filter=Wave | *.wav *.WAV",
+                  "--file-filter=All files | *", "--attach=4194311", "--modal"}));
 
     request.save = true;
     ASSERT_TRUE(os::dialogs().selectFile(request, path, sizeof path));
@@ -206,7 +204,8 @@ TEST_F(DesktopDialogs, KdialogOnAKdeDesktopAndTheFallbackWhenTheProgramFails)
     fallback.queueAnswer(os::MessageAnswer::yes);
     os::setFallbackDialogs(&fallback);
     env.set("FAKE_EXIT", "255");
-    EXPECT_EQ(os::dialogs().messageBox("C", "T", os::MessageButtons::yesNo), os::MessageAnswer::yes);
+    EXPECT_EQ(os::dialogs().messageBox("C", "T", os::MessageButtons::yesNo),
+              os::MessageAnswer::yes);
     ASSERT_EQ(fallback.calls.size(), 1u);
 
     // No display named: no program at all.
@@ -239,7 +238,8 @@ protected:
     // Waits for the top-level window with that title; gives its position.
     std::function<bool()> waitFor(const char* title, int& x, int& y)
     {
-        return [this, title, &x, &y] {
+        return [this, title, &x, &y]
+        {
             auto found = host->findPopups(title);
             int w, h;
             return !found.empty() && host->windowGeometry(found.front(), x, y, w, h);
@@ -247,7 +247,8 @@ protected:
     }
     std::function<bool()> clickAt(int& x, int& y, int dx, int dy, bool twice = false)
     {
-        return [this, &x, &y, dx, dy, twice] {
+        return [this, &x, &y, dx, dy, twice]
+        {
             host->moveTo(x + dx, y + dy);
             host->click();
             if (twice) host->click();
@@ -294,18 +295,21 @@ TEST_F(OwnDialogs, AMessageBoxAnswersByItsButtonsAndKeys)
         script.then(pause(3));
         // One line of text: the window is 106 high, the buttons 40 from its bottom.
         std::string which = c.button;
-        script.then([&, which] {
-            if (which == "return" || which == "escape")
-                host->tap(which == "return" ? XK_Return : XK_Escape);
-            else
+        script.then(
+            [&, which]
             {
-                int bx = which == "yes" ? 230 : which == "no" ? 320 : 190;
-                host->moveTo(x + bx, y + 66 + 13);
-                host->click();
-            }
-            return true;
-        });
-        os::MessageAnswer a = x11::toolkitDialogs().messageBox("Question", "Replace the kit?", c.buttons);
+                if (which == "return" || which == "escape")
+                    host->tap(which == "return" ? XK_Return : XK_Escape);
+                else
+                {
+                    int bx = which == "yes" ? 230 : which == "no" ? 320 : 190;
+                    host->moveTo(x + bx, y + 66 + 13);
+                    host->click();
+                }
+                return true;
+            });
+        os::MessageAnswer a =
+            x11::toolkitDialogs().messageBox("Question", "Replace the kit?", c.buttons);
         EXPECT_EQ(a, c.expected) << c.button;
         EXPECT_TRUE(script.finished());
     }
@@ -349,25 +353,29 @@ TEST_F(OwnDialogs, SavingAppendsTheExtensionAndAsksBeforeReplacing)
         script.then(pause(3));
         script.then(clickAt(x, y, 200, 352)); // the name field
         script.then(pause(5));
-        script.then([&] {
-            host->typeText("new");
-            host->tap(XK_Return);
-            return true;
-        });
+        script.then(
+            [&]
+            {
+                host->typeText("new");
+                host->tap(XK_Return);
+                return true;
+            });
         script.then(pause(3));
         script.then(clickAt(x, y, 460, 392)); // Save
         if (round == 1)
         {
             script.then(waitFor("Save", qx, qy)); // the question
             script.then(pause(3));
-            script.then([&] {
-                int rx, ry, w, h;
-                Window q = host->findPopups("Save").front();
-                if (!host->windowGeometry(q, rx, ry, w, h)) return false;
-                host->moveTo(rx + 230, ry + h - 40 + 13); // Yes
-                host->click();
-                return true;
-            });
+            script.then(
+                [&]
+                {
+                    int rx, ry, w, h;
+                    Window q = host->findPopups("Save").front();
+                    if (!host->windowGeometry(q, rx, ry, w, h)) return false;
+                    host->moveTo(rx + 230, ry + h - 40 + 13); // Yes
+                    host->click();
+                    return true;
+                });
         }
         char path[512];
         ASSERT_TRUE(x11::toolkitDialogs().selectFile(request, path, sizeof path)) << round;
@@ -397,7 +405,8 @@ TEST_F(OwnDialogs, TheFolderChooserTakesTheSelectedFolderAndCancelAnswersNothing
         script.then(pause(3));
         script.then(clickAt(x, y, 370, 392)); // Cancel
         char path[512] = "old";
-        EXPECT_FALSE(x11::toolkitDialogs().chooseFolder(nullptr, folder.c_str(), path, sizeof path));
+        EXPECT_FALSE(
+            x11::toolkitDialogs().chooseFolder(nullptr, folder.c_str(), path, sizeof path));
         EXPECT_STREQ(path, "");
     }
 }
@@ -410,17 +419,21 @@ TEST_F(OwnDialogs, TheEditorBehindADialogRepaintsButTakesNoInput)
     int ticks = 0;
     Script script;
     script.then(waitFor("Note", x, y));
-    script.then([&] {
-        host->moveToFrame(40, 32); // the editor's button
-        host->click();
-        return true;
-    });
+    script.then(
+        [&]
+        {
+            host->moveToFrame(40, 32); // the editor's button
+            host->click();
+            return true;
+        });
     script.then([&] { return ++ticks >= 10; }); // the timers keep ticking
-    script.then([&] {
-        host->moveTo(x + 190, y + 66 + 13);
-        host->click();
-        return true;
-    });
+    script.then(
+        [&]
+        {
+            host->moveTo(x + 190, y + 66 + 13);
+            host->click();
+            return true;
+        });
     EXPECT_EQ(x11::toolkitDialogs().messageBox("Note", "Saved.", os::MessageButtons::ok),
               os::MessageAnswer::ok);
     host->idleUntil([] { return false; }, 100);

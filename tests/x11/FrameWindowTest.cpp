@@ -24,11 +24,13 @@ protected:
         ASSERT_NE(host->display(), nullptr);
         ASSERT_TRUE(host->openEditor());
         // The window is mapped and drawn.
-        ASSERT_TRUE(host->idleUntil([&] {
-            XWindowAttributes a{};
-            return XGetWindowAttributes(host->display(), host->editorWindow(), &a) &&
-                   a.map_state == IsViewable;
-        }));
+        ASSERT_TRUE(host->idleUntil(
+            [&]
+            {
+                XWindowAttributes a{};
+                return XGetWindowAttributes(host->display(), host->editorWindow(), &a) &&
+                       a.map_state == IsViewable;
+            }));
         host->idle();
     }
     void TearDown() override { host.reset(); }
@@ -74,7 +76,8 @@ TEST_F(FrameWindow, IsAChildOfTheHostWindowWithTheEditorSize)
 
     host->closeEditor();
     host->sync();
-    ASSERT_TRUE(XQueryTree(host->display(), host->parent(), &rootReturn, &parent, &children, &count));
+    ASSERT_TRUE(
+        XQueryTree(host->display(), host->parent(), &rootReturn, &parent, &children, &count));
     if (children) XFree(children);
     EXPECT_EQ(count, 0u); // the child window went with the frame
 }
@@ -165,10 +168,12 @@ TEST_F(FrameWindow, WheelEnterAndLeaveReachTheViews)
     host->moveToFrame(400, 400);
     settle();
     host->moveToFrame(60, 150);
-    ASSERT_TRUE(host->idleUntil([&] {
-        auto& l = ed().probe->log;
-        return std::find(l.begin(), l.end(), "enter") != l.end();
-    }));
+    ASSERT_TRUE(host->idleUntil(
+        [&]
+        {
+            auto& l = ed().probe->log;
+            return std::find(l.begin(), l.end(), "enter") != l.end();
+        }));
     host->click(4);
     host->key(XK_Shift_L, true);
     host->click(5);
@@ -249,7 +254,8 @@ TEST_F(FrameWindow, OpeningAndClosingTwentyTimesLeavesNothingBehind)
     EXPECT_EQ(x11::Connection::current(), nullptr);
     Window rootReturn, parent, *children = nullptr;
     unsigned count = 0;
-    ASSERT_TRUE(XQueryTree(host->display(), host->parent(), &rootReturn, &parent, &children, &count));
+    ASSERT_TRUE(
+        XQueryTree(host->display(), host->parent(), &rootReturn, &parent, &children, &count));
     if (children) XFree(children);
     EXPECT_EQ(count, 0u);
 }

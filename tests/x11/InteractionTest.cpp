@@ -25,11 +25,13 @@ protected:
         host = std::make_unique<Host>();
         ASSERT_NE(host->display(), nullptr);
         ASSERT_TRUE(host->openEditor());
-        ASSERT_TRUE(host->idleUntil([&] {
-            XWindowAttributes a{};
-            return XGetWindowAttributes(host->display(), host->editorWindow(), &a) &&
-                   a.map_state == IsViewable;
-        }));
+        ASSERT_TRUE(host->idleUntil(
+            [&]
+            {
+                XWindowAttributes a{};
+                return XGetWindowAttributes(host->display(), host->editorWindow(), &a) &&
+                       a.map_state == IsViewable;
+            }));
         host->idle();
     }
     void TearDown() override { host.reset(); }
@@ -40,7 +42,8 @@ protected:
     // Waits (inside the modal loop) for the pop-up and gives its top-left corner.
     std::function<bool()> waitForMenu(int count, int& x, int& y)
     {
-        return [this, count, &x, &y] {
+        return [this, count, &x, &y]
+        {
             auto popups = host->findPopups("morva-menu");
             if ((int)popups.size() < count) return false;
             int w, h;
@@ -67,28 +70,33 @@ TEST_F(Interaction, APopupMenuOpensUnderTheControlAndAClickChoosesAnEntry)
     int tickDark = -1, plainDark = -1;
     Script script;
     script.then(waitForMenu(1, mx, my));
-    script.then([&] {
-        // The ticked entry (1) shows a mark in its tick column, entry 0 none.
-        Window popup = host->findPopups("morva-menu").front();
-        XImage* img = XGetImage(host->display(), popup, 0, 0, 18, 60, AllPlanes, ZPixmap);
-        if (!img) return false;
-        auto dark = [&](int top) {
-            int n = 0;
-            for (int y = top; y < top + 18; ++y)
-                for (int x = 2; x < 16; ++x)
-                    if ((XGetPixel(img, x, y) & 0xFF) < 100) ++n;
-            return n;
-        };
-        plainDark = dark(1);
-        tickDark = dark(19);
-        XDestroyImage(img);
-        host->moveTo(mx + 30, my + itemY(2));
-        return true;
-    });
-    script.then([&] {
-        host->click();
-        return true;
-    });
+    script.then(
+        [&]
+        {
+            // The ticked entry (1) shows a mark in its tick column, entry 0 none.
+            Window popup = host->findPopups("morva-menu").front();
+            XImage* img = XGetImage(host->display(), popup, 0, 0, 18, 60, AllPlanes, ZPixmap);
+            if (!img) return false;
+            auto dark = [&](int top)
+            {
+                int n = 0;
+                for (int y = top; y < top + 18; ++y)
+                    for (int x = 2; x < 16; ++x)
+                        if ((XGetPixel(img, x, y) & 0xFF) < 100) ++n;
+                return n;
+            };
+            plainDark = dark(1);
+            tickDark = dark(19);
+            XDestroyImage(img);
+            host->moveTo(mx + 30, my + itemY(2));
+            return true;
+        });
+    script.then(
+        [&]
+        {
+            host->click();
+            return true;
+        });
     host->moveToFrame(250, 30);
     host->click();
     ASSERT_TRUE(host->idleUntil([&] { return ed().menu->getCurrent() == 2; }, 5000));
@@ -110,17 +118,21 @@ TEST_F(Interaction, KeysWalkIntoASubmenuAndChooseThere)
     Script script;
     script.then(waitForMenu(1, mx, my));
     for (unsigned long k : {XK_Down, XK_Down, XK_Down, XK_Down, XK_Right})
-        script.then([this, k] {
-            host->tap(k);
-            return true;
-        });
+        script.then(
+            [this, k]
+            {
+                host->tap(k);
+                return true;
+            });
     int sx = 0, sy = 0;
     script.then(waitForMenu(2, sx, sy));
     for (unsigned long k : {XK_Down, XK_Return})
-        script.then([this, k] {
-            host->tap(k);
-            return true;
-        });
+        script.then(
+            [this, k]
+            {
+                host->tap(k);
+                return true;
+            });
     host->moveToFrame(250, 30);
     host->click();
     ASSERT_TRUE(host->idleUntil([&] { return !ed().changes.empty(); }, 5000));
@@ -138,22 +150,27 @@ TEST_F(Interaction, APressOutsideOrEscapeCancelsTheMenu)
         bool closed = false;
         Script script;
         script.then(waitForMenu(1, mx, my));
-        script.then([&] {
-            if (round == 0)
+        script.then(
+            [&]
             {
-                host->moveTo(2, 2);
-                host->click();
-            }
-            else
-                host->tap(XK_Escape);
-            return true;
-        });
+                if (round == 0)
+                {
+                    host->moveTo(2, 2);
+                    host->click();
+                }
+                else
+                    host->tap(XK_Escape);
+                return true;
+            });
         host->moveToFrame(250, 30);
         host->click();
-        ASSERT_TRUE(host->idleUntil([&] {
-            closed = script.finished() && host->findPopups("morva-menu").empty();
-            return closed;
-        }, 5000));
+        ASSERT_TRUE(host->idleUntil(
+            [&]
+            {
+                closed = script.finished() && host->findPopups("morva-menu").empty();
+                return closed;
+            },
+            5000));
         EXPECT_TRUE(ed().changes.empty());
         EXPECT_EQ(ed().menu->getCurrent(), 0);
     }
@@ -163,13 +180,15 @@ TEST_F(Interaction, TheRenameBoxTakesTypingAndEndsWithReturnOrAClickElsewhere)
 {
     ProbeView* pad = ed().probe;
     std::string renamed;
-    pad->onPress = [&](CPoint&, long buttons) {
+    pad->onPress = [&](CPoint&, long buttons)
+    {
         if (!(buttons & kRButton)) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
         frame()->setFocusView(pad);
         frame()->openTextEdit(pad, pad->getFrameRect(), "Kick", 32);
         return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     };
-    pad->onLooseFocus = [&] {
+    pad->onLooseFocus = [&]
+    {
         if (frame()->getTextEditOwner() != pad) return;
         char text[64];
         frame()->getTextEditText(text, sizeof text);
@@ -216,8 +235,8 @@ public:
         set.event_mask = PropertyChangeMask;
         window = XCreateWindow(d, DefaultRootWindow(d), 800, 100, 200, 200, 0, CopyFromParent,
                                InputOutput, CopyFromParent, CWEventMask, &set);
-        const char* names[] = {"XdndAware",    "XdndEnter",      "XdndPosition",  "XdndStatus",
-                               "XdndLeave",    "XdndDrop",       "XdndFinished",  "XdndSelection",
+        const char* names[] = {"XdndAware",     "XdndEnter",      "XdndPosition", "XdndStatus",
+                               "XdndLeave",     "XdndDrop",       "XdndFinished", "XdndSelection",
                                "text/uri-list", "XdndActionCopy", "TEST_PROPERTY"};
         XInternAtoms(d, const_cast<char**>(names), 11, False, atoms);
     }
@@ -273,18 +292,21 @@ public:
 TEST_F(Interaction, FilesDroppedFromAnotherClientArriveAsPaths)
 {
     OtherClient source;
-    const std::string list = "# dragged\r\nfile:///tmp/a%20b.wav\r\nfile://localhost/tmp/c%231.wav\r\n"
-                             "http://example.org/x\r\n";
+    const std::string list =
+        "# dragged\r\nfile:///tmp/a%20b.wav\r\nfile://localhost/tmp/c%231.wav\r\n"
+        "http://example.org/x\r\n";
     XSetSelectionOwner(source.d, source.atom(OtherClient::selection), source.window, CurrentTime);
     Window target = host->editorWindow();
     int rx, ry;
     host->frameToRoot(60, 150, rx, ry);
-    source.send(target, OtherClient::enter, 5L << 24, (long)source.atom(OtherClient::uriList), 0, 0);
+    source.send(target, OtherClient::enter, 5L << 24, (long)source.atom(OtherClient::uriList), 0,
+                0);
     source.send(target, OtherClient::position, 0, ((long)rx << 16) | ry, CurrentTime,
                 (long)source.atom(OtherClient::copy));
 
     bool accepted = false, droppedSent = false, finished = false, finishedOk = false;
-    auto pumpSource = [&] {
+    auto pumpSource = [&]
+    {
         XEvent e;
         while (source.next(e))
         {
@@ -303,25 +325,30 @@ TEST_F(Interaction, FilesDroppedFromAnotherClientArriveAsPaths)
                 XSendEvent(source.d, r.requestor, False, NoEventMask, &reply);
                 XFlush(source.d);
             }
-            else if (e.type == ClientMessage && e.xclient.message_type == source.atom(OtherClient::status))
+            else if (e.type == ClientMessage &&
+                     e.xclient.message_type == source.atom(OtherClient::status))
                 accepted = (e.xclient.data.l[1] & 1) != 0;
-            else if (e.type == ClientMessage && e.xclient.message_type == source.atom(OtherClient::finished))
+            else if (e.type == ClientMessage &&
+                     e.xclient.message_type == source.atom(OtherClient::finished))
             {
                 finished = true;
                 finishedOk = (e.xclient.data.l[1] & 1) != 0;
             }
         }
     };
-    ASSERT_TRUE(host->idleUntil([&] {
-        pumpSource();
-        auto& log = ed().probe->log;
-        if (accepted && !droppedSent && std::find(log.begin(), log.end(), "drag enter 3") != log.end())
+    ASSERT_TRUE(host->idleUntil(
+        [&]
         {
-            source.send(target, OtherClient::drop, 0, CurrentTime, 0, 0);
-            droppedSent = true;
-        }
-        return finished;
-    }));
+            pumpSource();
+            auto& log = ed().probe->log;
+            if (accepted && !droppedSent &&
+                std::find(log.begin(), log.end(), "drag enter 3") != log.end())
+            {
+                source.send(target, OtherClient::drop, 0, CurrentTime, 0, 0);
+                droppedSent = true;
+            }
+            return finished;
+        }));
     EXPECT_TRUE(finishedOk);
     EXPECT_EQ(ed().probe->dropped,
               (std::vector<std::string>{"/tmp/a b.wav", "/tmp/c#1.wav", "http://example.org/x"}));
@@ -338,7 +365,8 @@ TEST_F(Interaction, ADragOutOffersTheFileToAnotherClient)
     XSync(receiver.d, False);
 
     int result = -1;
-    ed().probe->onPress = [&](CPoint&, long buttons) {
+    ed().probe->onPress = [&](CPoint&, long buttons)
+    {
         if (buttons == (kShift | kLButton)) result = frame()->dragFileOut("/tmp/x y.mid");
         return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     };
@@ -347,61 +375,71 @@ TEST_F(Interaction, ADragOutOffersTheFileToAnotherClient)
     std::string received;
     bool positioned = false;
     Script script;
-    script.then([&] {
-        host->moveTo(900, 200);
-        return true;
-    });
-    script.then([&] {
-        XEvent e;
-        while (receiver.next(e))
+    script.then(
+        [&]
         {
-            if (e.type != ClientMessage) continue;
-            if (e.xclient.message_type == receiver.atom(OtherClient::enter))
-                source = (Window)e.xclient.data.l[0];
-            if (e.xclient.message_type == receiver.atom(OtherClient::position) && source)
-            {
-                receiver.send(source, OtherClient::status, 1, 0, 0,
-                              (long)receiver.atom(OtherClient::copy));
-                positioned = true;
-            }
-        }
-        return positioned;
-    });
-    script.then([&] {
-        host->button(1, false);
-        host->key(XK_Shift_L, false);
-        return true;
-    });
-    script.then([&] {
-        XEvent e;
-        while (receiver.next(e))
+            host->moveTo(900, 200);
+            return true;
+        });
+    script.then(
+        [&]
         {
-            if (e.type == ClientMessage && e.xclient.message_type == receiver.atom(OtherClient::drop))
-                XConvertSelection(receiver.d, receiver.atom(OtherClient::selection),
-                                  receiver.atom(OtherClient::uriList),
-                                  receiver.atom(OtherClient::property), receiver.window,
-                                  (Time)e.xclient.data.l[2]);
-            if (e.type == SelectionNotify && e.xselection.property != None)
+            XEvent e;
+            while (receiver.next(e))
             {
-                Atom type;
-                int format;
-                unsigned long count, after;
-                unsigned char* data = nullptr;
-                XGetWindowProperty(receiver.d, receiver.window, receiver.atom(OtherClient::property), 0,
-                                   4096, True, AnyPropertyType, &type, &format, &count, &after, &data);
-                if (data)
+                if (e.type != ClientMessage) continue;
+                if (e.xclient.message_type == receiver.atom(OtherClient::enter))
+                    source = (Window)e.xclient.data.l[0];
+                if (e.xclient.message_type == receiver.atom(OtherClient::position) && source)
                 {
-                    received.assign((const char*)data, count);
-                    XFree(data);
+                    receiver.send(source, OtherClient::status, 1, 0, 0,
+                                  (long)receiver.atom(OtherClient::copy));
+                    positioned = true;
                 }
-                receiver.send(source, OtherClient::finished, 1,
-                              (long)receiver.atom(OtherClient::copy), 0, 0);
-                return true;
             }
-            XFlush(receiver.d);
-        }
-        return false;
-    });
+            return positioned;
+        });
+    script.then(
+        [&]
+        {
+            host->button(1, false);
+            host->key(XK_Shift_L, false);
+            return true;
+        });
+    script.then(
+        [&]
+        {
+            XEvent e;
+            while (receiver.next(e))
+            {
+                if (e.type == ClientMessage &&
+                    e.xclient.message_type == receiver.atom(OtherClient::drop))
+                    XConvertSelection(receiver.d, receiver.atom(OtherClient::selection),
+                                      receiver.atom(OtherClient::uriList),
+                                      receiver.atom(OtherClient::property), receiver.window,
+                                      (Time)e.xclient.data.l[2]);
+                if (e.type == SelectionNotify && e.xselection.property != None)
+                {
+                    Atom type;
+                    int format;
+                    unsigned long count, after;
+                    unsigned char* data = nullptr;
+                    XGetWindowProperty(receiver.d, receiver.window,
+                                       receiver.atom(OtherClient::property), 0, 4096, True,
+                                       AnyPropertyType, &type, &format, &count, &after, &data);
+                    if (data)
+                    {
+                        received.assign((const char*)data, count);
+                        XFree(data);
+                    }
+                    receiver.send(source, OtherClient::finished, 1,
+                                  (long)receiver.atom(OtherClient::copy), 0, 0);
+                    return true;
+                }
+                XFlush(receiver.d);
+            }
+            return false;
+        });
 
     host->moveToFrame(60, 150);
     host->key(XK_Shift_L, true);

@@ -129,10 +129,11 @@ TEST(UriList, DecodesFileUrisToPathsAndKeepsTheRestAsText)
     const Case cases[] = {
         {"file:///tmp/a%20b.wav\r\n", {{0, "/tmp/a b.wav"}}},
         {"file://localhost/x/%C3%A9.wav\nfile:/y/z.aif", {{0, "/x/\xC3\xA9.wav"}, {0, "/y/z.aif"}}},
-        {"# comment\r\n\r\n  file:///p%2\r\n", {{0, "/p%2"}}},             // broken escape kept
-        {"file:///a%00b\r\n", {{1, "file:///a%00b"}}},                      // no NUL in a path
+        {"# comment\r\n\r\n  file:///p%2\r\n", {{0, "/p%2"}}}, // broken escape kept
+        {"file:///a%00b\r\n", {{1, "file:///a%00b"}}},         // no NUL in a path
         {"file://otherhost/share/x.wav\r\n", {{1, "file://otherhost/share/x.wav"}}},
-        {"http://example.org/s.wav\r\nfile:///ok\r\n", {{1, "http://example.org/s.wav"}, {0, "/ok"}}},
+        {"http://example.org/s.wav\r\nfile:///ok\r\n",
+         {{1, "http://example.org/s.wav"}, {0, "/ok"}}},
         {"", {}},
     };
     for (const Case& c : cases)

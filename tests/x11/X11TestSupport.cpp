@@ -73,8 +73,8 @@ CMouseEventResult ProbeView::onMouseExited(CPoint& where, const long& buttons)
 bool ProbeView::onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
                         const long& buttons)
 {
-    log.push_back("wheel " + std::to_string((int)distance) + (axis == kMouseWheelAxisY ? " y" : " x") +
-                  " " + std::to_string(buttons));
+    log.push_back("wheel " + std::to_string((int)distance) +
+                  (axis == kMouseWheelAxisY ? " y" : " x") + " " + std::to_string(buttons));
     return true;
 }
 
@@ -391,15 +391,16 @@ cairo_surface_t* Host::grabEditor() const
     Window w = editorWindow();
     XWindowAttributes a{};
     if (!w || !XGetWindowAttributes(dpy, w, &a)) return nullptr;
-    XImage* image = XGetImage(dpy, w, 0, 0, (unsigned)a.width, (unsigned)a.height, AllPlanes,
-                              ZPixmap);
+    XImage* image =
+        XGetImage(dpy, w, 0, 0, (unsigned)a.width, (unsigned)a.height, AllPlanes, ZPixmap);
     if (!image) return nullptr;
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, a.width, a.height);
     cairo_surface_flush(s);
     unsigned char* data = cairo_image_surface_get_data(s);
     int stride = cairo_image_surface_get_stride(s);
     Visual* v = a.visual;
-    auto channel = [](unsigned long pixel, unsigned long mask) {
+    auto channel = [](unsigned long pixel, unsigned long mask)
+    {
         int shift = 0;
         while (mask && !(mask & 1))
         {

@@ -296,16 +296,35 @@ Cursor Connection::cursor(CCursorType type)
     unsigned shape = XC_left_ptr;
     switch (type)
     {
-    case kCursorWait: shape = XC_watch; break;
-    case kCursorHSize: shape = XC_sb_h_double_arrow; break;
-    case kCursorVSize: shape = XC_sb_v_double_arrow; break;
-    case kCursorSizeAll: shape = XC_fleur; break;
-    case kCursorNESWSize: shape = XC_bottom_left_corner; break;
-    case kCursorNWSESize: shape = XC_bottom_right_corner; break;
-    case kCursorCopy: shape = XC_plus; break;
-    case kCursorNotAllowed: shape = XC_X_cursor; break;
-    case kCursorHand: shape = XC_hand2; break;
-    default: break;
+    case kCursorWait:
+        shape = XC_watch;
+        break;
+    case kCursorHSize:
+        shape = XC_sb_h_double_arrow;
+        break;
+    case kCursorVSize:
+        shape = XC_sb_v_double_arrow;
+        break;
+    case kCursorSizeAll:
+        shape = XC_fleur;
+        break;
+    case kCursorNESWSize:
+        shape = XC_bottom_left_corner;
+        break;
+    case kCursorNWSESize:
+        shape = XC_bottom_right_corner;
+        break;
+    case kCursorCopy:
+        shape = XC_plus;
+        break;
+    case kCursorNotAllowed:
+        shape = XC_X_cursor;
+        break;
+    case kCursorHand:
+        shape = XC_hand2;
+        break;
+    default:
+        break;
     }
     cursors[index] = XCreateFontCursor(display, shape);
     return cursors[index];

@@ -31,10 +31,10 @@ namespace x11
 struct Atoms
 {
     Atom xdndAware, xdndEnter, xdndPosition, xdndStatus, xdndLeave, xdndDrop, xdndFinished,
-        xdndSelection, xdndTypeList, xdndActionCopy, xdndActionMove, xdndActionPrivate,
-        xdndProxy, uriList, textPlain, textPlainUtf8, targets, utf8String, wmProtocols,
-        wmDeleteWindow, netWmName, netWmWindowType, netWmWindowTypeDialog,
-        netWmWindowTypePopupMenu, netWmState, netWmStateModal, transfer;
+        xdndSelection, xdndTypeList, xdndActionCopy, xdndActionMove, xdndActionPrivate, xdndProxy,
+        uriList, textPlain, textPlainUtf8, targets, utf8String, wmProtocols, wmDeleteWindow,
+        netWmName, netWmWindowType, netWmWindowTypeDialog, netWmWindowTypePopupMenu, netWmState,
+        netWmStateModal, transfer;
 };
 
 class EventHandler

@@ -95,7 +95,8 @@ public:
         g->setFontColor(kDialogInk);
         for (size_t i = 0; i < lines.size(); ++i)
         {
-            CRect line(size.left, size.top + 16 * (CCoord)i, size.right, size.top + 16 * (CCoord)(i + 1));
+            CRect line(size.left, size.top + 16 * (CCoord)i, size.right,
+                       size.top + 16 * (CCoord)(i + 1));
             g->drawString(lines[i].c_str(), line, false, align);
         }
         setDirty(false);
@@ -157,11 +158,16 @@ public:
     KeyCatcher() : CView(CRect(0, 0, 0, 0)) { setMouseEnabled(false); }
     long onKeyDown(VstKeyCode& key) override
     {
-        if ((key.virt == vkReturn || key.virt == vkEnter) && onReturn) onReturn();
-        else if (key.virt == vkEscape && onEscape) onEscape();
-        else if (key.virt == vkUp && onMove) onMove(-1);
-        else if (key.virt == vkDown && onMove) onMove(1);
-        else return -1;
+        if ((key.virt == vkReturn || key.virt == vkEnter) && onReturn)
+            onReturn();
+        else if (key.virt == vkEscape && onEscape)
+            onEscape();
+        else if (key.virt == vkUp && onMove)
+            onMove(-1);
+        else if (key.virt == vkDown && onMove)
+            onMove(1);
+        else
+            return -1;
         return 1;
     }
     std::function<void()> onReturn, onEscape;
@@ -272,7 +278,8 @@ public:
     {
         if (!(buttons & kLButton)) return kMouseEventNotHandled;
         int i = top + (int)((where.y - size.top - 1) / kRow);
-        if (i < 0 || i >= (int)entries.size()) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+        if (i < 0 || i >= (int)entries.size())
+            return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
         select(i);
         if ((buttons & kDoubleClick) && onActivate) onActivate(i);
         return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
@@ -435,12 +442,15 @@ public:
 
     FileDialog(Mode mode, const char* title, const char* initial, const os::FileFilter* filters,
                int filterCount, Window owner)
-        : mode(mode),
-          dialog(title && *title ? title : mode == save ? "Save" : mode == open ? "Open" : "Choose a folder",
-                 520, 420, owner)
+        : mode(mode), dialog(title && *title ? title
+                             : mode == save  ? "Save"
+                             : mode == open  ? "Open"
+                                             : "Choose a folder",
+                             520, 420, owner)
     {
         for (int i = 0; filters && i < filterCount; ++i)
-            if (filters[i].extension && *filters[i].extension && std::strcmp(filters[i].extension, "*"))
+            if (filters[i].extension && *filters[i].extension &&
+                std::strcmp(filters[i].extension, "*"))
                 extensions.push_back(lowerCase(filters[i].extension));
         std::string name;
         current = startFolder(initial, mode == folder ? nullptr : &name);
@@ -460,12 +470,15 @@ public:
         }
         const char* action = mode == save ? "Save" : mode == open ? "Open" : "Choose";
         f->addView(new Button(CRect(330, 380, 415, 406), "Cancel", [this] { finish(false); }));
-        f->addView(new Button(CRect(425, 380, 510, 406), action, [this] { accept(); }, true));
-        list->onSelect = [this](int i) {
+        f->addView(new Button(
+            CRect(425, 380, 510, 406), action, [this] { accept(); }, true));
+        list->onSelect = [this](int i)
+        {
             if (nameField && !list->entries[(size_t)i].folder)
                 nameField->setText(list->entries[(size_t)i].name);
         };
-        list->onActivate = [this](int i) {
+        list->onActivate = [this](int i)
+        {
             const Entry& e = list->entries[(size_t)i];
             if (e.folder)
                 enter(joinPath(current, e.name));
@@ -515,11 +528,13 @@ private:
             }
             closedir(d);
         }
-        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-            if (a.folder != b.folder) return a.folder;
-            std::string la = lowerCase(a.name), lb = lowerCase(b.name);
-            return la != lb ? la < lb : a.name < b.name;
-        });
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry& a, const Entry& b)
+                  {
+                      if (a.folder != b.folder) return a.folder;
+                      std::string la = lowerCase(a.name), lb = lowerCase(b.name);
+                      return la != lb ? la < lb : a.name < b.name;
+                  });
         list->setEntries(std::move(entries));
         pathText->setLines({current});
     }
@@ -571,7 +586,8 @@ private:
                 std::string question = "\"" + full.substr(full.rfind('/') + 1) +
                                        "\" already exists. Do you want to replace it?";
                 if (toolkitDialogs().messageBox("Save", question.c_str(),
-                                                os::MessageButtons::yesNo) != os::MessageAnswer::yes)
+                                                os::MessageButtons::yesNo) !=
+                    os::MessageAnswer::yes)
                     return;
             }
         }
@@ -617,21 +633,25 @@ os::MessageAnswer ToolkitDialogs::messageBox(const char* caption, const char* te
     CFrame* f = dialog.frame;
     f->addView(new TextView(CRect(20, 20, 360, 20 + 16 * (CCoord)lines.size()), lines));
     CCoord by = height - 40;
-    auto done = [&](os::MessageAnswer a) {
+    auto done = [&](os::MessageAnswer a)
+    {
         answer = a;
         dialog.done = true;
     };
     if (yesNo)
     {
-        f->addView(new Button(CRect(190, by, 270, by + 26), "Yes", [&] { done(os::MessageAnswer::yes); }, true));
-        f->addView(new Button(CRect(280, by, 360, by + 26), "No", [&] { done(os::MessageAnswer::no); }));
+        f->addView(new Button(
+            CRect(190, by, 270, by + 26), "Yes", [&] { done(os::MessageAnswer::yes); }, true));
+        f->addView(
+            new Button(CRect(280, by, 360, by + 26), "No", [&] { done(os::MessageAnswer::no); }));
         dialog.catcher->onReturn = [&] { done(os::MessageAnswer::yes); };
         dialog.catcher->onEscape = [&] { done(os::MessageAnswer::no); };
         dialog.onClose = [&] { done(os::MessageAnswer::no); };
     }
     else
     {
-        f->addView(new Button(CRect(150, by, 230, by + 26), "OK", [&] { done(os::MessageAnswer::ok); }, true));
+        f->addView(new Button(
+            CRect(150, by, 230, by + 26), "OK", [&] { done(os::MessageAnswer::ok); }, true));
         dialog.catcher->onReturn = [&] { done(os::MessageAnswer::ok); };
         dialog.catcher->onEscape = [&] { done(os::MessageAnswer::ok); };
         dialog.onClose = [&] { done(os::MessageAnswer::ok); };

@@ -445,8 +445,7 @@ private:
             }
             Window child = 0;
             int cx = 0, cy = 0;
-            if (!XTranslateCoordinates(d, c.root, current, x, y, &cx, &cy, &child) || !child)
-                break;
+            if (!XTranslateCoordinates(d, c.root, current, x, y, &cx, &cy, &child) || !child) break;
             current = child;
         }
         (void)a;

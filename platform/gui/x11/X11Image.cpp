@@ -77,8 +77,8 @@ void ImagePusher::put(Drawable drawable, GC gc, cairo_surface_t* surface, int sx
     int stride = cairo_image_surface_get_stride(surface);
     if (!data) return;
 
-    XImage* image = XCreateImage(display, visual, (unsigned)depth, ZPixmap, 0, nullptr,
-                                 (unsigned)w, (unsigned)h, 32, 0);
+    XImage* image = XCreateImage(display, visual, (unsigned)depth, ZPixmap, 0, nullptr, (unsigned)w,
+                                 (unsigned)h, 32, 0);
     if (!image) return;
     image->data = (char*)std::malloc((size_t)image->bytes_per_line * (size_t)h);
     if (!image->data)
@@ -87,9 +87,8 @@ void ImagePusher::put(Drawable drawable, GC gc, cairo_surface_t* surface, int sx
         return;
     }
     const bool little = *(const uint16_t*)"\1\0" == 1;
-    const bool direct = image->bits_per_pixel == 32 && masks[0] == 0xFF0000 &&
-                        masks[1] == 0xFF00 && masks[2] == 0xFF &&
-                        (image->byte_order == LSBFirst) == little;
+    const bool direct = image->bits_per_pixel == 32 && masks[0] == 0xFF0000 && masks[1] == 0xFF00 &&
+                        masks[2] == 0xFF && (image->byte_order == LSBFirst) == little;
     for (int y = 0; y < h; ++y)
     {
         const uint32_t* src = (const uint32_t*)(data + (size_t)(sy + y) * (size_t)stride) + sx;

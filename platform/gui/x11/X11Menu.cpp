@@ -66,7 +66,10 @@ public:
 class MenuLoop
 {
 public:
-    MenuLoop(X11Window& owner, COptionMenu* menu) : owner(owner), c(*owner.getConnection()), root(menu) {}
+    MenuLoop(X11Window& owner, COptionMenu* menu)
+        : owner(owner), c(*owner.getConnection()), root(menu)
+    {
+    }
 
     bool run(const CRect& frameRect, COptionMenu*& chosenMenu, long& chosenIndex);
     void onEvent(XEvent& e);
@@ -170,11 +173,10 @@ bool MenuLevel::open(Connection& c, Visual* vis, int dep, const CRect& anchor, b
     set.override_redirect = True;
     set.save_under = True;
     set.background_pixel = WhitePixel(d, c.screen);
-    set.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                     KeyPressMask;
-    window = XCreateWindow(d, c.root, x, y, (unsigned)w, (unsigned)h, 0, depth, InputOutput,
-                           visual, CWOverrideRedirect | CWSaveUnder | CWBackPixel | CWEventMask,
-                           &set);
+    set.event_mask =
+        ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask;
+    window = XCreateWindow(d, c.root, x, y, (unsigned)w, (unsigned)h, 0, depth, InputOutput, visual,
+                           CWOverrideRedirect | CWSaveUnder | CWBackPixel | CWEventMask, &set);
     if (!window) return false;
     Atom type = c.atoms.netWmWindowTypePopupMenu;
     XChangeProperty(d, window, c.atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
@@ -440,8 +442,8 @@ bool MenuLoop::run(const CRect& frameRect, COptionMenu*& chosenMenu, long& chose
     Window child;
     {
         ErrorTrap trap(c);
-        XTranslateCoordinates(d, owner.getWindow(), c.root, (int)frameRect.left,
-                              (int)frameRect.top, &rx, &ry, &child);
+        XTranslateCoordinates(d, owner.getWindow(), c.root, (int)frameRect.left, (int)frameRect.top,
+                              &rx, &ry, &child);
     }
     CRect anchor(rx, ry, rx + frameRect.getWidth(), ry + frameRect.getHeight());
     c.beginModal({});
@@ -462,7 +464,8 @@ bool MenuLoop::run(const CRect& frameRect, COptionMenu*& chosenMenu, long& chose
         if (grabbed != GrabSuccess) c.waitForEvent(5);
     }
     XGrabKeyboard(d, grabWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    if (levels[0]->items.empty()) done = true;
+    // Without the pointer a click outside could never end the menu: cancel at once.
+    if (grabbed != GrabSuccess || levels[0]->items.empty()) done = true;
 
     c.runUntil([&] { return done; }, -1);
 

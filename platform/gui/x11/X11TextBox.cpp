@@ -51,10 +51,10 @@ TextBox::TextBox(X11Window& o, const CRect& rect, const char* initial, long max,
     set.background_pixel = WhitePixel(c.display, c.screen);
     set.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | FocusChangeMask;
     ErrorTrap trap(c);
-    window = XCreateWindow(c.display, owner.window, (int)std::lround(rect.left),
-                           (int)std::lround(rect.top), (unsigned)width, (unsigned)height, 0,
-                           CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask,
-                           &set);
+    window =
+        XCreateWindow(c.display, owner.window, (int)std::lround(rect.left),
+                      (int)std::lround(rect.top), (unsigned)width, (unsigned)height, 0,
+                      CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &set);
     if (trap.failed() || !window)
     {
         window = 0;

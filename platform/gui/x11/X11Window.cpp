@@ -55,29 +55,49 @@ unsigned char virtualKey(KeySym sym)
 {
     switch (sym)
     {
-    case XK_BackSpace: return vkBack;
-    case XK_Tab: return vkTab;
-    case XK_Return: return vkReturn;
-    case XK_Escape: return vkEscape;
-    case XK_space: return vkSpace;
-    case XK_End: return vkEnd;
-    case XK_Home: return vkHome;
-    case XK_Left: return vkLeft;
-    case XK_Up: return vkUp;
-    case XK_Right: return vkRight;
-    case XK_Down: return vkDown;
-    case XK_Page_Up: return vkPageUp;
-    case XK_Page_Down: return vkPageDown;
-    case XK_KP_Enter: return vkEnter;
-    case XK_Insert: return vkInsert;
-    case XK_Delete: return vkDelete;
+    case XK_BackSpace:
+        return vkBack;
+    case XK_Tab:
+        return vkTab;
+    case XK_Return:
+        return vkReturn;
+    case XK_Escape:
+        return vkEscape;
+    case XK_space:
+        return vkSpace;
+    case XK_End:
+        return vkEnd;
+    case XK_Home:
+        return vkHome;
+    case XK_Left:
+        return vkLeft;
+    case XK_Up:
+        return vkUp;
+    case XK_Right:
+        return vkRight;
+    case XK_Down:
+        return vkDown;
+    case XK_Page_Up:
+        return vkPageUp;
+    case XK_Page_Down:
+        return vkPageDown;
+    case XK_KP_Enter:
+        return vkEnter;
+    case XK_Insert:
+        return vkInsert;
+    case XK_Delete:
+        return vkDelete;
     case XK_Shift_L:
-    case XK_Shift_R: return vkShift;
+    case XK_Shift_R:
+        return vkShift;
     case XK_Control_L:
-    case XK_Control_R: return vkControl;
+    case XK_Control_R:
+        return vkControl;
     case XK_Alt_L:
-    case XK_Alt_R: return vkAlt;
-    default: break;
+    case XK_Alt_R:
+        return vkAlt;
+    default:
+        break;
     }
     if (sym >= XK_F1 && sym <= XK_F12) return (unsigned char)(vkF1 + (sym - XK_F1));
     return 0;
@@ -103,12 +123,18 @@ long X11Window::buttonBit(unsigned button)
 {
     switch (button)
     {
-    case Button1: return kLButton;
-    case Button2: return kMButton;
-    case Button3: return kRButton;
-    case 8: return kButton4;
-    case 9: return kButton5;
-    default: return 0;
+    case Button1:
+        return kLButton;
+    case Button2:
+        return kMButton;
+    case Button3:
+        return kRButton;
+    case 8:
+        return kButton4;
+    case 9:
+        return kButton5;
+    default:
+        return 0;
     }
 }
 
@@ -188,9 +214,9 @@ bool X11Window::makeChild(Window parent)
                      StructureNotifyMask | FocusChangeMask;
     set.bit_gravity = NorthWestGravity;
     ErrorTrap trap(*conn);
-    window = XCreateWindow(d, parent, 0, 0, (unsigned)width, (unsigned)height, 0, CopyFromParent,
-                           InputOutput, CopyFromParent,
-                           CWBackPixel | CWEventMask | CWBitGravity, &set);
+    window =
+        XCreateWindow(d, parent, 0, 0, (unsigned)width, (unsigned)height, 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWBackPixel | CWEventMask | CWBitGravity, &set);
     if (trap.failed())
     {
         window = 0;
