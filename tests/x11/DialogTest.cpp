@@ -213,6 +213,26 @@ TEST_F(DesktopDialogs, KdialogOnAKdeDesktopAndTheFallbackWhenTheProgramFails)
     EXPECT_EQ(os::findDialogProgram().kind, os::DialogProgram::none);
 }
 
+TEST_F(DesktopDialogs, TheGuiThreadsTimersTickWhileTheProgramRuns)
+{
+    std::string path = dir + "/zenity";
+    writeFile(path, "#!/bin/sh\n/bin/sleep 0.4\nprintf '/picked'\n");
+    chmod(path.c_str(), 0755);
+    installSystemDialogs(); // the window system's modal hook (an editor installs it)
+    int ticks = 0;
+    Script script(10);
+    script.then(
+        [&]
+        {
+            ++ticks;
+            return false;
+        });
+    char out[32];
+    ASSERT_TRUE(os::dialogs().chooseFolder(nullptr, "/", out, sizeof out));
+    EXPECT_STREQ(out, "/picked");
+    EXPECT_GE(ticks, 10); // about 40 in 0.4 s
+}
+
 // ------------------------------------------------------------------ own dialogs
 
 namespace

@@ -355,6 +355,45 @@ TEST_F(Interaction, FilesDroppedFromAnotherClientArriveAsPaths)
     EXPECT_EQ(ed().probe->droppedTypes, (std::vector<long>{0, 0, 1}));
 }
 
+TEST_F(Interaction, ADragThatLeavesAgainDropsNothing)
+{
+    OtherClient source;
+    const std::string list = "file:///tmp/one.wav\r\n";
+    XSetSelectionOwner(source.d, source.atom(OtherClient::selection), source.window, CurrentTime);
+    Window target = host->editorWindow();
+    int rx, ry;
+    host->frameToRoot(60, 150, rx, ry);
+    source.send(target, OtherClient::enter, 5L << 24, (long)source.atom(OtherClient::uriList), 0,
+                0);
+    source.send(target, OtherClient::position, 0, ((long)rx << 16) | ry, CurrentTime,
+                (long)source.atom(OtherClient::copy));
+    auto& log = ed().probe->log;
+    ASSERT_TRUE(host->idleUntil(
+        [&]
+        {
+            XEvent e;
+            while (source.next(e))
+                if (e.type == SelectionRequest)
+                {
+                    XSelectionRequestEvent& r = e.xselectionrequest;
+                    XChangeProperty(source.d, r.requestor, r.property, r.target, 8, PropModeReplace,
+                                    (const unsigned char*)list.data(), (int)list.size());
+                    XEvent reply{};
+                    reply.xselection.type = SelectionNotify;
+                    reply.xselection.requestor = r.requestor;
+                    reply.xselection.selection = r.selection;
+                    reply.xselection.target = r.target;
+                    reply.xselection.property = r.property;
+                    XSendEvent(source.d, r.requestor, False, NoEventMask, &reply);
+                    XFlush(source.d);
+                }
+            return std::find(log.begin(), log.end(), "drag enter 1") != log.end();
+        }));
+    source.send(target, OtherClient::leave, 0, 0, 0, 0);
+    ASSERT_TRUE(host->idleUntil([&] { return log.back() == "drag leave"; }));
+    EXPECT_TRUE(ed().probe->dropped.empty());
+}
+
 TEST_F(Interaction, ADragOutOffersTheFileToAnotherClient)
 {
     OtherClient receiver;
