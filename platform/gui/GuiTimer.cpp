@@ -305,6 +305,21 @@ struct StandInState
     CTimerStandIn::Mode mode = CTimerStandIn::kStandInAuto;
     std::recursive_mutex exclusion;
 
+    ~StandInState()
+    {
+        // Only a host that quits with editors alive gets here with the helper running.
+        if (!helper.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        changed.notify_all();
+        if (helper.get_id() == std::this_thread::get_id())
+            helper.detach();
+        else
+            helper.join();
+    }
+
     StandInEntry& entry(std::thread::id t)
     {
         for (StandInEntry& e : entries)
@@ -322,8 +337,10 @@ struct StandInState
 
 StandInState& standIn()
 {
-    static StandInState* s = new StandInState;
-    return *s;
+    // A plain static (not a leaked pointer) so that a plug-in library unloaded by its
+    // host leaves nothing behind; by then every editor, and so the helper, is gone.
+    static StandInState s;
+    return s;
 }
 
 bool displayNamed()

@@ -25,6 +25,8 @@ std::vector<Connection*> openConnections;
 XErrorHandler previousHandler = nullptr;
 bool handlerInstalled = false;
 
+} // namespace
+
 int chainedErrorHandler(Display* display, XErrorEvent* error)
 {
     {
@@ -38,6 +40,9 @@ int chainedErrorHandler(Display* display, XErrorEvent* error)
     }
     return previousHandler ? previousHandler(display, error) : 0;
 }
+
+namespace
+{
 
 void pumpCurrentThread()
 {
@@ -334,6 +339,9 @@ ErrorTrap::ErrorTrap(Connection& connection) : c(connection), saved(connection.l
 {
     c.lastError = 0;
     c.errorSerialFloor = NextRequest(c.display);
+    // A host may have put its own handler in front of ours since: ours is the one
+    // that counts within the trap.
+    replaced = XSetErrorHandler(chainedErrorHandler);
 }
 
 bool ErrorTrap::failed()
@@ -352,6 +360,7 @@ ErrorTrap::~ErrorTrap()
     failed();
     c.lastError = saved;
     c.errorSerialFloor = 0;
+    if (replaced != chainedErrorHandler) XSetErrorHandler(replaced);
 }
 
 } // namespace x11

@@ -104,6 +104,8 @@ private:
     int references = 0;
 };
 
+int chainedErrorHandler(Display* display, XErrorEvent* error);
+
 // Syncs at the end of its scope; failed() tells whether one of the requests made in
 // the scope gave an X error.
 class ErrorTrap
@@ -116,6 +118,7 @@ public:
 private:
     Connection& c;
     int saved;
+    XErrorHandler replaced = nullptr;
     bool checked = false;
     bool result = false;
 };

@@ -610,8 +610,8 @@ private:
 
 ToolkitDialogs& toolkitDialogs()
 {
-    static ToolkitDialogs* d = new ToolkitDialogs;
-    return *d;
+    static ToolkitDialogs d;
+    return d;
 }
 
 os::MessageAnswer ToolkitDialogs::messageBox(const char* caption, const char* text,

@@ -26,8 +26,8 @@ using M = MenuMetrics;
 
 CFontDesc& menuFont()
 {
-    static CFontDesc* font = new CFontDesc("Arial", 12);
-    return *font;
+    static CFontDesc font("Arial", 12);
+    return font;
 }
 
 class MenuLoop;
