@@ -267,3 +267,14 @@ TEST_F(FrameWindow, AParentThatIsNoWindowLeavesTheFrameHeadless)
     EXPECT_NE(f->getHeadlessWindow(), nullptr);
     f->forget();
 }
+
+TEST_F(FrameWindow, AHostThatDestroysItsWindowFirstDoesNotBreakTheClose)
+{
+    host->destroyParent();
+    ed().knob->setValue(0.9f);
+    for (int i = 0; i < 5; ++i)
+        host->idle(); // draws into a window that is gone: nothing happens
+    host->closeEditor();
+    host->idle();
+    EXPECT_EQ(x11::Connection::current(), nullptr);
+}

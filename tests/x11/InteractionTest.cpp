@@ -176,6 +176,33 @@ TEST_F(Interaction, APressOutsideOrEscapeCancelsTheMenu)
     }
 }
 
+TEST_F(Interaction, ItemsPerColumnBreakTheMenuIntoColumns)
+{
+    int widths[2] = {0, 0}, heights[2] = {0, 0};
+    for (int round = 0; round < 2; ++round)
+    {
+        ed().menu->setNbItemsPerColumn(round == 0 ? -1 : 3);
+        int mx = 0, my = 0;
+        Script script;
+        script.then(waitForMenu(1, mx, my));
+        script.then(
+            [&]
+            {
+                int x, y;
+                host->windowGeometry(host->findPopups("morva-menu").front(), x, y, widths[round],
+                                     heights[round]);
+                host->tap(XK_Escape);
+                return true;
+            });
+        host->moveToFrame(250, 30);
+        host->click();
+        ASSERT_TRUE(host->idleUntil([&] { return script.finished(); }, 5000));
+        host->idleUntil([&] { return host->findPopups("morva-menu").empty(); });
+    }
+    EXPECT_EQ(widths[1] - 2, 2 * (widths[0] - 2)); // two columns of the same width
+    EXPECT_LT(heights[1], heights[0]);
+}
+
 TEST_F(Interaction, TheRenameBoxTakesTypingAndEndsWithReturnOrAClickElsewhere)
 {
     ProbeView* pad = ed().probe;

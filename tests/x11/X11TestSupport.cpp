@@ -242,9 +242,16 @@ Host::~Host()
     }
     if (dpy)
     {
-        XDestroyWindow(dpy, parentWindow);
+        if (parentWindow) XDestroyWindow(dpy, parentWindow);
         XCloseDisplay(dpy);
     }
+}
+
+void Host::destroyParent()
+{
+    XDestroyWindow(dpy, parentWindow);
+    XSync(dpy, False);
+    parentWindow = 0;
 }
 
 bool Host::openEditor()

@@ -90,6 +90,8 @@ public:
     ~Host();
     Display* display() const { return dpy; }
     Window parent() const { return parentWindow; }
+    // The host destroys its window before closing the editor (some hosts do).
+    void destroyParent();
     TestEditor& editor() const { return *ed; }
     AudioEffect& effect() const { return *fx; }
 
