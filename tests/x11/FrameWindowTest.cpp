@@ -188,6 +188,27 @@ TEST_F(FrameWindow, WheelEnterAndLeaveReachTheViews)
     ASSERT_TRUE(host->idleUntil([&] { return ed().probe->log.back() == "exit"; }));
 }
 
+TEST_F(FrameWindow, KeysOnTheWindowGoToTheFocusView)
+{
+    ed().getFrame()->setFocusView(ed().probe);
+    XSetInputFocus(host->display(), host->editorWindow(), RevertToParent, CurrentTime);
+    host->sync();
+    host->tap(XK_a);
+    host->key(XK_Shift_L, true);
+    host->tap(XK_Return);
+    host->key(XK_Shift_L, false);
+    host->tap(XK_F2);
+    auto& log = ed().probe->log;
+    ASSERT_TRUE(
+        host->idleUntil([&] { return log.size() >= 3 && log.back().rfind("key", 0) == 0; }));
+    std::vector<std::string> keys;
+    for (const std::string& l : log)
+        if (l.rfind("key", 0) == 0) keys.push_back(l);
+    // The Shift key itself comes as VKEY_SHIFT (54), then Return (4) with the Shift bit.
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"key 97 0 0", "key 0 54 0", "key 0 4 1", "key 0 41 0"}));
+}
+
 TEST_F(FrameWindow, CursorFollowsTheFrame)
 {
     // The frame's cursor becomes the window's; the headless record is not used.

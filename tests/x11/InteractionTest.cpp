@@ -246,6 +246,17 @@ TEST_F(Interaction, TheRenameBoxTakesTypingAndEndsWithReturnOrAClickElsewhere)
     host->click();
     ASSERT_TRUE(host->idleUntil([&] { return !renamed.empty(); }));
     EXPECT_EQ(renamed, "Kick2");
+
+    // The box's limit (32 characters) holds.
+    renamed.clear();
+    host->moveToFrame(60, 150);
+    host->click(3);
+    ASSERT_TRUE(host->idleUntil([&] { return frame()->isTextEditOpen(); }));
+    host->idleUntil([] { return false; }, 100);
+    host->typeText("abcdefghijklmnopqrstuvwxyzabcdefghijklmn");
+    host->tap(XK_Return);
+    ASSERT_TRUE(host->idleUntil([&] { return !renamed.empty(); }));
+    EXPECT_EQ(renamed, "abcdefghijklmnopqrstuvwxyzabcdef");
 }
 
 namespace

@@ -100,6 +100,13 @@ void ProbeView::onDragLeave(CDragContainer* drag, const CPoint& where)
     log.push_back("drag leave");
 }
 
+long ProbeView::onKeyDown(VstKeyCode& key)
+{
+    log.push_back("key " + std::to_string(key.character) + " " + std::to_string(key.virt) + " " +
+                  std::to_string(key.modifier));
+    return 1;
+}
+
 void ProbeView::looseFocus()
 {
     if (onLooseFocus) onLooseFocus();

@@ -43,6 +43,7 @@ public:
     void onDragEnter(CDragContainer* drag, const CPoint& where) override;
     void onDragLeave(CDragContainer* drag, const CPoint& where) override;
     void looseFocus() override;
+    long onKeyDown(VstKeyCode& key) override;
 
     std::vector<long> downs, ups;
     std::vector<std::string> log; // "enter", "exit", "wheel 1 y", "drag enter 2", ...
