@@ -21,6 +21,16 @@
 // for frames created afterwards (null restores the default); fn may return null to
 // fall back to HeadlessWindow.
 //
+// What an editor does for its window (AEffGUIEditor and CVSTGUITimer do the rest):
+//   open(ptr)   AEffGUIEditor::open(ptr), then new CFrame(size, ptr, editor): the
+//               frame's window is a child of the host's window ptr.
+//   idle()      CVSTGUITimer::dispatch(): handles the window's pending events and fires
+//               the due timers; redrawing is the frame's idle (from the editor's tick).
+//   close()     forget the frame (its window goes with it), then AEffGUIEditor::close().
+//   Menus (COptionMenu::popup), the text box (CFrame::openTextEdit), file dialogs
+//   (CFileSelector, os::dialogs()) and dragFileOut run their own modal loops on the
+//   GUI thread, in which the timers keep firing.
+//
 // dragFileOut(path) offers one file to other programs by the window system's drag and
 // drop and returns when the drag has ended: 1 when the receiver copied it, 2 when it
 // moved it, 0 otherwise. It runs its own modal loop on the GUI thread.

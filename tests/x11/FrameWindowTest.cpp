@@ -199,8 +199,7 @@ TEST_F(FrameWindow, KeysOnTheWindowGoToTheFocusView)
     host->key(XK_Shift_L, false);
     host->tap(XK_F2);
     auto& log = ed().probe->log;
-    ASSERT_TRUE(
-        host->idleUntil([&] { return log.size() >= 3 && log.back().rfind("key", 0) == 0; }));
+    ASSERT_TRUE(host->idleUntil([&] { return !log.empty() && log.back() == "key 0 41 0"; }));
     std::vector<std::string> keys;
     for (const std::string& l : log)
         if (l.rfind("key", 0) == 0) keys.push_back(l);
