@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -353,7 +354,14 @@ bool displayNamed()
 bool helperWanted(const StandInState& s)
 {
     if (s.mode == CTimerStandIn::kStandInOff || s.tokens == 0) return false;
-    return s.mode == CTimerStandIn::kStandInOn || displayNamed();
+    if (s.mode == CTimerStandIn::kStandInOn) return true;
+    // Auto: a host process can decide for the library it loads through the environment.
+    if (const char* v = std::getenv("MORVA_CLOSED_WINDOW_TICKS"))
+    {
+        if (std::strcmp(v, "off") == 0) return false;
+        if (std::strcmp(v, "on") == 0) return true;
+    }
+    return displayNamed();
 }
 
 void noteDispatch()

@@ -38,7 +38,9 @@
 // thread that is under way has finished, so the two never tick at once, and no tick of
 // the helper runs while a window is open. setClosedWindowTicks(mode) switches the helper
 // process-wide: off, on, or auto (the default: on when the environment names a display,
-// so that command-line hosts and headless runs keep every tick on their own thread).
+// so that command-line hosts and headless runs keep every tick on their own thread; the
+// environment variable MORVA_CLOSED_WINDOW_TICKS=off or on decides in its place, for a
+// host process about the library it loads).
 // StandInExclusion is a scoped lock that the helper holds for each of its ticks; host
 // calls that must not overlap a closed-window tick can take it on the GUI thread.
 #pragma once
