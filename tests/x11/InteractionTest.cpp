@@ -401,8 +401,13 @@ TEST_F(Interaction, ADragThatLeavesAgainDropsNothing)
     Window target = host->editorWindow();
     int rx, ry;
     host->frameToRoot(60, 150, rx, ry);
-    source.send(target, OtherClient::enter, 5L << 24, (long)source.atom(OtherClient::uriList), 0,
-                0);
+    // More than three types: the list is in the source's XdndTypeList property.
+    Atom types[4] = {XInternAtom(source.d, "text/plain", False),
+                     XInternAtom(source.d, "TEXT", False), XInternAtom(source.d, "STRING", False),
+                     source.atom(OtherClient::uriList)};
+    XChangeProperty(source.d, source.window, XInternAtom(source.d, "XdndTypeList", False), XA_ATOM,
+                    32, PropModeReplace, (const unsigned char*)types, 4);
+    source.send(target, OtherClient::enter, (5L << 24) | 1, 0, 0, 0);
     source.send(target, OtherClient::position, 0, ((long)rx << 16) | ry, CurrentTime,
                 (long)source.atom(OtherClient::copy));
     auto& log = ed().probe->log;
