@@ -8,7 +8,7 @@ JOBS=$(nproc)
 [ "$JOBS" -gt 8 ] && JOBS=8
 
 missing=()
-for p in xvfb xauth libx11-dev libxtst-dev x11-utils; do
+for p in xvfb xauth libx11-dev libxtst-dev libxfixes-dev x11-utils; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then

@@ -5,6 +5,7 @@
 
 #include "X11Connection.h"
 
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -208,14 +209,32 @@ TEST_F(FrameWindow, KeysOnTheWindowGoToTheFocusView)
               (std::vector<std::string>{"key 97 0 0", "key 0 54 0", "key 0 4 1", "key 0 41 0"}));
 }
 
-TEST_F(FrameWindow, CursorFollowsTheFrame)
+TEST_F(FrameWindow, TheWindowShowsTheFramesCursor)
 {
-    // The frame's cursor becomes the window's; the headless record is not used.
-    ed().getFrame()->setCursor(kCursorHand);
-    EXPECT_EQ(ed().getFrame()->getCursor(), kCursorHand);
+    host->moveToFrame(300, 300);
+    // The server's current cursor image, as a fingerprint.
+    auto cursorNow = [&](CCursorType type)
+    {
+        ed().getFrame()->setCursor(type);
+        host->sync();
+        host->idle();
+        XFixesCursorImage* image = XFixesGetCursorImage(host->display());
+        if (!image) return std::string();
+        std::string print = std::to_string(image->width) + "x" + std::to_string(image->height);
+        for (int i = 0; i < image->width * image->height; ++i)
+            print += (image->pixels[i] & 0xFF000000) ? "#" : ".";
+        XFree(image);
+        return print;
+    };
+    std::string plain = cursorNow(kCursorDefault);
+    std::string hand = cursorNow(kCursorHand);
+    std::string sizing = cursorNow(kCursorHSize);
+    EXPECT_FALSE(plain.empty());
+    EXPECT_NE(hand, plain);
+    EXPECT_NE(sizing, hand);
+    EXPECT_EQ(cursorNow(kCursorHand), hand);
+    EXPECT_EQ(cursorNow(kCursorDefault), plain);
     EXPECT_EQ(ed().getFrame()->getHeadlessWindow(), nullptr);
-    ed().getFrame()->setCursor(kCursorDefault);
-    settle();
 }
 
 TEST_F(FrameWindow, ScreenshotMatchesTheHeadlessSnapshot)
