@@ -67,7 +67,7 @@ public:
     void pump();
     // Waits up to timeoutMs (-1 for ever) for an event; true when one is pending.
     bool waitForEvent(int timeoutMs);
-    // Routes one event to its window's handler (respecting the modal scope).
+    // Routes one event to its window's handler (within the modal scope).
     void handle(XEvent& event);
     // Waits for events and handles them until done() or timeoutMs passed, firing the
     // thread's timers meanwhile; true when done() became true.

@@ -304,10 +304,10 @@ class DialogWindow
 public:
     DialogWindow(const char* title, int w, int h, Window owner)
     {
-        ToplevelSpec spec;
-        spec.title = title;
-        spec.transientFor = owner;
-        requestToplevel(&spec);
+        ToplevelOptions options;
+        options.title = title;
+        options.transientFor = owner;
+        requestToplevel(&options);
         frame = new CFrame(CRect(0, 0, w, h), kToplevelParent, nullptr);
         requestToplevel(nullptr);
         window = dynamic_cast<X11Window*>(frame->getPlatformWindow());

@@ -18,7 +18,7 @@ namespace x11
 
 namespace
 {
-thread_local const ToplevelSpec* pendingToplevel = nullptr;
+thread_local const ToplevelOptions* pendingToplevel = nullptr;
 
 // VST 2.4 virtual key codes and modifier bits (VstKeyCode).
 enum : unsigned char
@@ -105,9 +105,9 @@ unsigned char virtualKey(KeySym sym)
 
 } // namespace
 
-void requestToplevel(const ToplevelSpec* spec)
+void requestToplevel(const ToplevelOptions* options)
 {
-    pendingToplevel = spec;
+    pendingToplevel = options;
 }
 
 long X11Window::modifierWord(unsigned state)
@@ -150,13 +150,13 @@ long X11Window::heldButtons(unsigned state)
 X11Window* X11Window::create(CFrame* frame, void* parent)
 {
     if (!frame || !parent) return nullptr;
-    const ToplevelSpec* spec = pendingToplevel;
+    const ToplevelOptions* options = pendingToplevel;
     pendingToplevel = nullptr;
-    if (parent == kToplevelParent && !spec) return nullptr;
+    if (parent == kToplevelParent && !options) return nullptr;
     Connection* conn = Connection::acquire();
     if (!conn) return nullptr;
     auto* w = new X11Window(frame, conn);
-    bool ok = parent == kToplevelParent ? w->makeToplevel(*spec)
+    bool ok = parent == kToplevelParent ? w->makeToplevel(*options)
                                         : w->makeChild((Window)(uintptr_t)parent);
     if (!ok)
     {
@@ -225,21 +225,21 @@ bool X11Window::makeChild(Window parent)
     return window != 0;
 }
 
-bool X11Window::makeToplevel(const ToplevelSpec& spec)
+bool X11Window::makeToplevel(const ToplevelOptions& options)
 {
     Display* d = conn->display;
     visual = DefaultVisual(d, conn->screen);
     depth = DefaultDepth(d, conn->screen);
     int x = (DisplayWidth(d, conn->screen) - width) / 2;
     int y = (DisplayHeight(d, conn->screen) - height) / 3;
-    if (spec.transientFor)
+    if (options.transientFor)
     {
         ErrorTrap trap(*conn);
         XWindowAttributes a{};
         Window child;
         int rx = 0, ry = 0;
-        if (XGetWindowAttributes(d, spec.transientFor, &a) &&
-            XTranslateCoordinates(d, spec.transientFor, conn->root, 0, 0, &rx, &ry, &child))
+        if (XGetWindowAttributes(d, options.transientFor, &a) &&
+            XTranslateCoordinates(d, options.transientFor, conn->root, 0, 0, &rx, &ry, &child))
         {
             x = rx + (a.width - width) / 2;
             y = ry + (a.height - height) / 3;
@@ -256,7 +256,7 @@ bool X11Window::makeToplevel(const ToplevelSpec& spec)
     window = XCreateWindow(d, conn->root, x, y, (unsigned)width, (unsigned)height, 0, depth,
                            InputOutput, visual, CWBackPixel | CWEventMask, &set);
     if (!window) return false;
-    const char* title = spec.title ? spec.title : "";
+    const char* title = options.title ? options.title : "";
     XStoreName(d, window, title);
     XChangeProperty(d, window, conn->atoms.netWmName, conn->atoms.utf8String, 8, PropModeReplace,
                     (const unsigned char*)title, (int)std::strlen(title));
@@ -264,13 +264,13 @@ bool X11Window::makeToplevel(const ToplevelSpec& spec)
     Atom type = conn->atoms.netWmWindowTypeDialog;
     XChangeProperty(d, window, conn->atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
                     (const unsigned char*)&type, 1);
-    if (spec.modal)
+    if (options.modal)
     {
         Atom state = conn->atoms.netWmStateModal;
         XChangeProperty(d, window, conn->atoms.netWmState, XA_ATOM, 32, PropModeReplace,
                         (const unsigned char*)&state, 1);
     }
-    if (spec.transientFor) XSetTransientForHint(d, window, spec.transientFor);
+    if (options.transientFor) XSetTransientForHint(d, window, options.transientFor);
     XSizeHints* hints = XAllocSizeHints();
     if (hints)
     {

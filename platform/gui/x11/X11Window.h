@@ -33,7 +33,7 @@ namespace x11
 {
 
 // What a top-level frame window needs (the toolkit's dialogs).
-struct ToplevelSpec
+struct ToplevelOptions
 {
     const char* title = "";
     Window transientFor = 0;
@@ -41,8 +41,8 @@ struct ToplevelSpec
 };
 
 // The frame created next on this thread with parent kToplevelParent becomes a top-level
-// window described by spec.
-void requestToplevel(const ToplevelSpec* spec);
+// window described by options.
+void requestToplevel(const ToplevelOptions* options);
 inline void* const kToplevelParent = reinterpret_cast<void*>(~(uintptr_t)0);
 
 class TextBox;
@@ -84,7 +84,7 @@ public:
 private:
     X11Window(CFrame* frame, Connection* conn);
     bool makeChild(Window parent);
-    bool makeToplevel(const ToplevelSpec& spec);
+    bool makeToplevel(const ToplevelOptions& options);
     void finishSetup();
     void blit(int x, int y, int w, int h);
     CPoint pointOf(int x, int y) const { return CPoint(x, y); }
