@@ -5,6 +5,8 @@ VstInt32 AEffGUIEditor::knobMode = kCircularMode;
 AEffGUIEditor::AEffGUIEditor(AudioEffect* effect) : AEffEditor(effect)
 {
     if (effect) effect->setEditor(this);
+    installSystemDialogs();
+    standInTicks.closed();
 }
 
 AEffGUIEditor::~AEffGUIEditor() = default;
@@ -18,6 +20,7 @@ bool AEffGUIEditor::getRect(ERect** ppRect)
 
 bool AEffGUIEditor::open(void* ptr)
 {
+    standInTicks.opened();
     systemWindow = ptr;
     opened = true;
     return true;
@@ -27,6 +30,7 @@ void AEffGUIEditor::close()
 {
     systemWindow = nullptr;
     opened = false;
+    standInTicks.closed();
 }
 
 void AEffGUIEditor::idle()

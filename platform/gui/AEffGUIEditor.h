@@ -6,8 +6,14 @@
 //   frame                    the CFrame the derived editor builds in open, null otherwise
 //   open(ptr)                remembers the parent window (null = headless: the frame
 //                            gets no system window) and returns true; derived editors
-//                            call it first, then build their frame
+//                            call it first, then build their frame. A frame made with
+//                            that parent lives in a real child window of it (on Linux an
+//                            X11 window; see GuiPlatform.h).
 //   close()                  forgets the window; the derived editor deletes its frame
+//                            first, then calls this
+//   Timer ticks: while the editor is closed its thread's timers may get their ticks
+//   from the toolkit's stand-in helper (CTimerStandIn in GuiTimer.h) when the host
+//   makes no idle calls; open waits for such a tick to end and stops them.
 //   isOpen()                 true between open and close (headless included)
 //   idle()                   the frame's idle (redraws what is dirty)
 //   doIdleStuff()            the frame's idle (what stock controls call after a change)
@@ -20,6 +26,7 @@
 #pragma once
 
 #include "AudioEffect.h"
+#include "GuiTimer.h"
 #include "GuiViews.h"
 
 class AEffGUIEditor : public AEffEditor, public VSTGUIEditorInterface
@@ -53,4 +60,5 @@ protected:
 
 private:
     bool opened = false;
+    CTimerStandIn standInTicks;
 };

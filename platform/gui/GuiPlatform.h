@@ -7,18 +7,40 @@
 // (CFrame::onMouseDown ... CFrame::textEditReturn).
 //
 // HeadlessWindow is the form without a display (used when the frame's parent window
-// is null, and for now for every frame): it remembers the cursor, answers pop-up
-// menus from a queue of scripted choices (an empty queue cancels), and records the
-// text box. Tests reach it through CFrame::getHeadlessWindow().
+// is null, or when no window can be made on it): it remembers the cursor, answers
+// pop-up menus from a queue of scripted choices (an empty queue cancels), records the
+// text box and the files offered for dragging out (answering dragOutAnswer). Tests
+// reach it through CFrame::getHeadlessWindow().
 //
+// A frame made with a parent window asks the platform window factory for its window.
+// The default factory is the window system's (createSystemWindow): on Linux the parent
+// is an X11 window id (what a VST host passes to effEditOpen) and the frame gets an
+// X11 child window of it (platform/gui/x11); elsewhere, or when no display can be
+// opened or the parent is not a window, it answers null and the frame is headless.
 // CFrame::setPlatformWindowFactory(fn) installs fn(frame, parent) -> IPlatformWindow*
-// for frames created afterwards; fn may return null to fall back to HeadlessWindow.
+// for frames created afterwards (null restores the default); fn may return null to
+// fall back to HeadlessWindow.
+//
+// What an editor does for its window (AEffGUIEditor and CVSTGUITimer do the rest):
+//   open(ptr)   AEffGUIEditor::open(ptr), then new CFrame(size, ptr, editor): the
+//               frame's window is a child of the host's window ptr.
+//   idle()      CVSTGUITimer::dispatch(): handles the window's pending events and fires
+//               the due timers; redrawing is the frame's idle (from the editor's tick).
+//   close()     forget the frame (its window goes with it), then AEffGUIEditor::close().
+//   Menus (COptionMenu::popup), the text box (CFrame::openTextEdit), file dialogs
+//   (CFileSelector, os::dialogs()) and dragFileOut run their own modal loops on the
+//   GUI thread, in which the timers keep firing.
+//
+// dragFileOut(path) offers one file to other programs by the window system's drag and
+// drop and returns when the drag has ended: 1 when the receiver copied it, 2 when it
+// moved it, 0 otherwise. It runs its own modal loop on the GUI thread.
 #pragma once
 
 #include "GuiBase.h"
 
 #include <deque>
 #include <string>
+#include <vector>
 
 class CFrame;
 class COptionMenu;
@@ -43,7 +65,16 @@ public:
     virtual bool openTextEdit(const CRect& rect, const char* text, long maxChars,
                               const CFontDesc* font) = 0;
     virtual void closeTextEdit() = 0;
+    virtual int dragFileOut(const char* path) { return 0; }
 };
+
+// The window system's window for a frame on parentWindow, or null (see above).
+IPlatformWindow* createSystemWindow(CFrame* frame, void* parentWindow);
+// Gives the OS layer's dialogs what the window system adds (AEffGUIEditor calls it):
+// on Linux the toolkit's own dialogs for desktops without a dialog program, and the
+// modal hook that keeps the windows painted and the timers ticking while a dialog
+// program runs. Elsewhere nothing.
+void installSystemDialogs();
 
 class HeadlessWindow : public IPlatformWindow
 {
@@ -68,6 +99,11 @@ public:
         return true;
     }
     void closeTextEdit() override { textEditOpen = false; }
+    int dragFileOut(const char* path) override
+    {
+        dragOuts.emplace_back(path ? path : "");
+        return dragOutAnswer;
+    }
 
     // Scripted pop-up answers: menu null means the menu that pops up; index -1
     // cancels.
@@ -82,6 +118,8 @@ public:
     bool textEditOpen = false;
     CRect textEditRect;
     CRect updatedArea;
+    std::vector<std::string> dragOuts;
+    int dragOutAnswer = 0;
 
 private:
     struct Choice

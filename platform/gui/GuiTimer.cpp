@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -25,11 +28,13 @@ struct Firing
 {
     CVSTGUITimer* timer;
     bool alive;
+    std::thread::id thread;
 };
 
 struct Registry
 {
     std::mutex mutex;
+    std::condition_variable fired; // a notify returned
     std::vector<Record> records;
     std::vector<Firing*> firings;
     std::atomic<bool> manual{false};
@@ -85,7 +90,7 @@ uint64_t periodOf(const CVSTGUITimer* t)
 // Calls the target of a timer already marked as firing (with the lock released).
 void fire(Registry& reg, CVSTGUITimer* timer)
 {
-    Firing token{timer, true};
+    Firing token{timer, true, std::this_thread::get_id()};
     CBaseObject* target;
     {
         std::lock_guard<std::mutex> lock(reg.mutex);
@@ -97,7 +102,13 @@ void fire(Registry& reg, CVSTGUITimer* timer)
     reg.firings.erase(std::find(reg.firings.begin(), reg.firings.end(), &token));
     if (token.alive)
         if (Record* r = reg.find(timer)) r->firing = false;
+    reg.fired.notify_all();
 }
+
+std::atomic<void (*)()> eventPump{nullptr};
+thread_local bool inEventPump = false;
+
+void noteDispatch();
 
 } // namespace
 
@@ -113,7 +124,16 @@ CVSTGUITimer::CVSTGUITimer(CBaseObject* t, int ms) : target(t), fireTime(ms)
 CVSTGUITimer::~CVSTGUITimer()
 {
     Registry& reg = registry();
-    std::lock_guard<std::mutex> lock(reg.mutex);
+    std::unique_lock<std::mutex> lock(reg.mutex);
+    // A notify running on another thread finishes before the timer goes.
+    std::thread::id self = std::this_thread::get_id();
+    reg.fired.wait(lock,
+                   [&]
+                   {
+                       for (Firing* f : reg.firings)
+                           if (f->timer == this && f->alive && f->thread != self) return false;
+                       return true;
+                   });
     for (Firing* f : reg.firings)
         if (f->timer == this) f->alive = false;
     reg.records.erase(std::remove_if(reg.records.begin(), reg.records.end(),
@@ -201,14 +221,30 @@ long long CVSTGUITimer::nextDueIn()
     return best;
 }
 
+void CVSTGUITimer::setEventPump(void (*pump)())
+{
+    eventPump.store(pump);
+}
+
 int CVSTGUITimer::dispatch()
+{
+    if (void (*pump)() = eventPump.load(); pump && !inEventPump)
+    {
+        inEventPump = true;
+        pump();
+        inEventPump = false;
+    }
+    noteDispatch();
+    return dispatchFor(std::this_thread::get_id());
+}
+
+int CVSTGUITimer::dispatchFor(std::thread::id self)
 {
     Registry& reg = registry();
     std::vector<CVSTGUITimer*> due;
     {
         std::lock_guard<std::mutex> lock(reg.mutex);
         uint64_t t = clockNow(reg);
-        std::thread::id self = std::this_thread::get_id();
         for (Record& r : reg.records)
         {
             if (!r.running || r.firing || r.owner != self || r.due > t) continue;
@@ -258,4 +294,253 @@ int CVSTGUITimer::advance(uint64_t milliseconds)
         ++fired;
     }
     return fired;
+}
+
+// ------------------------------------------------------------------ closed-window ticks
+
+namespace
+{
+
+struct StandInEntry
+{
+    std::thread::id thread;
+    int closed = 0;
+    int open = 0;
+    uint64_t lastDispatch = 0;
+};
+
+struct StandInState
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<StandInEntry> entries;
+    std::thread helper;
+    std::thread::id helperId;
+    std::thread::id busyFor;
+    bool stopping = false;
+    int tokens = 0;
+    CTimerStandIn::Mode mode = CTimerStandIn::kStandInAuto;
+    std::recursive_mutex exclusion;
+
+    ~StandInState()
+    {
+        // Only a host that quits with editors alive gets here with the helper running.
+        if (!helper.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        changed.notify_all();
+        if (helper.get_id() == std::this_thread::get_id())
+            helper.detach();
+        else
+            helper.join();
+    }
+
+    StandInEntry& entry(std::thread::id t)
+    {
+        for (StandInEntry& e : entries)
+            if (e.thread == t) return e;
+        entries.push_back({t, 0, 0, 0});
+        return entries.back();
+    }
+    StandInEntry* find(std::thread::id t)
+    {
+        for (StandInEntry& e : entries)
+            if (e.thread == t) return &e;
+        return nullptr;
+    }
+};
+
+StandInState& standIn()
+{
+    // A plain static (not a leaked pointer) so that a plug-in library unloaded by its
+    // host leaves nothing behind; by then every editor, and so the helper, is gone.
+    static StandInState s;
+    return s;
+}
+
+bool displayNamed()
+{
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+bool helperWanted(const StandInState& s)
+{
+    if (s.mode == CTimerStandIn::kStandInOff || s.tokens == 0) return false;
+    if (s.mode == CTimerStandIn::kStandInOn) return true;
+    // Auto: a host process can decide for the library it loads through the environment.
+    if (const char* v = std::getenv("MORVA_CLOSED_WINDOW_TICKS"))
+    {
+        if (std::strcmp(v, "off") == 0) return false;
+        if (std::strcmp(v, "on") == 0) return true;
+    }
+    return displayNamed();
+}
+
+void noteDispatch()
+{
+    StandInState& s = standIn();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.entries.empty()) return;
+    if (StandInEntry* e = s.find(std::this_thread::get_id())) e->lastDispatch = steadyNow();
+}
+
+void helperLoop()
+{
+    StandInState& s = standIn();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    while (!s.stopping)
+    {
+        s.changed.wait_for(lock, std::chrono::milliseconds(10));
+        if (s.stopping) break;
+        if (registry().manual.load()) continue;
+        uint64_t now = steadyNow();
+        std::vector<std::thread::id> threads;
+        for (const StandInEntry& e : s.entries)
+            if (e.closed > 0 && e.open == 0 &&
+                now - e.lastDispatch >= (uint64_t)CTimerStandIn::kStandInGraceMs)
+                threads.push_back(e.thread);
+        for (std::thread::id t : threads)
+        {
+            // Never wait for the exclusion here: its holder may be waiting for us.
+            if (!s.exclusion.try_lock()) continue;
+            StandInEntry* e = s.find(t);
+            if (!e || e->closed == 0 || e->open > 0)
+            {
+                s.exclusion.unlock();
+                continue;
+            }
+            s.busyFor = t;
+            lock.unlock();
+            CVSTGUITimer::dispatchFor(t);
+            lock.lock();
+            s.busyFor = std::thread::id();
+            s.exclusion.unlock();
+            s.changed.notify_all();
+        }
+    }
+}
+
+// Starts or stops the helper as the state asks; called with the lock held.
+void updateHelper(StandInState& s, std::unique_lock<std::mutex>& lock)
+{
+    bool wanted = helperWanted(s);
+    if (wanted && !s.helper.joinable())
+    {
+        s.stopping = false;
+        s.helper = std::thread(helperLoop);
+        s.helperId = s.helper.get_id();
+    }
+    else if (!wanted && s.helper.joinable())
+    {
+        s.stopping = true;
+        s.changed.notify_all();
+        std::thread helper = std::move(s.helper);
+        s.helperId = std::thread::id();
+        if (helper.get_id() == std::this_thread::get_id())
+        {
+            helper.detach();
+            return;
+        }
+        lock.unlock();
+        helper.join();
+        lock.lock();
+    }
+}
+
+void leaveState(StandInState& s, bool& registered, bool wasClosed, std::thread::id t)
+{
+    if (StandInEntry* e = s.find(t))
+    {
+        if (wasClosed)
+            --e->closed;
+        else
+            --e->open;
+        if (e->closed <= 0 && e->open <= 0)
+            s.entries.erase(s.entries.begin() + (e - s.entries.data()));
+    }
+    registered = false;
+}
+
+} // namespace
+
+// A token is in one of three states: none (thread id empty), closed (registered),
+// open (not registered, thread set).
+CTimerStandIn::~CTimerStandIn()
+{
+    StandInState& s = standIn();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    if (thread != std::thread::id())
+    {
+        leaveState(s, registered, registered, thread);
+        thread = std::thread::id();
+        --s.tokens;
+    }
+    updateHelper(s, lock);
+}
+
+void CTimerStandIn::closed()
+{
+    StandInState& s = standIn();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    if (thread != std::thread::id())
+        leaveState(s, registered, registered, thread);
+    else
+        ++s.tokens;
+    thread = std::this_thread::get_id();
+    StandInEntry& e = s.entry(thread);
+    ++e.closed;
+    registered = true;
+    updateHelper(s, lock);
+}
+
+void CTimerStandIn::opened()
+{
+    StandInState& s = standIn();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    if (thread != std::thread::id())
+        leaveState(s, registered, registered, thread);
+    else
+        ++s.tokens;
+    thread = std::this_thread::get_id();
+    StandInEntry& e = s.entry(thread);
+    ++e.open;
+    e.lastDispatch = steadyNow();
+    if (thread != s.helperId) s.changed.wait(lock, [&] { return s.busyFor != thread; });
+    updateHelper(s, lock);
+}
+
+void CTimerStandIn::setClosedWindowTicks(Mode mode)
+{
+    StandInState& s = standIn();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.mode = mode;
+    updateHelper(s, lock);
+}
+
+CTimerStandIn::Mode CTimerStandIn::getClosedWindowTicks()
+{
+    StandInState& s = standIn();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.mode;
+}
+
+bool CTimerStandIn::helperRunning()
+{
+    StandInState& s = standIn();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.helper.joinable();
+}
+
+CTimerStandIn::StandInExclusion::StandInExclusion()
+{
+    standIn().exclusion.lock();
+}
+
+CTimerStandIn::StandInExclusion::~StandInExclusion()
+{
+    standIn().exclusion.unlock();
 }

@@ -17,9 +17,18 @@ bool isToolkitMessage(const char* message, const char* constant)
     return message && constant && std::strcmp(message, constant) == 0;
 }
 
+#if !defined(MORVA_HAVE_X11)
+IPlatformWindow* createSystemWindow(CFrame*, void*)
+{
+    return nullptr;
+}
+
+void installSystemDialogs() {}
+#endif
+
 namespace
 {
-PlatformWindowFactory platformFactory = nullptr;
+PlatformWindowFactory platformFactory = createSystemWindow;
 
 bool isDescendantOf(const CView* view, const CView* ancestor)
 {
@@ -665,7 +674,7 @@ bool HeadlessWindow::popupMenu(COptionMenu* menu, const CRect&, COptionMenu*& ch
 
 void CFrame::setPlatformWindowFactory(PlatformWindowFactory factory)
 {
-    platformFactory = factory;
+    platformFactory = factory ? factory : createSystemWindow;
 }
 
 CFrame::CFrame(const CRect& rect, void* window, VSTGUIEditorInterface* ed)
@@ -1097,6 +1106,12 @@ void CFrame::endEdit(long index)
 long CFrame::getKnobMode() const
 {
     return editor ? editor->getKnobMode() : (long)kCircularMode;
+}
+
+int CFrame::dragFileOut(const char* path)
+{
+    if (!platform || !path || !*path) return 0;
+    return platform->dragFileOut(path);
 }
 
 bool CFrame::popupMenu(COptionMenu* menu, const CRect& frameRect, COptionMenu*& chosenMenu,

@@ -448,6 +448,9 @@ public:
     HeadlessWindow* getHeadlessWindow() const;
     static void setPlatformWindowFactory(PlatformWindowFactory factory);
 
+    // Offers a file for dragging out of the window (see IPlatformWindow::dragFileOut).
+    int dragFileOut(const char* path);
+
     // Pop-up menus (COptionMenu uses it).
     bool popupMenu(COptionMenu* menu, const CRect& frameRect, COptionMenu*& chosenMenu,
                    long& chosenIndex);

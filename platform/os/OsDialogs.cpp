@@ -5,6 +5,11 @@
 #include <cstring>
 #include <string>
 
+#if !defined(_WIN32)
+#include "OsDialogsLinux.h"
+#include <cstdint>
+#endif
+
 #if defined(_WIN32)
 // clang-format off
 #include <windows.h>
@@ -104,26 +109,85 @@ public:
 
 #else
 
+std::atomic<Dialogs*> fallback{nullptr};
+
 class PlatformDialogs : public Dialogs
 {
 public:
     MessageAnswer messageBox(const char* caption, const char* text, MessageButtons buttons) override
     {
+        DialogProgram program = findDialogProgram();
+        if (program.kind != DialogProgram::none)
+        {
+            DialogRequest r;
+            r.kind =
+                buttons == MessageButtons::yesNo ? DialogKind::messageYesNo : DialogKind::messageOk;
+            r.title = safe(caption);
+            r.text = safe(text);
+            std::string out;
+            int status = runDialogProgram(program.path, dialogArguments(program.kind, r), out);
+            if (answered(status))
+            {
+                if (buttons == MessageButtons::ok) return MessageAnswer::ok;
+                return status == 0 ? MessageAnswer::yes : MessageAnswer::no;
+            }
+        }
+        if (Dialogs* d = fallback.load()) return d->messageBox(caption, text, buttons);
         std::fprintf(stderr, "\n%s\n%s\n", safe(caption), safe(text));
         std::fflush(stderr);
         return buttons == MessageButtons::yesNo ? MessageAnswer::no : MessageAnswer::ok;
     }
 
-    bool selectFile(const FileRequest&, char* path, size_t pathSize) override
+    bool selectFile(const FileRequest& request, char* path, size_t pathSize) override
     {
         if (path && pathSize) path[0] = 0;
+        if (!path || !pathSize) return false;
+        DialogProgram program = findDialogProgram();
+        if (program.kind != DialogProgram::none)
+        {
+            DialogRequest r;
+            r.kind = request.save ? DialogKind::saveFile : DialogKind::openFile;
+            r.title = safe(request.title);
+            r.folder = safe(request.initialFolder);
+            for (int i = 0; i < request.filterCount && request.filters; ++i)
+                r.filters.push_back(request.filters[i]);
+            r.owner = (unsigned long)(uintptr_t)request.owner;
+            std::string out;
+            int status = runDialogProgram(program.path, dialogArguments(program.kind, r), out);
+            if (answered(status)) return status == 0 && copyPath(firstLine(out), path, pathSize);
+        }
+        if (Dialogs* d = fallback.load()) return d->selectFile(request, path, pathSize);
         return false;
     }
 
-    bool chooseFolder(void*, const char*, char* path, size_t pathSize) override
+    bool chooseFolder(void* owner, const char* startFolder, char* path, size_t pathSize) override
     {
         if (path && pathSize) path[0] = 0;
+        if (!path || !pathSize) return false;
+        DialogProgram program = findDialogProgram();
+        if (program.kind != DialogProgram::none)
+        {
+            DialogRequest r;
+            r.kind = DialogKind::folder;
+            r.title = "Choose a folder";
+            r.folder = safe(startFolder);
+            r.owner = (unsigned long)(uintptr_t)owner;
+            std::string out;
+            int status = runDialogProgram(program.path, dialogArguments(program.kind, r), out);
+            if (answered(status)) return status == 0 && copyPath(firstLine(out), path, pathSize);
+        }
+        if (Dialogs* d = fallback.load())
+            return d->chooseFolder(owner, startFolder, path, pathSize);
         return false;
+    }
+
+private:
+    // A program that could not run, or failed (zenity's 255), leaves the question open.
+    static bool answered(int status) { return status >= 0 && status < 128; }
+    static std::string firstLine(const std::string& s)
+    {
+        size_t end = s.find('\n');
+        return end == std::string::npos ? s : s.substr(0, end);
     }
 };
 
@@ -143,6 +207,30 @@ Dialogs& dialogs()
 void setDialogs(Dialogs* replacement)
 {
     current.store(replacement);
+}
+
+namespace
+{
+std::atomic<void (*)(ModalPhase)> modalHook{nullptr};
+}
+
+void setFallbackDialogs(Dialogs* replacement)
+{
+#if !defined(_WIN32)
+    fallback.store(replacement);
+#else
+    (void)replacement;
+#endif
+}
+
+void setModalHook(void (*hook)(ModalPhase phase))
+{
+    modalHook.store(hook);
+}
+
+void callModalHook(ModalPhase phase)
+{
+    if (auto hook = modalHook.load()) hook(phase);
 }
 
 // ------------------------------------------------------------------ headless

@@ -7,9 +7,17 @@
 // os::dialogs() is the platform's implementation unless os::setDialogs(other)
 // replaced it (null restores it). Platform defaults:
 //   Windows: MessageBoxA, GetOpenFileNameA / GetSaveFileNameA, SHBrowseForFolderA.
-//   Linux (until a window system provides real dialogs): a message box writes its
-//   caption and text to the standard error stream and answers ok (OK box) or no
-//   (Yes/No box); file and folder dialogs answer "cancelled" (false).
+//   Linux: the desktop's dialog program, zenity or kdialog, when a display is named
+//   and one is installed (OsDialogsLinux.h: started with an argument vector, never
+//   through a shell; its answer read from its output, cancel from its exit status);
+//   else the fallback dialogs that the window system installed
+//   (os::setFallbackDialogs: the GUI toolkit's own dialogs, drawn by the toolkit);
+//   else a message box writes its caption and text to the standard error stream and
+//   answers ok (OK box) or no (Yes/No box), and file and folder dialogs answer
+//   "cancelled" (false).
+//   While a dialog program runs, the modal hook (os::setModalHook) gets begin, then
+//   wait about every 20 ms, then end, so that the window system can keep its windows
+//   painted, hold back their input and let the GUI thread's timers tick.
 //
 // os::HeadlessDialogs is the scripted form for tests: it records every call and
 // answers from queues (queueAnswer, queueFile, queueFolder); with an empty queue it
@@ -69,6 +77,16 @@ public:
 
 Dialogs& dialogs();
 void setDialogs(Dialogs* replacement);
+
+enum class ModalPhase
+{
+    begin,
+    wait,
+    end,
+};
+void setFallbackDialogs(Dialogs* fallback);
+void setModalHook(void (*hook)(ModalPhase phase));
+void callModalHook(ModalPhase phase);
 
 class HeadlessDialogs : public Dialogs
 {
