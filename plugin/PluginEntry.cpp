@@ -53,6 +53,38 @@ EditorParts makeEditor(TessiberEdit* effect)
     return {editor, editor};
 }
 
+// While the editor's window is closed, the toolkit may run the editor's timer
+// (the queued sample loads) on a helper thread of its own when the host gives
+// the plug-in no calls. The host calls that install or replace state must not
+// overlap such a tick: they wait for it.
+AEffectDispatcherProc effectDispatcher = nullptr;
+
+bool replacesState(VstInt32 opcode)
+{
+    switch (opcode)
+    {
+    case effOpen:
+    case effClose:
+    case effSetProgram:
+    case effSetSampleRate:
+    case effSetBlockSize:
+    case effMainsChanged:
+    case effGetChunk:
+    case effSetChunk:
+    case effEditOpen:
+    case effEditClose: return true;
+    default: return false;
+    }
+}
+
+VstIntPtr VSTCALLBACK dispatchAfterClosedWindowTicks(AEffect* e, VstInt32 opcode, VstInt32 index,
+                                                     VstIntPtr value, void* ptr, float opt)
+{
+    if (!replacesState(opcode)) return effectDispatcher(e, opcode, index, value, ptr, opt);
+    CTimerStandIn::StandInExclusion exclusive;
+    return effectDispatcher(e, opcode, index, value, ptr, opt);
+}
+
 #endif
 
 } // namespace
@@ -62,7 +94,14 @@ AudioEffect* createEffectInstance(audioMasterCallback audioMaster)
 #if defined(MORVA_NO_EDITOR)
     return new (std::nothrow) MorvaWithoutEditor(audioMaster);
 #else
-    return new (std::nothrow) TessiberEdit(audioMaster, makeEditor);
+    TessiberEdit* effect = new (std::nothrow) TessiberEdit(audioMaster, makeEditor);
+    if (effect)
+    {
+        AEffect* e = effect->getAeffect();
+        effectDispatcher = e->dispatcher;
+        e->dispatcher = dispatchAfterClosedWindowTicks;
+    }
+    return effect;
 #endif
 }
 
