@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ADEditor.h"
+#include "TextFormat.h"
 #include "CParamDisplay2.h"
 #include "DrumPad.h"
 #include "MorvaDSP.h"
@@ -28,15 +29,6 @@ constexpr int32_t kControlLeft = 34;
 constexpr int32_t kAltLeft = 66;
 constexpr int32_t kShiftAltLeft = 82;
 constexpr int32_t kControlAltLeft = 98;
-
-float clamp01(float v)
-{
-    return v < 0 ? 0 : (v > 1 ? 1 : v);
-}
-float clampSigned1(float v)
-{
-    return v < -1 ? -1 : (v > 1 ? 1 : v);
-}
 
 } // namespace
 
@@ -460,6 +452,18 @@ void ADEditor::routeTable(CControl* c, long tag, float v, int32_t word)
             sampleDisplay->setDirty();
         }
         break;
+    case 870:
+    {
+        // The groove menu: the entry index is the groove type; entry 15
+        // makes the user groove from the pattern and the menu shows "User".
+        auto* menu = static_cast<COptionMenu*>(c);
+        const long entry = truncClamped(v, 0, 15);
+        set(870, v);
+        if (entry == 15) menu->setValue(13);
+        menu->checkEntryAlone(entry);
+        if (frame) frame->redrawAll();
+        break;
+    }
     case 872:
         if (v > 0.5f)
         {

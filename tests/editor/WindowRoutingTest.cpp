@@ -434,3 +434,27 @@ TEST_F(WindowTest, StepInfoAndRecordFields)
     EXPECT_FLOAT_EQ(ADEditor::defaultLfoValue(6), 0.5f);
     EXPECT_FLOAT_EQ(ADEditor::defaultLfoValue(12), 0.f);
 }
+
+TEST_F(WindowTest, GrooveMenuChoosesTheGrooveType)
+{
+    Window w;
+    w.open();
+    auto* menu = static_cast<COptionMenu*>(w.at(870));
+    ASSERT_NE(menu, nullptr);
+    HeadlessWindow* hw = w.frame->getHeadlessWindow();
+    ASSERT_NE(hw, nullptr);
+
+    hw->queueMenuChoice(nullptr, 2);
+    auto calls = w.record([&] { w.click(260, 54); });
+    EXPECT_EQ(calls, std::vector<Call>{S(870, 2)});
+    EXPECT_EQ(w.effect->grooveType, 2);
+    EXPECT_TRUE(menu->isCheckEntry(2));
+
+    // "Create (Pattern->User)" makes the user groove and the menu shows "User".
+    hw->queueMenuChoice(nullptr, 15);
+    calls = w.record([&] { w.click(260, 54); });
+    EXPECT_EQ(calls, std::vector<Call>{S(870, 15)});
+    EXPECT_FLOAT_EQ(menu->getValue(), 13.f);
+    EXPECT_TRUE(menu->isCheckEntry(15));
+    EXPECT_FALSE(menu->isCheckEntry(2));
+}
