@@ -11,10 +11,13 @@
 #include <dlfcn.h>
 
 #include <X11/extensions/XTest.h>
+#include <cairo.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 using namespace x11test;
@@ -271,6 +274,12 @@ TEST(PluginWindow, ClicksKnobsAndMenusReachTheEngine)
         ASSERT_NE(childOf(d, parent), 0u) << round;
         idleFor(5);
     }
+    // A screenshot of the editor in the host's window, for people to look at.
+    idleFor(300);
+    cairo_surface_t* shot = grabWindow(d, childOf(d, parent));
+    ASSERT_NE(shot, nullptr);
+    writeSurface(shot, "editor-in-host.png");
+    cairo_surface_destroy(shot);
     effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0);
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0);
     XDestroyWindow(d, parent);

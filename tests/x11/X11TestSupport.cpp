@@ -400,9 +400,10 @@ bool Host::windowGeometry(Window w, int& rx, int& ry, int& width, int& height) c
     return true;
 }
 
-cairo_surface_t* Host::grabEditor() const
+cairo_surface_t* Host::grabEditor() const { return grabWindow(dpy, editorWindow()); }
+
+cairo_surface_t* grabWindow(Display* dpy, Window w)
 {
-    Window w = editorWindow();
     XWindowAttributes a{};
     if (!w || !XGetWindowAttributes(dpy, w, &a)) return nullptr;
     XImage* image =

@@ -132,6 +132,9 @@ private:
     TestEditor* ed = nullptr;
 };
 
+// A window's pixels (XGetImage) as an RGB24 surface (caller destroys).
+cairo_surface_t* grabWindow(Display* dpy, Window w);
+
 // A timer that runs a script step by step on the GUI thread (also inside modal loops):
 // each step is called on every tick until it returns true.
 class Script : public CBaseObject
