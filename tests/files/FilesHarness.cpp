@@ -51,3 +51,45 @@ FilesInstance::~FilesInstance()
 }
 
 } // namespace morva::test
+
+namespace morva::test
+{
+
+void sendNoteOn(MorvaDSP& d, int note, int velocity)
+{
+    struct
+    {
+        VstInt32 numEvents;
+        VstIntPtr reserved;
+        VstEvent* events[2];
+    } block{};
+    VstMidiEvent e{};
+    e.type = kVstMidiType;
+    e.byteSize = sizeof e;
+    e.midiData[0] = (char)0x90;
+    e.midiData[1] = (char)note;
+    e.midiData[2] = (char)velocity;
+    block.numEvents = 1;
+    block.events[0] = (VstEvent*)&e;
+    d.processEvents((VstEvents*)&block);
+}
+
+std::vector<float> playPadOne(MorvaDSP& d, int frames)
+{
+    constexpr int kBlock = 512;
+    d.stopVoice(0);
+    std::vector<std::vector<float>> out(16, std::vector<float>(kBlock));
+    std::vector<float*> ptrs(16);
+    for (int c = 0; c < 16; ++c) ptrs[c] = out[c].data();
+    std::vector<float> left;
+    sendNoteOn(d, 60, 127);
+    for (int done = 0; done < frames; done += kBlock)
+    {
+        d.processReplacing(nullptr, ptrs.data(), kBlock);
+        left.insert(left.end(), out[0].begin(), out[0].end());
+    }
+    left.resize((size_t)frames);
+    return left;
+}
+
+} // namespace morva::test

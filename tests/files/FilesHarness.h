@@ -53,6 +53,12 @@ std::string tempDir(const std::string& sub = "");
 // Points the per-user folders at tempDir(sub) for the instances made after.
 void useUserDir(const std::string& sub);
 
+// Sends one MIDI note-on to the engine, at frame 0 of the next block.
+void sendNoteOn(MorvaDSP& d, int note, int velocity);
+// Pad 1's voice stopped, note 60 at full velocity, then the left output of
+// `frames` frames rendered in blocks of 512.
+std::vector<float> playPadOne(MorvaDSP& d, int frames);
+
 struct FilesInstance
 {
     RecordingHooks hooks;

@@ -21,44 +21,6 @@ constexpr int kBlock = 512;
 // smoothing ramps in during its first note); an unrelated noise gives ~0.05.
 constexpr double kFollows = 0.95;
 
-void noteOn(MorvaDSP& d, int note, int velocity)
-{
-    struct
-    {
-        VstInt32 numEvents;
-        VstIntPtr reserved;
-        VstEvent* events[2];
-    } block{};
-    VstMidiEvent e{};
-    e.type = kVstMidiType;
-    e.byteSize = sizeof e;
-    e.midiData[0] = (char)0x90;
-    e.midiData[1] = (char)note;
-    e.midiData[2] = (char)velocity;
-    block.numEvents = 1;
-    block.events[0] = (VstEvent*)&e;
-    d.processEvents((VstEvents*)&block);
-}
-
-// Left output of `frames` frames rendered after the note (pad 1 silenced
-// first, so that no earlier voice sounds on).
-std::vector<float> play(MorvaDSP& d, int frames)
-{
-    d.stopVoice(0);
-    std::vector<std::vector<float>> out(16, std::vector<float>(kBlock));
-    std::vector<float*> ptrs(16);
-    for (int c = 0; c < 16; ++c)
-        ptrs[c] = out[c].data();
-    std::vector<float> left;
-    noteOn(d, 60, 127);
-    for (int done = 0; done < frames; done += kBlock)
-    {
-        d.processReplacing(nullptr, ptrs.data(), kBlock);
-        left.insert(left.end(), out[0].begin(), out[0].end());
-    }
-    left.resize((size_t)frames);
-    return left;
-}
 
 // Best normalised correlation of out against the pad's play pair, the
 // output shifted by -4 to 64 frames (a voice starts reading at frame 1).
@@ -117,7 +79,7 @@ TEST(SamplePlayback, LoadedFilesPlayFromNote60)
         const std::string path = dir + "/" + c.name;
         writeFile(path, c.bytes);
         ASSERT_TRUE(d.getWorker()->loadSampleFile(path.c_str(), 0, 1)) << c.name;
-        const std::vector<float> out = play(d, 3000);
+        const std::vector<float> out = playPadOne(d, 3000);
         float peak = 0;
         for (float v : out)
             peak = std::max(peak, std::fabs(v));
@@ -146,7 +108,7 @@ TEST(SamplePlayback, ARefusedFileKeepsThePadPlaying)
     const std::vector<float> after(d.playBuffers[0].left,
                                    d.playBuffers[0].left + d.padPlayLength[0]);
     EXPECT_EQ(after, before);
-    EXPECT_GT(followsPlayBuffer(d, 0, play(d, 2048), 2048), kFollows);
+    EXPECT_GT(followsPlayBuffer(d, 0, playPadOne(d, 2048), 2048), kFollows);
 }
 
 TEST(SamplePlayback, AHostTempoChangeRefitsALoopPad)

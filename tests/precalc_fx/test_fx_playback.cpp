@@ -16,44 +16,7 @@ using namespace morva::test;
 namespace
 {
 
-constexpr int kBlock = 512;
 
-void noteOn(MorvaDSP& d, int note, int velocity)
-{
-    struct
-    {
-        VstInt32 numEvents;
-        VstIntPtr reserved;
-        VstEvent* events[2];
-    } block{};
-    VstMidiEvent e{};
-    e.type = kVstMidiType;
-    e.byteSize = sizeof e;
-    e.midiData[0] = (char)0x90;
-    e.midiData[1] = (char)note;
-    e.midiData[2] = (char)velocity;
-    block.numEvents = 1;
-    block.events[0] = (VstEvent*)&e;
-    d.processEvents((VstEvents*)&block);
-}
-
-std::vector<float> playNote(MorvaDSP& d, int frames)
-{
-    d.stopVoice(0);
-    std::vector<std::vector<float>> out(16, std::vector<float>(kBlock));
-    std::vector<float*> ptrs(16);
-    for (int c = 0; c < 16; ++c)
-        ptrs[c] = out[c].data();
-    std::vector<float> left;
-    noteOn(d, 60, 127);
-    for (int done = 0; done < frames; done += kBlock)
-    {
-        d.processReplacing(nullptr, ptrs.data(), kBlock);
-        left.insert(left.end(), out[0].begin(), out[0].end());
-    }
-    left.resize((size_t)frames);
-    return left;
-}
 
 // Best normalised correlation of the output against the play pair, the
 // output shifted by -4 to 64 frames.
@@ -117,7 +80,7 @@ TEST(EffectsPlayback, ReversedAndNormalisedFromNote60)
         ASSERT_NEAR(d.playBuffers[0].left[i], source(19999 - i) / peak, 1e-6) << i;
     EXPECT_NEAR(peakOf({d.playBuffers[0].left, d.playBuffers[0].left + 20000}), 1.f, 1e-6);
 
-    const std::vector<float> out = playNote(d, 4096);
+    const std::vector<float> out = playPadOne(d, 4096);
     EXPECT_GT(peakOf(out), 0.1f);
     EXPECT_GT(followsPlayBuffer(d, 0, out), 0.95);
 }
@@ -133,7 +96,7 @@ TEST(EffectsPlayback, PitchedUpAnOctaveFromNote60)
     ASSERT_TRUE(d.getWorker()->loadSampleFile(path.c_str(), 0, 1));
     ASSERT_EQ(d.padPlayLength[0], 44100);
 
-    const std::vector<float> out = playNote(d, 8192);
+    const std::vector<float> out = playPadOne(d, 8192);
     EXPECT_GT(peakOf(out), 0.1f);
     EXPECT_NEAR(risingCrossingHz(out, 1024, 8192, 44100), 880.0, 8.8);
     EXPECT_GT(followsPlayBuffer(d, 0, out), 0.95);
