@@ -306,6 +306,9 @@ void restoreState(MorvaDSP& d, const uint8_t* chunk, size_t size, const uint8_t*
     {
         if (!d.padHasSample[p]) continue;
         const int32_t length = v.playLength[p];
+        // A pad loaded later by path renders with the play length it had,
+        // so that its slice points keep their places.
+        if (!embedded) d.resizePlayBuffer(p, length);
         d.padSampleLength[p] = length > 100 ? (float)length : 100.f;
         const int32_t limit = truncToInt(d.padSampleLength[p]);
         for (int32_t* e : {&d.padAttack[p], &d.padDecay[p], &d.padHold[p], &d.padRelease[p]})
@@ -466,7 +469,7 @@ bool isStateRecord(const uint8_t* record, size_t inflated)
     if (inflated < (size_t)kStateOffsetVersion + 4) return false;
     float version;
     std::memcpy(&version, record + kStateOffsetVersion, sizeof version);
-    return std::isfinite(version) && version > 0.f && version <= kMaxStoredVersion;
+    return std::isfinite(version) && version >= kMinStoredVersion && version <= kMaxStoredVersion;
 }
 
 bool instanceNumberTaken(int32_t number)

@@ -36,7 +36,9 @@ namespace morva
 
 constexpr uint32_t kChunkTrailerLimit = 0x100000;
 constexpr int32_t kMinChunkBytes = 40;
-// Stored versions a reader accepts as a state record (0 never was one).
+// Stored versions a reader accepts as a state record (the format's versions
+// count from 1; anything else is not a record of this program).
+constexpr float kMinStoredVersion = 1.f;
 constexpr float kMaxStoredVersion = 100.f;
 
 // Inflates the state record of a chunk into `record` (kStateRecordSize

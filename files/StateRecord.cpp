@@ -340,7 +340,8 @@ const RecordField kStateFields[] = {
     field<&S::repeatTripletValue>("triplet repeater", 26756).above(1.1f).switched(),
     field<&S::padReservedB>("reserved pad value B", 26760),
     field<&S::padDecay>("Dec", 26888).sampleGated().rescaled(8),
-    field<&S::padAttack>("Atk", 26952).sampleGated().rescaled(8),
+    // An attack of 0 frames is the engine's own default: the floor is 0, not 8.
+    field<&S::padAttack>("Atk", 26952).sampleGated().rescaled(0),
     field<&S::padSustain>("Sus", 27016).sampleGated(),
     field<&S::chainLength>("patterns per chain", 27081).above(1.4f).range(0, 8, 0),
     field<&S::compThreshold>("C_Thresh", 27276),
