@@ -49,7 +49,8 @@ uint32_t readLe32(const uint8_t* p)
 
 void writeLe32(uint8_t* p, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) p[i] = (uint8_t)(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = (uint8_t)(v >> (8 * i));
 }
 
 // The trailer's Z1 length when it is one: within (0, limit) and inside the
@@ -80,8 +81,10 @@ void claimInstanceNumber(MorvaDSP& d, int32_t stored)
 void joinCut(char* to, size_t size, const char* a, size_t aMax, const char* b)
 {
     size_t n = 0;
-    for (size_t i = 0; i < aMax && a[i] && n + 1 < size; ++i) to[n++] = a[i];
-    for (size_t i = 0; b[i] && n + 1 < size; ++i) to[n++] = b[i];
+    for (size_t i = 0; i < aMax && a[i] && n + 1 < size; ++i)
+        to[n++] = a[i];
+    for (size_t i = 0; b[i] && n + 1 < size; ++i)
+        to[n++] = b[i];
     to[n] = 0;
 }
 
@@ -92,7 +95,8 @@ void restoreSampleData(MorvaDSP& d, const uint8_t* chunk, size_t size, size_t z1
                        const int64_t* stored)
 {
     int64_t totalFrames = 0;
-    for (int p = 0; p < kNumPads; ++p) totalFrames += stored[p];
+    for (int p = 0; p < kNumPads; ++p)
+        totalFrames += stored[p];
     const int64_t allowed = (int64_t)kNumPads * (d.maxBufferFrames > 0 ? d.maxBufferFrames : 0);
     if (totalFrames > allowed)
     {
@@ -175,7 +179,8 @@ void restoreState(MorvaDSP& d, const uint8_t* chunk, size_t size, const uint8_t*
     // The fields.
     RecordValues v;
     v.midiMapping = d.loadMidiMappingFromPreset != 0;
-    for (int p = 0; p < kNumPads; ++p) d.resetPreCalcSettings(p);
+    for (int p = 0; p < kNumPads; ++p)
+        d.resetPreCalcSettings(p);
     readRecord(table, 0, rec, d, v);
     v.ratio = d.engineRate / v.sampleRate;
     readRecord(table, 1, rec, d, v);
@@ -211,7 +216,8 @@ void restoreState(MorvaDSP& d, const uint8_t* chunk, size_t size, const uint8_t*
         for (auto& pad : d.patternBank.records)
             for (auto& chain : pad)
                 for (PatternRecord& r : chain)
-                    for (float& x : r.lanes[kLanePitch]) x = upgradePitchLaneValue(x);
+                    for (float& x : r.lanes[kLanePitch])
+                        x = upgradePitchLaneValue(x);
 
     d.setParameter(kParamCompThreshold, d.compThreshold);
     d.setParameter(kParamCompRatio, d.compRatio);
@@ -229,7 +235,8 @@ void restoreState(MorvaDSP& d, const uint8_t* chunk, size_t size, const uint8_t*
             report("\n MORVA err 616-03: saved wave buffer %i is too long for allocation, PLEASE "
                    "RAISE BUFFER SIZE IN PREFS or lower your samplerate in host: %i ",
                    (int)length, (int)maxFrames);
-            while (length > maxFrames) length /= 2;
+            while (length > maxFrames)
+                length /= 2;
         }
         if (length < 1) length = 1;
     }
@@ -338,7 +345,8 @@ void restoreState(MorvaDSP& d, const uint8_t* chunk, size_t size, const uint8_t*
                 report("\n MORVA err 616-02: saved wave buffer %i is too long for allocation, "
                        "PLEASE RAISE BUFFER SIZE IN PREFS or lower your samplerate in host: %i ",
                        (int)frames, (int)maxFrames);
-                while (frames > maxFrames) frames /= 2;
+                while (frames > maxFrames)
+                    frames /= 2;
             }
             if (frames < 0) frames = 0;
             d.resizeSourceBuffer(p, frames, 102);
@@ -404,11 +412,13 @@ int64_t appendSampleData(MorvaDSP& d, const RecordValues& v, size_t at)
     z_stream zs{};
     if (deflateInit(&zs, 1) != Z_OK) return -1;
     int64_t bytes = 0;
-    for (int p = 0; p < kNumPads; ++p) bytes += 8 * (int64_t)v.sourceFrames[p];
+    for (int p = 0; p < kNumPads; ++p)
+        bytes += 8 * (int64_t)v.sourceFrames[p];
     size_t room = (size_t)deflateBound(&zs, (uLong)bytes) + 4;
     bool ok = reserveChunk(out, at + room);
     size_t written = 0;
-    auto pump = [&](const float* data, size_t count, int flush) {
+    auto pump = [&](const float* data, size_t count, int flush)
+    {
         const uint8_t* next = reinterpret_cast<const uint8_t*>(data);
         size_t left = count * sizeof(float);
         int rc = Z_OK;
@@ -558,7 +568,8 @@ VstInt32 MorvaDSP::getChunk(void** data, bool)
     }
 
     uLongf z1 = 0;
-    auto build = [&](int level) {
+    auto build = [&](int level)
+    {
         std::memset(record.get(), 0, kStateRecordSize);
         writeRecord(stateRecordTable(), record.get(), *this, v);
         z1 = bound;

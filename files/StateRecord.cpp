@@ -21,9 +21,15 @@ template <class T> T load(const uint8_t* p)
     return v;
 }
 
-template <class T> void store(uint8_t* p, T v) { std::memcpy(p, &v, sizeof v); }
+template <class T> void store(uint8_t* p, T v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
 
-int32_t blocksOf(const RecordField& f) { return (f.flags & kFieldSampleGated) ? kNumPads : 1; }
+int32_t blocksOf(const RecordField& f)
+{
+    return (f.flags & kFieldSampleGated) ? kNumPads : 1;
+}
 
 // Normalises one element in place (element bytes at p).
 void normalise(const RecordField& f, uint8_t* p)
@@ -35,16 +41,23 @@ void normalise(const RecordField& f, uint8_t* p)
         float x = load<float>(p);
         switch (f.norm)
         {
-        case FieldNorm::Bool: x = x != 0.f ? 1.f : 0.f; break;
-        case FieldNorm::Unit: x = clamp01(x); break;
+        case FieldNorm::Bool:
+            x = x != 0.f ? 1.f : 0.f;
+            break;
+        case FieldNorm::Unit:
+            x = clamp01(x);
+            break;
         case FieldNorm::UnitOrHalf:
             if (!(x >= 0.f && x <= 1.f)) x = 0.5f;
             break;
-        case FieldNorm::Switch: x = x >= 0.5f ? 1.f : 0.f; break;
+        case FieldNorm::Switch:
+            x = x >= 0.5f ? 1.f : 0.f;
+            break;
         case FieldNorm::Range:
             if (!(x >= f.lo && x <= f.hi)) x = f.otherwise;
             break;
-        default: break;
+        default:
+            break;
         }
         store(p, x);
         break;
@@ -58,12 +71,17 @@ void normalise(const RecordField& f, uint8_t* p)
                                               : (int32_t)load<int8_t>(p);
         switch (f.norm)
         {
-        case FieldNorm::Bool: x = x != 0; break;
+        case FieldNorm::Bool:
+            x = x != 0;
+            break;
         case FieldNorm::Range:
             if ((float)x < f.lo || (float)x > f.hi) x = (int32_t)f.otherwise;
             break;
-        case FieldNorm::OutputPair: x = (x < 0 || x > 15) ? 0 : (x & ~1); break;
-        default: break;
+        case FieldNorm::OutputPair:
+            x = (x < 0 || x > 15) ? 0 : (x & ~1);
+            break;
+        default:
+            break;
         }
         if (f.elem == FieldElem::I32)
             store(p, x);
@@ -73,7 +91,8 @@ void normalise(const RecordField& f, uint8_t* p)
             store(p, (int8_t)x);
         break;
     }
-    case FieldElem::Raw: break;
+    case FieldElem::Raw:
+        break;
     }
 }
 
@@ -81,7 +100,8 @@ void normalise(const RecordField& f, uint8_t* p)
 void terminateTexts(const RecordField& f, uint8_t* block, int32_t blockBytes)
 {
     if (f.norm != FieldNorm::Text || f.textLength <= 0) return;
-    for (int32_t at = f.textLength - 1; at < blockBytes; at += f.textLength) block[at] = 0;
+    for (int32_t at = f.textLength - 1; at < blockBytes; at += f.textLength)
+        block[at] = 0;
 }
 
 // The stored element at `from`, brought up to date, into memory at `to`.
@@ -114,7 +134,9 @@ bool takeElement(const RecordField& f, const RecordValues& v, const uint8_t* fro
         store(to, x);
         return true;
     }
-    default: std::memcpy(to, from, (size_t)f.elemSize); return true;
+    default:
+        std::memcpy(to, from, (size_t)f.elemSize);
+        return true;
     }
 }
 
@@ -134,11 +156,20 @@ void fillMissing(const RecordField& f, MorvaState& engine, const RecordValues& v
         uint8_t* p = memory + (size_t)i * f.elemSize;
         switch (f.elem)
         {
-        case FieldElem::F32: store(p, x); break;
-        case FieldElem::I32: store(p, (int32_t)x); break;
-        case FieldElem::U8: store(p, (uint8_t)x); break;
-        case FieldElem::I8: store(p, (int8_t)x); break;
-        case FieldElem::Raw: break;
+        case FieldElem::F32:
+            store(p, x);
+            break;
+        case FieldElem::I32:
+            store(p, (int32_t)x);
+            break;
+        case FieldElem::U8:
+            store(p, (uint8_t)x);
+            break;
+        case FieldElem::I8:
+            store(p, (int8_t)x);
+            break;
+        case FieldElem::Raw:
+            break;
         }
     }
 }
@@ -215,7 +246,8 @@ void writeRecord(const RecordTable& table, uint8_t* record, MorvaDSP& dsp, Recor
             std::memcpy(to, memory + first, bytes);
             // Record-type elements are the engine's own and already safe.
             if (f.norm != FieldNorm::Record)
-                for (int32_t i = 0; i < perBlock; ++i) normalise(f, to + (size_t)i * f.elemSize);
+                for (int32_t i = 0; i < perBlock; ++i)
+                    normalise(f, to + (size_t)i * f.elemSize);
             terminateTexts(f, to, (int32_t)bytes);
         }
     }
@@ -226,17 +258,26 @@ void writeRecord(const RecordTable& table, uint8_t* record, MorvaDSP& dsp, Recor
 namespace
 {
 
-float finiteOr(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+float finiteOr(float v, float fallback)
+{
+    return std::isfinite(v) ? v : fallback;
+}
+
+float unitOr(float v, float fallback)
+{
+    return std::isfinite(v) ? clamp01(v) : fallback;
+}
 
 void checkLfo(MorvaDSP&, void* element, int32_t)
 {
     LfoRecord& l = *static_cast<LfoRecord*>(element);
     for (float* f : {&l.output, &l.rate, &l.pwm, &l.toPan, &l.toPitch, &l.toFilter, &l.toLevel,
                      &l.toReso, &l.toStart})
-        *f = finiteOr(*f, 0.5f);
-    for (float* f : {&l.delay, &l.rise, &l.phaseOrigin, &l.randomValue, &l.phase, &l.phaseOffset,
-                     &l.cyclesPerBeat})
-        *f = finiteOr(*f, 0.f);
+        *f = unitOr(*f, 0.5f);
+    for (float* f : {&l.delay, &l.rise, &l.randomValue, &l.phase, &l.phaseOffset})
+        *f = unitOr(*f, 0.f);
+    l.phaseOrigin = finiteOr(l.phaseOrigin, 0.f);
+    l.cyclesPerBeat = finiteOr(l.cyclesPerBeat, 0.f);
     if (l.shape < 0 || l.shape > 6) l.shape = 1;
     if (l.bpmSync < 0 || l.bpmSync > 4) l.bpmSync = 3;
 }
@@ -246,17 +287,18 @@ void checkPreCalc(MorvaDSP&, void* element, int32_t)
     PreCalcSettings& s = *static_cast<PreCalcSettings*>(element);
     for (float* f : {&s.pitch, &s.bend, &s.stretch, &s.pwm, &s.spread, &s.sine, &s.saw, &s.square,
                      &s.triangle, &s.sub, &s.fuzz, &s.rePitch, &s.snap})
-        *f = finiteOr(*f, 0.5f);
+        *f = unitOr(*f, 0.5f);
     for (float* f : {&s.softClip, &s.ringMod, &s.bits, &s.sampleRate})
-        *f = finiteOr(*f, 0.f);
-    s.bendAmount = finiteOr(s.bendAmount, 1.f);
+        *f = unitOr(*f, 0.f);
+    s.bendAmount = unitOr(s.bendAmount, 1.f);
 }
 
 void checkPatterns(MorvaDSP& dsp, void*, int32_t)
 {
     for (int32_t p = 0; p < kNumPads; ++p)
         for (int32_t c = 0; c < kNumChains; ++c)
-            for (int32_t k = 0; k < kNumPatternsPerChain; ++k) dsp.checkPatternRecord(p, c, k);
+            for (int32_t k = 0; k < kNumPatternsPerChain; ++k)
+                dsp.checkPatternRecord(p, c, k);
 }
 
 // ---- missing values of older versions
@@ -265,7 +307,8 @@ void storedRateTruncated(MorvaState&, const RecordValues& v, const uint8_t*, voi
                          int32_t count)
 {
     const int32_t rate = truncToInt(v.sampleRate);
-    for (int32_t i = 0; i < count; ++i) store(static_cast<uint8_t*>(memory) + 4 * i, rate);
+    for (int32_t i = 0; i < count; ++i)
+        store(static_cast<uint8_t*>(memory) + 4 * i, rate);
 }
 
 void playLengthAsStored(MorvaState&, const RecordValues&, const uint8_t* record, void* memory,
@@ -297,21 +340,21 @@ const RecordField kStateFields[] = {
     // Pass 1.
     field<&S::midiOutNoteGrid>("MIDI-out note grid", 516).midiMapping(),
     field<&S::chunkReservedValue>("reserved value", 2644),
-    field<&S::masterVolume>("master volume", 2648).from(1.52f).orFill(0.70710677f),
+    field<&S::masterVolume>("master volume", 2648).from(1.52f).orFill(0.70710677f).unit(),
     field<&S::padQueuedPattern>("queued pattern", 2652).range(0, 7, 0),
     field<&S::padMode>("pad mode", 2716).unit(),
     field<&S::padPaths>("sample path", 2780).text(kPathLength),
-    field<&S::padVol>("Vol", 6892),
+    field<&S::padVol>("Vol", 6892).unit(),
     field<&S::outputPair>("output pair", 6956).outputPair(),
     field<&S::padRelease>("Rel", 7020).sampleGated().rescaled(12),
     field<&S::padHold>("Hld", 7084).sampleGated().rescaled(),
     field<&V::instanceNumber>("instance number", kStateOffsetInstance),
     field<&S::padLoopMode>("loop mode", 7280),
-    field<&S::padGateValue>("Gate", 7344).oneMinusBelow(1.23f),
+    field<&S::padGateValue>("Gate", 7344).oneMinusBelow(1.23f).unit(),
     field<&S::padReservedA>("reserved pad value A", 7408),
-    field<&S::padLoopValue>("loop value", 7472),
-    field<&S::reservedValue>("value of index 829", 7536),
-    field<&S::padLoopBpm>("LoopBPM", 7540),
+    field<&S::padLoopValue>("loop value", 7472).unit(),
+    field<&S::reservedValue>("value of index 829", 7536).unit(),
+    field<&S::padLoopBpm>("LoopBPM", 7540).unit(),
     field<&S::padStretchSemitones>("stretch semitones", 7604),
     field<&S::padFileIndex>("sample list index", 7668)
         .sampleGated()
@@ -323,38 +366,38 @@ const RecordField kStateFields[] = {
         .range(0, kMaxPadFiles, 0),
     field<&S::padSolo>("solo", 7796).boolean(),
     field<&S::padMute>("mute", 7812).boolean(),
-    field<&S::padCut>("Cut", 7828),
+    field<&S::padCut>("Cut", 7828).unit(),
     field<&V::playLength>("play length", kStateOffsetPlayLength).rescaled(),
     field<&V::tempo>("tempo", 7960).range(0.f, 1000.f, 0.f),
-    field<&S::padReso>("Reso", 7968),
-    field<&S::padPan>("Pan", 8032),
-    field<&S::padFilterType>("filter type", 8096),
+    field<&S::padReso>("Reso", 7968).unit(),
+    field<&S::padPan>("Pan", 8032).unit(),
+    field<&S::padFilterType>("filter type", 8096).unit(),
     field<&S::midiOutCcGrid>("MIDI-out controller grid", 8160).midiMapping(),
-    field<&S::padPitch>("Pit", 9184),
-    field<&S::padFine>("Fine", 9248),
+    field<&S::padPitch>("Pit", 9184).unit(),
+    field<&S::padFine>("Fine", 9248).unit(),
     field<&S::padSlicePoints>("slice points", 25712).above(1.09f).rescaled(),
     field<&S::grooveType>("groove type", 26736).above(1.1f).addFourBelow(1.56f),
-    field<&S::shuffle>("swing", 26740).above(1.1f),
-    field<&S::repeatSendLevel>("repeat send", 26748).above(1.17f).orFill(0).keptUpTo(1.1f),
+    field<&S::shuffle>("swing", 26740).above(1.1f).unit(),
+    field<&S::repeatSendLevel>("repeat send", 26748).above(1.17f).orFill(0).keptUpTo(1.1f).unit(),
     field<&S::repeatDottedValue>("dotted repeater", 26752).above(1.1f).switched(),
     field<&S::repeatTripletValue>("triplet repeater", 26756).above(1.1f).switched(),
     field<&S::padReservedB>("reserved pad value B", 26760),
     field<&S::padDecay>("Dec", 26888).sampleGated().rescaled(8),
     // An attack of 0 frames is the engine's own default: the floor is 0, not 8.
     field<&S::padAttack>("Atk", 26952).sampleGated().rescaled(0),
-    field<&S::padSustain>("Sus", 27016).sampleGated(),
+    field<&S::padSustain>("Sus", 27016).sampleGated().unit(),
     field<&S::chainLength>("patterns per chain", 27081).above(1.4f).range(0, 8, 0),
-    field<&S::compThreshold>("C_Thresh", 27276),
-    field<&S::compRatio>("C_Ratio", 27280),
-    field<&S::compAttack>("C_Attack", 27284),
-    field<&S::compRelease>("C_Releas", 27288),
+    field<&S::compThreshold>("C_Thresh", 27276).unit(),
+    field<&S::compRatio>("C_Ratio", 27280).unit(),
+    field<&S::compAttack>("C_Attack", 27284).unit(),
+    field<&S::compRelease>("C_Releas", 27288).unit(),
     field<&S::dynamicsKeyPad>("dynamics key pad", 27292).range(-1, kNumPads - 1, -1),
     field<&S::padFilterSmooth>("FltSmooth", 27304).unit(),
-    field<&S::grooveTable>("user groove", 27392).above(1.1f),
+    field<&S::grooveTable>("user groove", 27392).above(1.1f).clamped(-1.f, 1.f),
     field<&S::randomOrderValue>("random order", 27520).switched(),
     field<&S::padNames>("pad name", 27524).sampleGated().embeddedOnly().text(kPadNameLength),
     field<&V::viewAll>("value of index 837", 28036).boolean(),
-    field<&S::padFilterModMode>("STyp", 28040),
+    field<&S::padFilterModMode>("STyp", 28040).unit(),
     field<&S::chainLink>("chain links", 28104),
     field<&S::padChain>("current chain", 28117).above(1.4f).range(0, kNumChains - 1, 0),
     field<&S::chainRandom>("random chains", 28133),
@@ -390,7 +433,10 @@ const RecordField kStateFields[] = {
     field<&S::padStretchOverlapMs>("stretch overlap ms", 1915152)
         .above(1.51f)
         .orValue(&preferenceMs<&S::fftOverlapMs>),
-    field<&S::envelopeCurves>("envelope shapes", 1915168).above(1.53f).orCycle(0.5f, 0.1f, 0.1f),
+    field<&S::envelopeCurves>("envelope shapes", 1915168)
+        .above(1.53f)
+        .orCycle(0.5f, 0.1f, 0.1f)
+        .unit(),
     field<&S::chainPlay>("chain play", 1915360).from(1.55f).orFill(1),
 };
 
@@ -399,7 +445,10 @@ const RecordTable kStateTable = {kStateFields, sizeof kStateFields / sizeof kSta
 
 } // namespace
 
-const RecordTable& stateRecordTable() { return kStateTable; }
+const RecordTable& stateRecordTable()
+{
+    return kStateTable;
+}
 
 // ------------------------------------------------------------ version conversions
 
@@ -436,20 +485,24 @@ float upgradePitchLaneValue(float v)
 using namespace morva;
 
 // A stored record is played by code that indexes with its steps, types and
-// lengths: values a damaged record could hold outside their ranges are set
-// to the defaults of a cleared record. The engine's own records pass unchanged.
+// lengths and computes with its lane values (0..1): values a damaged record
+// could hold outside their ranges are limited, or set to the defaults of a
+// cleared record. The engine's own records pass unchanged.
 void MorvaDSP::checkPatternRecord(int32_t pad, int32_t chain, int32_t pat)
 {
     if (pad < 0 || pad >= kNumPads || chain < 0 || chain >= kNumChains || pat < 0 ||
         pat >= kNumPatternsPerChain)
         return;
-    static constexpr float kLaneDefaults[kNumLanes] = {0.f, 0.f, 0.5f, 0.5f, 0.f,
+    static constexpr float kLaneDefaults[kNumLanes] = {0.f,  0.f,  0.5f, 0.5f, 0.f,
                                                        0.5f, 1.0f, 0.5f, 0.f};
     PatternRecord& r = patternBank.records[pad][chain][pat];
     for (int lane = 0; lane < kNumLanes; ++lane)
         for (int s = 0; s < kNumSteps; ++s)
-            if (!std::isfinite(r.lanes[lane][s])) r.lanes[lane][s] = kLaneDefaults[lane];
-    if (!std::isfinite(r.startValue)) r.startValue = 0.f;
+        {
+            float& v = r.lanes[lane][s];
+            v = std::isfinite(v) ? clamp01(v) : kLaneDefaults[lane];
+        }
+    r.startValue = std::isfinite(r.startValue) ? clamp01(r.startValue) : 0.f;
     if (r.startStep < 0 || r.startStep >= kNumSteps) r.startStep = 0;
     if (r.length < 1 || r.length > kNumSteps) r.length = kNumSteps;
     for (int s = 0; s < kNumSteps; ++s)

@@ -101,7 +101,8 @@ enum class FieldNorm : uint8_t
 {
     None,
     Bool,       // 0 or 1
-    Unit,       // clamped to [0, 1]
+    Unit,       // clamped to [0, 1] (every host parameter value is)
+    Clamp,      // clamped to [lo, hi]
     UnitOrHalf, // outside [0, 1]: 0.5
     Switch,     // 1 when at least 0.5, else 0
     Range,      // outside [lo, hi]: otherwise
@@ -131,8 +132,8 @@ using FieldAddress = void* (*)(MorvaState& engine, RecordValues& values);
 using RecordCheck = void (*)(MorvaDSP& dsp, void* element, int32_t index);
 // The value of a field that the stored version does not hold; `memory` is
 // the field's first element, `count` its element count.
-using MissingValue = void (*)(MorvaState& engine, const RecordValues& values,
-                              const uint8_t* record, void* memory, int32_t count);
+using MissingValue = void (*)(MorvaState& engine, const RecordValues& values, const uint8_t* record,
+                              void* memory, int32_t count);
 
 struct RecordField
 {
@@ -160,11 +161,23 @@ struct RecordField
     constexpr int32_t end() const { return offset + bytes(); }
 
     // ---- builders (each returns a changed copy)
-    constexpr RecordField above(float v) const { return with([&](RecordField& f) { f.gate = {VersionGate::kAbove, v}; }); }
-    constexpr RecordField from(float v) const { return with([&](RecordField& f) { f.gate = {VersionGate::kFrom, v}; }); }
+    constexpr RecordField above(float v) const
+    {
+        return with([&](RecordField& f) { f.gate = {VersionGate::kAbove, v}; });
+    }
+    constexpr RecordField from(float v) const
+    {
+        return with([&](RecordField& f) { f.gate = {VersionGate::kFrom, v}; });
+    }
     // At `v` and below the engine keeps its value whatever `missing` says.
-    constexpr RecordField keptUpTo(float v) const { return with([&](RecordField& f) { f.outer = {VersionGate::kAbove, v}; }); }
-    constexpr RecordField flag(uint16_t bits) const { return with([&](RecordField& f) { f.flags |= bits; }); }
+    constexpr RecordField keptUpTo(float v) const
+    {
+        return with([&](RecordField& f) { f.outer = {VersionGate::kAbove, v}; });
+    }
+    constexpr RecordField flag(uint16_t bits) const
+    {
+        return with([&](RecordField& f) { f.flags |= bits; });
+    }
     constexpr RecordField first() const { return flag(kFieldFirst); }
     constexpr RecordField sampleGated() const { return flag(kFieldSampleGated); }
     constexpr RecordField midiMapping() const { return flag(kFieldMidiMapping); }
@@ -176,9 +189,16 @@ struct RecordField
     }
     constexpr RecordField boolean() const { return normalised(FieldNorm::Bool); }
     constexpr RecordField unit() const { return normalised(FieldNorm::Unit); }
+    constexpr RecordField clamped(float l, float h) const
+    {
+        return normalised(FieldNorm::Clamp, l, h);
+    }
     constexpr RecordField unitOrHalf() const { return normalised(FieldNorm::UnitOrHalf); }
     constexpr RecordField switched() const { return normalised(FieldNorm::Switch); }
-    constexpr RecordField range(float l, float h, float o) const { return normalised(FieldNorm::Range, l, h, o); }
+    constexpr RecordField range(float l, float h, float o) const
+    {
+        return normalised(FieldNorm::Range, l, h, o);
+    }
     constexpr RecordField outputPair() const { return normalised(FieldNorm::OutputPair); }
     constexpr RecordField text(int32_t length) const
     {
@@ -190,15 +210,18 @@ struct RecordField
     }
     constexpr RecordField oneMinusBelow(float v) const
     {
-        return with([&](RecordField& f) { f.upgrade = FieldUpgrade::OneMinusBelow, f.upgradeVersion = v; });
+        return with([&](RecordField& f)
+                    { f.upgrade = FieldUpgrade::OneMinusBelow, f.upgradeVersion = v; });
     }
     constexpr RecordField addFourBelow(float v) const
     {
-        return with([&](RecordField& f) { f.upgrade = FieldUpgrade::AddFourBelow, f.upgradeVersion = v; });
+        return with([&](RecordField& f)
+                    { f.upgrade = FieldUpgrade::AddFourBelow, f.upgradeVersion = v; });
     }
     constexpr RecordField rescaled(int32_t minimum = INT32_MIN) const
     {
-        return with([&](RecordField& f) { f.upgrade = FieldUpgrade::Rescale, f.upgradeMinimum = minimum; });
+        return with([&](RecordField& f)
+                    { f.upgrade = FieldUpgrade::Rescale, f.upgradeMinimum = minimum; });
     }
     constexpr RecordField orFill(float v) const
     {
@@ -206,7 +229,9 @@ struct RecordField
     }
     constexpr RecordField orCycle(float a, float b, float c) const
     {
-        return with([&](RecordField& f) { f.missing = FieldMissing::Cycle, f.fill[0] = a, f.fill[1] = b, f.fill[2] = c; });
+        return with(
+            [&](RecordField& f)
+            { f.missing = FieldMissing::Cycle, f.fill[0] = a, f.fill[1] = b, f.fill[2] = c; });
     }
     constexpr RecordField orValue(MissingValue m) const
     {

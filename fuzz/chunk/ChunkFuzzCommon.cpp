@@ -25,10 +25,14 @@ VstIntPtr VSTCALLBACK host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*
 {
     switch (opcode)
     {
-    case audioMasterVersion: return 2400;
-    case audioMasterGetSampleRate: return 44100;
-    case audioMasterGetBlockSize: return 512;
-    default: return 0;
+    case audioMasterVersion:
+        return 2400;
+    case audioMasterGetSampleRate:
+        return 44100;
+    case audioMasterGetBlockSize:
+        return 512;
+    default:
+        return 0;
     }
 }
 
@@ -54,21 +58,30 @@ void cleanUp()
         char prefs[256];
         getPrefsFilePath(prefs);
         std::remove(prefs);
-        for (const char* f : {"/base0.wav", "/base1.wav"}) std::remove((folder + f).c_str());
+        for (const char* f : {"/base0.wav", "/base1.wav"})
+            std::remove((folder + f).c_str());
     }
 }
 
-void put16(Bytes& b, uint32_t v) { b.push_back((uint8_t)v), b.push_back((uint8_t)(v >> 8)); }
-void put32(Bytes& b, uint32_t v) { put16(b, v & 0xFFFF), put16(b, v >> 16); }
+void put16(Bytes& b, uint32_t v)
+{
+    b.push_back((uint8_t)v), b.push_back((uint8_t)(v >> 8));
+}
+void put32(Bytes& b, uint32_t v)
+{
+    put16(b, v & 0xFFFF), put16(b, v >> 16);
+}
 
 // A short 16-bit WAV file of a decaying tone.
 void writeWav(const std::string& path, int channels, int frames, float hz)
 {
     Bytes b;
     const uint32_t data = (uint32_t)(frames * channels * 2);
-    for (char c : std::string("RIFF")) b.push_back((uint8_t)c);
+    for (char c : std::string("RIFF"))
+        b.push_back((uint8_t)c);
     put32(b, 36 + data);
-    for (char c : std::string("WAVEfmt ")) b.push_back((uint8_t)c);
+    for (char c : std::string("WAVEfmt "))
+        b.push_back((uint8_t)c);
     put32(b, 16);
     put16(b, 1);
     put16(b, (uint32_t)channels);
@@ -76,7 +89,8 @@ void writeWav(const std::string& path, int channels, int frames, float hz)
     put32(b, 44100u * (uint32_t)channels * 2);
     put16(b, (uint32_t)channels * 2);
     put16(b, 16);
-    for (char c : std::string("data")) b.push_back((uint8_t)c);
+    for (char c : std::string("data"))
+        b.push_back((uint8_t)c);
     put32(b, data);
     for (int i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
@@ -198,7 +212,8 @@ Bytes chunkFromInput(const uint8_t* data, size_t size, const Bytes& baseRecord,
         chunk.insert(chunk.end(), z2.begin(), z2.end());
     }
     const uint32_t trailer = (form & 4) ? 0 : z1;
-    for (int i = 0; i < 4; ++i) chunk.push_back((uint8_t)(trailer >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        chunk.push_back((uint8_t)(trailer >> (8 * i)));
     return chunk;
 }
 

@@ -29,7 +29,7 @@ TessiberEdit& engine();
 void buildBaseState(TessiberEdit& e);
 
 Bytes takeChunk(TessiberEdit& e);
-Bytes recordOf(const Bytes& chunk); // empty when it does not inflate
+Bytes recordOf(const Bytes& chunk);  // empty when it does not inflate
 Bytes samplesOf(const Bytes& chunk); // the sample block's inflated bytes, or empty
 Bytes deflateBytes(const uint8_t* data, size_t size);
 

@@ -86,28 +86,29 @@ void checkSafe(const MorvaDSP& d)
 
 void playAllPads(TessiberEdit& e)
 {
-    struct
+    // Two notes per event block: the block's declared array holds two (a
+    // longer one would be read past its declared end).
+    for (int p = 0; p < kNumPads; p += 2)
     {
-        VstInt32 numEvents;
-        VstIntPtr reserved;
-        VstEvent* events[kNumPads];
-    } block{};
-    VstMidiEvent notes[kNumPads]{};
-    for (int p = 0; p < kNumPads; ++p)
-    {
-        notes[p].type = kVstMidiType;
-        notes[p].byteSize = sizeof notes[p];
-        notes[p].deltaFrames = 7 * p;
-        notes[p].midiData[0] = (char)0x90;
-        notes[p].midiData[1] = (char)(e.padInputNote[p] & 0x7F);
-        notes[p].midiData[2] = 100;
-        block.events[p] = (VstEvent*)&notes[p];
+        VstMidiEvent notes[2]{};
+        VstEvents block{};
+        for (int i = 0; i < 2; ++i)
+        {
+            notes[i].type = kVstMidiType;
+            notes[i].byteSize = sizeof notes[i];
+            notes[i].deltaFrames = 7 * (p + i);
+            notes[i].midiData[0] = (char)0x90;
+            notes[i].midiData[1] = (char)(e.padInputNote[p + i] & 0x7F);
+            notes[i].midiData[2] = 100;
+            block.events[i] = (VstEvent*)&notes[i];
+        }
+        block.numEvents = 2;
+        e.processEvents(&block);
     }
-    block.numEvents = kNumPads;
-    e.processEvents((VstEvents*)&block);
     static std::vector<float> out(16 * 512);
     float* ptrs[16];
-    for (int c = 0; c < 16; ++c) ptrs[c] = out.data() + 512 * c;
+    for (int c = 0; c < 16; ++c)
+        ptrs[c] = out.data() + 512 * c;
     for (int b = 0; b < 3; ++b)
     {
         e.processReplacing(nullptr, ptrs, 512);

@@ -34,14 +34,16 @@ Bytes withVersion(const Bytes& record, const Bytes& samples, float version)
     const uint32_t z1 = (uint32_t)chunk.size();
     const Bytes z2 = deflateBytes(samples.data(), samples.size());
     chunk.insert(chunk.end(), z2.begin(), z2.end());
-    for (int i = 0; i < 4; ++i) chunk.push_back((uint8_t)(z1 >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        chunk.push_back((uint8_t)(z1 >> (8 * i)));
     return chunk;
 }
 
 // One patch: 3 bytes offset, 4 bytes value.
 void patch(Bytes& b, uint32_t offset, const void* value)
 {
-    for (int i = 0; i < 3; ++i) b.push_back((uint8_t)(offset >> (8 * i)));
+    for (int i = 0; i < 3; ++i)
+        b.push_back((uint8_t)(offset >> (8 * i)));
     const uint8_t* v = static_cast<const uint8_t*>(value);
     b.insert(b.end(), v, v + 4);
 }

@@ -68,7 +68,8 @@ Bytes makeChunk(const Bytes& record, const std::vector<float>* samples)
         const Bytes z2 = deflateBytes(samples->data(), samples->size() * sizeof(float));
         chunk.insert(chunk.end(), z2.begin(), z2.end());
     }
-    for (int i = 0; i < 4; ++i) chunk.push_back((uint8_t)(z1 >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        chunk.push_back((uint8_t)(z1 >> (8 * i)));
     return chunk;
 }
 
@@ -87,8 +88,7 @@ std::string fieldAt(size_t offset)
     return "unread bytes";
 }
 
-std::vector<std::string> differences(const Bytes& a, const Bytes& b,
-                                     const std::set<size_t>& ignore)
+std::vector<std::string> differences(const Bytes& a, const Bytes& b, const std::set<size_t>& ignore)
 {
     std::vector<std::string> out;
     if (a.size() != b.size()) return {"sizes differ"};
@@ -112,26 +112,25 @@ Bytes stateBytes(MorvaDSP& d)
 
 namespace
 {
+// Two notes per event block at most: the block's declared array holds two.
 void sendNotes(MorvaDSP& d, const std::vector<std::pair<int, int>>& notes)
 {
-    struct
+    for (size_t first = 0; first < notes.size(); first += 2)
     {
-        VstInt32 numEvents;
-        VstIntPtr reserved;
-        VstEvent* events[16];
-    } block{};
-    VstMidiEvent e[16]{};
-    for (size_t i = 0; i < notes.size() && i < 16; ++i)
-    {
-        e[i].type = kVstMidiType;
-        e[i].byteSize = sizeof e[i];
-        e[i].midiData[0] = (char)0x90;
-        e[i].midiData[1] = (char)notes[i].first;
-        e[i].midiData[2] = (char)notes[i].second;
-        block.events[i] = (VstEvent*)&e[i];
-        ++block.numEvents;
+        VstMidiEvent e[2]{};
+        VstEvents block{};
+        for (size_t i = 0; i < 2 && first + i < notes.size(); ++i)
+        {
+            e[i].type = kVstMidiType;
+            e[i].byteSize = sizeof e[i];
+            e[i].midiData[0] = (char)0x90;
+            e[i].midiData[1] = (char)(notes[first + i].first & 0x7F);
+            e[i].midiData[2] = (char)notes[first + i].second;
+            block.events[i] = (VstEvent*)&e[i];
+            ++block.numEvents;
+        }
+        d.processEvents(&block);
     }
-    d.processEvents((VstEvents*)&block);
 }
 } // namespace
 
@@ -140,18 +139,23 @@ std::vector<float> play(MorvaDSP& d, const std::vector<std::pair<int, int>>& not
     constexpr int kBlock = 256;
     std::vector<std::vector<float>> out(16, std::vector<float>(kBlock));
     std::vector<float*> ptrs(16);
-    for (int c = 0; c < 16; ++c) ptrs[c] = out[c].data();
+    for (int c = 0; c < 16; ++c)
+        ptrs[c] = out[c].data();
     std::vector<float> all;
     sendNotes(d, notes);
     for (int done = 0; done < frames; done += kBlock)
     {
         d.processReplacing(nullptr, ptrs.data(), kBlock);
-        for (int c = 0; c < 16; ++c) all.insert(all.end(), out[c].begin(), out[c].end());
+        for (int c = 0; c < 16; ++c)
+            all.insert(all.end(), out[c].begin(), out[c].end());
     }
     return all;
 }
 
-void idleBlock(MorvaDSP& d) { play(d, {}, 256); }
+void idleBlock(MorvaDSP& d)
+{
+    play(d, {}, 256);
+}
 
 std::string writeTestWav(const std::string& name, int channels, int frames, int rate, uint32_t seed)
 {
@@ -256,7 +260,8 @@ void buildRichState(FilesInstance& inst, const std::string& tag)
     d.chainCurrentPattern[2][3] = 5;
     d.chainCurrentPattern[6][9] = 2; // a chain that is not current keeps its pattern
     d.grooveType = 7;
-    for (int i = 0; i < 32; ++i) d.grooveTable[i] = 0.01f * (float)i;
+    for (int i = 0; i < 32; ++i)
+        d.grooveTable[i] = 0.01f * (float)i;
     d.repeatDottedValue = 1.f;
     d.randomOrderValue = 1.f;
     d.viewAll = 1;

@@ -46,11 +46,15 @@ struct Hostile
 
 Bytes withTrailer(Bytes b, uint32_t t)
 {
-    for (int i = 0; i < 4; ++i) b.push_back((uint8_t)(t >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        b.push_back((uint8_t)(t >> (8 * i)));
     return b;
 }
 
-Bytes z1Of(const Good& g) { return Bytes(g.chunk.begin(), g.chunk.begin() + g.z1); }
+Bytes z1Of(const Good& g)
+{
+    return Bytes(g.chunk.begin(), g.chunk.begin() + g.z1);
+}
 
 Bytes withVersion(const Good& g, float v)
 {
@@ -61,14 +65,17 @@ Bytes withVersion(const Good& g, float v)
 
 void fillFloats(Bytes& r, size_t offset, size_t count, float v)
 {
-    for (size_t i = 0; i < count; ++i) put<float>(r, offset + 4 * i, v);
+    for (size_t i = 0; i < count; ++i)
+        put<float>(r, offset + 4 * i, v);
 }
 
 // Every value the engine indexes with, counts with or computes with is usable.
 void expectSafe(MorvaDSP& d)
 {
-    auto finite = [](const float* v, size_t n, const char* what) {
-        for (size_t i = 0; i < n; ++i) ASSERT_TRUE(std::isfinite(v[i])) << what << " " << i;
+    auto finite = [](const float* v, size_t n, const char* what)
+    {
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_TRUE(std::isfinite(v[i])) << what << " " << i;
     };
     for (int p = 0; p < kNumPads; ++p)
     {
@@ -100,7 +107,8 @@ void expectSafe(MorvaDSP& d)
                 finite(&r.lanes[0][0], kNumLanes * kNumSteps, "pattern lane");
                 ASSERT_TRUE(r.length >= 1 && r.length <= 16);
                 ASSERT_TRUE(r.startStep >= 0 && r.startStep < 16);
-                for (int s = 0; s < 16; ++s) ASSERT_TRUE(r.stepTypes[s] >= 0 && r.stepTypes[s] <= 11);
+                for (int s = 0; s < 16; ++s)
+                    ASSERT_TRUE(r.stepTypes[s] >= 0 && r.stepTypes[s] <= 11);
             }
         }
         const LfoRecord& l = d.padLfo[p];
@@ -110,10 +118,10 @@ void expectSafe(MorvaDSP& d)
         finite(&d.padPreCalc[p].pitch, 9, "PreCalc");
         finite(&d.padPreCalc[p].bendAmount, 9, "PreCalc");
     }
-    for (const float* v : {d.padVol, d.padCut, d.padReso, d.padPan, d.padPitch, d.padFine,
-                           d.padGateValue, d.padSustain, d.padMode, d.padFilterType,
-                           d.padFilterSmooth, d.padTimingValue, d.padLoopBpm, d.padFilterModMode,
-                           d.padSavedTempo, d.volCubed, d.cutoffSmoothing})
+    for (const float* v :
+         {d.padVol, d.padCut, d.padReso, d.padPan, d.padPitch, d.padFine, d.padGateValue,
+          d.padSustain, d.padMode, d.padFilterType, d.padFilterSmooth, d.padTimingValue,
+          d.padLoopBpm, d.padFilterModMode, d.padSavedTempo, d.volCubed, d.cutoffSmoothing})
         finite(v, kNumPads, "pad value");
     finite(d.grooveTable, 32, "groove");
     for (float v : {d.masterVolume, d.shuffle, d.repeatSendLevel, d.compRatio, d.compThreshold,
@@ -126,9 +134,11 @@ void expectSafe(MorvaDSP& d)
 void expectPlaysSafely(MorvaDSP& d)
 {
     std::vector<std::pair<int, int>> notes;
-    for (int p = 0; p < kNumPads; ++p) notes.emplace_back(d.padInputNote[p], 100);
+    for (int p = 0; p < kNumPads; ++p)
+        notes.emplace_back(d.padInputNote[p], 100);
     const std::vector<float> out = play(d, notes, 4096);
-    for (size_t i = 0; i < out.size(); ++i) ASSERT_TRUE(std::isfinite(out[i])) << "frame " << i;
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_TRUE(std::isfinite(out[i])) << "frame " << i;
 }
 
 const std::vector<Hostile>& table()
@@ -138,39 +148,47 @@ const std::vector<Hostile>& table()
         {"40 zero bytes", [](const Good&, MorvaDSP&) { return Bytes(40, 0); }, Outcome::Refused,
          "error opening preset"},
         {"random bytes with a small trailer",
-         [](const Good&, MorvaDSP&) {
+         [](const Good&, MorvaDSP&)
+         {
              std::mt19937 rng(3);
              Bytes b(5000);
-             for (auto& x : b) x = (uint8_t)rng();
+             for (auto& x : b)
+                 x = (uint8_t)rng();
              return withTrailer(b, 100);
          },
          Outcome::Refused},
         {"record stream cut short",
-         [](const Good& g, MorvaDSP&) {
+         [](const Good& g, MorvaDSP&)
+         {
              Bytes z1 = z1Of(g);
              z1.resize(z1.size() / 2);
              return withTrailer(z1, (uint32_t)z1.size());
          },
          Outcome::Refused, "decompress error"},
         {"text instead of a record",
-         [](const Good&, MorvaDSP&) {
+         [](const Good&, MorvaDSP&)
+         {
              std::string text;
-             while (text.size() < 2000) text += "not a state record, only words. ";
+             while (text.size() < 2000)
+                 text += "not a state record, only words. ";
              return withTrailer(deflateBytes(text.data(), text.size()), 0);
          },
          Outcome::Refused, "no state record"},
         {"stream shorter than the version",
-         [](const Good&, MorvaDSP&) {
+         [](const Good&, MorvaDSP&)
+         {
              std::mt19937 rng(5);
              Bytes noise(300);
-             for (auto& x : noise) x = (uint8_t)rng();
+             for (auto& x : noise)
+                 x = (uint8_t)rng();
              const Bytes z = deflateBytes(noise.data(), noise.size());
              return withTrailer(z, (uint32_t)z.size());
          },
          Outcome::Refused, "no state record"},
         {"version NaN", [](const Good& g, MorvaDSP&) { return withVersion(g, std::nanf("")); },
          Outcome::Refused},
-        {"version 0", [](const Good& g, MorvaDSP&) { return withVersion(g, 0.f); }, Outcome::Refused},
+        {"version 0", [](const Good& g, MorvaDSP&) { return withVersion(g, 0.f); },
+         Outcome::Refused},
         {"version negative", [](const Good& g, MorvaDSP&) { return withVersion(g, -1.56f); },
          Outcome::Refused},
         {"version just below 1", [](const Good& g, MorvaDSP&) { return withVersion(g, 0.99f); },
@@ -178,50 +196,56 @@ const std::vector<Hostile>& table()
         {"version huge", [](const Good& g, MorvaDSP&) { return withVersion(g, 1e9f); },
          Outcome::Refused},
         {"trailer points past the data",
-         [](const Good& g, MorvaDSP&) {
+         [](const Good& g, MorvaDSP&)
+         {
              Bytes b(g.chunk.begin(), g.chunk.end() - 4);
              return withTrailer(b, (uint32_t)g.chunk.size() + 100);
          },
          Outcome::Loaded, "error parsing embedded wavedata",
-         [](MorvaDSP& d, const Good&) {
+         [](MorvaDSP& d, const Good&)
+         {
              EXPECT_EQ(d.masterVolume, 0.8f); // the settings are there
              EXPECT_EQ(d.padSourceFrames[0], 3000);
              EXPECT_EQ(d.sourceBuffers[0].left[100], 0.f); // the samples are not
          }},
         {"trailer 0",
-         [](const Good& g, MorvaDSP&) {
-             return withTrailer(Bytes(g.chunk.begin(), g.chunk.end() - 4), 0);
-         },
+         [](const Good& g, MorvaDSP&)
+         { return withTrailer(Bytes(g.chunk.begin(), g.chunk.end() - 4), 0); },
          Outcome::Loaded, "error parsing embedded wavedata"},
         {"damaged values everywhere",
-         [](const Good& g, MorvaDSP&) {
+         [](const Good& g, MorvaDSP&)
+         {
              Bytes r = g.record;
              const RecordTable& t = stateRecordTable();
              const float bad[] = {std::nanf(""), std::numeric_limits<float>::infinity(),
-                                  -std::numeric_limits<float>::infinity()};
+                                  -std::numeric_limits<float>::infinity(), -3.7e28f, 1e30f};
              for (size_t i = 0; i < t.count; ++i)
              {
                  const RecordField& f = t.fields[i];
                  if (f.elem == FieldElem::F32 && f.offset != 512)
-                     fillFloats(r, (size_t)f.offset, (size_t)f.count, bad[i % 3]);
+                     fillFloats(r, (size_t)f.offset, (size_t)f.count, bad[i % 5]);
              }
-             put<int32_t>(r, 7892 + 0, -100);          // play lengths
+             fillFloats(r, 28392, 3584 / 4, 1e30f);      // LFO records
+             fillFloats(r, 31976, 2560 / 4, -1e30f);     // PreCalc records
+             fillFloats(r, 35056, 1224 * 40 / 4, 3e33f); // patterns of pad 0
+             put<int32_t>(r, 7892 + 0, -100);            // play lengths
              put<int32_t>(r, 7892 + 12, INT32_MAX);
-             put<int32_t>(r, 34680 + 4, -5);           // source frames
-             for (int c = 0; c < 12; ++c) r[27081 + 16 * c] = c % 2 ? 0xFD : 99; // counts
-             std::memset(r.data() + 28117, 200, 16);   // current chains
-             put<int32_t>(r, 2652, 99);                // queued patterns
+             put<int32_t>(r, 34680 + 4, -5); // source frames
+             for (int c = 0; c < 12; ++c)
+                 r[27081 + 16 * c] = c % 2 ? 0xFD : 99; // counts
+             std::memset(r.data() + 28117, 200, 16);    // current chains
+             put<int32_t>(r, 2652, 99);                 // queued patterns
              put<int32_t>(r, 2652 + 4, -1);
-             put<int32_t>(r, 6956, 1000);              // output pairs
+             put<int32_t>(r, 6956, 1000); // output pairs
              put<int32_t>(r, 6956 + 4, -2);
              put<int32_t>(r, 6956 + 12, 3);
-             put<int32_t>(r, 27292, 1000);             // key pad
-             put<int32_t>(r, 7668, -7);                // list index and count
+             put<int32_t>(r, 27292, 1000); // key pad
+             put<int32_t>(r, 7668, -7);    // list index and count
              put<int32_t>(r, 7668 + 12, 100000);
              put<int32_t>(r, 7732, 1000000);
-             std::memset(r.data() + 2780, 'A', 4096);  // paths without their NULs
-             std::memset(r.data() + 27524, 'B', 512);  // names likewise
-             std::memset(r.data() + 34864, 200, 192);  // stored patterns
+             std::memset(r.data() + 2780, 'A', 4096); // paths without their NULs
+             std::memset(r.data() + 27524, 'B', 512); // names likewise
+             std::memset(r.data() + 34864, 200, 192); // stored patterns
              for (int p = 0; p < 16; ++p)
              {
                  put<int32_t>(r, 28392 + 224 * p + 44, 99 * (p + 1)); // LFO shape
@@ -233,7 +257,7 @@ const std::vector<Hostile>& table()
              for (int k = 0; k < 200; ++k)
              {
                  const size_t at = 35056 + 1224 * (size_t)(k * 7);
-                 put<int32_t>(r, at + 1160, k % 2 ? 0 : 99);     // length
+                 put<int32_t>(r, at + 1160, k % 2 ? 0 : 99);      // length
                  put<int32_t>(r, at + 1092, -5);                  // start step
                  put<int32_t>(r, at + 1096 + 4 * (k % 16), 1000); // step type
              }
@@ -242,26 +266,32 @@ const std::vector<Hostile>& table()
          },
          Outcome::Loaded},
         {"sample block larger than the buffers allow",
-         [](const Good& g, MorvaDSP&) {
+         [](const Good& g, MorvaDSP&)
+         {
              Bytes r = g.record;
-             for (int p = 0; p < 16; ++p) put<int32_t>(r, 34680 + 4 * p, INT32_MAX);
+             for (int p = 0; p < 16; ++p)
+                 put<int32_t>(r, 34680 + 4 * p, INT32_MAX);
              return makeChunk(r, &g.samples);
          },
          Outcome::Loaded, "larger than the pad buffers allow",
-         [](MorvaDSP& d, const Good&) {
+         [](MorvaDSP& d, const Good&)
+         {
              EXPECT_EQ(d.masterVolume, 0.8f);
              EXPECT_STREQ(d.padNames[0], "Kick One");
              EXPECT_EQ(d.sourceBuffers[0].left[100], 0.f);
          }},
         {"corrupt sample block",
-         [](const Good& g, MorvaDSP&) {
+         [](const Good& g, MorvaDSP&)
+         {
              Bytes b = z1Of(g);
-             for (int i = 0; i < 3000; ++i) b.push_back((uint8_t)(i * 37));
+             for (int i = 0; i < 3000; ++i)
+                 b.push_back((uint8_t)(i * 37));
              return withTrailer(b, g.z1);
          },
          Outcome::Loaded, "error parsing embedded wavedata"},
         {"sample block cut short",
-         [](const Good& g, MorvaDSP&) {
+         [](const Good& g, MorvaDSP&)
+         {
              Bytes b(g.chunk.begin(), g.chunk.begin() + g.z1 + (g.chunk.size() - 4 - g.z1) / 2);
              return withTrailer(b, g.z1);
          },
@@ -270,22 +300,27 @@ const std::vector<Hostile>& table()
          [](const Good& g, MorvaDSP&) { return withTrailer(z1Of(g), g.z1); }, Outcome::Loaded,
          "error parsing embedded wavedata"},
         {"stored frames above the buffer limit",
-         [](const Good& g, MorvaDSP& d) {
+         [](const Good& g, MorvaDSP& d)
+         {
              // Pad 0 claims more frames than a buffer holds; pad 1 follows it.
              Bytes r = g.record;
              const int32_t big = 2 * d.maxBufferFrames + 5;
              put<int32_t>(r, 34680, big);
              put<int32_t>(r, 34680 + 4, 1000);
              r[6876 + 1] = 1;
-             for (int p = 2; p < 16; ++p) put<int32_t>(r, 34680 + 4 * p, 0);
+             for (int p = 2; p < 16; ++p)
+                 put<int32_t>(r, 34680 + 4 * p, 0);
              std::vector<float> block(2 * (size_t)big + 2000, 0.f);
-             for (int i = 0; i < 2000; ++i) block[2 * (size_t)big + i] = 0.25f + 1e-4f * i;
+             for (int i = 0; i < 2000; ++i)
+                 block[2 * (size_t)big + i] = 0.25f + 1e-4f * i;
              return makeChunk(r, &block);
          },
          Outcome::Loaded, "616-02",
-         [](MorvaDSP& d, const Good&) {
+         [](MorvaDSP& d, const Good&)
+         {
              int32_t n = 2 * d.maxBufferFrames + 5;
-             while (n > d.maxBufferFrames) n /= 2;
+             while (n > d.maxBufferFrames)
+                 n /= 2;
              EXPECT_EQ(d.padSourceFrames[0], n);
              EXPECT_EQ(d.padSourceFrames[1], 1000);
              EXPECT_EQ(d.sourceBuffers[1].left[10], 0.25f + 1e-4f * 10);

@@ -18,10 +18,9 @@ namespace
 
 // The bytes of the record that no reader looks at (written as zero).
 const std::vector<std::pair<int32_t, int32_t>> kUnread = {
-    {0, 511},         {1540, 2643},     {7148, 7211},     {7216, 7279},  {7957, 7959},
-    {7964, 7967},     {9312, 25711},    {26744, 26747},   {26824, 26887}, {27080, 27080},
-    {27273, 27275},   {27296, 27299},   {27368, 27391},   {28116, 28116}, {28326, 28327},
-    {34761, 34776},   {34819, 34830},
+    {0, 511},       {1540, 2643},   {7148, 7211},   {7216, 7279},   {7957, 7959},   {7964, 7967},
+    {9312, 25711},  {26744, 26747}, {26824, 26887}, {27080, 27080}, {27273, 27275}, {27296, 27299},
+    {27368, 27391}, {28116, 28116}, {28326, 28327}, {34761, 34776}, {34819, 34830},
 };
 
 bool unread(int32_t offset)
@@ -52,10 +51,12 @@ TEST(StateRecordTable, FieldsCoverEveryByteButTheUnreadOnesExactlyOnce)
         {
             EXPECT_EQ(f.count % kNumPads, 0);
         }
-        for (int32_t b = f.offset; b < f.end(); ++b) ++owners[(size_t)b];
+        for (int32_t b = f.offset; b < f.end(); ++b)
+            ++owners[(size_t)b];
     }
     for (int32_t b = 0; b < t.size; ++b)
-        ASSERT_EQ(owners[(size_t)b], unread(b) ? 0 : 1) << "byte " << b << " (" << fieldAt(b) << ")";
+        ASSERT_EQ(owners[(size_t)b], unread(b) ? 0 : 1)
+            << "byte " << b << " (" << fieldAt(b) << ")";
 }
 
 TEST(StateRecordTable, TheCurrentVersionPassesEveryGate)
@@ -119,7 +120,7 @@ TEST(StateChunkFraming, ChunkHoldsRecordSampleBlockAndTrailer)
     EXPECT_EQ((size_t)z1 + 4, bare.size());
     const Bytes bareRecord = recordOf(bare);
     EXPECT_EQ(get<uint8_t>(bareRecord, 7956), 0);
-    EXPECT_EQ(bareRecord[27524], 0);                      // names go with the sample data
-    EXPECT_EQ(get<int32_t>(bareRecord, 34680), 0);        // as do the frame counts
+    EXPECT_EQ(bareRecord[27524], 0);               // names go with the sample data
+    EXPECT_EQ(get<int32_t>(bareRecord, 34680), 0); // as do the frame counts
     EXPECT_EQ(std::string((const char*)bareRecord.data() + 2780), d.padPaths[0]);
 }

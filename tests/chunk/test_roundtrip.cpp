@@ -23,7 +23,8 @@ const std::vector<std::pair<int, int>> kNotes = {{60, 127}, {63, 100}, {67, 90}}
 double energy(const std::vector<float>& v)
 {
     double e = 0;
-    for (float x : v) e += (double)x * x;
+    for (float x : v)
+        e += (double)x * x;
     return e;
 }
 
@@ -171,7 +172,8 @@ TEST(ChunkRates, SampleCountsScaleByTheRatioOfTheRates)
         a->setParameter(kParamDecay, 0.25f);
         a->setParameter(kParamHold, 0.3f);
         a->setParameter(kParamRelease, 0.4f);
-        for (int s = 1; s < 16; ++s) a->padSlicePoints[0][s] = 101 * s;
+        for (int s = 1; s < 16; ++s)
+            a->padSlicePoints[0][s] = 101 * s;
         const Bytes chunk = takeChunk(a.dsp());
         const Bytes rec = recordOf(chunk);
         ASSERT_EQ(get<float>(rec, 27300), (float)c.from);
@@ -232,18 +234,21 @@ TEST(ChunkRestore, InstanceNumbersAreClaimedOnceFromTheFirstChunk)
 {
     FilesInstance base(chunkHost());
     Bytes record = recordOf(takeChunk(base.dsp()));
-    auto withNumber = [&](int32_t n) {
+    auto withNumber = [&](int32_t n)
+    {
         put<int32_t>(record, 7212, n);
         return makeChunk(record);
     };
     // The table is the process's: other tests may have taken numbers before.
-    auto lowestFree = [] {
+    auto lowestFree = []
+    {
         for (int32_t n = 1; n < 64; ++n)
             if (!instanceNumberTaken(n)) return n;
         return -1;
     };
     int32_t stored = 63;
-    while (stored > 0 && instanceNumberTaken(stored)) --stored;
+    while (stored > 0 && instanceNumberTaken(stored))
+        --stored;
     ASSERT_GT(stored, 0);
 
     FilesInstance a(chunkHost()), b(chunkHost()), c(chunkHost()), d(chunkHost());
@@ -290,8 +295,8 @@ TEST(ChunkBuffer, StaysValidThroughASetChunkOfItself)
 
     void* again = nullptr;
     const VstInt32 size2 = a->getChunk(&again, true);
-    EXPECT_EQ(differences(recordOf(copy), recordOf(Bytes((const uint8_t*)again,
-                                                         (const uint8_t*)again + size2)),
+    EXPECT_EQ(differences(recordOf(copy),
+                          recordOf(Bytes((const uint8_t*)again, (const uint8_t*)again + size2)),
                           kInstanceBytes),
               std::vector<std::string>{});
 }

@@ -50,7 +50,8 @@ const std::vector<Row>& rows()
 {
     static const std::vector<Row> table = {
         {"embedded sample data", 1.05f, Edge::From, [](Bytes&) {},
-         [](MorvaDSP& d, bool newer) {
+         [](MorvaDSP& d, bool newer)
+         {
              EXPECT_EQ(d.padSourceFrames[0] > 1000, newer);
              auto* w = dynamic_cast<FileWorker*>(d.getWorker());
              EXPECT_EQ(w->sampleLoadRequests.flag[0], newer ? 0 : 1);
@@ -58,42 +59,51 @@ const std::vector<Row>& rows()
         {"slice points", 1.09f, Edge::Above, [](Bytes& r) { put<int32_t>(r, 25712 + 4, 777); },
          [](MorvaDSP& d, bool newer) { EXPECT_EQ(d.padSlicePoints[0][1], newer ? 777 : 0); }},
         {"groove, swing and repeater", 1.1f, Edge::Above,
-         [](Bytes& r) {
+         [](Bytes& r)
+         {
              put<float>(r, 26740, 0.42f);
              put<float>(r, 26756, 0.7f);
              put<float>(r, 27392 + 8, 0.33f);
          },
-         [](MorvaDSP& d, bool newer) {
+         [](MorvaDSP& d, bool newer)
+         {
              EXPECT_EQ(d.shuffle, newer ? 0.42f : 0.f);
              EXPECT_EQ(d.repeatTripletValue, newer ? 1.f : 0.f);
              EXPECT_EQ(d.grooveTable[2], newer ? 0.33f : 0.f);
          }},
         {"timing", 1.13f, Edge::Above, [](Bytes& r) { putPad<float>(r, 28328, 2, 0.7f); },
-         [](MorvaDSP& d, bool newer) {
+         [](MorvaDSP& d, bool newer)
+         {
              EXPECT_EQ(d.padTimingValue[2], newer ? 0.7f : 0.5f);
              EXPECT_NEAR(d.padTimingOffset[2], newer ? 0.1 : 0.0, 1e-6);
          }},
-        {"LFO records", 1.14f, Edge::Above, [](Bytes& r) { put<float>(r, 28392 + 224 * 2 + 16, 0.9f); },
+        {"LFO records", 1.14f, Edge::Above,
+         [](Bytes& r) { put<float>(r, 28392 + 224 * 2 + 16, 0.9f); },
          [](MorvaDSP& d, bool newer) { EXPECT_EQ(d.padLfo[2].rate, newer ? 0.9f : 0.5f); }},
         {"dynamics switches", 1.15f, Edge::Above, [](Bytes& r) { putPad<uint8_t>(r, 34536, 4, 0); },
          [](MorvaDSP& d, bool newer) { EXPECT_EQ(d.padDynamicsOn[4], newer ? 0 : 1); }},
-        {"PreCalc records", 1.16f, Edge::Above, [](Bytes& r) { put<float>(r, 31976 + 160 * 2 + 20, 0.3f); },
+        {"PreCalc records", 1.16f, Edge::Above,
+         [](Bytes& r) { put<float>(r, 31976 + 160 * 2 + 20, 0.3f); },
          [](MorvaDSP& d, bool newer) { EXPECT_EQ(d.padPreCalc[2].bits, newer ? 0.3f : 0.f); }},
         {"sample kind and source rate", 1.17f, Edge::From,
-         [](Bytes& r) {
+         [](Bytes& r)
+         {
              putPad<int32_t>(r, 34552, 0, 5);
              putPad<int32_t>(r, 34616, 0, 22050);
          },
-         [](MorvaDSP& d, bool newer) {
+         [](MorvaDSP& d, bool newer)
+         {
              EXPECT_EQ(d.padSampleKind[0], newer ? 5 : 0);
              EXPECT_EQ(d.padSourceRate[0], newer ? 22050 : 44100);
          }},
         {"repeat send and repeat flags", 1.17f, Edge::Above,
-         [](Bytes& r) {
+         [](Bytes& r)
+         {
              put<float>(r, 26748, 0.6f);
              putPad<uint8_t>(r, 34744, 5, 0);
          },
-         [](MorvaDSP& d, bool newer) {
+         [](MorvaDSP& d, bool newer)
+         {
              EXPECT_EQ(d.repeatSendLevel, newer ? 0.6f : 0.f);
              EXPECT_EQ(d.padRepeatFlag[5], newer ? 0 : 1);
          }},
@@ -103,45 +113,52 @@ const std::vector<Row>& rows()
         {"key notes", 1.2f, Edge::From, [](Bytes& r) { put<int8_t>(r, 34777 + 3, 77); },
          [](MorvaDSP& d, bool newer) { EXPECT_EQ(d.keyNotes[3] == 77, newer); }},
         {"groups", 1.21f, Edge::Above, [](Bytes& r) { putPad<int8_t>(r, 34831, 2, 3); },
-         [](MorvaDSP& d, bool newer) {
+         [](MorvaDSP& d, bool newer)
+         {
              EXPECT_EQ(d.padGroupNumber[2], newer ? 3 : 0);
              EXPECT_EQ(d.padGroupValue[2], newer ? 3.f / 8.99f : 0.f);
          }},
         {"gate coding", 1.23f, Edge::Below, [](Bytes& r) { putPad<float>(r, 7344, 2, 0.25f); },
          [](MorvaDSP& d, bool newer) { EXPECT_EQ(d.padGateValue[2], newer ? 0.25f : 0.75f); }},
         {"patterns and chains", 1.4f, Edge::Above,
-         [](Bytes& r) {
+         [](Bytes& r)
+         {
              put<float>(r, patternAt(1, 0, 0, 128 + 12), 0.9f);
              putPad<uint8_t>(r, 28117, 1, 4);
              put<uint8_t>(r, 27081 + 3 * 16 + 1, 6);
          },
-         [](MorvaDSP& d, bool newer) {
+         [](MorvaDSP& d, bool newer)
+         {
              EXPECT_EQ(d.pattern(1, 0, 0).lanes[kLaneCutoff][3], newer ? 0.9f : 0.5f);
              EXPECT_EQ(d.padChain[1], newer ? 4 : 0);
              EXPECT_EQ(d.chainLength[3][1], newer ? 6 : 0);
          }},
-        {"stretch lengths", 1.51f, Edge::Above, [](Bytes& r) { putPad<uint8_t>(r, 1915120, 1, 70); },
-         [](MorvaDSP& d, bool newer) {
-             EXPECT_EQ(d.padStretchSequenceMs[1], newer ? 70 : d.fftLengthMs);
-         }},
+        {"stretch lengths", 1.51f, Edge::Above,
+         [](Bytes& r) { putPad<uint8_t>(r, 1915120, 1, 70); },
+         [](MorvaDSP& d, bool newer)
+         { EXPECT_EQ(d.padStretchSequenceMs[1], newer ? 70 : d.fftLengthMs); }},
         {"PreCalc bend amount and soft clip", 1.51f, Edge::Below,
-         [](Bytes& r) {
+         [](Bytes& r)
+         {
              put<float>(r, 31976 + 160 * 2 + 40, 0.9f);
              put<float>(r, 31976 + 160 * 2 + 8, 0.8f);
          },
-         [](MorvaDSP& d, bool newer) {
+         [](MorvaDSP& d, bool newer)
+         {
              EXPECT_EQ(d.padPreCalc[2].bendAmount, newer ? 0.9f : 0.5f);
              EXPECT_EQ(d.padPreCalc[2].softClip, newer ? 0.8f : 0.4f);
          }},
         {"master volume", 1.52f, Edge::From, [](Bytes& r) { put<float>(r, 2648, 0.3f); },
          [](MorvaDSP& d, bool newer) { EXPECT_EQ(d.masterVolume, newer ? 0.3f : 0.70710677f); }},
         {"PreCalc waveforms, bypass and rate steps", 1.52f, Edge::Below,
-         [](Bytes& r) {
+         [](Bytes& r)
+         {
              put<float>(r, 31976 + 160 * 2 + 44, 0.9f);
              put<uint8_t>(r, 31976 + 160 * 2 + 76, 1);
              put<float>(r, 31976 + 160 * 2 + 24, 0.3f);
          },
-         [](MorvaDSP& d, bool newer) {
+         [](MorvaDSP& d, bool newer)
+         {
              EXPECT_EQ(d.padPreCalc[2].sine, newer ? 0.9f : 0.5f);
              EXPECT_EQ(d.padPreCalc[2].bypass, newer ? 1 : 0);
              // n = 2 x trunc(0.3^2 x 128 + 0.5) = 24: sqrt(24 / 128)
@@ -149,12 +166,15 @@ const std::vector<Row>& rows()
          }},
         {"pitch lane coding", 1.53f, Edge::Below,
          [](Bytes& r) { put<float>(r, patternAt(1, 0, 0, 256 + 8), 0.5f); },
-         [](MorvaDSP& d, bool newer) {
+         [](MorvaDSP& d, bool newer)
+         {
              // ceil(0.5 x 24.99) / 26 + 1/26
              EXPECT_FLOAT_EQ(d.pattern(1, 0, 0).lanes[kLanePitch][2], newer ? 0.5f : 14.f / 26.f);
          }},
-        {"envelope shapes", 1.53f, Edge::Above, [](Bytes& r) { put<float>(r, 1915168 + 12 + 4, 0.3f); },
-         [](MorvaDSP& d, bool newer) {
+        {"envelope shapes", 1.53f, Edge::Above,
+         [](Bytes& r) { put<float>(r, 1915168 + 12 + 4, 0.3f); },
+         [](MorvaDSP& d, bool newer)
+         {
              EXPECT_EQ(d.envelopeCurves[1][1], newer ? 0.3f : 0.1f);
              EXPECT_EQ(d.envelopeCurves[1][0], newer ? 0.49999991f : 0.5f);
          }},
