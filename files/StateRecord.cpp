@@ -452,9 +452,9 @@ const RecordTable& stateRecordTable()
 
 // ------------------------------------------------------------ version conversions
 
-void upgradePreCalc(PreCalcSettings& s, float version)
+void upgradePreCalc(PreCalcSettings& s, float version, bool pwmAndSpread)
 {
-    if (version < 1.19f) s.pwm = s.spread = 0.5f;
+    if (pwmAndSpread && version < 1.19f) s.pwm = s.spread = 0.5f;
     if (version < 1.52f)
     {
         s.sine = s.saw = s.square = s.triangle = s.sub = s.fuzz = s.rePitch = s.snap = 0.5f;

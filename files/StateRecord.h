@@ -340,8 +340,9 @@ constexpr int32_t kStateOffsetPlayLength = 7892;
 constexpr int32_t kStateOffsetEmbedded = 7956;
 
 // The PreCalc values older versions stored differently, brought up to date
-// for a record of `version` (below 1.19, 1.51 and 1.52).
-void upgradePreCalc(PreCalcSettings& s, float version);
+// for a record of `version`: below 1.19 (PWM and Spread; the host chunk only,
+// kit files skip it), below 1.51 and below 1.52.
+void upgradePreCalc(PreCalcSettings& s, float version, bool pwmAndSpread = true);
 // A pattern's pitch lane as versions below 1.53 coded it, in the current coding.
 float upgradePitchLaneValue(float v);
 

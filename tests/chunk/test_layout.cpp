@@ -4,6 +4,8 @@
 
 #include <bit>
 #include <cstring>
+#include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -123,4 +125,46 @@ TEST(StateChunkFraming, ChunkHoldsRecordSampleBlockAndTrailer)
     EXPECT_EQ(bareRecord[27524], 0);               // names go with the sample data
     EXPECT_EQ(get<int32_t>(bareRecord, 34680), 0); // as do the frame counts
     EXPECT_EQ(std::string((const char*)bareRecord.data() + 2780), d.padPaths[0]);
+}
+
+// Z2 can only be found when Z1 ends below 1 MB. A record that does not
+// compress that far is stored without its sample block: the pads keep their
+// paths and load by path after a restore.
+TEST(StateChunkFraming, ARecordTooLargeForTheTrailerKeepsThePathsOnly)
+{
+    FilesInstance a(chunkHost());
+    a.worker->loadSampleFile(writeTestWav("large.wav", 2, 2000).c_str(), 0, 51);
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> unit(0.f, 1.f);
+    for (auto& pad : a->patternBank.records)
+        for (auto& chain : pad)
+            for (PatternRecord& r : chain)
+            {
+                for (auto& lane : r.lanes)
+                    for (float& x : lane)
+                        x = unit(rng);
+                // The reserved lanes travel as they are, whatever their bits.
+                for (float& x : r.reservedLanes)
+                {
+                    const uint32_t bits = (uint32_t)rng();
+                    std::memcpy(&x, &bits, 4);
+                }
+            }
+
+    testing::internal::CaptureStderr();
+    const Bytes chunk = takeChunk(a.dsp());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("too large to store the samples"), std::string::npos) << log;
+    uint32_t trailer = 0;
+    std::memcpy(&trailer, chunk.data() + chunk.size() - 4, 4);
+    EXPECT_GE(trailer, kChunkTrailerLimit);
+    const Bytes record = recordOf(chunk);
+    ASSERT_FALSE(record.empty());
+    EXPECT_EQ(record[7956], 0);
+
+    FilesInstance b(chunkHost());
+    ASSERT_EQ(restore(b.dsp(), chunk), 0);
+    EXPECT_EQ(b.worker->sampleLoadRequests.flag[0], 1);
+    EXPECT_STREQ(b->padPaths[0], a->padPaths[0]);
+    EXPECT_EQ(0, std::memcmp(&a->patternBank, &b->patternBank, sizeof(PatternBank)));
 }
