@@ -215,9 +215,6 @@ bool MorvaDSP::getOutputProperties(VstInt32 index, VstPinProperties* props)
     return true;
 }
 
-VstInt32 MorvaDSP::getChunk(void**, bool) { return 0; }
-VstInt32 MorvaDSP::setChunk(void*, VstInt32, bool) { return 0; }
-
 bool MorvaDSP::getEffectName(char* name)
 {
     std::strcpy(name, "Morva");

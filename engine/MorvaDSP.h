@@ -71,6 +71,9 @@ public:
     PatternRecord& currentPattern(int32_t pad);
     // Rewrites a stored 256-byte sample path of older content in place.
     void remapLegacySamplePath(char* path, int32_t pad);
+    // Called after every stored PatternRecord is copied into the bank: makes
+    // a damaged record safe to play (a record the engine wrote is unchanged).
+    void checkPatternRecord(int32_t pad, int32_t chain, int32_t pattern);
 
     // ---- preferences (built-in defaults until a file is read)
     void readPrefs();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "EngineTypes.h"
@@ -34,6 +35,7 @@ struct MorvaState
     // The standalone transport's position in frames (rewound by 522, kept at
     // the same musical position when the internal tempo changes).
     int32_t internalTransportPos;
+    int32_t instanceNumber; // 0..63, claimed from the first host chunk restored
 
     // Option flags and preferences.
     uint8_t doubleTempo;
@@ -105,6 +107,14 @@ struct MorvaState
     int32_t padEndFrame[morva::kNumPads];
     float padFilePart[morva::kNumPads];
     float padCopies[morva::kNumPads];
+    // Kept with the pad and stored in the host chunk, not interpreted.
+    float padReservedA[morva::kNumPads];
+    float padReservedB[morva::kNumPads];
+    // The pad's time-stretch sequence, seek-window and overlap lengths in ms
+    // as the host chunk stores them (0: not set, the preferences apply).
+    uint8_t padStretchSequenceMs[morva::kNumPads];
+    uint8_t padStretchSeekMs[morva::kNumPads];
+    uint8_t padStretchOverlapMs[morva::kNumPads];
 
     // Per pad, host parameter values.
     float padCut[morva::kNumPads];
@@ -324,6 +334,7 @@ struct MorvaState
     float laneSelectValue;
     int32_t selectedSlice;
     int32_t selectedEnvelopePoint;
+    float chunkReservedValue; // kept and written back by the host chunk
 
     // Waveform overviews (filled by the overview operations).
     float padOverviewMin[morva::kOverviewColumns];
@@ -338,4 +349,16 @@ struct MorvaState
     StereoBufferPair sourceBuffers[morva::kNumBufferPairs];
     StereoBufferPair playBuffers[morva::kNumBufferPairs];
 
+    // The last chunk handed to the host: it stays valid until the next
+    // getChunk or the engine's destruction, which frees it.
+    struct ChunkBuffer
+    {
+        uint8_t* data = nullptr;
+        size_t size = 0;
+        size_t capacity = 0;
+        ChunkBuffer() = default;
+        ChunkBuffer(const ChunkBuffer&) = delete;
+        ChunkBuffer& operator=(const ChunkBuffer&) = delete;
+        ~ChunkBuffer() { std::free(data); }
+    } chunkBuffer;
 };

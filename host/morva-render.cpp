@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +77,8 @@ struct Options
     bool all = false;
     std::vector<NoteSpec> notes;
     std::vector<std::pair<int, std::string>> samples; // pad 1..16, sound file
+    std::string loadChunk;                             // host chunk restored before the render
+    std::string saveChunk;                             // host chunk written after the setup
     bool demo = false;
     bool info = false;
     bool params = false;
@@ -100,6 +103,9 @@ void usage(std::FILE* to)
         "                     note-off after L frames (default a sixteenth note); repeatable\n"
         "  --sample P:FILE    load a sound file into pad P (1..16) through the plug-in's\n"
         "                     editor channel, as its editor does; repeatable\n"
+        "  --load-chunk FILE  restore the plug-in's state from a host chunk file first\n"
+        "  --save-chunk FILE  write the plug-in's state as a host chunk file once the\n"
+        "                     chunk and the samples are loaded, before the render\n"
         "  --demo             play a built-in two-bar drum pattern on notes 60..63\n"
         "  --stopped          leave the host transport stopped\n"
         "  --pcm16            write 16-bit PCM instead of 32-bit float\n"
@@ -239,6 +245,11 @@ int parseOptions(int argc, char** argv, Options& o)
                 !parseInt(spec.substr(0, colon).c_str(), 1, 16, pad))
                 return bad("--sample", value);
             o.samples.emplace_back(pad, spec.substr(colon + 1));
+        }
+        else if (arg == "--load-chunk" || arg == "--save-chunk")
+        {
+            if (!takesValue()) return 2;
+            (arg == "--load-chunk" ? o.loadChunk : o.saveChunk) = value;
         }
         else if (arg == "--host-product")
         {
@@ -463,6 +474,51 @@ void loadSamples(TestHost& host, const Options& o)
     if (!o.samples.empty()) host.setParameter(kSelectPad, 0.f);
 }
 
+// The host chunk files: the bytes the plug-in hands over, as they are.
+bool loadChunkFile(TestHost& host, const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+    {
+        std::fprintf(stderr, "morva-render: cannot open '%s'\n", path.c_str());
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(f);
+    const VstIntPtr result = host.setChunk(bytes);
+    if (result != 0)
+    {
+        std::fprintf(stderr, "morva-render: the plug-in refused the chunk '%s' (%d)\n",
+                     path.c_str(), (int)result);
+        return false;
+    }
+    return true;
+}
+
+bool saveChunkFile(TestHost& host, const std::string& path)
+{
+    const std::vector<uint8_t> bytes = host.getChunk();
+    if (bytes.empty())
+    {
+        std::fputs("morva-render: the plug-in gave no chunk\n", stderr);
+        return false;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (f && std::fclose(f) != 0) ok = false;
+    if (!ok)
+    {
+        std::fprintf(stderr, "morva-render: cannot write '%s'\n", path.c_str());
+        return false;
+    }
+    std::printf("wrote %s: host chunk of %zu bytes\n", path.c_str(), bytes.size());
+    return true;
+}
+
 int render(TestHost& host, const Options& o)
 {
     const AEffect* e = host.effect();
@@ -576,7 +632,17 @@ int main(int argc, char** argv)
     host.start();
 
     int result = 0;
+    if (!o.loadChunk.empty() && !loadChunkFile(host, o.loadChunk))
+    {
+        host.unload();
+        return 1;
+    }
     loadSamples(host, o);
+    if (!o.saveChunk.empty() && !saveChunkFile(host, o.saveChunk))
+    {
+        host.unload();
+        return 1;
+    }
     if (o.info) printInfo(host, o);
     if (!o.info || o.outGiven) result = render(host, o);
 

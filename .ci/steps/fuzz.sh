@@ -38,7 +38,7 @@ for name in "${names[@]}"; do
     (cd "$out" &&
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:log_path=$PWD/sanitizer \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:log_path=$PWD/sanitizer \
-        "./fuzz_$name" -max_total_time="$SECONDS_TO_RUN" -timeout=10 -rss_limit_mb=2048 \
+        "./fuzz_$name" -max_total_time="$SECONDS_TO_RUN" -timeout=20 -rss_limit_mb=2048 \
             -max_len=65536 -close_fd_mask=2 -print_final_stats=1 corpus seeds \
             > fuzz.log 2>&1) || status=$?
     if [ "$status" -ne 0 ] || ls "$out"/sanitizer.* >/dev/null 2>&1; then

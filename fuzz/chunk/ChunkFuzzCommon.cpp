@@ -1,0 +1,220 @@
+#include "ChunkFuzzCommon.h"
+
+#include <zlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "FileWorker.h"
+#include "PrefsFile.h"
+#include "StateChunk.h"
+#include "TessiberEdit.h"
+#include "UserFolders.h"
+
+namespace morva::fuzz
+{
+
+namespace
+{
+
+VstIntPtr VSTCALLBACK host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+{
+    switch (opcode)
+    {
+    case audioMasterVersion:
+        return 2400;
+    case audioMasterGetSampleRate:
+        return 44100;
+    case audioMasterGetBlockSize:
+        return 512;
+    default:
+        return 0;
+    }
+}
+
+FileWorker* newWorker = nullptr;
+EditorParts attach(TessiberEdit* e)
+{
+    newWorker->attach(e);
+    return {nullptr, newWorker};
+}
+
+std::string folder;
+FileWorker* theWorker = nullptr;
+TessiberEdit* theEngine = nullptr;
+
+void cleanUp()
+{
+    delete theEngine;
+    delete theWorker;
+    theEngine = nullptr;
+    theWorker = nullptr;
+    if (!folder.empty())
+    {
+        char prefs[256];
+        getPrefsFilePath(prefs);
+        std::remove(prefs);
+        for (const char* f : {"/base0.wav", "/base1.wav"})
+            std::remove((folder + f).c_str());
+    }
+}
+
+void put16(Bytes& b, uint32_t v)
+{
+    b.push_back((uint8_t)v), b.push_back((uint8_t)(v >> 8));
+}
+void put32(Bytes& b, uint32_t v)
+{
+    put16(b, v & 0xFFFF), put16(b, v >> 16);
+}
+
+// A short 16-bit WAV file of a decaying tone.
+void writeWav(const std::string& path, int channels, int frames, float hz)
+{
+    Bytes b;
+    const uint32_t data = (uint32_t)(frames * channels * 2);
+    for (char c : std::string("RIFF"))
+        b.push_back((uint8_t)c);
+    put32(b, 36 + data);
+    for (char c : std::string("WAVEfmt "))
+        b.push_back((uint8_t)c);
+    put32(b, 16);
+    put16(b, 1);
+    put16(b, (uint32_t)channels);
+    put32(b, 44100);
+    put32(b, 44100u * (uint32_t)channels * 2);
+    put16(b, (uint32_t)channels * 2);
+    put16(b, 16);
+    for (char c : std::string("data"))
+        b.push_back((uint8_t)c);
+    put32(b, data);
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+        {
+            const double v = std::sin(6.2831853 * hz * i / 44100.0) * std::exp(-i / 800.0);
+            put16(b, (uint32_t)(int16_t)(v * 20000.0 * (c ? -1 : 1)));
+        }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) std::abort();
+    std::fwrite(b.data(), 1, b.size(), f);
+    std::fclose(f);
+}
+
+} // namespace
+
+TessiberEdit& engine()
+{
+    if (theEngine) return *theEngine;
+    char dir[] = "/tmp/morva-fuzz-chunk-XXXXXX";
+    if (!mkdtemp(dir)) std::abort();
+    folder = dir;
+    setenv("MORVA_USER_DIR", dir, 1);
+    // One second of buffer keeps every sample block and render small.
+    char prefs[256];
+    getPrefsFilePath(prefs);
+    std::string text(defaultPrefsText(), kDefaultPrefsTextLength);
+    text.replace(text.find("[9] MaxBuffer"), 3, "[1]");
+    FILE* f = std::fopen(prefs, "wb");
+    if (!f) std::abort();
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    theWorker = new FileWorker();
+    newWorker = theWorker;
+    theEngine = new TessiberEdit(host, attach);
+    std::atexit(cleanUp);
+    return *theEngine;
+}
+
+void buildBaseState(TessiberEdit& e)
+{
+    FileWorker& w = *static_cast<FileWorker*>(e.getWorker());
+    writeWav(folder + "/base0.wav", 2, 900, 220.f);
+    writeWav(folder + "/base1.wav", 1, 500, 880.f);
+    e.padMode[5] = 1.f;
+    w.loadSampleFile((folder + "/base0.wav").c_str(), 0, 51);
+    w.loadSampleFile((folder + "/base1.wav").c_str(), 2, 51);
+    w.loadSampleFile((folder + "/base0.wav").c_str(), 5, 51);
+    e.setParameter(kParamLfo + kLfoToFilter, 0.8f);
+    e.setParameter(kParamAttack, 0.02f);
+    e.padPreCalc[2].bits = 0.5f;
+    w.renderPreCalc(2, 4);
+    e.pattern(0, 0, 0).lanes[kLaneLevel][0] = 1.f;
+    e.pattern(0, 0, 0).stepTypes[3] = 6;
+    e.chainLength[0][0] = 2;
+    std::strcpy(e.padNames[0], "Base");
+    e.padSlicePoints[5][3] = 300;
+}
+
+Bytes takeChunk(TessiberEdit& e)
+{
+    void* data = nullptr;
+    const VstInt32 n = e.getChunk(&data, false);
+    if (n <= 0 || !data) return {};
+    return Bytes(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
+}
+
+Bytes recordOf(const Bytes& chunk)
+{
+    Bytes record(kStateRecordSize);
+    size_t inflated = 0, source = 0;
+    if (inflateStateRecord(chunk.data(), chunk.size(), record.data(), &inflated, &source) != Z_OK)
+        return {};
+    return record;
+}
+
+Bytes samplesOf(const Bytes& chunk)
+{
+    if (chunk.size() < 8) return {};
+    uint32_t z1 = 0;
+    std::memcpy(&z1, chunk.data() + chunk.size() - 4, 4);
+    if (z1 == 0 || z1 >= chunk.size() - 4) return {};
+    Bytes out(16u << 20);
+    uLongf n = (uLongf)out.size();
+    if (uncompress(out.data(), &n, chunk.data() + z1, (uLong)(chunk.size() - 4 - z1)) != Z_OK)
+        return {};
+    out.resize(n);
+    return out;
+}
+
+Bytes deflateBytes(const uint8_t* data, size_t size)
+{
+    Bytes out(compressBound((uLong)size));
+    uLongf n = (uLongf)out.size();
+    if (compress2(out.data(), &n, data, (uLong)size, 1) != Z_OK) return {};
+    out.resize(n);
+    return out;
+}
+
+Bytes chunkFromInput(const uint8_t* data, size_t size, const Bytes& baseRecord,
+                     const Bytes& baseSamples)
+{
+    if (size < 1) return {};
+    const uint8_t form = data[0];
+    if (!(form & 1)) return Bytes(data + 1, data + size);
+
+    Bytes record = baseRecord;
+    for (size_t at = 1; at + 7 <= size; at += 7)
+    {
+        const uint32_t offset =
+            ((uint32_t)data[at] | (uint32_t)data[at + 1] << 8 | (uint32_t)data[at + 2] << 16) %
+            (uint32_t)(kStateRecordSize - 3);
+        std::memcpy(record.data() + offset, data + at + 3, 4);
+    }
+    Bytes chunk = deflateBytes(record.data(), record.size());
+    const uint32_t z1 = (uint32_t)chunk.size();
+    if (form & 2)
+    {
+        const Bytes z2 = deflateBytes(baseSamples.data(), baseSamples.size());
+        chunk.insert(chunk.end(), z2.begin(), z2.end());
+    }
+    const uint32_t trailer = (form & 4) ? 0 : z1;
+    for (int i = 0; i < 4; ++i)
+        chunk.push_back((uint8_t)(trailer >> (8 * i)));
+    return chunk;
+}
+
+} // namespace morva::fuzz

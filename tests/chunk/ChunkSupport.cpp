@@ -1,0 +1,305 @@
+#include "ChunkSupport.h"
+
+#include <zlib.h>
+
+#include "FileWorker.h"
+#include "SoundFixtures.h"
+#include "StateRecord.h"
+
+namespace morva::test
+{
+
+Bytes takeChunk(MorvaDSP& d)
+{
+    void* data = nullptr;
+    const VstInt32 size = d.getChunk(&data, false);
+    if (size <= 0 || !data) return {};
+    const uint8_t* b = static_cast<const uint8_t*>(data);
+    return Bytes(b, b + size);
+}
+
+Bytes recordOf(const Bytes& chunk)
+{
+    Bytes record(kStateRecordSize);
+    size_t inflated = 0, source = 0;
+    if (inflateStateRecord(chunk.data(), chunk.size(), record.data(), &inflated, &source) != Z_OK)
+        return {};
+    return record;
+}
+
+std::vector<float> samplesOf(const Bytes& chunk)
+{
+    if (chunk.size() < 4) return {};
+    uint32_t z1 = 0;
+    std::memcpy(&z1, chunk.data() + chunk.size() - 4, 4);
+    if (z1 == 0 || z1 >= chunk.size() - 4) return {};
+    std::vector<float> out(1 << 20);
+    while (true)
+    {
+        uLongf n = (uLongf)(out.size() * sizeof(float));
+        const int rc = uncompress(reinterpret_cast<Bytef*>(out.data()), &n, chunk.data() + z1,
+                                  (uLong)(chunk.size() - 4 - z1));
+        if (rc == Z_OK)
+        {
+            out.resize(n / sizeof(float));
+            return out;
+        }
+        if (rc != Z_BUF_ERROR || out.size() > (1u << 28)) return {};
+        out.resize(out.size() * 4);
+    }
+}
+
+Bytes deflateBytes(const void* data, size_t size)
+{
+    Bytes out(compressBound((uLong)size));
+    uLongf n = (uLongf)out.size();
+    if (compress2(out.data(), &n, static_cast<const Bytef*>(data), (uLong)size, 1) != Z_OK)
+        return {};
+    out.resize(n);
+    return out;
+}
+
+Bytes makeChunk(const Bytes& record, const std::vector<float>* samples)
+{
+    Bytes chunk = deflateBytes(record.data(), record.size());
+    const uint32_t z1 = (uint32_t)chunk.size();
+    if (samples)
+    {
+        const Bytes z2 = deflateBytes(samples->data(), samples->size() * sizeof(float));
+        chunk.insert(chunk.end(), z2.begin(), z2.end());
+    }
+    for (int i = 0; i < 4; ++i)
+        chunk.push_back((uint8_t)(z1 >> (8 * i)));
+    return chunk;
+}
+
+int32_t restore(MorvaDSP& d, Bytes chunk)
+{
+    if (chunk.empty()) chunk.push_back(0);
+    return d.setChunk(chunk.data(), (VstInt32)chunk.size(), false);
+}
+
+std::string fieldAt(size_t offset)
+{
+    const RecordTable& t = stateRecordTable();
+    for (size_t i = 0; i < t.count; ++i)
+        if ((int32_t)offset >= t.fields[i].offset && (int32_t)offset < t.fields[i].end())
+            return t.fields[i].name;
+    return "unread bytes";
+}
+
+std::vector<std::string> differences(const Bytes& a, const Bytes& b, const std::set<size_t>& ignore)
+{
+    std::vector<std::string> out;
+    if (a.size() != b.size()) return {"sizes differ"};
+    std::string last;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        if (a[i] == b[i] || ignore.count(i)) continue;
+        const std::string name = fieldAt(i) + " (first at " + std::to_string(i) + ")";
+        if (fieldAt(i) != last) out.push_back(name);
+        last = fieldAt(i);
+    }
+    return out;
+}
+
+Bytes stateBytes(MorvaDSP& d)
+{
+    const MorvaState& s = d;
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(&s);
+    return Bytes(b, b + sizeof(MorvaState));
+}
+
+namespace
+{
+// Two notes per event block at most: the block's declared array holds two.
+void sendNotes(MorvaDSP& d, const std::vector<std::pair<int, int>>& notes)
+{
+    for (size_t first = 0; first < notes.size(); first += 2)
+    {
+        VstMidiEvent e[2]{};
+        VstEvents block{};
+        for (size_t i = 0; i < 2 && first + i < notes.size(); ++i)
+        {
+            e[i].type = kVstMidiType;
+            e[i].byteSize = sizeof e[i];
+            e[i].midiData[0] = (char)0x90;
+            e[i].midiData[1] = (char)(notes[first + i].first & 0x7F);
+            e[i].midiData[2] = (char)notes[first + i].second;
+            block.events[i] = (VstEvent*)&e[i];
+            ++block.numEvents;
+        }
+        d.processEvents(&block);
+    }
+}
+} // namespace
+
+std::vector<float> play(MorvaDSP& d, const std::vector<std::pair<int, int>>& notes, int frames)
+{
+    constexpr int kBlock = 256;
+    std::vector<std::vector<float>> out(16, std::vector<float>(kBlock));
+    std::vector<float*> ptrs(16);
+    for (int c = 0; c < 16; ++c)
+        ptrs[c] = out[c].data();
+    std::vector<float> all;
+    sendNotes(d, notes);
+    for (int done = 0; done < frames; done += kBlock)
+    {
+        d.processReplacing(nullptr, ptrs.data(), kBlock);
+        for (int c = 0; c < 16; ++c)
+            all.insert(all.end(), out[c].begin(), out[c].end());
+    }
+    return all;
+}
+
+void idleBlock(MorvaDSP& d)
+{
+    play(d, {}, 256);
+}
+
+std::string writeTestWav(const std::string& name, int channels, int frames, int rate, uint32_t seed)
+{
+    const std::string path = tempDir("chunk") + "/" + name;
+    writeFile(path, wavPcm(makeIntSignal(16, channels, frames, seed), rate));
+    return path;
+}
+
+HostScript chunkHost(int rate)
+{
+    HostScript s;
+    s.sampleRate = rate;
+    s.time.tempo = 120;
+    s.time.sampleRate = rate;
+    s.time.timeSigNumerator = 4;
+    s.time.timeSigDenominator = 4;
+    return s;
+}
+
+void buildRichState(FilesInstance& inst, const std::string& tag)
+{
+    MorvaDSP& d = inst.dsp();
+    FileWorker& w = *inst.worker;
+    idleBlock(d);
+
+    d.padMode[7] = 1.0f;
+    d.swapStepLanes(7);
+    w.loadSampleFile(writeTestWav(tag + "-kick.wav", 2, 3000, 44100, 11).c_str(), 0, 51);
+    w.loadSampleFile(writeTestWav(tag + "-hat.wav", 1, 1500, 44100, 12).c_str(), 3, 51);
+    w.loadSampleFile(writeTestWav(tag + "-loop.wav", 2, 22050, 44100, 13).c_str(), 7, 51);
+
+    // Host parameters.
+    d.setParameter(kParamMasterVolume, 0.8f);
+    d.setParameter(kParamShuffle, 0.3f);
+    d.setParameter(kParamRepeatSend, 0.4f);
+    d.setParameter(kParamCompRatio, 0.45f);
+    d.setParameter(kParamCompThreshold, 0.6f);
+    d.setParameter(kParamCompAttack, 0.05f);
+    d.setParameter(kParamCompRelease, 0.3f);
+    d.setParameter(kParamVolume + 0, 0.6f);
+    d.setParameter(kParamPan + 0, 0.2f);
+    d.setParameter(kParamFine + 0, 0.55f);
+    d.setParameter(kParamSustain + 0, 0.7f);
+    d.setParameter(kParamAttack + 0, 0.01f);
+    d.setParameter(kParamDecay + 0, 0.2f);
+    d.setParameter(kParamHold + 0, 0.5f);
+    d.setParameter(kParamRelease + 0, 0.3f);
+    d.setParameter(kParamCutoff + 3, 0.3f);
+    d.setParameter(kParamResonance + 3, 0.7f);
+    d.setParameter(kParamPitch + 3, 0.6f);
+    d.setParameter(kParamGate + 7, 0.8f);
+    d.setParameter(kParamMute + 9, 1.f);
+    d.setParameter(kParamFilterModMode + 3, 0.3f);
+
+    // LFOs of pads 0 and 3 (no random shape: the audio must repeat).
+    d.setParameter(kParamLfo + 16 * 0 + kLfoRate, 0.7f);
+    d.setParameter(kParamLfo + 16 * 0 + kLfoToFilter, 0.8f);
+    d.setParameter(kParamLfo + 16 * 0 + kLfoShape, 0.4f);
+    d.setParameter(kParamLfo + 16 * 3 + kLfoToPitch, 0.6f);
+    d.setParameter(kParamLfo + 16 * 3 + kLfoBpmSync, 0.3f);
+
+    // Filter and smoothing.
+    d.padFilterType[3] = 0.34f;
+    d.updateFilterMode(3);
+    d.setParameter(kParamSelectedPad, 3.f / 16.f);
+    d.setParameter(kParamFilterSmooth, 0.3f);
+    d.setParameter(kParamSelectedPad, 0.f);
+
+    // PreCalc values, rendered.
+    d.padPreCalc[0].bits = 0.4f;
+    d.padPreCalc[3].reverse = 1;
+    d.padPreCalc[3].reserved80[5] = 9; // reserved bytes travel unchanged
+    w.renderPreCalc(0, 4);
+    w.renderPreCalc(3, 4);
+
+    // Patterns and chains.
+    PatternRecord& r = d.pattern(0, 0, 3);
+    for (int s = 0; s < kNumSteps; ++s)
+    {
+        r.lanes[kLaneLevel][s] = (s % 4 == 0) ? 0.9f : (s % 3 == 0 ? 0.4f : 0.f);
+        r.lanes[kLanePitch][s] = (float)s / 15.f;
+        r.lanes[kLaneGate][s] = 0.25f + 0.05f * (float)s;
+        r.stepTypes[s] = s % 12;
+        r.stepEnables[s] = s != 5;
+    }
+    r.reservedLanes[7] = 0.5f;
+    r.startStep = 2;
+    r.startValue = 2.f / 16.f;
+    r.length = 12;
+    r.reservedTail[3] = 4;
+    d.pattern(3, 2, 5).lanes[kLaneLevel][1] = 0.7f;
+    d.pattern(15, 11, 7).lanes[kLaneSend][15] = 0.3f;
+    d.chainLength[0][0] = 4;
+    d.chainLength[11][15] = 8;
+    d.padChain[3] = 2;
+    d.chainLink[1] = 0;
+    d.chainRandom[2][5] = 1;
+    d.chainPlay[4] = 0;
+    d.padQueuedPattern[0] = d.padPattern[0] = 3;
+    d.chainCurrentPattern[0][0] = 3;
+    d.padQueuedPattern[3] = d.padPattern[3] = 5;
+    d.chainCurrentPattern[2][3] = 5;
+    d.chainCurrentPattern[6][9] = 2; // a chain that is not current keeps its pattern
+    d.grooveType = 7;
+    for (int i = 0; i < 32; ++i)
+        d.grooveTable[i] = 0.01f * (float)i;
+    d.repeatDottedValue = 1.f;
+    d.chainRandomValue = 1.f;
+    d.viewAll = 1;
+
+    // MIDI maps and names.
+    d.midiOutNoteGrid[0][2] = 50;
+    d.midiOutNoteGrid[5][6] = 51;
+    d.midiOutCcGrid[0][3] = 74;
+    d.keyNotes[5] = 99;
+    d.keyNotes[24] = 101;
+    d.padInputNote[1] = 70;
+    std::strcpy(d.padNames[0], "Kick One");
+    std::strcpy(d.padNames[3], "Hat");
+    d.padFileCount[0] = 3;
+    d.padFileIndex[0] = 1;
+
+    // Routing and per-pad values.
+    d.outputPair[3] = 4;
+    d.padTimingValue[0] = 0.6f;
+    d.padTimingOffset[0] = (double)d.padTimingValue[0] * 0.5 - 0.25;
+    d.padGroupNumber[3] = 2;
+    d.padGroupValue[3] = 2.f / 8.99f;
+    d.padSkipInSequence[6] = 1;
+    d.padDynamicsOn[5] = 0;
+    d.padRepeatFlag[2] = 0;
+    d.padLoopValue[7] = 0.3f;
+    d.padReservedA[2] = 0.25f;
+    d.padReservedB[4] = 0.75f;
+    d.chunkReservedValue = 0.5f;
+    d.reservedValue = 0.125f;
+    d.padStretchSequenceMs[7] = 60;
+    d.padStretchSeekMs[7] = 20;
+    d.padStretchOverlapMs[7] = 6;
+    d.envelopeCurves[0][0] = 0.3f;
+    d.envelopeCurves[0][1] = 0.6f;
+    d.envelopeCurves[0][2] = 0.2f;
+    d.linearEnvelopes = 1;
+    d.padSlicePoints[7][4] = 1200;
+}
+
+} // namespace morva::test

@@ -1,0 +1,72 @@
+// Host chunks and state records for the chunk tests: taking a chunk from an
+// engine, inflating its record, building chunks from records made by hand,
+// and what the engine plays afterwards.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "FilesHarness.h"
+#include "MorvaDSP.h"
+#include "StateChunk.h"
+
+namespace morva::test
+{
+
+using Bytes = std::vector<uint8_t>;
+
+// A copy of what getChunk hands the host.
+Bytes takeChunk(MorvaDSP& d);
+// The chunk's inflated state record (empty when it does not inflate).
+Bytes recordOf(const Bytes& chunk);
+// The sample block of a chunk (Z2) inflated to floats; empty when none.
+std::vector<float> samplesOf(const Bytes& chunk);
+Bytes deflateBytes(const void* data, size_t size);
+// Z1 of the record, Z2 of the floats when given, and the trailer.
+Bytes makeChunk(const Bytes& record, const std::vector<float>* samples = nullptr);
+int32_t restore(MorvaDSP& d, Bytes chunk);
+
+template <class T> void put(Bytes& record, size_t offset, T value)
+{
+    std::memcpy(record.data() + offset, &value, sizeof value);
+}
+template <class T> T get(const Bytes& record, size_t offset)
+{
+    T value;
+    std::memcpy(&value, record.data() + offset, sizeof value);
+    return value;
+}
+
+// The name of the state record field that holds the byte at `offset`.
+std::string fieldAt(size_t offset);
+// "field (offset)" for every field whose bytes differ, ignoring the listed offsets.
+std::vector<std::string> differences(const Bytes& a, const Bytes& b,
+                                     const std::set<size_t>& ignore = {});
+
+// Every byte of the engine's state.
+Bytes stateBytes(MorvaDSP& d);
+
+// Plays MIDI notes (note, velocity) at frame 0 and renders `frames` frames
+// of all 16 outputs, one after the other.
+std::vector<float> play(MorvaDSP& d, const std::vector<std::pair<int, int>>& notes, int frames);
+// One block with nothing played (the engine takes in the host's time info).
+void idleBlock(MorvaDSP& d);
+
+// A WAV file of the given frames in the test's folder; its path.
+std::string writeTestWav(const std::string& name, int channels, int frames, int rate = 44100,
+                         uint32_t seed = 1);
+
+// The host script of the chunk tests: stopped transport at 120 BPM.
+HostScript chunkHost(int rate = 44100);
+
+// Brings an instance into a state with something in nearly every field:
+// samples in pads 0 (stereo one-shot), 3 (mono one-shot) and 7 (a loop),
+// patterns, chains, LFOs, PreCalc values, MIDI maps, names, routing and the
+// global values. The sample files are written under `tag`.
+void buildRichState(FilesInstance& inst, const std::string& tag);
+
+} // namespace morva::test

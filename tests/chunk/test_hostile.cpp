@@ -1,0 +1,385 @@
+// Whatever bytes a host hands over: nothing crashes, nothing is read or
+// written outside a buffer, nothing is allocated without bound. A chunk that
+// does not inflate or holds no state record changes nothing at all; a record
+// with damaged values loads with every value made safe to use.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ChunkSupport.h"
+#include "StateRecord.h"
+
+using namespace morva;
+using namespace morva::test;
+
+namespace
+{
+
+enum class Outcome
+{
+    Ignored, // result 0, nothing changed
+    Refused, // a negative result, nothing changed
+    Loaded,  // result 0, a safe state
+};
+
+struct Good
+{
+    Bytes chunk, record;
+    std::vector<float> samples;
+    uint32_t z1 = 0;
+};
+
+struct Hostile
+{
+    const char* what;
+    std::function<Bytes(const Good&, MorvaDSP&)> make;
+    Outcome outcome;
+    const char* message = nullptr; // a diagnostic the restore must print
+    std::function<void(MorvaDSP&, const Good&)> check = nullptr;
+};
+
+Bytes withTrailer(Bytes b, uint32_t t)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back((uint8_t)(t >> (8 * i)));
+    return b;
+}
+
+Bytes z1Of(const Good& g)
+{
+    return Bytes(g.chunk.begin(), g.chunk.begin() + g.z1);
+}
+
+Bytes withVersion(const Good& g, float v)
+{
+    Bytes r = g.record;
+    put<float>(r, 512, v);
+    return makeChunk(r, &g.samples);
+}
+
+void fillFloats(Bytes& r, size_t offset, size_t count, float v)
+{
+    for (size_t i = 0; i < count; ++i)
+        put<float>(r, offset + 4 * i, v);
+}
+
+// Every value the engine indexes with, counts with or computes with is usable.
+void expectSafe(MorvaDSP& d)
+{
+    auto finite = [](const float* v, size_t n, const char* what)
+    {
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_TRUE(std::isfinite(v[i])) << what << " " << i;
+    };
+    for (int p = 0; p < kNumPads; ++p)
+    {
+        SCOPED_TRACE("pad " + std::to_string(p));
+        EXPECT_GE(d.padChain[p], 0);
+        EXPECT_LT(d.padChain[p], kNumChains);
+        EXPECT_GE(d.padPattern[p], 0);
+        EXPECT_LT(d.padPattern[p], kNumPatternsPerChain);
+        EXPECT_GE(d.padQueuedPattern[p], 0);
+        EXPECT_LT(d.padQueuedPattern[p], kNumPatternsPerChain);
+        EXPECT_TRUE(d.outputPair[p] >= 0 && d.outputPair[p] <= 14 && d.outputPair[p] % 2 == 0);
+        EXPECT_TRUE(d.padFileIndex[p] >= 0 && d.padFileIndex[p] < kMaxPadFiles);
+        EXPECT_TRUE(d.padFileCount[p] >= 0 && d.padFileCount[p] <= kMaxPadFiles);
+        EXPECT_NE(std::memchr(d.padPaths[p], 0, kPathLength), nullptr);
+        EXPECT_NE(std::memchr(d.padNames[p], 0, kPadNameLength), nullptr);
+        EXPECT_GE(d.padPlayLength[p], kMinBufferFrames);
+        EXPECT_LE(d.padPlayLength[p], d.playBuffers[p].capacity);
+        EXPECT_LE(d.playBuffers[p].capacity, std::max(d.maxBufferFrames, kMinBufferFrames));
+        EXPECT_GE(d.padSourceFrames[p], 0);
+        EXPECT_LE(d.padSourceFrames[p], std::max(d.sourceBuffers[p].capacity, kMinBufferFrames));
+        EXPECT_LE(d.sourceBuffers[p].capacity, std::max(d.maxBufferFrames, kMinBufferFrames));
+        for (int c = 0; c < kNumChains; ++c)
+        {
+            EXPECT_TRUE(d.chainLength[c][p] >= 0 && d.chainLength[c][p] <= 8);
+            EXPECT_LT(d.chainCurrentPattern[c][p], kNumPatternsPerChain);
+            for (int k = 0; k < kNumPatternsPerChain; ++k)
+            {
+                const PatternRecord& r = d.pattern(p, c, k);
+                finite(&r.lanes[0][0], kNumLanes * kNumSteps, "pattern lane");
+                ASSERT_TRUE(r.length >= 1 && r.length <= 16);
+                ASSERT_TRUE(r.startStep >= 0 && r.startStep < 16);
+                for (int s = 0; s < 16; ++s)
+                    ASSERT_TRUE(r.stepTypes[s] >= 0 && r.stepTypes[s] <= 11);
+            }
+        }
+        const LfoRecord& l = d.padLfo[p];
+        finite(&l.delay, 10, "LFO");
+        EXPECT_TRUE(l.shape >= 0 && l.shape <= 6);
+        EXPECT_TRUE(l.bpmSync >= 0 && l.bpmSync <= 4);
+        finite(&d.padPreCalc[p].pitch, 9, "PreCalc");
+        finite(&d.padPreCalc[p].bendAmount, 9, "PreCalc");
+    }
+    for (const float* v :
+         {d.padVol, d.padCut, d.padReso, d.padPan, d.padPitch, d.padFine, d.padGateValue,
+          d.padSustain, d.padMode, d.padFilterType, d.padFilterSmooth, d.padTimingValue,
+          d.padLoopBpm, d.padFilterModMode, d.padSavedTempo, d.volCubed, d.cutoffSmoothing})
+        finite(v, kNumPads, "pad value");
+    finite(d.grooveTable, 32, "groove");
+    for (float v : {d.masterVolume, d.shuffle, d.repeatSendLevel, d.compRatio, d.compThreshold,
+                    d.compAttack, d.compRelease, d.dynRatio, d.dynThreshold})
+        EXPECT_TRUE(std::isfinite(v));
+    EXPECT_TRUE(d.dynamicsKeyPad >= -1 && d.dynamicsKeyPad < kNumPads);
+    EXPECT_EQ(d.loading, 0);
+}
+
+void expectPlaysSafely(MorvaDSP& d)
+{
+    std::vector<std::pair<int, int>> notes;
+    for (int p = 0; p < kNumPads; ++p)
+        notes.emplace_back(d.padInputNote[p], 100);
+    const std::vector<float> out = play(d, notes, 4096);
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_TRUE(std::isfinite(out[i])) << "frame " << i;
+}
+
+const std::vector<Hostile>& table()
+{
+    static const std::vector<Hostile> rows = {
+        {"39 bytes", [](const Good&, MorvaDSP&) { return Bytes(39, 0x78); }, Outcome::Ignored},
+        {"40 zero bytes", [](const Good&, MorvaDSP&) { return Bytes(40, 0); }, Outcome::Refused,
+         "error opening preset"},
+        {"random bytes with a small trailer",
+         [](const Good&, MorvaDSP&)
+         {
+             std::mt19937 rng(3);
+             Bytes b(5000);
+             for (auto& x : b)
+                 x = (uint8_t)rng();
+             return withTrailer(b, 100);
+         },
+         Outcome::Refused},
+        {"record stream cut short",
+         [](const Good& g, MorvaDSP&)
+         {
+             Bytes z1 = z1Of(g);
+             z1.resize(z1.size() / 2);
+             return withTrailer(z1, (uint32_t)z1.size());
+         },
+         Outcome::Refused, "decompress error"},
+        {"text instead of a record",
+         [](const Good&, MorvaDSP&)
+         {
+             std::string text;
+             while (text.size() < 2000)
+                 text += "not a state record, only words. ";
+             return withTrailer(deflateBytes(text.data(), text.size()), 0);
+         },
+         Outcome::Refused, "no state record"},
+        {"stream shorter than the version",
+         [](const Good&, MorvaDSP&)
+         {
+             std::mt19937 rng(5);
+             Bytes noise(300);
+             for (auto& x : noise)
+                 x = (uint8_t)rng();
+             const Bytes z = deflateBytes(noise.data(), noise.size());
+             return withTrailer(z, (uint32_t)z.size());
+         },
+         Outcome::Refused, "no state record"},
+        {"version NaN", [](const Good& g, MorvaDSP&) { return withVersion(g, std::nanf("")); },
+         Outcome::Refused},
+        {"version 0", [](const Good& g, MorvaDSP&) { return withVersion(g, 0.f); },
+         Outcome::Refused},
+        {"version negative", [](const Good& g, MorvaDSP&) { return withVersion(g, -1.56f); },
+         Outcome::Refused},
+        {"version just below 1", [](const Good& g, MorvaDSP&) { return withVersion(g, 0.99f); },
+         Outcome::Refused},
+        {"version huge", [](const Good& g, MorvaDSP&) { return withVersion(g, 1e9f); },
+         Outcome::Refused},
+        {"trailer points past the data",
+         [](const Good& g, MorvaDSP&)
+         {
+             Bytes b(g.chunk.begin(), g.chunk.end() - 4);
+             return withTrailer(b, (uint32_t)g.chunk.size() + 100);
+         },
+         Outcome::Loaded, "error parsing embedded wavedata",
+         [](MorvaDSP& d, const Good&)
+         {
+             EXPECT_EQ(d.masterVolume, 0.8f); // the settings are there
+             EXPECT_EQ(d.padSourceFrames[0], 3000);
+             EXPECT_EQ(d.sourceBuffers[0].left[100], 0.f); // the samples are not
+         }},
+        {"trailer 0",
+         [](const Good& g, MorvaDSP&)
+         { return withTrailer(Bytes(g.chunk.begin(), g.chunk.end() - 4), 0); },
+         Outcome::Loaded, "error parsing embedded wavedata"},
+        {"damaged values everywhere",
+         [](const Good& g, MorvaDSP&)
+         {
+             Bytes r = g.record;
+             const RecordTable& t = stateRecordTable();
+             const float bad[] = {std::nanf(""), std::numeric_limits<float>::infinity(),
+                                  -std::numeric_limits<float>::infinity(), -3.7e28f, 1e30f};
+             for (size_t i = 0; i < t.count; ++i)
+             {
+                 const RecordField& f = t.fields[i];
+                 if (f.elem == FieldElem::F32 && f.offset != 512)
+                     fillFloats(r, (size_t)f.offset, (size_t)f.count, bad[i % 5]);
+             }
+             fillFloats(r, 28392, 3584 / 4, 1e30f);      // LFO records
+             fillFloats(r, 31976, 2560 / 4, -1e30f);     // PreCalc records
+             fillFloats(r, 35056, 1224 * 40 / 4, 3e33f); // patterns of pad 0
+             put<int32_t>(r, 7892 + 0, -100);            // play lengths
+             put<int32_t>(r, 7892 + 12, INT32_MAX);
+             put<int32_t>(r, 34680 + 4, -5); // source frames
+             for (int c = 0; c < 12; ++c)
+                 r[27081 + 16 * c] = c % 2 ? 0xFD : 99; // counts
+             std::memset(r.data() + 28117, 200, 16);    // current chains
+             put<int32_t>(r, 2652, 99);                 // queued patterns
+             put<int32_t>(r, 2652 + 4, -1);
+             put<int32_t>(r, 6956, 1000); // output pairs
+             put<int32_t>(r, 6956 + 4, -2);
+             put<int32_t>(r, 6956 + 12, 3);
+             put<int32_t>(r, 27292, 1000); // key pad
+             put<int32_t>(r, 7668, -7);    // list index and count
+             put<int32_t>(r, 7668 + 12, 100000);
+             put<int32_t>(r, 7732, 1000000);
+             std::memset(r.data() + 2780, 'A', 4096); // paths without their NULs
+             std::memset(r.data() + 27524, 'B', 512); // names likewise
+             std::memset(r.data() + 34864, 200, 192); // stored patterns
+             for (int p = 0; p < 16; ++p)
+             {
+                 put<int32_t>(r, 28392 + 224 * p + 44, 99 * (p + 1)); // LFO shape
+                 put<int32_t>(r, 28392 + 224 * p + 84, -4);           // BPMSync
+                 for (int e : {7020, 7084, 26888, 26952, 25712 + 64 * p})
+                     put<int32_t>(r, (size_t)e + 4 * p, p % 2 ? INT32_MAX : INT32_MIN);
+                 put<int32_t>(r, 516 + 4 * p, p % 2 ? 1000 : -1000); // MIDI-out notes
+             }
+             for (int k = 0; k < 200; ++k)
+             {
+                 const size_t at = 35056 + 1224 * (size_t)(k * 7);
+                 put<int32_t>(r, at + 1160, k % 2 ? 0 : 99);      // length
+                 put<int32_t>(r, at + 1092, -5);                  // start step
+                 put<int32_t>(r, at + 1096 + 4 * (k % 16), 1000); // step type
+             }
+             put<uint32_t>(r, 7212, 0xFFFFFFFFu); // instance number
+             return makeChunk(r, &g.samples);
+         },
+         Outcome::Loaded},
+        {"sample block larger than the buffers allow",
+         [](const Good& g, MorvaDSP&)
+         {
+             Bytes r = g.record;
+             for (int p = 0; p < 16; ++p)
+                 put<int32_t>(r, 34680 + 4 * p, INT32_MAX);
+             return makeChunk(r, &g.samples);
+         },
+         Outcome::Loaded, "larger than the pad buffers allow",
+         [](MorvaDSP& d, const Good&)
+         {
+             EXPECT_EQ(d.masterVolume, 0.8f);
+             EXPECT_STREQ(d.padNames[0], "Kick One");
+             EXPECT_EQ(d.sourceBuffers[0].left[100], 0.f);
+         }},
+        {"corrupt sample block",
+         [](const Good& g, MorvaDSP&)
+         {
+             Bytes b = z1Of(g);
+             for (int i = 0; i < 3000; ++i)
+                 b.push_back((uint8_t)(i * 37));
+             return withTrailer(b, g.z1);
+         },
+         Outcome::Loaded, "error parsing embedded wavedata"},
+        {"sample block cut short",
+         [](const Good& g, MorvaDSP&)
+         {
+             Bytes b(g.chunk.begin(), g.chunk.begin() + g.z1 + (g.chunk.size() - 4 - g.z1) / 2);
+             return withTrailer(b, g.z1);
+         },
+         Outcome::Loaded, "error parsing embedded wavedata"},
+        {"sample block missing",
+         [](const Good& g, MorvaDSP&) { return withTrailer(z1Of(g), g.z1); }, Outcome::Loaded,
+         "error parsing embedded wavedata"},
+        {"stored frames above the buffer limit",
+         [](const Good& g, MorvaDSP& d)
+         {
+             // Pad 0 claims more frames than a buffer holds; pad 1 follows it.
+             Bytes r = g.record;
+             const int32_t big = 2 * d.maxBufferFrames + 5;
+             put<int32_t>(r, 34680, big);
+             put<int32_t>(r, 34680 + 4, 1000);
+             r[6876 + 1] = 1;
+             for (int p = 2; p < 16; ++p)
+                 put<int32_t>(r, 34680 + 4 * p, 0);
+             std::vector<float> block(2 * (size_t)big + 2000, 0.f);
+             for (int i = 0; i < 2000; ++i)
+                 block[2 * (size_t)big + i] = 0.25f + 1e-4f * i;
+             return makeChunk(r, &block);
+         },
+         Outcome::Loaded, "616-02",
+         [](MorvaDSP& d, const Good&)
+         {
+             int32_t n = 2 * d.maxBufferFrames + 5;
+             while (n > d.maxBufferFrames)
+                 n /= 2;
+             EXPECT_EQ(d.padSourceFrames[0], n);
+             EXPECT_EQ(d.padSourceFrames[1], 1000);
+             EXPECT_EQ(d.sourceBuffers[1].left[10], 0.25f + 1e-4f * 10);
+             EXPECT_EQ(d.sourceBuffers[1].right[10], 0.25f + 1e-4f * 1010);
+         }},
+    };
+    return rows;
+}
+
+} // namespace
+
+TEST(HostileChunks, NothingCrashesAndARefusedChunkChangesNothing)
+{
+    FilesInstance source(chunkHost());
+    buildRichState(source, "hostile");
+    Good good;
+    good.chunk = takeChunk(source.dsp());
+    good.record = recordOf(good.chunk);
+    good.samples = samplesOf(good.chunk);
+    std::memcpy(&good.z1, good.chunk.data() + good.chunk.size() - 4, 4);
+    ASSERT_FALSE(good.samples.empty());
+
+    FilesInstance target(chunkHost());
+    for (const Hostile& row : table())
+    {
+        SCOPED_TRACE(row.what);
+        ASSERT_EQ(restore(target.dsp(), good.chunk), 0);
+        const Bytes chunk = row.make(good, target.dsp());
+        const Bytes before = stateBytes(target.dsp());
+        target.hooks.params.clear();
+
+        testing::internal::CaptureStderr();
+        const int32_t result = restore(target.dsp(), chunk);
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (row.message)
+        {
+            EXPECT_NE(log.find(row.message), std::string::npos) << log;
+        }
+
+        switch (row.outcome)
+        {
+        case Outcome::Ignored:
+        case Outcome::Refused:
+            if (row.outcome == Outcome::Ignored)
+                EXPECT_EQ(result, 0);
+            else
+                EXPECT_LT(result, 0);
+            EXPECT_TRUE(stateBytes(target.dsp()) == before) << "the state changed";
+            EXPECT_TRUE(target.hooks.params.empty());
+            break;
+        case Outcome::Loaded:
+            EXPECT_EQ(result, 0);
+            expectSafe(target.dsp());
+            if (row.check) row.check(target.dsp(), good);
+            expectPlaysSafely(target.dsp());
+            // What loaded can be stored and restored again.
+            EXPECT_EQ(restore(target.dsp(), takeChunk(target.dsp())), 0);
+            expectSafe(target.dsp());
+            break;
+        }
+    }
+}
