@@ -4,7 +4,7 @@
 #   3. a run with neither renders third.wav
 # first.wav and second.wav must be the same bytes; third.wav must differ (so
 # the restore brought the samples back and the render is not silence).
-# Called with -DRENDER -DPLUGIN -DKIT -DOUT.
+# Called with -DRENDER -DPLUGIN -DKIT -DOUT (and -DEMULATOR for a cross build).
 
 # Unloading the plug-in library strands what the GUI toolkit's static objects
 # hold, which LeakSanitizer reports as leaks of an unknown module; the chunk's
@@ -21,7 +21,7 @@ set(common --plugin ${PLUGIN} --seconds 3.5 --tempo 120
     --note 99225:60:70 --note 121275:62:127)
 
 function(render name)
-    execute_process(COMMAND ${RENDER} ${common} ${ARGN} --out ${OUT}/${name}.wav
+    execute_process(COMMAND ${EMULATOR} ${RENDER} ${common} ${ARGN} --out ${OUT}/${name}.wav
         RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
     if(NOT rc EQUAL 0)
         message(FATAL_ERROR "morva-render (${name}) failed with ${rc}:\n${out}\n${err}")
