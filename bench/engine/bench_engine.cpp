@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -180,10 +181,9 @@ struct RefVoice
     float lowL = 0, bandL = 0, lowR = 0, bandR = 0;
 };
 
-void BM_ReferenceLoop(benchmark::State& state)
+// The reference's 16 voices and its two output channels.
+void setUpReference(std::vector<std::vector<float>>& samples, std::vector<RefVoice>& voices)
 {
-    std::vector<std::vector<float>> samples;
-    std::vector<RefVoice> voices(kVoices);
     for (int p = 0; p < kVoices; ++p)
     {
         samples.push_back(tone(kSampleFrames + 2, 80.f + 37.f * p, 1u + p));
@@ -193,31 +193,46 @@ void BM_ReferenceLoop(benchmark::State& state)
         voices[p].rate = std::pow(2.f, (float)(p - 8) / 12.f);
         voices[p].f = 0.05f + 0.01f * p;
     }
+}
+
+// One block of the reference, inlined into its callers with their locals.
+[[gnu::always_inline]] inline void referenceBlock(std::vector<RefVoice>& voices,
+                                                  std::vector<float>& outL,
+                                                  std::vector<float>& outR)
+{
+    std::fill(outL.begin(), outL.end(), 0.f);
+    std::fill(outR.begin(), outR.end(), 0.f);
+    for (RefVoice& v : voices)
+    {
+        for (int i = 0; i < kFrames; ++i)
+        {
+            v.pos += v.rate;
+            if (v.pos >= kSampleFrames) v.pos -= kSampleFrames;
+            const int k = (int)v.pos;
+            const float t = (float)(v.pos - k);
+            const float l = v.l[k] + (v.l[k + 1] - v.l[k]) * t;
+            const float r = v.r[k] + (v.r[k + 1] - v.r[k]) * t;
+            v.lowL += v.f * v.bandL;
+            const float highL = l - v.lowL - v.q * v.bandL;
+            v.bandL += v.f * highL;
+            v.lowR += v.f * v.bandR;
+            const float highR = r - v.lowR - v.q * v.bandR;
+            v.bandR += v.f * highR;
+            outL[i] += v.lowL * v.gainL;
+            outR[i] += v.lowR * v.gainR;
+        }
+    }
+}
+
+void BM_ReferenceLoop(benchmark::State& state)
+{
+    std::vector<std::vector<float>> samples;
+    std::vector<RefVoice> voices(kVoices);
+    setUpReference(samples, voices);
     std::vector<float> outL(kFrames), outR(kFrames);
     for (auto _ : state)
     {
-        std::fill(outL.begin(), outL.end(), 0.f);
-        std::fill(outR.begin(), outR.end(), 0.f);
-        for (RefVoice& v : voices)
-        {
-            for (int i = 0; i < kFrames; ++i)
-            {
-                v.pos += v.rate;
-                if (v.pos >= kSampleFrames) v.pos -= kSampleFrames;
-                const int k = (int)v.pos;
-                const float t = (float)(v.pos - k);
-                const float l = v.l[k] + (v.l[k + 1] - v.l[k]) * t;
-                const float r = v.r[k] + (v.r[k + 1] - v.r[k]) * t;
-                v.lowL += v.f * v.bandL;
-                const float highL = l - v.lowL - v.q * v.bandL;
-                v.bandL += v.f * highL;
-                v.lowR += v.f * v.bandR;
-                const float highR = r - v.lowR - v.q * v.bandR;
-                v.bandR += v.f * highR;
-                outL[i] += v.lowL * v.gainL;
-                outR[i] += v.lowR * v.gainR;
-            }
-        }
+        referenceBlock(voices, outL, outR);
         benchmark::DoNotOptimize(outL.data());
         benchmark::DoNotOptimize(outR.data());
         benchmark::ClobberMemory();
@@ -246,8 +261,47 @@ public:
 
 } // namespace
 
+// A fixed number of blocks of each, for instruction counts under callgrind
+// (bench/engine/callgrind.sh reads these two functions' inclusive costs).
+[[gnu::noinline]] void morvaCountEngineBlocks(EngineRig& rig, int blocks)
+{
+    for (int b = 0; b < blocks; ++b)
+    {
+        rig.block();
+        benchmark::DoNotOptimize(rig.out[0].data());
+        benchmark::ClobberMemory();
+    }
+}
+
+[[gnu::noinline]] void morvaCountReferenceBlocks(std::vector<RefVoice>& voices,
+                                                std::vector<float>& outL,
+                                                std::vector<float>& outR, int blocks)
+{
+    for (int b = 0; b < blocks; ++b)
+    {
+        referenceBlock(voices, outL, outR);
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::DoNotOptimize(outR.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 int main(int argc, char** argv)
 {
+    // --blocks=N: no timing, N blocks of the engine and of the reference.
+    if (argc == 2 && std::strncmp(argv[1], "--blocks=", 9) == 0)
+    {
+        const int blocks = std::atoi(argv[1] + 9);
+        EngineRig engine;
+        morvaCountEngineBlocks(engine, blocks);
+        std::vector<std::vector<float>> samples;
+        std::vector<RefVoice> voices(kVoices);
+        setUpReference(samples, voices);
+        std::vector<float> outL(kFrames), outR(kFrames);
+        morvaCountReferenceBlocks(voices, outL, outR, blocks);
+        std::printf("%d blocks of %d frames, %d voices\n", blocks, kFrames, kVoices);
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     VoiceFrameReporter reporter;
