@@ -105,6 +105,11 @@ public:
     // order (start step + count modulo the length); any count, 0..15.
     int32_t playOrderStep(int32_t pad, int32_t count);
     bool patternQueued(int32_t pad) const; // a queued pattern waits to become current
+    // The tick of a sample at which nothing happens but the positions (no
+    // new sixteenth, no step change, no step lock): does what sequencerTick
+    // does except the LFO updates and gives each pad's song position; at
+    // any other sample it changes nothing and returns false.
+    bool sequencerTickQuiet(double* songPositions);
 
     // ---- voices and sample playback
     void startVoice(int32_t pad, int32_t velocity);

@@ -6,6 +6,7 @@
 #include "MorvaDSP.h"
 #include "SeqMath.h"
 #include "TextFormat.h"
+#include "VoiceMath.h"
 
 using namespace morva;
 
@@ -121,13 +122,81 @@ double MorvaDSP::swingOffset(int32_t s)
     return (double)r;
 }
 
+namespace
+{
+
+// A pad with steps: its own position for this sample, from the song
+// position in songPos (time offset, then swing or micro-timing; held: the
+// repeater's step lock, no swing). songPos becomes the pad's song position;
+// the result is its sixteenth count after the step offset.
+inline int32_t ownStepPosition(MorvaDSP& e, int32_t p, bool held, double& songPos)
+{
+    songPos -= e.padTimingOffset[p];
+    const int32_t s = voice::floorByRounding(songPos * 4.0);
+    const double sw = held ? 0.0 : e.swingOffset(s);
+
+    double micro = 0.0;
+    if (e.padMicroTiming[p])
+    {
+        const PatternRecord& r = e.currentPattern(p);
+        auto m = [&](int32_t k) {
+            return (double)(r.lanes[kLaneMicroTiming][e.playOrderStep(p, k)] * 0.499f - 0.2495f);
+        };
+        const double here = m(s);
+        if (here > 0.001)
+        {
+            micro = here;
+            if (voice::floorByRounding((songPos - here) * 4.0) == e.padLastStep[p])
+            {
+                const double next = m(s + 1);
+                if (next < -0.001) micro = next;
+            }
+        }
+        else
+        {
+            const double next = m(s + 1);
+            micro = next < -0.001 ? next : 0.0;
+        }
+    }
+
+    double offset;
+    if (sw > 0.0 && micro >= 0.0)
+        offset = sw > micro ? sw : micro;
+    else if (micro < 0.0)
+        offset = voice::floorByRounding((songPos - micro) * 4.0) == e.padLastStep[p] ? 0.0 : micro;
+    else if (micro > 0.0)
+        offset = micro;
+    else
+        offset = sw;
+    songPos -= offset;
+
+    int32_t pos = voice::floorByRounding(songPos * 4.0) - e.padStepOffset[p];
+    if (pos < 0) pos += 16;
+    return pos;
+}
+
+// The global sixteenth under the song position, after swing.
+inline int32_t globalSixteenth(MorvaDSP& e)
+{
+    const double sp = e.songPosition;
+    return voice::floorByRounding((sp - e.swingOffset(voice::floorByRounding(sp * 4.0))) * 4.0);
+}
+
+// A step is never retriggered when micro-timing moves back by one.
+inline bool stepChanges(int32_t pos, int32_t last)
+{
+    return pos != last && (last == INT32_MIN || pos != last - 1);
+}
+
+} // namespace
+
 void MorvaDSP::sequencerTick()
 {
     for (int p = 0; p < kNumPads; ++p)
         padSongPos[p] = songPosition;
     repeatSameSixteenth = 1;
 
-    const int32_t q = fastFloor((songPosition - swingOffset(fastFloor(songPosition * 4.0))) * 4.0);
+    const int32_t q = globalSixteenth(*this);
     quarterStepNow = q;
 
     if (q != quarterStepLast)
@@ -166,7 +235,7 @@ void MorvaDSP::sequencerTick()
             if (k < 1) k = 1;
             const double sixteenths = songPosition * 4.0;
             position = (double)floorMod(q, k) * 0.25 + (double)repeatLockedStart +
-                       (sixteenths - (double)fastFloor(sixteenths)) * 0.25;
+                       (sixteenths - (double)voice::floorByRounding(sixteenths)) * 0.25;
         }
         else
         {
@@ -176,7 +245,7 @@ void MorvaDSP::sequencerTick()
         for (int p = 0; p < kNumPads; ++p)
         {
             if (padRepeatFlag[p]) padSongPos[p] = position;
-            if (!padHasSteps[p]) padStepPos[p] = fastFloor(padSongPos[p] * 4.0);
+            if (!padHasSteps[p]) padStepPos[p] = voice::floorByRounding(padSongPos[p] * 4.0);
         }
     }
 
@@ -185,48 +254,7 @@ void MorvaDSP::sequencerTick()
         const bool held = repeatStepLock && padRepeatFlag[p];
         if (padHasSteps[p])
         {
-            padSongPos[p] -= padTimingOffset[p];
-            const int32_t s = fastFloor(padSongPos[p] * 4.0);
-            const double sw = held ? 0.0 : swingOffset(s);
-
-            double micro = 0.0;
-            if (padMicroTiming[p])
-            {
-                const PatternRecord& r = currentPattern(p);
-                auto m = [&](int32_t k) {
-                    return (double)(r.lanes[kLaneMicroTiming][playOrderStep(p, k)] * 0.499f -
-                                    0.2495f);
-                };
-                const double here = m(s);
-                if (here > 0.001)
-                {
-                    micro = here;
-                    if (fastFloor((padSongPos[p] - here) * 4.0) == padLastStep[p])
-                    {
-                        const double next = m(s + 1);
-                        if (next < -0.001) micro = next;
-                    }
-                }
-                else
-                {
-                    const double next = m(s + 1);
-                    micro = next < -0.001 ? next : 0.0;
-                }
-            }
-
-            double e;
-            if (sw > 0.0 && micro >= 0.0)
-                e = sw > micro ? sw : micro;
-            else if (micro < 0.0)
-                e = fastFloor((padSongPos[p] - micro) * 4.0) == padLastStep[p] ? 0.0 : micro;
-            else if (micro > 0.0)
-                e = micro;
-            else
-                e = sw;
-            padSongPos[p] -= e;
-
-            int32_t pos = fastFloor(padSongPos[p] * 4.0) - padStepOffset[p];
-            if (pos < 0) pos += 16;
+            const int32_t pos = ownStepPosition(*this, p, held, padSongPos[p]);
             padStepPos[p] = pos;
 
             if (held && padLastStep[p] != pos)
@@ -244,10 +272,7 @@ void MorvaDSP::sequencerTick()
 
         updateLfo(p);
 
-        const int32_t pos = padStepPos[p];
-        const int32_t last = padLastStep[p];
-        // A step is never retriggered when micro-timing moves back by one.
-        if (pos != last && (last == INT32_MIN || pos != last - 1))
+        if (stepChanges(padStepPos[p], padLastStep[p]))
         {
             padStepPos[p] += padStepOffset[p] - padStepOffsetNew[p];
             padStepOffset[p] = padStepOffsetNew[p];
@@ -262,6 +287,34 @@ void MorvaDSP::sequencerTick()
     }
 
     stoppedReset = 0;
+}
+
+bool MorvaDSP::sequencerTickQuiet(double* songPositions)
+{
+    // The step lock and a new sixteenth have work beyond the positions.
+    if (repeatStepLock) return false;
+    const int32_t q = globalSixteenth(*this);
+    if (q != quarterStepLast) return false;
+
+    int32_t stepPos[kNumPads];
+    for (int p = 0; p < kNumPads; ++p)
+    {
+        double sp = songPosition;
+        const int32_t pos = padHasSteps[p] ? ownStepPosition(*this, p, false, sp) : q;
+        if (stepChanges(pos, padLastStep[p])) return false;
+        songPositions[p] = sp;
+        stepPos[p] = pos;
+    }
+
+    for (int p = 0; p < kNumPads; ++p)
+    {
+        padSongPos[p] = songPositions[p];
+        padStepPos[p] = stepPos[p];
+    }
+    quarterStepNow = q;
+    repeatSameSixteenth = 1;
+    stoppedReset = 0;
+    return true;
 }
 
 void MorvaDSP::advanceStep(int32_t pad)

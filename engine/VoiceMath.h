@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "EngineTypes.h"
 
@@ -22,6 +25,34 @@ inline int32_t truncToIndex(double v)
 inline int32_t fastFloorFloat(float v)
 {
     return truncToIndex(std::floor((double)v));
+}
+
+// fastFloor, inline: round-to-nearest(2d - 0.5) halved. On x86-64 the
+// runtime's lrint is this one conversion instruction.
+inline int32_t floorByRounding(double d)
+{
+#if defined(__SSE2__) && defined(__x86_64__)
+    return (int32_t)_mm_cvtsd_si64(_mm_set_sd(2.0 * d - 0.5)) >> 1;
+#else
+    return (int32_t)std::lrint(2.0 * d - 0.5) >> 1;
+#endif
+}
+
+// std::floor of a float, with the common case of a positive value below
+// 2^31 done by one conversion (exact: truncation is floor there, and every
+// float from 2^23 on is whole).
+inline float floorOfFloat(float v)
+{
+    if (v > 0.f && v < 2147483648.f) return (float)(int32_t)v;
+    return std::floor(v);
+}
+
+// truncClamped(v, 0, 65535) for a float: the index into a 65536-entry table.
+inline int32_t tableIndex(float v)
+{
+    if (!(v >= 0.f)) return 0; // negatives truncate to 0 or below; NaN gives 0
+    if (v >= 65535.f) return 65535;
+    return (int32_t)v;
 }
 
 // b at the position, a before it, c and d after it; t the fraction:
@@ -52,11 +83,12 @@ inline float interpolate4(float t, float a, float b, float c, float d)
     return InterpolationWeights(t).apply(s);
 }
 
-// One interpolated stereo frame at position x of a play pair of n readable
-// frames. A one-shot pad is silent from n - 2 on; a loop pad reads on into
-// the spare frames and is silent beyond them. Never reads outside the arrays.
-inline void readInterpolated(const StereoBufferPair& b, int32_t n, bool loop, double x, float& l,
-                             float& r)
+// One interpolated stereo frame at position x of a play pair (arrays of
+// capacity frames plus the spare ones) of n readable frames. A one-shot pad
+// is silent from n - 2 on; a loop pad reads on into the spare frames and is
+// silent beyond them. Never reads outside the arrays.
+inline void readInterpolated(const float* left, const float* right, int32_t capacity, int32_t n,
+                             bool loop, double x, float& l, float& r)
 {
     if (!(x > -1e9 && x < 1e9))
     {
@@ -64,7 +96,7 @@ inline void readInterpolated(const StereoBufferPair& b, int32_t n, bool loop, do
         return;
     }
     const int32_t ti = (int32_t)x;
-    if ((!loop && !(ti < n - 2)) || ti > b.capacity + 1 || !b.left)
+    if ((!loop && !(ti < n - 2)) || ti > capacity + 1 || !left)
     {
         l = r = 0.f;
         return;
@@ -74,8 +106,14 @@ inline void readInterpolated(const StereoBufferPair& b, int32_t n, bool loop, do
     const double whole = (double)ti;
     const float t = (float)(x < whole ? x - whole + 1.0 : x - whole);
     const InterpolationWeights w(t);
-    l = w.apply(b.left + (i - 1));
-    r = w.apply(b.right + (i - 1));
+    l = w.apply(left + (i - 1));
+    r = w.apply(right + (i - 1));
+}
+
+inline void readInterpolated(const StereoBufferPair& b, int32_t n, bool loop, double x, float& l,
+                             float& r)
+{
+    readInterpolated(b.left, b.right, b.capacity, n, loop, x, l, r);
 }
 
 // A loop voice past its slice end E holds the value at E for the first L

@@ -253,7 +253,7 @@ void sceneBench(Scene& s)
 // A sequenced kit: one-shot and loop pads, every step type, lanes, groove,
 // micro-timing, time offsets, filter and modulation modes, LFO shapes,
 // sends, dynamics, choke groups, the metronome and odd block sizes.
-void sceneSequence(Scene& s, int groove, float shuffle, bool linear)
+void sceneSequence(Scene& s, int groove, float shuffle, bool linear, int key)
 {
     TessiberEdit& e = s.e();
     e.linearEnvelopes = linear;
@@ -335,7 +335,7 @@ void sceneSequence(Scene& s, int groove, float shuffle, bool linear)
     }
     e.padTimingOffset[9] = 0.05;
     e.updatePatternFlags(9);
-    e.dynamicsKeyPad = 0;
+    e.dynamicsKeyPad = key;
     e.setParameter(kParamCompRatio, 0.7f);
     e.setParameter(kParamCompThreshold, 0.2f);
     e.setParameter(kParamCompAttack, 0.3f);
@@ -442,9 +442,12 @@ const std::vector<Entry>& scenes()
 {
     static const std::vector<Entry> list = {
         {"bench", sceneBench},
-        {"sequence-swing", [](Scene& s) { sceneSequence(s, 0, 0.6f, false); }},
-        {"sequence-groove6-linear", [](Scene& s) { sceneSequence(s, 6, 1.f, true); }},
-        {"sequence-user-groove", [](Scene& s) { sceneSequence(s, 13, 0.8f, false); }},
+        {"sequence-swing", [](Scene& s) { sceneSequence(s, 0, 0.6f, false, 0); }},
+        {"sequence-groove6-linear", [](Scene& s) { sceneSequence(s, 6, 1.f, true, 6); }},
+        {"sequence-user-groove", [](Scene& s) { sceneSequence(s, 13, 0.8f, false, 11); }},
+        {"sequence-no-key", [](Scene& s) { sceneSequence(s, 7, 0.5f, false, -1); }},
+        {"sequence-key-no-sample", [](Scene& s) { sceneSequence(s, 8, 0.5f, false, 13); }},
+        {"sequence-key-out-of-range", [](Scene& s) { sceneSequence(s, 12, 0.5f, false, 20); }},
         {"repeater-sixteenth", [](Scene& s) { sceneRepeater(s, 4); }},
         {"repeater-fine", [](Scene& s) { sceneRepeater(s, 6); }},
         {"stopped", sceneStopped},
