@@ -21,6 +21,9 @@
 // then stored into every output once.
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "MorvaDSP.h"
 #include "TextFormat.h"
@@ -65,6 +68,23 @@ inline v4f select(v4i mask, v4f yes, v4f no)
 inline v4f splat(float x)
 {
     return v4f{x, x, x, x};
+}
+// hi when x > hi, else x (also for NaN); lo when x < lo, else x.
+inline v4f clampAbove(v4f x, v4f hi)
+{
+#if defined(__SSE2__)
+    return (v4f)_mm_min_ps((__m128)hi, (__m128)x); // hi < x ? hi : x
+#else
+    return select(x > hi, hi, x);
+#endif
+}
+inline v4f clampBelow(v4f x, v4f lo)
+{
+#if defined(__SSE2__)
+    return (v4f)_mm_max_ps((__m128)lo, (__m128)x); // lo > x ? lo : x
+#else
+    return select(x < lo, lo, x);
+#endif
 }
 
 constexpr int kLanes = 2 * kNumPads; // filter 2p is pad p's left, 2p + 1 its right
@@ -318,45 +338,35 @@ void voiceRun(MorvaDSP& e, Run& run, int p, const float* gain, int32_t from, int
     LfoRecord lfo = e.padLfo[p];
     const float levelAmount = lfo.toLevel;
     const float panAmount = lfo.toPan;
+    const float panShift = cube(2.f * (panAmount - 0.5f));
     float vol = e.volSmoothed[p];
     float pan = e.panSmoothed[p];
     voice::VoiceRegs voice;
     voice.load(e, p);
     bool filtered = filterOn;
 
-    for (int32_t k = from; k < to; ++k)
-    {
-        if (lfoOn && k >= lfoFrom)
-            voice::lfoStep(lfo, sinTable, cosTable, run.songPos[k][p], voice.pos, voice.start,
-                           voice.length, baseRate, voice.rate);
-        const bool voiceOn = voice.voiceOn();
-        const bool tailOn = voice.tailOn();
-
-        // Level: the pad's gain, moved by the LFO's level routing.
+    // The level and pan of frame k, the voice's samples l and r (sounding:
+    // a voice or its tail ran) with the LFO output out of that frame.
+    auto levelAndPan = [&](int32_t k, bool sounding, float l, float r, float out) {
         float target = gainCubed;
         if (levelAmount != 0.5f)
         {
-            target *= (lfo.output - 0.5f) * 2.f * cube(levelAmount - 0.5f) * 8.f + 1.f;
+            target *= (out - 0.5f) * 2.f * cube(levelAmount - 0.5f) * 8.f + 1.f;
             if (!(target >= 0.f)) target = 0.f;
             if (target > 2.f) target = 2.f;
         }
         vol = smooth(vol, target, 0.995f);
         run.v[p][k] = vol;
-
-        float l = 0.f, r = 0.f;
-        if (voiceOn || tailOn)
+        if (sounding)
         {
-            voice.step(voiceOn, l, r);
-
             // Pan: left gain 1 + cos(pi pan), right gain 1 - cos(pi pan).
             float panTarget = pan0 + panLane;
-            if (panAmount != 0.5f) panTarget += cube(2.f * (panAmount - 0.5f)) * (lfo.output - 0.5f);
+            if (panAmount != 0.5f) panTarget += panShift * (out - 0.5f);
             panTarget = clamp01(panTarget);
             pan = smooth(pan, panTarget, 0.98f);
             const int32_t c = (int32_t)(32767.f * clamp01(pan));
             l *= 2.f * cosTable[c];
             r *= 2.f * cosTable[32767 - c];
-
             if (ducked)
             {
                 l *= gain[k];
@@ -370,9 +380,57 @@ void voiceRun(MorvaDSP& e, Run& run, int p, const float* gain, int32_t from, int
         {
             pan = smooth(pan, pan0, 0.98f);
             run.state[p][k] = idleState;
+            l = r = 0.f;
         }
         run.x[k].f[2 * p] = l;
         run.x[k].f[2 * p + 1] = r;
+    };
+
+    if (lfoOn && (lfo.delay > 0.f || lfo.rise > 0.f))
+    {
+        // The LFO follows the voice's progress: frame by frame.
+        for (int32_t k = from; k < to; ++k)
+        {
+            if (k >= lfoFrom)
+                voice::lfoStep(lfo, sinTable, cosTable, run.songPos[k][p], voice.pos, voice.start,
+                               voice.length, baseRate, voice.rate);
+            const bool on = voice.voiceOn();
+            const bool sounding = on || voice.tailOn();
+            float l = 0.f, r = 0.f;
+            if (sounding) voice.step(on, l, r);
+            levelAndPan(k, sounding, l, r, lfo.output);
+        }
+    }
+    else
+    {
+        // The LFO over the run first (it depends on the song position
+        // alone), then the voice, then level and pan.
+        float lfoOut[kMaxRun], rates[kMaxRun];
+        int32_t k0 = to;
+        if (lfoOn)
+        {
+            k0 = lfoFrom < to ? lfoFrom : to;
+            voice::lfoRunUntimed(lfo, sinTable, cosTable, &run.songPos[k0][p], kNumPads, to - k0,
+                                 baseRate, voice.rate, lfoOut + k0, rates + k0);
+        }
+        for (int32_t k = from; k < k0; ++k)
+        {
+            lfoOut[k] = e.padLfo[p].output;
+            rates[k] = voice.rate;
+        }
+
+        float vl[kMaxRun], vr[kMaxRun];
+        bool sounding[kMaxRun];
+        for (int32_t k = from; k < to; ++k)
+        {
+            voice.rate = rates[k];
+            const bool on = voice.voiceOn();
+            sounding[k] = on || voice.tailOn();
+            vl[k] = vr[k] = 0.f;
+            if (sounding[k]) voice.step(on, vl[k], vr[k]);
+        }
+        for (int32_t k = from; k < to; ++k)
+            levelAndPan(k, sounding[k], vl[k], vr[k], lfoOut[k]);
     }
 
     voice.store(e, p);
@@ -467,46 +525,81 @@ void keyPadRun(MorvaDSP& e, Run& run, FilterBank& fb, int key)
     run.filterRun.i[2 * key] = run.filterRun.i[2 * key + 1] = 0;
 }
 
+// Two filter ticks with the same input on four lanes (lo, ba: the state);
+// hi and no receive the last tick's high-pass and notch outputs.
+inline void filterTicks(v4f in, v4f fc, v4f dm, v4f dr, v4f& lo, v4f& ba, v4f& hi, v4f& no)
+{
+    const v4f tiny = splat(1e-18f);
+    const v4f x = clampBelow(clampAbove(in, splat(0.9999f)), splat(-0.9999f));
+    no = x - dm * ba;
+    lo = lo + fc * ba;
+    hi = no - lo;
+    ba = (ba + fc * hi - dr * ba * ba * ba + tiny) - tiny;
+    no = x - dm * ba;
+    lo = lo + fc * ba;
+    hi = no - lo;
+    ba = (ba + fc * hi - dr * ba * ba * ba + tiny) - tiny;
+}
+
 // Stage 2: the filters at twice the rate (two ticks with the same input,
 // the arithmetic of StateVariableFilter::tick) in every lane that runs;
 // the other lanes keep their state and their sample. Frame by frame, the
-// vectors of a frame being independent of each other.
+// vectors of a frame being independent of each other. A vector whose four
+// lanes all run with one output takes the short way.
 void filterRun(Run& run, FilterBank& fb)
 {
-    int live[kVectors];
-    int count = 0;
+    int uniform[3][kVectors], mixed[kVectors];
+    int uniformCount[3] = {0, 0, 0}, mixedCount = 0;
     for (int k = 0; k < kVectors; ++k)
     {
         const v4i on = run.filterRun.v[k];
-        if (on[0] | on[1] | on[2] | on[3]) live[count++] = k;
+        if (!(on[0] | on[1] | on[2] | on[3])) continue;
+        const v4i lowM = run.takeLow.v[k], bandM = run.takeBand.v[k];
+        const bool allOn = (on[0] & on[1] & on[2] & on[3]) != 0;
+        const bool allLow = (lowM[0] & lowM[1] & lowM[2] & lowM[3]) != 0;
+        const bool allBand = (bandM[0] & bandM[1] & bandM[2] & bandM[3]) != 0;
+        const bool allHigh = !(lowM[0] | lowM[1] | lowM[2] | lowM[3] | bandM[0] | bandM[1] |
+                               bandM[2] | bandM[3]);
+        if (allOn && (allLow || allBand || allHigh))
+        {
+            const int m = allLow ? 0 : (allBand ? 1 : 2);
+            uniform[m][uniformCount[m]++] = k;
+        }
+        else
+            mixed[mixedCount++] = k;
     }
-    if (!count) return;
-    const v4f hiClamp = splat(0.9999f), loClamp = splat(-0.9999f), tiny = splat(1e-18f);
+    if (!(uniformCount[0] | uniformCount[1] | uniformCount[2] | mixedCount)) return;
+
     for (int32_t i = 0; i < run.frames; ++i)
     {
-        for (int j = 0; j < count; ++j)
+        FloatLanes& x = run.x[i];
+        for (int m = 0; m < 3; ++m)
         {
-            const int k = live[j];
+            for (int j = 0; j < uniformCount[m]; ++j)
+            {
+                const int k = uniform[m][j];
+                v4f lo = fb.low.v[k], ba = fb.band.v[k], hi, no;
+                filterTicks(x.v[k], fb.f.v[k], fb.damp.v[k], fb.drive.v[k], lo, ba, hi, no);
+                fb.low.v[k] = lo;
+                fb.band.v[k] = ba;
+                fb.high.v[k] = hi;
+                fb.notch.v[k] = no;
+                x.v[k] = m == 0 ? lo : (m == 1 ? ba : hi);
+            }
+        }
+        for (int j = 0; j < mixedCount; ++j)
+        {
+            const int k = mixed[j];
             const v4i on = run.filterRun.v[k];
-            const v4f in = run.x[i].v[k];
-            v4f x = select(in > hiClamp, hiClamp, in);
-            x = select(x < loClamp, loClamp, x);
-            const v4f fc = fb.f.v[k], dm = fb.damp.v[k], dr = fb.drive.v[k];
-            v4f lo = fb.low.v[k], ba = fb.band.v[k];
-            v4f no = x - dm * ba;
-            lo = lo + fc * ba;
-            v4f hi = no - lo;
-            ba = (ba + fc * hi - dr * ba * ba * ba + tiny) - tiny;
-            no = x - dm * ba;
-            lo = lo + fc * ba;
-            hi = no - lo;
-            ba = (ba + fc * hi - dr * ba * ba * ba + tiny) - tiny;
+            const v4f in = x.v[k];
+            v4f lo = fb.low.v[k], ba = fb.band.v[k], hi, no;
+            filterTicks(in, fb.f.v[k], fb.damp.v[k], fb.drive.v[k], lo, ba, hi, no);
             fb.low.v[k] = select(on, lo, fb.low.v[k]);
             fb.band.v[k] = select(on, ba, fb.band.v[k]);
             fb.high.v[k] = select(on, hi, fb.high.v[k]);
             fb.notch.v[k] = select(on, no, fb.notch.v[k]);
             const v4f out = select(run.takeLow.v[k], lo, select(run.takeBand.v[k], ba, hi));
-            run.x[i].v[k] = select(on, out, in);
+            x.v[k] = select(on, out, in);
         }
     }
 }

@@ -109,6 +109,110 @@ inline void lfoStep(LfoRecord& l, const float* sinTable, const float* cosTable, 
     }
 }
 
+// An active LFO without delay and rise over n frames, at the song
+// positions songPos[0], songPos[stride], ...: its steps then depend on the
+// song position alone. out receives the output at each frame, rates the
+// voice rate after the pitch routing (from voiceRate before the first).
+// The same steps as lfoStep, stage by stage over the frames.
+inline void lfoRunUntimed(LfoRecord& l, const float* sinTable, const float* cosTable,
+                          const double* songPos, int stride, int n, float baseRate,
+                          float voiceRate, float* out, float* rates)
+{
+    constexpr int kChunk = 64;
+    while (n > kChunk)
+    {
+        lfoRunUntimed(l, sinTable, cosTable, songPos, stride, kChunk, baseRate, voiceRate, out,
+                      rates);
+        voiceRate = rates[kChunk - 1];
+        songPos += kChunk * stride;
+        out += kChunk;
+        rates += kChunk;
+        n -= kChunk;
+    }
+    if (n <= 0) return;
+    float h[kChunk];
+    const double origin = (double)l.phaseOrigin;
+    const float cyclesPerBeat = l.cyclesPerBeat, offset = l.phaseOffset;
+    float phase = 0.f;
+    for (int k = 0; k < n; ++k)
+    {
+        const float x = std::fabs((float)(songPos[k * stride] - origin));
+        const float cycles = x * cyclesPerBeat;
+        phase = cycles - floorOfFloat(cycles);
+        float v = phase + offset;
+        if (v < 0) v += 1.f;
+        if (v > 1) v -= std::floor(v);
+        h[k] = v;
+    }
+    l.phase = phase;
+    if (l.pwm != 0.5f)
+    {
+        const float w = 2.f * (l.pwm - 0.5f);
+        for (int k = 0; k < n; ++k)
+        {
+            const float c = w < 0 ? 1.f - std::pow(1.f - h[k], 16.f) : std::pow(h[k], 16.f);
+            h[k] = clamp01((1.f - std::fabs(w)) * h[k] + std::fabs(w) * c);
+        }
+    }
+    switch (l.shape)
+    {
+    case 0:
+        for (int k = 0; k < n; ++k)
+            out[k] = 1.f - h[k];
+        break;
+    case 1:
+        for (int k = 0; k < n; ++k)
+            out[k] = std::fabs(2.f * h[k] - 1.f);
+        break;
+    case 2:
+        for (int k = 0; k < n; ++k)
+            out[k] = sinTable[tableIndex(h[k] * 65535.f)];
+        break;
+    case 3:
+        for (int k = 0; k < n; ++k)
+            out[k] = cosTable[tableIndex(h[k] * 65535.f)];
+        break;
+    case 4:
+        for (int k = 0; k < n; ++k)
+            out[k] = h[k] <= 0.5f ? 1.f : 0.f;
+        break;
+    case 5:
+        for (int k = 0; k < n; ++k)
+        {
+            const uint8_t state = h[k] <= 0.5f;
+            if (state != l.randomState)
+            {
+                l.randomState = state;
+                l.randomValue = (float)(std::rand() % 100) * 0.01f;
+            }
+            out[k] = l.randomValue;
+        }
+        break;
+    default:
+        for (int k = 0; k < n; ++k)
+            out[k] = 0.5f;
+        break;
+    }
+    l.output = out[n - 1];
+
+    if (l.toPitch != 0.5f)
+    {
+        const float p = l.toPitch - 0.5f;
+        for (int k = 0; k < n; ++k)
+        {
+            const float g = p * p * p * (out[k] - 0.5f) * 128.f;
+            if (g > 0)
+                voiceRate = (1.f + g) * baseRate;
+            else if (g < 0)
+                voiceRate = baseRate / (1.f - g);
+            rates[k] = voiceRate;
+        }
+    }
+    else
+        for (int k = 0; k < n; ++k)
+            rates[k] = voiceRate;
+}
+
 // The same on the engine's own members.
 inline void lfoStep(MorvaState& e, int32_t pad, double songPos)
 {
