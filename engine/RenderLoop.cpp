@@ -421,13 +421,22 @@ void voiceRun(MorvaDSP& e, Run& run, int p, const float* gain, int32_t from, int
 
         float vl[kMaxRun], vr[kMaxRun];
         bool sounding[kMaxRun];
-        for (int32_t k = from; k < to; ++k)
+        for (int32_t k = from; k < to;)
         {
+            if (voice.plain())
+            {
+                const int32_t m = voice.stepPlain(rates + k, to - k, vl + k, vr + k);
+                for (int32_t j = k; j < k + m; ++j)
+                    sounding[j] = true;
+                k += m;
+                continue;
+            }
             voice.rate = rates[k];
             const bool on = voice.voiceOn();
             sounding[k] = on || voice.tailOn();
             vl[k] = vr[k] = 0.f;
             if (sounding[k]) voice.step(on, vl[k], vr[k]);
+            ++k;
         }
         for (int32_t k = from; k < to; ++k)
             levelAndPan(k, sounding[k], vl[k], vr[k], lfoOut[k]);

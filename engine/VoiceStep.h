@@ -409,6 +409,44 @@ struct VoiceRegs
         readInterpolated(left, right, capacity, n, asLoop, x, l, r);
     }
 
+    // A one-shot voice playing forward with no crossfade or fade-in: its
+    // steps are position, read and envelope only.
+    bool plain() const { return voiceOn() && !loop && !reverse && crossfade <= 0 && fadeIn <= 0; }
+
+    // Steps of a plain voice at rates[0], rates[1], ... for up to count
+    // frames (at most 64), into outL and outR; stops after the frame at
+    // which the voice ends. Returns the frames done. The same as step.
+    int32_t stepPlain(const float* rates, int32_t count, float* outL, float* outR)
+    {
+        double x[64];
+        bool direct[64];
+        float g[64];
+        if (count > 64) count = 64;
+        int32_t m = 0;
+        while (m < count && voiceOn())
+        {
+            rate = rates[m];
+            pos += (double)rate;
+            x[m] = pos;
+            direct[m] = rate == 1.f;
+            bool ended;
+            g[m] = env.step(ended) * velocity;
+            ++m;
+            if (ended)
+            {
+                pos = -1; // the voice ends with its last stage
+                break;
+            }
+        }
+        readOneShotFrames(left, right, capacity, n, x, direct, m, outL, outR);
+        for (int32_t k = 0; k < m; ++k)
+        {
+            outL[k] *= g[k];
+            outR[k] *= g[k];
+        }
+        return m;
+    }
+
     // One sample of the voice (when voiceOn) and the tail into outL, outR.
     [[gnu::always_inline]] void step(bool on, float& outL, float& outR)
     {
