@@ -303,11 +303,12 @@ bool framesOneByOne(const MorvaDSP& e)
 
 // ------------------------------------------------------------ pad stages
 
-// Stage 1 for pad p over frames [from, to) of the run: its LFO step, the
-// voice with level, pan and dynamics (gain: the dynamics gain at each
-// frame, or null), or the idle pad's settling values. The pad's state lives
-// in locals for the run.
-void voiceRun(MorvaDSP& e, Run& run, int p, const float* gain, int32_t from, int32_t to)
+// Stage 1a for pad p over frames [from, to) of the run: its LFO steps and
+// its voice. Leaves in the run, per frame: the voice's samples in the pad's
+// filter lanes (0 when nothing sounds), the LFO output in place of the
+// volume (stage 1b puts the volume there), and the pad's state. The pad's
+// state lives in locals for the run.
+bool voicePhase(MorvaDSP& e, Run& run, int p, int32_t from, int32_t to)
 {
     const bool lfoOn = e.hostPlaying && e.padLfo[p].active;
     const int32_t lfoFrom = from > run.lfoFrom ? from : run.lfoFrom;
@@ -322,69 +323,19 @@ void voiceRun(MorvaDSP& e, Run& run, int p, const float* gain, int32_t from, int
             run.x[k].f[2 * p] = run.x[k].f[2 * p + 1] = 0.f;
         }
         run.filterRun.i[2 * p] = run.filterRun.i[2 * p + 1] = 0;
-        return;
+        return false;
     }
 
     const bool filterOn = e.padFilterOn[p] != 0;
-    const bool exporting = e.midiExporting != 0;
-    const bool ducked = gain && e.padDynamicsOn[p];
     const uint8_t idleState = filterOn ? kPadRingOut : kPadIdle;
     const float* cosTable = e.cosTable;
     const float* sinTable = e.sinTable;
-    const float gainCubed = e.volCubed[p];
-    const float pan0 = e.padPan[p];
-    const float panLane = e.lane5Pan[p];
     const float baseRate = e.padBaseRate[p];
     LfoRecord lfo = e.padLfo[p];
-    const float levelAmount = lfo.toLevel;
-    const float panAmount = lfo.toPan;
-    const float panShift = cube(2.f * (panAmount - 0.5f));
-    float vol = e.volSmoothed[p];
-    float pan = e.panSmoothed[p];
     voice::VoiceRegs voice;
     voice.load(e, p);
-    bool filtered = filterOn;
-
-    // The level and pan of frame k, the voice's samples l and r (sounding:
-    // a voice or its tail ran) with the LFO output out of that frame.
-    auto levelAndPan = [&](int32_t k, bool sounding, float l, float r, float out) {
-        float target = gainCubed;
-        if (levelAmount != 0.5f)
-        {
-            target *= (out - 0.5f) * 2.f * cube(levelAmount - 0.5f) * 8.f + 1.f;
-            if (!(target >= 0.f)) target = 0.f;
-            if (target > 2.f) target = 2.f;
-        }
-        vol = smooth(vol, target, 0.995f);
-        run.v[p][k] = vol;
-        if (sounding)
-        {
-            // Pan: left gain 1 + cos(pi pan), right gain 1 - cos(pi pan).
-            float panTarget = pan0 + panLane;
-            if (panAmount != 0.5f) panTarget += panShift * (out - 0.5f);
-            panTarget = clamp01(panTarget);
-            pan = smooth(pan, panTarget, 0.98f);
-            const int32_t c = (int32_t)(32767.f * clamp01(pan));
-            l *= 2.f * cosTable[c];
-            r *= 2.f * cosTable[32767 - c];
-            if (ducked)
-            {
-                l *= gain[k];
-                r *= gain[k];
-            }
-            run.state[p][k] = kPadVoice;
-            // Only the MIDI export (one frame per run) leaves a voice unfiltered.
-            if (exporting) filtered = false;
-        }
-        else
-        {
-            pan = smooth(pan, pan0, 0.98f);
-            run.state[p][k] = idleState;
-            l = r = 0.f;
-        }
-        run.x[k].f[2 * p] = l;
-        run.x[k].f[2 * p + 1] = r;
-    };
+    float* lfoOut = run.v[p];
+    bool anyVoice = false;
 
     if (lfoOn && (lfo.delay > 0.f || lfo.rise > 0.f))
     {
@@ -394,57 +345,61 @@ void voiceRun(MorvaDSP& e, Run& run, int p, const float* gain, int32_t from, int
             if (k >= lfoFrom)
                 voice::lfoStep(lfo, sinTable, cosTable, run.songPos[k][p], voice.pos, voice.start,
                                voice.length, baseRate, voice.rate);
+            lfoOut[k] = lfo.output;
             const bool on = voice.voiceOn();
             const bool sounding = on || voice.tailOn();
             float l = 0.f, r = 0.f;
             if (sounding) voice.step(on, l, r);
-            levelAndPan(k, sounding, l, r, lfo.output);
+            run.state[p][k] = sounding ? (uint8_t)kPadVoice : idleState;
+            anyVoice |= sounding;
+            run.x[k].f[2 * p] = l;
+            run.x[k].f[2 * p + 1] = r;
         }
     }
     else
     {
         // The LFO over the run first (it depends on the song position
-        // alone), then the voice, then level and pan.
-        float lfoOut[kMaxRun], rates[kMaxRun];
-        int32_t k0 = to;
-        if (lfoOn)
-        {
-            k0 = lfoFrom < to ? lfoFrom : to;
-            voice::lfoRunUntimed(lfo, sinTable, cosTable, &run.songPos[k0][p], kNumPads, to - k0,
-                                 baseRate, voice.rate, lfoOut + k0, rates + k0);
-        }
+        // alone), then the voice.
+        float rates[kMaxRun];
+        const int32_t k0 = lfoOn ? (lfoFrom < to ? lfoFrom : to) : to;
         for (int32_t k = from; k < k0; ++k)
         {
-            lfoOut[k] = e.padLfo[p].output;
+            lfoOut[k] = lfo.output;
             rates[k] = voice.rate;
         }
+        if (lfoOn)
+            voice::lfoRunUntimed(lfo, sinTable, cosTable, &run.songPos[k0][p], kNumPads, to - k0,
+                                 baseRate, voice.rate, lfoOut + k0, rates + k0);
 
         float vl[kMaxRun], vr[kMaxRun];
-        bool sounding[kMaxRun];
         for (int32_t k = from; k < to;)
         {
             if (voice.plain())
             {
                 const int32_t m = voice.stepPlain(rates + k, to - k, vl + k, vr + k);
                 for (int32_t j = k; j < k + m; ++j)
-                    sounding[j] = true;
+                    run.state[p][j] = kPadVoice;
+                anyVoice = true;
                 k += m;
                 continue;
             }
             voice.rate = rates[k];
             const bool on = voice.voiceOn();
-            sounding[k] = on || voice.tailOn();
+            const bool sounding = on || voice.tailOn();
             vl[k] = vr[k] = 0.f;
-            if (sounding[k]) voice.step(on, vl[k], vr[k]);
+            if (sounding) voice.step(on, vl[k], vr[k]);
+            run.state[p][k] = sounding ? (uint8_t)kPadVoice : idleState;
+            anyVoice |= sounding;
             ++k;
         }
         for (int32_t k = from; k < to; ++k)
-            levelAndPan(k, sounding[k], vl[k], vr[k], lfoOut[k]);
+        {
+            run.x[k].f[2 * p] = vl[k];
+            run.x[k].f[2 * p + 1] = vr[k];
+        }
     }
 
     voice.store(e, p);
-    e.volSmoothed[p] = vol;
-    e.panSmoothed[p] = pan;
     if (lfoOn)
     {
         LfoRecord& out = e.padLfo[p];
@@ -454,11 +409,106 @@ void voiceRun(MorvaDSP& e, Run& run, int p, const float* gain, int32_t from, int
         out.randomValue = lfo.randomValue;
     }
 
+    // Only the MIDI export (one frame per run) leaves a voice unfiltered.
+    const bool filtered = filterOn && !(e.midiExporting && anyVoice);
     const int32_t on = filtered ? -1 : 0;
     run.filterRun.i[2 * p] = run.filterRun.i[2 * p + 1] = on;
     const int mode = e.padFilterMode[p];
     run.takeLow.i[2 * p] = run.takeLow.i[2 * p + 1] = mode == 1 ? -1 : 0;
     run.takeBand.i[2 * p] = run.takeBand.i[2 * p + 1] = mode == 2 ? -1 : 0;
+    return true;
+}
+
+// Stage 1b for one pad: level smoothing, and for a sounding frame pan and
+// dynamics on its samples (the idle pad's pan settles on "Pan").
+struct LevelAndPan
+{
+    int p;
+    float gainCubed, levelAmount, levelShift, panAmount, panShift, pan0, panLane;
+    const float* gain; // dynamics gain per frame, or null
+    float vol, pan;
+
+    void load(const MorvaDSP& e, int pad, const float* dynamics)
+    {
+        p = pad;
+        gainCubed = e.volCubed[p];
+        const LfoRecord& lfo = e.padLfo[p];
+        levelAmount = lfo.toLevel;
+        levelShift = cube(levelAmount - 0.5f);
+        panAmount = lfo.toPan;
+        panShift = cube(2.f * (panAmount - 0.5f));
+        pan0 = e.padPan[p];
+        panLane = e.lane5Pan[p];
+        gain = dynamics && e.padDynamicsOn[p] ? dynamics : nullptr;
+        vol = e.volSmoothed[p];
+        pan = e.panSmoothed[p];
+    }
+    void store(MorvaDSP& e) const
+    {
+        e.volSmoothed[p] = vol;
+        e.panSmoothed[p] = pan;
+    }
+
+    void frame(Run& run, int32_t k, const float* cosTable)
+    {
+        const float out = run.v[p][k]; // the LFO output, from stage 1a
+        float target = gainCubed;
+        if (levelAmount != 0.5f)
+        {
+            target *= (out - 0.5f) * 2.f * levelShift * 8.f + 1.f;
+            if (!(target >= 0.f)) target = 0.f;
+            if (target > 2.f) target = 2.f;
+        }
+        vol = smooth(vol, target, 0.995f);
+        run.v[p][k] = vol;
+        if (run.state[p][k] == kPadVoice)
+        {
+            // Pan: left gain 1 + cos(pi pan), right gain 1 - cos(pi pan).
+            float panTarget = pan0 + panLane;
+            if (panAmount != 0.5f) panTarget += panShift * (out - 0.5f);
+            panTarget = clamp01(panTarget);
+            pan = smooth(pan, panTarget, 0.98f);
+            const int32_t c = (int32_t)(32767.f * clamp01(pan));
+            float l = run.x[k].f[2 * p] * (2.f * cosTable[c]);
+            float r = run.x[k].f[2 * p + 1] * (2.f * cosTable[32767 - c]);
+            if (gain)
+            {
+                l *= gain[k];
+                r *= gain[k];
+            }
+            run.x[k].f[2 * p] = l;
+            run.x[k].f[2 * p + 1] = r;
+        }
+        else
+            pan = smooth(pan, pan0, 0.98f);
+    }
+};
+
+// Stage 1b for up to four pads together (their smoothing chains
+// interleaved), over frames [from, to).
+template <int N>
+void levelAndPanGroup(MorvaDSP& e, Run& run, const int* pads, const float* const* gains,
+                      int32_t from, int32_t to)
+{
+    LevelAndPan g[N];
+    for (int j = 0; j < N; ++j)
+        g[j].load(e, pads[j], gains[j]);
+    const float* cosTable = e.cosTable;
+    for (int32_t k = from; k < to; ++k)
+        for (int j = 0; j < N; ++j)
+            g[j].frame(run, k, cosTable);
+    for (int j = 0; j < N; ++j)
+        g[j].store(e);
+}
+
+void levelAndPan(MorvaDSP& e, Run& run, const int* pads, const float* const* gains, int count,
+                 int32_t from, int32_t to)
+{
+    for (; count >= 4; count -= 4, pads += 4, gains += 4)
+        levelAndPanGroup<4>(e, run, pads, gains, from, to);
+    if (count == 3) levelAndPanGroup<3>(e, run, pads, gains, from, to);
+    if (count == 2) levelAndPanGroup<2>(e, run, pads, gains, from, to);
+    if (count == 1) levelAndPanGroup<1>(e, run, pads, gains, from, to);
 }
 
 // Two filter ticks with the same input (the arithmetic of
@@ -490,12 +540,15 @@ inline float filterLane(FilterBank& fb, int c, float in, int mode)
 // frame after, pads after it in the same frame).
 void keyPadRun(MorvaDSP& e, Run& run, FilterBank& fb, int key)
 {
-    const bool hasSample = e.padHasSample[key] != 0;
     const int mode = e.padFilterMode[key];
     for (int32_t k = 0; k < run.frames; ++k)
     {
         run.gainBefore[k] = e.dynGain;
-        voiceRun(e, run, key, run.gainBefore, k, k + 1);
+        if (voicePhase(e, run, key, k, k + 1))
+        {
+            const float* gain = run.gainBefore;
+            levelAndPan(e, run, &key, &gain, 1, k, k + 1);
+        }
         float l = run.x[k].f[2 * key], r = run.x[k].f[2 * key + 1];
         if (run.filterRun.i[2 * key])
         {
@@ -506,7 +559,7 @@ void keyPadRun(MorvaDSP& e, Run& run, FilterBank& fb, int key)
         }
 
         float follower = e.dynFollower;
-        if (hasSample)
+        if (run.state[key][k] != kPadSkip)
         {
             float peak = 0.f;
             if (run.state[key][k] == kPadVoice)
@@ -692,23 +745,28 @@ void padsRun(MorvaDSP& e, Run& run)
     FilterBank bank;
     bank.load(e.padFilters);
     const int key = e.dynamicsKeyPad;
-    if (key >= 0 && key < kNumPads)
-    {
+    const bool keyPad = key >= 0 && key < kNumPads;
+    if (keyPad)
         keyPadRun(e, run, bank, key);
-        for (int p = 0; p < kNumPads; ++p)
-            if (p != key)
-                voiceRun(e, run, p, p < key ? run.gainBefore : run.gainAfter, 0, run.frames);
-    }
-    else
+    else if (key >= 0)
+        for (int32_t k = 0; k < run.frames; ++k)
+            run.gainBefore[k] = e.dynGain;
+
+    int pads[kNumPads];
+    const float* gains[kNumPads];
+    int count = 0;
+    for (int p = 0; p < kNumPads; ++p)
     {
-        if (key >= 0)
-            for (int32_t k = 0; k < run.frames; ++k)
-                run.gainBefore[k] = e.dynGain;
-        for (int p = 0; p < kNumPads; ++p)
-            voiceRun(e, run, p, key >= 0 ? run.gainBefore : nullptr, 0, run.frames);
-        // 6. (The follower does not move without a key pad.)
-        e.dynFollower = e.dynFollower < 1e-10f ? 0.f : e.dynFollower;
+        if (keyPad && p == key) continue;
+        if (!voicePhase(e, run, p, 0, run.frames)) continue;
+        pads[count] = p;
+        gains[count] = key < 0 ? nullptr : (keyPad && p > key ? run.gainAfter : run.gainBefore);
+        ++count;
     }
+    levelAndPan(e, run, pads, gains, count, 0, run.frames);
+    // 6. (Without a key pad the follower does not move.)
+    if (!keyPad) e.dynFollower = e.dynFollower < 1e-10f ? 0.f : e.dynFollower;
+
     filterRun(run, bank);
     bank.store(e.padFilters);
     for (int p = 0; p < kNumPads; ++p)
