@@ -69,6 +69,10 @@ inline v4f splat(float x)
 {
     return v4f{x, x, x, x};
 }
+inline v4i splat4i(int32_t x)
+{
+    return v4i{x, x, x, x};
+}
 // hi when x > hi, else x (also for NaN); lo when x < lo, else x.
 inline v4f clampAbove(v4f x, v4f hi)
 {
@@ -146,8 +150,8 @@ enum PadState : uint8_t
 struct Run
 {
     FloatLanes x[kMaxRun];                // each pad's stereo sample, in the filter lanes
-    float v[kNumPads][kMaxRun];           // the smoothed volume
-    uint8_t state[kNumPads][kMaxRun];     // PadState
+    alignas(16) float v[kMaxRun][kNumPads];       // the smoothed volume
+    alignas(16) uint8_t state[kMaxRun][kNumPads]; // PadState
     double songPos[kMaxRun][kNumPads];    // each pad's song position, for its LFO
     float acc[16][kMaxRun];               // the outputs
     float gainBefore[kMaxRun];            // dynamics gain before the key pad's frame
@@ -319,7 +323,7 @@ bool voicePhase(MorvaDSP& e, Run& run, int p, int32_t from, int32_t to)
                 voice::lfoStep(e, p, run.songPos[k][p]);
         for (int32_t k = from; k < to; ++k)
         {
-            run.state[p][k] = kPadSkip;
+            run.state[k][p] = kPadSkip;
             run.x[k].f[2 * p] = run.x[k].f[2 * p + 1] = 0.f;
         }
         run.filterRun.i[2 * p] = run.filterRun.i[2 * p + 1] = 0;
@@ -334,7 +338,7 @@ bool voicePhase(MorvaDSP& e, Run& run, int p, int32_t from, int32_t to)
     LfoRecord lfo = e.padLfo[p];
     voice::VoiceRegs voice;
     voice.load(e, p);
-    float* lfoOut = run.v[p];
+    float lfoOut[kMaxRun];
     bool anyVoice = false;
 
     if (lfoOn && (lfo.delay > 0.f || lfo.rise > 0.f))
@@ -350,7 +354,7 @@ bool voicePhase(MorvaDSP& e, Run& run, int p, int32_t from, int32_t to)
             const bool sounding = on || voice.tailOn();
             float l = 0.f, r = 0.f;
             if (sounding) voice.step(on, l, r);
-            run.state[p][k] = sounding ? (uint8_t)kPadVoice : idleState;
+            run.state[k][p] = sounding ? (uint8_t)kPadVoice : idleState;
             anyVoice |= sounding;
             run.x[k].f[2 * p] = l;
             run.x[k].f[2 * p + 1] = r;
@@ -378,7 +382,7 @@ bool voicePhase(MorvaDSP& e, Run& run, int p, int32_t from, int32_t to)
             {
                 const int32_t m = voice.stepPlain(rates + k, to - k, vl + k, vr + k);
                 for (int32_t j = k; j < k + m; ++j)
-                    run.state[p][j] = kPadVoice;
+                    run.state[j][p] = kPadVoice;
                 anyVoice = true;
                 k += m;
                 continue;
@@ -388,7 +392,7 @@ bool voicePhase(MorvaDSP& e, Run& run, int p, int32_t from, int32_t to)
             const bool sounding = on || voice.tailOn();
             vl[k] = vr[k] = 0.f;
             if (sounding) voice.step(on, vl[k], vr[k]);
-            run.state[p][k] = sounding ? (uint8_t)kPadVoice : idleState;
+            run.state[k][p] = sounding ? (uint8_t)kPadVoice : idleState;
             anyVoice |= sounding;
             ++k;
         }
@@ -399,6 +403,8 @@ bool voicePhase(MorvaDSP& e, Run& run, int p, int32_t from, int32_t to)
         }
     }
 
+    for (int32_t k = from; k < to; ++k)
+        run.v[k][p] = lfoOut[k];
     voice.store(e, p);
     if (lfoOn)
     {
@@ -451,7 +457,7 @@ struct LevelAndPan
 
     void frame(Run& run, int32_t k, const float* cosTable)
     {
-        const float out = run.v[p][k]; // the LFO output, from stage 1a
+        const float out = run.v[k][p]; // the LFO output, from stage 1a
         float target = gainCubed;
         if (levelAmount != 0.5f)
         {
@@ -460,8 +466,8 @@ struct LevelAndPan
             if (target > 2.f) target = 2.f;
         }
         vol = smooth(vol, target, 0.995f);
-        run.v[p][k] = vol;
-        if (run.state[p][k] == kPadVoice)
+        run.v[k][p] = vol;
+        if (run.state[k][p] == kPadVoice)
         {
             // Pan: left gain 1 + cos(pi pan), right gain 1 - cos(pi pan).
             float panTarget = pan0 + panLane;
@@ -484,31 +490,158 @@ struct LevelAndPan
     }
 };
 
-// Stage 1b for up to four pads together (their smoothing chains
-// interleaved), over frames [from, to).
-template <int N>
-void levelAndPanGroup(MorvaDSP& e, Run& run, const int* pads, const float* const* gains,
-                      int32_t from, int32_t to)
+// Stage 1b for the given pads over frames [from, to), one at a time.
+void levelAndPanEach(MorvaDSP& e, Run& run, const int* pads, const float* const* gains, int count,
+                     int32_t from, int32_t to)
 {
-    LevelAndPan g[N];
-    for (int j = 0; j < N; ++j)
-        g[j].load(e, pads[j], gains[j]);
-    const float* cosTable = e.cosTable;
-    for (int32_t k = from; k < to; ++k)
-        for (int j = 0; j < N; ++j)
-            g[j].frame(run, k, cosTable);
-    for (int j = 0; j < N; ++j)
-        g[j].store(e);
+    for (int j = 0; j < count; ++j)
+    {
+        LevelAndPan g;
+        g.load(e, pads[j], gains[j]);
+        for (int32_t k = from; k < to; ++k)
+            g.frame(run, k, e.cosTable);
+        g.store(e);
+    }
 }
 
-void levelAndPan(MorvaDSP& e, Run& run, const int* pads, const float* const* gains, int count,
-                 int32_t from, int32_t to)
+#if defined(__SSE2__)
+
+inline v4f vabs(v4f x)
 {
-    for (; count >= 4; count -= 4, pads += 4, gains += 4)
-        levelAndPanGroup<4>(e, run, pads, gains, from, to);
-    if (count == 3) levelAndPanGroup<3>(e, run, pads, gains, from, to);
-    if (count == 2) levelAndPanGroup<2>(e, run, pads, gains, from, to);
-    if (count == 1) levelAndPanGroup<1>(e, run, pads, gains, from, to);
+    return (v4f)((v4i)x & splat4i(0x7fffffff));
+}
+
+// smooth() lane by lane.
+inline v4f smooth4(v4f v, v4f target, float keep)
+{
+    v4f n = splat(keep) * v + splat(1.f - keep) * target;
+    n = select(vabs(n - target) < splat(0.00001f), target, n);
+    return select(v == target, v, n);
+}
+
+// clamp01() lane by lane (NaN gives 0).
+inline v4f clamp01x4(v4f a)
+{
+    return select(a > splat(1.f), splat(1.f), select(a >= splat(0.f), a, splat(0.f)));
+}
+
+// Stage 1b for pads 4j .. 4j + 3, lane by lane the operations of
+// LevelAndPan::frame: take marks the pads that take part; before and
+// after mark the ducked pads that use the gain before or after the key
+// pad's frame.
+void levelAndPanGroup(MorvaDSP& e, Run& run, int j, const bool* take, const bool* before,
+                      const bool* after, int32_t from, int32_t to)
+{
+    const int p0 = 4 * j;
+    v4f gainCubed, levelShift, panShift, pan0, panBase, vol, pan;
+    v4i levelOn, panOn, use, useBefore, useAfter;
+    bool anyDucked = false;
+    for (int i = 0; i < 4; ++i)
+    {
+        const int p = p0 + i;
+        const LfoRecord& lfo = e.padLfo[p];
+        gainCubed[i] = e.volCubed[p];
+        levelOn[i] = lfo.toLevel != 0.5f ? -1 : 0;
+        levelShift[i] = cube(lfo.toLevel - 0.5f);
+        panOn[i] = lfo.toPan != 0.5f ? -1 : 0;
+        panShift[i] = cube(2.f * (lfo.toPan - 0.5f));
+        pan0[i] = e.padPan[p];
+        panBase[i] = e.padPan[p] + e.lane5Pan[p];
+        vol[i] = e.volSmoothed[p];
+        pan[i] = e.panSmoothed[p];
+        use[i] = take[i] ? -1 : 0;
+        useBefore[i] = before[i] ? -1 : 0;
+        useAfter[i] = after[i] ? -1 : 0;
+        anyDucked |= before[i] || after[i];
+    }
+    const float* cosTable = e.cosTable;
+    const v4f half = splat(0.5f);
+    for (int32_t k = from; k < to; ++k)
+    {
+        // Level: the pad's gain, moved by the LFO's level routing.
+        const v4f out = *(const v4f*)&run.v[k][p0]; // the LFO outputs, from stage 1a
+        v4f moved = gainCubed * ((out - half) * splat(2.f) * levelShift * splat(8.f) + splat(1.f));
+        moved = select(moved >= splat(0.f), moved, splat(0.f));
+        moved = select(moved > splat(2.f), splat(2.f), moved);
+        vol = select(use, smooth4(vol, select(levelOn, moved, gainCubed), 0.995f), vol);
+        *(v4f*)&run.v[k][p0] = select(use, vol, out);
+
+        // Pan of the sounding pads (the others settle on "Pan").
+        uint32_t states;
+        std::memcpy(&states, &run.state[k][p0], 4);
+        const v4i st{(int32_t)(states & 0xff), (int32_t)((states >> 8) & 0xff),
+                     (int32_t)((states >> 16) & 0xff), (int32_t)(states >> 24)};
+        const v4i sounding = (st == splat4i(kPadVoice)) & use;
+        v4f target = select(panOn, panBase + panShift * (out - half), panBase);
+        target = select(sounding, clamp01x4(target), pan0);
+        pan = select(use, smooth4(pan, target, 0.98f), pan);
+        const v4i c = (v4i)_mm_cvttps_epi32((__m128)(splat(32767.f) * clamp01x4(pan)));
+        const v4f cosL{cosTable[c[0]], cosTable[c[1]], cosTable[c[2]], cosTable[c[3]]};
+        const v4f cosR{cosTable[32767 - c[0]], cosTable[32767 - c[1]], cosTable[32767 - c[2]],
+                       cosTable[32767 - c[3]]};
+
+        // The pads' samples: lanes (L0, R0, L1, R1) and (L2, R2, L3, R3).
+        v4f& xa = run.x[k].v[2 * j];
+        v4f& xb = run.x[k].v[2 * j + 1];
+        const __m128 a = (__m128)xa, b = (__m128)xb;
+        v4f l = (v4f)_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        v4f r = (v4f)_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        v4f nl = l * (splat(2.f) * cosL);
+        v4f nr = r * (splat(2.f) * cosR);
+        if (anyDucked)
+        {
+            const v4f g = select(useBefore, splat(run.gainBefore[k]),
+                                 select(useAfter, splat(run.gainAfter[k]), splat(1.f)));
+            nl *= g;
+            nr *= g;
+        }
+        l = select(sounding, nl, l);
+        r = select(sounding, nr, r);
+        xa = (v4f)_mm_unpacklo_ps((__m128)l, (__m128)r);
+        xb = (v4f)_mm_unpackhi_ps((__m128)l, (__m128)r);
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        if (!take[i]) continue;
+        e.volSmoothed[p0 + i] = vol[i];
+        e.panSmoothed[p0 + i] = pan[i];
+    }
+}
+
+#endif
+
+// Stage 1b for the pads that have a sample (take), except the key pad.
+void levelAndPan(MorvaDSP& e, Run& run, const bool* take, int key, int32_t from, int32_t to)
+{
+    const bool keyPad = key >= 0 && key < kNumPads;
+#if defined(__SSE2__)
+    for (int j = 0; j < kNumPads / 4; ++j)
+    {
+        bool use[4], before[4], after[4], any = false;
+        for (int i = 0; i < 4; ++i)
+        {
+            const int p = 4 * j + i;
+            use[i] = take[p] && !(keyPad && p == key);
+            const bool ducked = use[i] && key >= 0 && e.padDynamicsOn[p];
+            after[i] = ducked && keyPad && p > key;
+            before[i] = ducked && !after[i];
+            any |= use[i];
+        }
+        if (any) levelAndPanGroup(e, run, j, use, before, after, from, to);
+    }
+#else
+    int pads[kNumPads];
+    const float* gains[kNumPads];
+    int count = 0;
+    for (int p = 0; p < kNumPads; ++p)
+    {
+        if (!take[p] || (keyPad && p == key)) continue;
+        pads[count] = p;
+        gains[count] = key < 0 ? nullptr : (keyPad && p > key ? run.gainAfter : run.gainBefore);
+        ++count;
+    }
+    levelAndPanEach(e, run, pads, gains, count, from, to);
+#endif
 }
 
 // Two filter ticks with the same input (the arithmetic of
@@ -547,7 +680,7 @@ void keyPadRun(MorvaDSP& e, Run& run, FilterBank& fb, int key)
         if (voicePhase(e, run, key, k, k + 1))
         {
             const float* gain = run.gainBefore;
-            levelAndPan(e, run, &key, &gain, 1, k, k + 1);
+            levelAndPanEach(e, run, &key, &gain, 1, k, k + 1);
         }
         float l = run.x[k].f[2 * key], r = run.x[k].f[2 * key + 1];
         if (run.filterRun.i[2 * key])
@@ -559,10 +692,10 @@ void keyPadRun(MorvaDSP& e, Run& run, FilterBank& fb, int key)
         }
 
         float follower = e.dynFollower;
-        if (run.state[key][k] != kPadSkip)
+        if (run.state[k][key] != kPadSkip)
         {
             float peak = 0.f;
-            if (run.state[key][k] == kPadVoice)
+            if (run.state[k][key] == kPadVoice)
             {
                 const float al = std::fabs(l), ar = std::fabs(r);
                 peak = al > ar ? al : ar;
@@ -683,7 +816,7 @@ void outputRun(MorvaDSP& e, Run& run, int p)
     float* sendR = run.acc[15];
     for (int32_t k = 0; k < n; ++k)
     {
-        const uint8_t st = run.state[p][k];
+        const uint8_t st = run.state[k][p];
         if (st == kPadSkip) continue;
         if (st == kPadIdle)
         {
@@ -692,7 +825,7 @@ void outputRun(MorvaDSP& e, Run& run, int p)
             continue;
         }
         float l = run.x[k].f[2 * p], r = run.x[k].f[2 * p + 1];
-        const float v = run.v[p][k];
+        const float v = run.v[k][p];
         if (s > 0.03124f)
         {
             const float nl = s < 1.f ? s : 1.f;
@@ -752,18 +885,10 @@ void padsRun(MorvaDSP& e, Run& run)
         for (int32_t k = 0; k < run.frames; ++k)
             run.gainBefore[k] = e.dynGain;
 
-    int pads[kNumPads];
-    const float* gains[kNumPads];
-    int count = 0;
+    bool take[kNumPads];
     for (int p = 0; p < kNumPads; ++p)
-    {
-        if (keyPad && p == key) continue;
-        if (!voicePhase(e, run, p, 0, run.frames)) continue;
-        pads[count] = p;
-        gains[count] = key < 0 ? nullptr : (keyPad && p > key ? run.gainAfter : run.gainBefore);
-        ++count;
-    }
-    levelAndPan(e, run, pads, gains, count, 0, run.frames);
+        take[p] = !(keyPad && p == key) && voicePhase(e, run, p, 0, run.frames);
+    levelAndPan(e, run, take, key, 0, run.frames);
     // 6. (Without a key pad the follower does not move.)
     if (!keyPad) e.dynFollower = e.dynFollower < 1e-10f ? 0.f : e.dynFollower;
 

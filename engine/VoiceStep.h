@@ -15,6 +15,9 @@
 #include "MorvaDSP.h"
 #include "TextFormat.h"
 #include "VoiceMath.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace morva::voice
 {
@@ -134,7 +137,38 @@ inline void lfoRunUntimed(LfoRecord& l, const float* sinTable, const float* cosT
     const double origin = (double)l.phaseOrigin;
     const float cyclesPerBeat = l.cyclesPerBeat, offset = l.phaseOffset;
     float phase = 0.f;
-    for (int k = 0; k < n; ++k)
+    int k = 0;
+#if defined(__SSE2__)
+    // Four frames at a time while the cycle counts are positive and below
+    // 2^31 (their floor is the truncation) and no phase passes 1.
+    {
+        const __m128d o = _mm_set1_pd(origin);
+        const __m128 cpb = _mm_set1_ps(cyclesPerBeat), off = _mm_set1_ps(offset);
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.f);
+        const __m128 top = _mm_set1_ps(2147483648.f);
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        for (; k + 4 <= n; k += 4)
+        {
+            const __m128d a = _mm_set_pd(songPos[(k + 1) * stride], songPos[k * stride]);
+            const __m128d b = _mm_set_pd(songPos[(k + 3) * stride], songPos[(k + 2) * stride]);
+            const __m128 x = _mm_and_ps(
+                _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(a, o)), _mm_cvtpd_ps(_mm_sub_pd(b, o))),
+                magnitude);
+            const __m128 cycles = _mm_mul_ps(x, cpb);
+            if (_mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(cycles, zero), _mm_cmplt_ps(cycles, top))) !=
+                15)
+                break;
+            const __m128 ph = _mm_sub_ps(cycles, _mm_cvtepi32_ps(_mm_cvttps_epi32(cycles)));
+            __m128 v = _mm_add_ps(ph, off);
+            const __m128 below = _mm_cmplt_ps(v, zero);
+            v = _mm_or_ps(_mm_and_ps(below, _mm_add_ps(v, one)), _mm_andnot_ps(below, v));
+            if (_mm_movemask_ps(_mm_cmpgt_ps(v, one))) break;
+            _mm_storeu_ps(h + k, v);
+            phase = _mm_cvtss_f32(_mm_shuffle_ps(ph, ph, _MM_SHUFFLE(3, 3, 3, 3)));
+        }
+    }
+#endif
+    for (; k < n; ++k)
     {
         const float x = std::fabs((float)(songPos[k * stride] - origin));
         const float cycles = x * cyclesPerBeat;
