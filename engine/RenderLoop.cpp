@@ -526,44 +526,61 @@ inline v4f clamp01x4(v4f a)
 }
 
 // Stage 1b for pads 4j .. 4j + 3, lane by lane the operations of
-// LevelAndPan::frame: take marks the pads that take part; before and
-// after mark the ducked pads that use the gain before or after the key
-// pad's frame.
-void levelAndPanGroup(MorvaDSP& e, Run& run, int j, const bool* take, const bool* before,
-                      const bool* after, int32_t from, int32_t to)
+// LevelAndPan::frame. Lanes of pads that take no part compute along and
+// are never written back.
+struct LevelAndPan4
 {
-    const int p0 = 4 * j;
+    int j, p0;
     v4f gainCubed, levelShift, panShift, pan0, panBase, vol, pan;
     v4i levelOn, panOn, use, useBefore, useAfter;
-    bool anyDucked = false;
-    for (int i = 0; i < 4; ++i)
+    bool anyDucked;
+
+    // take: the pads that take part; before and after: the ducked pads
+    // that use the gain before or after the key pad's frame.
+    void load(const MorvaDSP& e, int group, const bool* take, const bool* before,
+              const bool* after)
     {
-        const int p = p0 + i;
-        const LfoRecord& lfo = e.padLfo[p];
-        gainCubed[i] = e.volCubed[p];
-        levelOn[i] = lfo.toLevel != 0.5f ? -1 : 0;
-        levelShift[i] = cube(lfo.toLevel - 0.5f);
-        panOn[i] = lfo.toPan != 0.5f ? -1 : 0;
-        panShift[i] = cube(2.f * (lfo.toPan - 0.5f));
-        pan0[i] = e.padPan[p];
-        panBase[i] = e.padPan[p] + e.lane5Pan[p];
-        vol[i] = e.volSmoothed[p];
-        pan[i] = e.panSmoothed[p];
-        use[i] = take[i] ? -1 : 0;
-        useBefore[i] = before[i] ? -1 : 0;
-        useAfter[i] = after[i] ? -1 : 0;
-        anyDucked |= before[i] || after[i];
+        j = group;
+        p0 = 4 * j;
+        anyDucked = false;
+        for (int i = 0; i < 4; ++i)
+        {
+            const int p = p0 + i;
+            const LfoRecord& lfo = e.padLfo[p];
+            gainCubed[i] = e.volCubed[p];
+            levelOn[i] = lfo.toLevel != 0.5f ? -1 : 0;
+            levelShift[i] = cube(lfo.toLevel - 0.5f);
+            panOn[i] = lfo.toPan != 0.5f ? -1 : 0;
+            panShift[i] = cube(2.f * (lfo.toPan - 0.5f));
+            pan0[i] = e.padPan[p];
+            panBase[i] = e.padPan[p] + e.lane5Pan[p];
+            vol[i] = e.volSmoothed[p];
+            pan[i] = e.panSmoothed[p];
+            use[i] = take[i] ? -1 : 0;
+            useBefore[i] = before[i] ? -1 : 0;
+            useAfter[i] = after[i] ? -1 : 0;
+            anyDucked |= before[i] || after[i];
+        }
     }
-    const float* cosTable = e.cosTable;
-    const v4f half = splat(0.5f);
-    for (int32_t k = from; k < to; ++k)
+    void store(MorvaDSP& e, const bool* take) const
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            if (!take[i]) continue;
+            e.volSmoothed[p0 + i] = vol[i];
+            e.panSmoothed[p0 + i] = pan[i];
+        }
+    }
+
+    void frame(Run& run, int32_t k, const float* cosTable)
     {
         // Level: the pad's gain, moved by the LFO's level routing.
+        const v4f half = splat(0.5f);
         const v4f out = *(const v4f*)&run.v[k][p0]; // the LFO outputs, from stage 1a
         v4f moved = gainCubed * ((out - half) * splat(2.f) * levelShift * splat(8.f) + splat(1.f));
         moved = select(moved >= splat(0.f), moved, splat(0.f));
         moved = select(moved > splat(2.f), splat(2.f), moved);
-        vol = select(use, smooth4(vol, select(levelOn, moved, gainCubed), 0.995f), vol);
+        vol = smooth4(vol, select(levelOn, moved, gainCubed), 0.995f);
         *(v4f*)&run.v[k][p0] = select(use, vol, out);
 
         // Pan of the sounding pads (the others settle on "Pan").
@@ -574,7 +591,7 @@ void levelAndPanGroup(MorvaDSP& e, Run& run, int j, const bool* take, const bool
         const v4i sounding = (st == splat4i(kPadVoice)) & use;
         v4f target = select(panOn, panBase + panShift * (out - half), panBase);
         target = select(sounding, clamp01x4(target), pan0);
-        pan = select(use, smooth4(pan, target, 0.98f), pan);
+        pan = smooth4(pan, target, 0.98f);
         const v4i c = (v4i)_mm_cvttps_epi32((__m128)(splat(32767.f) * clamp01x4(pan)));
         const v4f cosL{cosTable[c[0]], cosTable[c[1]], cosTable[c[2]], cosTable[c[3]]};
         const v4f cosR{cosTable[32767 - c[0]], cosTable[32767 - c[1]], cosTable[32767 - c[2]],
@@ -600,13 +617,7 @@ void levelAndPanGroup(MorvaDSP& e, Run& run, int j, const bool* take, const bool
         xa = (v4f)_mm_unpacklo_ps((__m128)l, (__m128)r);
         xb = (v4f)_mm_unpackhi_ps((__m128)l, (__m128)r);
     }
-    for (int i = 0; i < 4; ++i)
-    {
-        if (!take[i]) continue;
-        e.volSmoothed[p0 + i] = vol[i];
-        e.panSmoothed[p0 + i] = pan[i];
-    }
-}
+};
 
 #endif
 
@@ -615,20 +626,29 @@ void levelAndPan(MorvaDSP& e, Run& run, const bool* take, int key, int32_t from,
 {
     const bool keyPad = key >= 0 && key < kNumPads;
 #if defined(__SSE2__)
+    // The groups side by side, frame by frame: their smoothing chains overlap.
+    LevelAndPan4 groups[kNumPads / 4];
+    bool use[kNumPads];
+    int count = 0;
     for (int j = 0; j < kNumPads / 4; ++j)
     {
-        bool use[4], before[4], after[4], any = false;
+        bool before[4], after[4], any = false;
         for (int i = 0; i < 4; ++i)
         {
             const int p = 4 * j + i;
-            use[i] = take[p] && !(keyPad && p == key);
-            const bool ducked = use[i] && key >= 0 && e.padDynamicsOn[p];
+            use[p] = take[p] && !(keyPad && p == key);
+            const bool ducked = use[p] && key >= 0 && e.padDynamicsOn[p];
             after[i] = ducked && keyPad && p > key;
             before[i] = ducked && !after[i];
-            any |= use[i];
+            any |= use[p];
         }
-        if (any) levelAndPanGroup(e, run, j, use, before, after, from, to);
+        if (any) groups[count++].load(e, j, use + 4 * j, before, after);
     }
+    for (int32_t k = from; k < to; ++k)
+        for (int g = 0; g < count; ++g)
+            groups[g].frame(run, k, e.cosTable);
+    for (int g = 0; g < count; ++g)
+        groups[g].store(e, use + 4 * groups[g].j);
 #else
     int pads[kNumPads];
     const float* gains[kNumPads];
