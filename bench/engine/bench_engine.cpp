@@ -76,7 +76,12 @@ struct EngineRig
     VstEvents* events = nullptr;
     long frame = 0;
 
-    EngineRig() : out(16, std::vector<float>(kFrames))
+    // sequenced: the pads play their patterns (a hit on every beat, with
+    // swing) in place of the MIDI notes.
+    bool sequenced;
+
+    explicit EngineRig(bool sequencedKit = false)
+        : out(16, std::vector<float>(kFrames)), sequenced(sequencedKit)
     {
         hostTime = VstTimeInfo{};
         hostTime.sampleRate = kRate;
@@ -114,6 +119,26 @@ struct EngineRig
             e.outputPair[p] = (p % 8) * 2;
         }
         e.setParameter(kParamFilterTypeAll, 0.34f); // low-pass on every pad
+        if (sequenced)
+        {
+            static const float lanes[kNumLanes] = {0.f, 0.f, 0.5f, 0.5f, 0.f, 0.5f, 1.f, 0.5f, 0.f};
+            for (int p = 0; p < kVoices; ++p)
+            {
+                PatternRecord& r = e.currentPattern(p);
+                for (int st = 0; st < kNumSteps; ++st)
+                {
+                    for (int l = 0; l < kNumLanes; ++l)
+                        r.lanes[l][st] = lanes[l];
+                    r.lanes[kLaneLevel][st] = st % 4 == p % 4 ? 0.8f : 0.f;
+                    r.stepTypes[st] = 0;
+                    r.stepEnables[st] = 1;
+                }
+                r.startStep = 0;
+                r.length = 16;
+                e.updatePatternFlags(p);
+            }
+            e.setParameter(kParamShuffle, 0.3f);
+        }
 
         std::memset(notes, 0, sizeof notes);
         eventBlock.assign(sizeof(VstEvents) + kVoices * sizeof(VstEvent*), 0);
@@ -136,7 +161,7 @@ struct EngineRig
     {
         // Every pad is hit on each beat that falls inside this block.
         const long beat = ((frame + kBeatFrames - 1) / kBeatFrames) * kBeatFrames;
-        if (beat < frame + kFrames)
+        if (!sequenced && beat < frame + kFrames)
         {
             for (auto& n : notes)
                 n.deltaFrames = (VstInt32)(beat - frame);
@@ -167,6 +192,21 @@ void BM_EngineProcessReplacing(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kVoices * kFrames);
 }
 BENCHMARK(BM_EngineProcessReplacing);
+
+// The same kit played by its patterns: the sequencer's per-sample work for
+// 16 pads with steps.
+void BM_EngineSequenced(benchmark::State& state)
+{
+    EngineRig rig(true);
+    for (auto _ : state)
+    {
+        rig.block();
+        benchmark::DoNotOptimize(rig.out[0].data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kVoices * kFrames);
+}
+BENCHMARK(BM_EngineSequenced);
 
 // The reference: what 16 pitched stereo voices with a filter cost when
 // written in the most direct way.
@@ -263,7 +303,7 @@ public:
 
 // A fixed number of blocks of each, for instruction counts under callgrind
 // (bench/engine/callgrind.sh reads these two functions' inclusive costs).
-[[gnu::noinline]] void morvaCountEngineBlocks(EngineRig& rig, int blocks)
+[[gnu::noipa]] void morvaCountEngineBlocks(EngineRig& rig, int blocks)
 {
     for (int b = 0; b < blocks; ++b)
     {
@@ -273,7 +313,17 @@ public:
     }
 }
 
-[[gnu::noinline]] void morvaCountReferenceBlocks(std::vector<RefVoice>& voices,
+[[gnu::noipa]] void morvaCountSequencedBlocks(EngineRig& rig, int blocks)
+{
+    for (int b = 0; b < blocks; ++b)
+    {
+        rig.block();
+        benchmark::DoNotOptimize(rig.out[0].data());
+        benchmark::ClobberMemory();
+    }
+}
+
+[[gnu::noipa]] void morvaCountReferenceBlocks(std::vector<RefVoice>& voices,
                                                 std::vector<float>& outL,
                                                 std::vector<float>& outR, int blocks)
 {
@@ -294,6 +344,8 @@ int main(int argc, char** argv)
         const int blocks = std::atoi(argv[1] + 9);
         EngineRig engine;
         morvaCountEngineBlocks(engine, blocks);
+        EngineRig patterns(true);
+        morvaCountSequencedBlocks(patterns, blocks);
         std::vector<std::vector<float>> samples;
         std::vector<RefVoice> voices(kVoices);
         setUpReference(samples, voices);
@@ -309,8 +361,12 @@ int main(int argc, char** argv)
     const auto& m = reporter.nsPerVoiceFrame;
     auto engine = m.find("BM_EngineProcessReplacing");
     auto reference = m.find("BM_ReferenceLoop");
+    auto sequenced = m.find("BM_EngineSequenced");
     if (engine != m.end())
         std::printf("engine:    %.2f ns per voice-frame (goal: at most 12)\n", engine->second);
+    if (sequenced != m.end())
+        std::printf("sequenced: %.2f ns per voice-frame (the kit played by its patterns)\n",
+                    sequenced->second);
     if (reference != m.end())
         std::printf("reference: %.2f ns per voice-frame\n", reference->second);
     if (engine != m.end() && reference != m.end() && reference->second > 0)
