@@ -108,8 +108,19 @@ public:
     // The tick of a sample at which nothing happens but the positions (no
     // new sixteenth, no step change, no step lock): does what sequencerTick
     // does except the LFO updates and gives each pad's song position; at
-    // any other sample it changes nothing and returns false.
-    bool sequencerTickQuiet(double* songPositions);
+    // any other sample it changes nothing and returns false. The cache
+    // carries what stays the same from sample to sample while nothing but
+    // the song position moves (by beatsPerSample each time): clear it
+    // (valid false) whenever anything else may have changed.
+    struct QuietTickCache
+    {
+        bool valid = false;
+        int32_t globalLeft = 0; // samples the global sixteenth surely stays
+        int32_t padLeft[morva::kNumPads];   // samples the pad's step surely stays
+        double padOffset[morva::kNumPads];  // its swing offset meanwhile
+        int32_t padStep[morva::kNumPads];   // and its sixteenth count
+    };
+    bool sequencerTickQuiet(double* songPositions, QuietTickCache& cache);
 
     // ---- voices and sample playback
     void startVoice(int32_t pad, int32_t velocity);

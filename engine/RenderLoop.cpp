@@ -165,12 +165,18 @@ struct Run
 
 // ------------------------------------------------------------ frame work
 
-inline void cycleWrap(MorvaDSP& e)
+// The host's cycle: the song position wraps back at the cycle end. Returns
+// whether it did.
+inline bool cycleWrap(MorvaDSP& e)
 {
     const VstTimeInfo* ti = e.timeInfo;
     if (ti && (ti->flags & kVstTransportCycleActive) && ti->cycleEndPos > ti->ppqPos &&
         ti->ppqPos >= 0 && ti->cycleStartPos >= 0 && e.songPosition >= ti->cycleEndPos)
+    {
         e.songPosition = ti->cycleStartPos + (e.songPosition - std::floor(e.songPosition));
+        return true;
+    }
+    return false;
 }
 
 // Metronome click (started by the sequencer on each quarter).
@@ -268,16 +274,18 @@ int32_t nextNoteFrame(const MorvaDSP& e)
 // Steps 1 to 4 of a frame at which nothing happens beyond the steady
 // advance (see the top of the file). Returns false, having changed nothing,
 // for any other frame. songPos receives each pad's song position.
-bool quietFrame(MorvaDSP& e, int32_t nextNote, double* songPos, float& clickOut)
+bool quietFrame(MorvaDSP& e, int32_t nextNote, MorvaDSP::QuietTickCache& tick, double* songPos,
+                float& clickOut)
 {
     if (e.controlCounter + 1 > 64) return false;
     if (e.blockFrame >= nextNote) return false;
     if (e.hostPlaying)
     {
         if (e.repeatPeriod > 0 && e.repeatCounterFirst + 1 >= e.repeatPeriod) return false;
-        if (!e.sequencerTickQuiet(songPos)) return false;
+        if (!e.sequencerTickQuiet(songPos, tick)) return false;
         e.songPosition += e.beatsPerSample;
-        cycleWrap(e);
+        if (cycleWrap(e)) tick.valid = false; // the song position jumped
+
         if (e.repeatPeriod > 0)
         {
             ++e.repeatCounterFirst;
@@ -936,12 +944,14 @@ void MorvaDSP::renderBlock(float** outputs, int32_t frames)
 
         // The run's first frame, in full unless it is quiet.
         float clk = 0.f;
-        if (quietFrame(*this, nextNoteFrame(*this), run.songPos[0], clk))
+        MorvaDSP::QuietTickCache tick;
+        if (quietFrame(*this, nextNoteFrame(*this), tick, run.songPos[0], clk))
             run.lfoFrom = 0;
         else
         {
             fullFrame(*this, clk);
             run.lfoFrom = 1; // the tick has stepped every LFO (or the transport stands)
+            tick.valid = false; // and anything may have changed
         }
         run.acc[0][0] += clk;
         run.acc[1][0] += clk;
@@ -954,7 +964,7 @@ void MorvaDSP::renderBlock(float** outputs, int32_t frames)
             while (n < room)
             {
                 clk = 0.f;
-                if (!quietFrame(*this, nextNote, run.songPos[n], clk)) break;
+                if (!quietFrame(*this, nextNote, tick, run.songPos[n], clk)) break;
                 run.acc[0][n] += clk;
                 run.acc[1][n] += clk;
                 ++n;

@@ -1,6 +1,7 @@
 // The sequencer: the global sixteenth with swing and groove, every pad's own
 // position (timing offset, micro-timing, pending step offset), step changes,
 // pattern chains and queued pattern changes.
+#include <cmath>
 #include <cstdlib>
 
 #include "MorvaDSP.h"
@@ -129,11 +130,26 @@ namespace
 // position in songPos (time offset, then swing or micro-timing; held: the
 // repeater's step lock, no swing). songPos becomes the pad's song position;
 // the result is its sixteenth count after the step offset.
-inline int32_t ownStepPosition(MorvaDSP& e, int32_t p, bool held, double& songPos)
+// What ownStepPosition worked with: the pad's count u (sixteenths after the
+// time offset) and its whole s, and the count y after the swing or
+// micro-timing offset and its whole fy.
+struct StepParts
+{
+    double u, y, offset;
+    int32_t s, fy;
+};
+
+inline int32_t ownStepPosition(MorvaDSP& e, int32_t p, bool held, double& songPos,
+                               StepParts* parts = nullptr)
 {
     songPos -= e.padTimingOffset[p];
     const int32_t s = voice::floorByRounding(songPos * 4.0);
     const double sw = held ? 0.0 : e.swingOffset(s);
+    if (parts)
+    {
+        parts->u = songPos * 4.0;
+        parts->s = s;
+    }
 
     double micro = 0.0;
     if (e.padMicroTiming[p])
@@ -170,9 +186,28 @@ inline int32_t ownStepPosition(MorvaDSP& e, int32_t p, bool held, double& songPo
         offset = sw;
     songPos -= offset;
 
-    int32_t pos = voice::floorByRounding(songPos * 4.0) - e.padStepOffset[p];
+    const int32_t fy = voice::floorByRounding(songPos * 4.0);
+    if (parts)
+    {
+        parts->y = songPos * 4.0;
+        parts->fy = fy;
+        parts->offset = offset;
+    }
+    int32_t pos = fy - e.padStepOffset[p];
     if (pos < 0) pos += 16;
     return pos;
+}
+
+// Samples after this one for which the whole of a count c (v now) that
+// grows by rise per sample surely stays v: the count stays below v + 1 by a
+// margin far beyond the rounding of the song position's sums. 0 when unsure.
+inline int32_t samplesBelowNext(double c, int32_t v, double rise)
+{
+    const double margin = 1e-9 + std::fabs(c) * 1e-12;
+    const double room = ((double)v + 1.0) - c - margin;
+    if (!(rise > 0.0 && rise < 1.0) || !(room > 0.0)) return 0;
+    const double n = room / (rise * (1.0 + 1e-9));
+    return n < 1e6 ? (int32_t)n : 1000000;
 }
 
 // The global sixteenth under the song position, after swing.
@@ -289,22 +324,75 @@ void MorvaDSP::sequencerTick()
     stoppedReset = 0;
 }
 
-bool MorvaDSP::sequencerTickQuiet(double* songPositions)
+bool MorvaDSP::sequencerTickQuiet(double* songPositions, QuietTickCache& cache)
 {
     // The step lock and a new sixteenth have work beyond the positions.
     if (repeatStepLock) return false;
-    const int32_t q = globalSixteenth(*this);
-    if (q != quarterStepLast) return false;
+    const double sp = songPosition;
+    const double rise = 4.0 * beatsPerSample; // sixteenths per sample
+    const bool fresh = !cache.valid;
 
+    // The global sixteenth: both wholes in globalSixteenth stay put for the
+    // samples the cache counts.
+    if (fresh || cache.globalLeft <= 0)
+    {
+        const int32_t s = voice::floorByRounding(sp * 4.0);
+        const double y = (sp - swingOffset(s)) * 4.0;
+        const int32_t q = voice::floorByRounding(y);
+        if (q != quarterStepLast) return false;
+        const int32_t a = samplesBelowNext(sp * 4.0, s, rise), b = samplesBelowNext(y, q, rise);
+        cache.globalLeft = a < b ? a : b;
+    }
+    else
+        --cache.globalLeft;
+    const int32_t q = quarterStepLast;
+
+    // Pads without steps are at q, whose test against their last step stays
+    // the same while q does.
+    if (fresh)
+    {
+        bool quiet = true;
+        for (int p = 0; p < kNumPads; ++p)
+        {
+            cache.padLeft[p] = 0;
+            if (!padHasSteps[p]) quiet = quiet && !stepChanges(q, padLastStep[p]);
+        }
+        if (!quiet) return false;
+    }
+
+    // Pads with steps: evaluated in full, or, while their wholes surely
+    // stay put, only their song position from the offset they had.
     int32_t stepPos[kNumPads];
     for (int p = 0; p < kNumPads; ++p)
     {
-        double sp = songPosition;
-        const int32_t pos = padHasSteps[p] ? ownStepPosition(*this, p, false, sp) : q;
-        if (stepChanges(pos, padLastStep[p])) return false;
-        songPositions[p] = sp;
-        stepPos[p] = pos;
+        double psp = sp;
+        if (!padHasSteps[p])
+            stepPos[p] = q;
+        else if (cache.padLeft[p] > 0)
+        {
+            --cache.padLeft[p];
+            psp -= padTimingOffset[p];
+            psp -= cache.padOffset[p];
+            stepPos[p] = cache.padStep[p];
+        }
+        else
+        {
+            StepParts parts;
+            const int32_t pos = ownStepPosition(*this, p, false, psp, &parts);
+            if (stepChanges(pos, padLastStep[p])) return false;
+            stepPos[p] = pos;
+            if (!padMicroTiming[p])
+            {
+                const int32_t a = samplesBelowNext(parts.u, parts.s, rise);
+                const int32_t b = samplesBelowNext(parts.y, parts.fy, rise);
+                cache.padLeft[p] = a < b ? a : b;
+                cache.padOffset[p] = parts.offset;
+                cache.padStep[p] = pos;
+            }
+        }
+        songPositions[p] = psp;
     }
+    cache.valid = true;
 
     for (int p = 0; p < kNumPads; ++p)
     {

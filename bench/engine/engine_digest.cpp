@@ -106,6 +106,7 @@ struct Scene
     double tempo = 120.0;
     bool playing = true;
     long frame = 0;
+    double cycleStart = 0.0, cycleEnd = 0.0; // an active host cycle when end > start
 
     Scene()
     {
@@ -170,8 +171,11 @@ struct Scene
         hostTime.tempo = tempo;
         hostTime.ppqPos = ppq;
         hostTime.samplePos = (double)frame;
-        hostTime.flags = (hostTime.flags & ~kVstTransportPlaying) |
-                         (playing ? kVstTransportPlaying : 0);
+        hostTime.flags = (hostTime.flags & ~(kVstTransportPlaying | kVstTransportCycleActive)) |
+                         (playing ? kVstTransportPlaying : 0) |
+                         (cycleEnd > cycleStart ? kVstTransportCycleActive : 0);
+        hostTime.cycleStartPos = cycleStart;
+        hostTime.cycleEndPos = cycleEnd;
         std::vector<std::vector<float>> out(16, std::vector<float>((size_t)frames, 0.f));
         float* ptrs[16];
         for (int c = 0; c < 16; ++c)
@@ -191,6 +195,9 @@ struct Scene
         pending.clear();
         frame += frames;
         if (playing) ppq += (double)frames * tempo / 60.0 / 44100.0;
+        // The host jumps back a little after the cycle end (the engine wraps
+        // inside the block that passes the end).
+        if (cycleEnd > cycleStart && ppq >= cycleEnd + 0.05) ppq = cycleStart + (ppq - cycleEnd);
     }
 };
 
@@ -253,7 +260,7 @@ void sceneBench(Scene& s)
 // A sequenced kit: one-shot and loop pads, every step type, lanes, groove,
 // micro-timing, time offsets, filter and modulation modes, LFO shapes,
 // sends, dynamics, choke groups, the metronome and odd block sizes.
-void sceneSequence(Scene& s, int groove, float shuffle, bool linear, int key)
+void sceneSequence(Scene& s, int groove, float shuffle, bool linear, int key, bool micro = true)
 {
     TessiberEdit& e = s.e();
     e.linearEnvelopes = linear;
@@ -284,7 +291,7 @@ void sceneSequence(Scene& s, int groove, float shuffle, bool linear, int key)
             r.lanes[kLanePan][st] = 0.5f + 0.03f * (float)((st % 7) - 3);
             r.lanes[kLaneGate][st] = st == 6 ? 0.01f : 0.4f + 0.04f * st;
             r.lanes[kLaneSend][st] = p == 5 ? 0.1f * (st % 8) : 0.f;
-            if (p == 4) r.lanes[kLaneMicroTiming][st] = st % 3 == 0 ? 0.1f : (st % 3 == 1 ? 0.9f : 0.5f);
+            if (p == 4 && micro) r.lanes[kLaneMicroTiming][st] = st % 3 == 0 ? 0.1f : (st % 3 == 1 ? 0.9f : 0.5f);
         }
         if (p == 7) r.stepEnables[5] = 0;
         if (p == 8)
@@ -448,6 +455,12 @@ const std::vector<Entry>& scenes()
         {"sequence-no-key", [](Scene& s) { sceneSequence(s, 7, 0.5f, false, -1); }},
         {"sequence-key-no-sample", [](Scene& s) { sceneSequence(s, 8, 0.5f, false, 13); }},
         {"sequence-key-out-of-range", [](Scene& s) { sceneSequence(s, 12, 0.5f, false, 20); }},
+        {"sequence-cycle",
+         [](Scene& s) {
+             s.cycleStart = 1.0;
+             s.cycleEnd = 2.6137;
+             sceneSequence(s, 0, 0.4f, false, 3, false);
+         }},
         {"repeater-sixteenth", [](Scene& s) { sceneRepeater(s, 4); }},
         {"repeater-fine", [](Scene& s) { sceneRepeater(s, 6); }},
         {"stopped", sceneStopped},
