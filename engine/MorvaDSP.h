@@ -209,4 +209,9 @@ public:
 private:
     bool reallocPair(StereoBufferPair& pair, int32_t frames);
     void freePair(StereoBufferPair& pair);
+
+    // The render loop's working memory for one run of frames (RenderLoop.cpp),
+    // kept with the engine rather than on the calling thread's stack.
+    static constexpr size_t kRenderScratchBytes = 40960;
+    alignas(16) unsigned char renderScratch[kRenderScratchBytes];
 };

@@ -21,6 +21,7 @@
 // then stored into every output once.
 #include <cmath>
 #include <cstring>
+#include <new>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -34,7 +35,7 @@ using namespace morva;
 namespace
 {
 
-constexpr int32_t kMaxRun = 32; // frames per run
+constexpr int32_t kMaxRun = 65; // frames per run: from one control tick to the next
 
 inline float cube(float x)
 {
@@ -935,7 +936,8 @@ void MorvaDSP::renderBlock(float** outputs, int32_t frames)
     for (int c = 0; c < 16; ++c)
         out[c] = outputs ? outputs[c] : nullptr;
 
-    Run run;
+    static_assert(sizeof(Run) <= kRenderScratchBytes && alignof(Run) <= 16);
+    Run& run = *new (renderScratch) Run; // a plain record: nothing to construct or destroy
     int32_t done = 0;
     while (done < frames)
     {

@@ -121,7 +121,7 @@ inline void lfoRunUntimed(LfoRecord& l, const float* sinTable, const float* cosT
                           const double* songPos, int stride, int n, float baseRate,
                           float voiceRate, float* out, float* rates)
 {
-    constexpr int kChunk = 64;
+    constexpr int kChunk = 80;
     while (n > kChunk)
     {
         lfoRunUntimed(l, sinTable, cosTable, songPos, stride, kChunk, baseRate, voiceRate, out,
@@ -448,14 +448,15 @@ struct VoiceRegs
     bool plain() const { return voiceOn() && !loop && !reverse && crossfade <= 0 && fadeIn <= 0; }
 
     // Steps of a plain voice at rates[0], rates[1], ... for up to count
-    // frames (at most 64), into outL and outR; stops after the frame at
+    // frames (at most 80), into outL and outR; stops after the frame at
     // which the voice ends. Returns the frames done. The same as step.
     int32_t stepPlain(const float* rates, int32_t count, float* outL, float* outR)
     {
-        double x[64];
-        bool direct[64];
-        float g[64];
-        if (count > 64) count = 64;
+        constexpr int32_t kChunk = 80;
+        double x[kChunk];
+        bool direct[kChunk];
+        float g[kChunk];
+        if (count > kChunk) count = kChunk;
         int32_t m = 0;
         while (m < count && voiceOn())
         {
