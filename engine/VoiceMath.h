@@ -117,7 +117,8 @@ inline void readInterpolated(const StereoBufferPair& b, int32_t n, bool loop, do
 }
 
 // One-shot reads of m frames at positions x (frames where direct[k] is set
-// play at rate 1 and read the frame at trunc(x) as it is): the samples of
+// play at rate 1 and read the frame at trunc(x) as it is; direct may be
+// null when none is): the samples of
 // readInterpolated, or of the direct read, into l and r. Four frames at a
 // time when all four lie inside the sample: their weights and sums lane by
 // lane, the same operations in the same order.
@@ -134,12 +135,12 @@ inline void readOneShotFrames(const float* left, const float* right, int32_t cap
     {
         for (; k + 4 <= m; k += 4)
         {
-            if (direct[k] || direct[k + 1] || direct[k + 2] || direct[k + 3] || !inside(x[k]) ||
-                !inside(x[k + 1]) || !inside(x[k + 2]) || !inside(x[k + 3]))
+            if ((direct && (direct[k] || direct[k + 1] || direct[k + 2] || direct[k + 3])) ||
+                !inside(x[k]) || !inside(x[k + 1]) || !inside(x[k + 2]) || !inside(x[k + 3]))
             {
                 for (int32_t j = k; j < k + 4; ++j)
                 {
-                    if (direct[j])
+                    if (direct && direct[j])
                     {
                         const int32_t i = truncToIndex(x[j]);
                         const bool in = i >= 0 && i < n;
@@ -183,7 +184,7 @@ inline void readOneShotFrames(const float* left, const float* right, int32_t cap
 #endif
     for (; k < m; ++k)
     {
-        if (direct[k])
+        if (direct && direct[k])
         {
             const int32_t i = truncToIndex(x[k]);
             const bool in = i >= 0 && i < n && left;

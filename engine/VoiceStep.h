@@ -365,6 +365,67 @@ struct Envelope
         level = l;
         return l;
     }
+
+    // Up to count samples in one go, stage by stage: g[k] := the level of
+    // sample k times velocity. Stops after the sample at which the envelope
+    // ends (ended). Returns the samples done. The same as step.
+    int32_t run(int32_t count, float velocity, float* g, bool& ended)
+    {
+        int32_t m = 0;
+        ended = false;
+        while (m < count && !ended)
+        {
+            if (attackLeft > 0)
+            {
+                g[m++] = step(ended) * velocity;
+                continue;
+            }
+            if (decayLeft > 0)
+            {
+                const int32_t j = count - m < decayLeft ? count - m : decayLeft;
+                const float sus = sustain;
+                if (linear)
+                    for (int32_t i = 0; i < j; ++i)
+                    {
+                        decayLevel += decaySlope;
+                        g[m + i] = decayLevel * velocity;
+                    }
+                else
+                {
+                    double prod = decayProduct;
+                    float lv = decayLevel;
+                    for (int32_t i = 0; i < j; ++i)
+                    {
+                        prod = prod * decayMultiplier;
+                        lv = (float)(sus + (prod - decayFloor) * (1.0 - sus) * decayInverse);
+                        g[m + i] = lv * velocity;
+                    }
+                    decayProduct = prod;
+                    decayLevel = lv;
+                }
+                decayLeft -= j;
+                m += j;
+                level = decayLevel;
+                ended = decayLeft == 0 && holdLeft <= 0 && releaseLeft <= 0;
+                continue;
+            }
+            if (holdLeft > 0)
+            {
+                const int32_t j = count - m < holdLeft ? count - m : holdLeft;
+                const float gv = sustain * velocity;
+                for (int32_t i = 0; i < j; ++i)
+                    g[m + i] = gv;
+                holdLeft -= j;
+                m += j;
+                level = sustain;
+                ended = holdLeft == 0 && releaseLeft <= 0;
+                continue;
+            }
+            // The release (which may end early), or no stage left.
+            g[m++] = step(ended) * velocity;
+        }
+        return m;
+    }
 };
 
 // ------------------------------------------------------------ voice
@@ -457,23 +518,50 @@ struct VoiceRegs
         bool direct[kChunk];
         float g[kChunk];
         if (count > kChunk) count = kChunk;
-        int32_t m = 0;
-        while (m < count && voiceOn())
+        bool positive = true, anyDirect = false;
+        for (int32_t k = 0; k < count; ++k)
         {
-            rate = rates[m];
-            pos += (double)rate;
-            x[m] = pos;
-            direct[m] = rate == 1.f;
+            positive &= rates[k] > 0.f;
+            anyDirect |= rates[k] == 1.f;
+        }
+        int32_t m = 0;
+        if (positive)
+        {
+            // The position only grows: the voice runs until its envelope
+            // ends. Envelope first, then the positions.
             bool ended;
-            g[m] = env.step(ended) * velocity;
-            ++m;
-            if (ended)
+            m = env.run(count, velocity, g, ended);
+            double p = pos;
+            for (int32_t k = 0; k < m; ++k)
             {
-                pos = -1; // the voice ends with its last stage
-                break;
+                p += (double)rates[k];
+                x[k] = p;
+            }
+            rate = rates[m - 1];
+            pos = ended ? -1 : p; // the voice ends with its last stage
+        }
+        else
+        {
+            while (m < count && voiceOn())
+            {
+                rate = rates[m];
+                pos += (double)rate;
+                x[m] = pos;
+                bool ended;
+                g[m] = env.step(ended) * velocity;
+                ++m;
+                if (ended)
+                {
+                    pos = -1; // the voice ends with its last stage
+                    break;
+                }
             }
         }
-        readOneShotFrames(left, right, capacity, n, x, direct, m, outL, outR);
+        if (m == 0) return 0;
+        if (anyDirect)
+            for (int32_t k = 0; k < m; ++k)
+                direct[k] = rates[k] == 1.f;
+        readOneShotFrames(left, right, capacity, n, x, anyDirect ? direct : nullptr, m, outL, outR);
         for (int32_t k = 0; k < m; ++k)
         {
             outL[k] *= g[k];
