@@ -542,7 +542,7 @@ struct LevelAndPan4
     int j, p0;
     v4f gainCubed, levelShift, panShift, pan0, panBase, vol, pan;
     v4i levelOn, panOn, use, useBefore, useAfter;
-    bool anyDucked;
+    bool anyDucked, anyLevel, anyPan, allUse;
 
     // take: the pads that take part; before and after: the ducked pads
     // that use the gain before or after the key pad's frame.
@@ -570,6 +570,9 @@ struct LevelAndPan4
             useAfter[i] = after[i] ? -1 : 0;
             anyDucked |= before[i] || after[i];
         }
+        anyLevel = (levelOn[0] | levelOn[1] | levelOn[2] | levelOn[3]) != 0;
+        anyPan = (panOn[0] | panOn[1] | panOn[2] | panOn[3]) != 0;
+        allUse = (use[0] & use[1] & use[2] & use[3]) != 0;
     }
     void store(MorvaDSP& e, const bool* take) const
     {
@@ -586,21 +589,29 @@ struct LevelAndPan4
         // Level: the pad's gain, moved by the LFO's level routing.
         const v4f half = splat(0.5f);
         const v4f out = *(const v4f*)&run.v[k][p0]; // the LFO outputs, from stage 1a
-        v4f moved = gainCubed * ((out - half) * splat(2.f) * levelShift * splat(8.f) + splat(1.f));
-        moved = select(moved >= splat(0.f), moved, splat(0.f));
-        moved = select(moved > splat(2.f), splat(2.f), moved);
-        vol = smooth4(vol, select(levelOn, moved, gainCubed), 0.995f);
-        *(v4f*)&run.v[k][p0] = select(use, vol, out);
+        v4f target = gainCubed;
+        if (anyLevel)
+        {
+            v4f moved =
+                gainCubed * ((out - half) * splat(2.f) * levelShift * splat(8.f) + splat(1.f));
+            moved = select(moved >= splat(0.f), moved, splat(0.f));
+            moved = select(moved > splat(2.f), splat(2.f), moved);
+            target = select(levelOn, moved, gainCubed);
+        }
+        // (A volume on its target stays there.)
+        if (_mm_movemask_ps((__m128)(v4f)(vol == target)) != 15) vol = smooth4(vol, target, 0.995f);
+        *(v4f*)&run.v[k][p0] = allUse ? vol : select(use, vol, out);
 
         // Pan of the sounding pads (the others settle on "Pan").
-        uint32_t states;
+        int32_t states;
         std::memcpy(&states, &run.state[k][p0], 4);
-        const v4i st{(int32_t)(states & 0xff), (int32_t)((states >> 8) & 0xff),
-                     (int32_t)((states >> 16) & 0xff), (int32_t)(states >> 24)};
-        const v4i sounding = (st == splat4i(kPadVoice)) & use;
-        v4f target = select(panOn, panBase + panShift * (out - half), panBase);
-        target = select(sounding, clamp01x4(target), pan0);
-        pan = smooth4(pan, target, 0.98f);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i st = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(states), zero), zero);
+        const v4i sounding = (v4i)_mm_cmpeq_epi32(st, _mm_set1_epi32(kPadVoice)) & use;
+        v4f panTarget = panBase;
+        if (anyPan) panTarget = select(panOn, panBase + panShift * (out - half), panBase);
+        panTarget = select(sounding, clamp01x4(panTarget), pan0);
+        pan = smooth4(pan, panTarget, 0.98f);
         const v4i c = (v4i)_mm_cvttps_epi32((__m128)(splat(32767.f) * clamp01x4(pan)));
         const v4f cosL{cosTable[c[0]], cosTable[c[1]], cosTable[c[2]], cosTable[c[3]]};
         const v4f cosR{cosTable[32767 - c[0]], cosTable[32767 - c[1]], cosTable[32767 - c[2]],
