@@ -854,8 +854,49 @@ void outputRun(MorvaDSP& e, Run& run, int p)
     float* outR = run.acc[c + 1];
     float* sendL = run.acc[14];
     float* sendR = run.acc[15];
+    const bool sendOff = !(s > 0.03124f);
     for (int32_t k = 0; k < n; ++k)
     {
+#if defined(__SSE2__)
+        // Without a send, with no send tail and the dry fade recovered, four
+        // sounding frames at a time: the products of the frame-by-frame code.
+        while (sendOff && !(send > 0.05f) && !(dry < 0.95f) && k + 4 <= n &&
+               ((run.state[k][p] | run.state[k + 1][p] | run.state[k + 2][p] |
+                 run.state[k + 3][p]) & ~1) == 2 &&
+               ((run.state[k][p] & run.state[k + 1][p] & run.state[k + 2][p] &
+                 run.state[k + 3][p]) & 2))
+        {
+            const float* x0 = &run.x[k].f[2 * p];
+            constexpr int kStride = kLanes; // floats from one frame's lanes to the next's
+            const __m128 l = _mm_mul_ps(
+                _mm_setr_ps(x0[0], x0[kStride], x0[2 * kStride], x0[3 * kStride]), _mm_set1_ps(dry));
+            const __m128 r = _mm_mul_ps(
+                _mm_setr_ps(x0[1], x0[kStride + 1], x0[2 * kStride + 1], x0[3 * kStride + 1]),
+                _mm_set1_ps(dry));
+            const __m128 g = _mm_mul_ps(
+                _mm_set1_ps(mg),
+                _mm_setr_ps(run.v[k][p], run.v[k + 1][p], run.v[k + 2][p], run.v[k + 3][p]));
+            if (split)
+            {
+                const __m128 keep = _mm_set1_ps(1.f - rs), share = _mm_set1_ps(rs);
+                _mm_storeu_ps(outL + k, _mm_add_ps(_mm_loadu_ps(outL + k),
+                                                   _mm_mul_ps(_mm_mul_ps(l, g), keep)));
+                _mm_storeu_ps(outR + k, _mm_add_ps(_mm_loadu_ps(outR + k),
+                                                   _mm_mul_ps(_mm_mul_ps(r, g), keep)));
+                _mm_storeu_ps(sendL + k, _mm_add_ps(_mm_loadu_ps(sendL + k),
+                                                    _mm_mul_ps(_mm_mul_ps(l, share), g)));
+                _mm_storeu_ps(sendR + k, _mm_add_ps(_mm_loadu_ps(sendR + k),
+                                                    _mm_mul_ps(_mm_mul_ps(r, share), g)));
+            }
+            else
+            {
+                _mm_storeu_ps(outL + k, _mm_add_ps(_mm_loadu_ps(outL + k), _mm_mul_ps(l, g)));
+                _mm_storeu_ps(outR + k, _mm_add_ps(_mm_loadu_ps(outR + k), _mm_mul_ps(r, g)));
+            }
+            k += 4;
+        }
+        if (k >= n) break;
+#endif
         const uint8_t st = run.state[k][p];
         if (st == kPadSkip) continue;
         if (st == kPadIdle)
