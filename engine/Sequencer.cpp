@@ -331,20 +331,20 @@ bool MorvaDSP::sequencerTickQuiet(double* songPositions, QuietTickCache& cache)
     const double sp = songPosition;
     const double rise = 4.0 * beatsPerSample; // sixteenths per sample
     const bool fresh = !cache.valid;
+    const int32_t now = fresh ? 0 : cache.now + 1;
 
-    // The global sixteenth: both wholes in globalSixteenth stay put for the
-    // samples the cache counts.
-    if (fresh || cache.globalLeft <= 0)
+    // The global sixteenth: both wholes in globalSixteenth stay put up to
+    // the sample the cache names.
+    int32_t globalUntil = cache.globalUntil;
+    if (fresh || now > globalUntil)
     {
         const int32_t s = voice::floorByRounding(sp * 4.0);
         const double y = (sp - swingOffset(s)) * 4.0;
         const int32_t q = voice::floorByRounding(y);
         if (q != quarterStepLast) return false;
         const int32_t a = samplesBelowNext(sp * 4.0, s, rise), b = samplesBelowNext(y, q, rise);
-        cache.globalLeft = a < b ? a : b;
+        globalUntil = now + (a < b ? a : b);
     }
-    else
-        --cache.globalLeft;
     const int32_t q = quarterStepLast;
 
     // Pads without steps are at q, whose test against their last step stays
@@ -352,52 +352,84 @@ bool MorvaDSP::sequencerTickQuiet(double* songPositions, QuietTickCache& cache)
     if (fresh)
     {
         bool quiet = true;
+        int32_t count = 0;
         for (int p = 0; p < kNumPads; ++p)
         {
-            cache.padLeft[p] = 0;
-            if (!padHasSteps[p]) quiet = quiet && !stepChanges(q, padLastStep[p]);
+            if (padHasSteps[p])
+            {
+                cache.stepPads[count++] = (int8_t)p;
+                cache.padUntil[p] = -1;
+            }
+            else
+                quiet = quiet && !stepChanges(q, padLastStep[p]);
         }
         if (!quiet) return false;
+        cache.stepPadCount = count;
+        cache.padsUntil = -1;
     }
 
-    // Pads with steps: evaluated in full, or, while their wholes surely
-    // stay put, only their song position from the offset they had.
+    // Pads with steps: evaluated in full, or, while their wholes surely stay
+    // put, only their song position from the offsets they had (and their
+    // step as it was).
+    int32_t padsUntil = cache.padsUntil;
     int32_t stepPos[kNumPads];
-    for (int p = 0; p < kNumPads; ++p)
+    double stepSongPos[kNumPads];
+    bool evaluated[kNumPads];
+    if (now > padsUntil)
     {
-        double psp = sp;
-        if (!padHasSteps[p])
-            stepPos[p] = q;
-        else if (cache.padLeft[p] > 0)
+        padsUntil = INT32_MAX;
+        for (int i = 0; i < cache.stepPadCount; ++i)
         {
-            --cache.padLeft[p];
-            psp -= padTimingOffset[p];
-            psp -= cache.padOffset[p];
-            stepPos[p] = cache.padStep[p];
-        }
-        else
-        {
+            const int p = cache.stepPads[i];
+            evaluated[i] = now > cache.padUntil[p];
+            if (!evaluated[i]) continue;
+            double psp = sp;
             StepParts parts;
             const int32_t pos = ownStepPosition(*this, p, false, psp, &parts);
             if (stepChanges(pos, padLastStep[p])) return false;
-            stepPos[p] = pos;
+            stepPos[i] = pos;
+            stepSongPos[i] = psp;
+            int32_t until = now; // micro-timing: every sample afresh
             if (!padMicroTiming[p])
             {
                 const int32_t a = samplesBelowNext(parts.u, parts.s, rise);
                 const int32_t b = samplesBelowNext(parts.y, parts.fy, rise);
-                cache.padLeft[p] = a < b ? a : b;
-                cache.padOffset[p] = parts.offset;
-                cache.padStep[p] = pos;
+                until = now + (a < b ? a : b);
             }
+            cache.padUntil[p] = until;
+            cache.padOffset[p] = parts.offset;
         }
-        songPositions[p] = psp;
+        for (int i = 0; i < cache.stepPadCount; ++i)
+        {
+            const int32_t until = cache.padUntil[(int)cache.stepPads[i]];
+            if (until < padsUntil) padsUntil = until;
+        }
     }
-    cache.valid = true;
+    else
+        for (int i = 0; i < cache.stepPadCount; ++i)
+            evaluated[i] = false;
 
+    // The sample is quiet: commit.
+    cache.valid = true;
+    cache.now = now;
+    cache.globalUntil = globalUntil;
+    cache.padsUntil = padsUntil;
     for (int p = 0; p < kNumPads; ++p)
+        songPositions[p] = padSongPos[p] = sp;
+    if (fresh)
+        for (int p = 0; p < kNumPads; ++p)
+            padStepPos[p] = q;
+    for (int i = 0; i < cache.stepPadCount; ++i)
     {
+        const int p = cache.stepPads[i];
+        if (evaluated[i])
+        {
+            padStepPos[p] = stepPos[i];
+            songPositions[p] = stepSongPos[i];
+        }
+        else
+            songPositions[p] = (sp - padTimingOffset[p]) - cache.padOffset[p];
         padSongPos[p] = songPositions[p];
-        padStepPos[p] = stepPos[p];
     }
     quarterStepNow = q;
     repeatSameSixteenth = 1;
