@@ -384,12 +384,14 @@ bool voicePhase(MorvaDSP& e, Run& run, int p, int32_t from, int32_t to)
             voice::lfoRunUntimed(lfo, sinTable, cosTable, &run.songPos[k0][p], kNumPads, to - k0,
                                  baseRate, voice.rate, lfoOut + k0, rates + k0);
 
+        // Without pitch routing every frame plays at the voice's rate.
+        const bool uniformRate = !lfoOn || lfo.toPitch == 0.5f;
         float vl[kMaxRun], vr[kMaxRun];
         for (int32_t k = from; k < to;)
         {
             if (voice.plain())
             {
-                const int32_t m = voice.stepPlain(rates + k, to - k, vl + k, vr + k);
+                const int32_t m = voice.stepPlain(rates + k, to - k, uniformRate, vl + k, vr + k);
                 for (int32_t j = k; j < k + m; ++j)
                     run.state[j][p] = kPadVoice;
                 anyVoice = true;

@@ -118,12 +118,13 @@ inline void readInterpolated(const StereoBufferPair& b, int32_t n, bool loop, do
 
 // One-shot reads of m frames at positions x (frames where direct[k] is set
 // play at rate 1 and read the frame at trunc(x) as it is; direct may be
-// null when none is): the samples of
-// readInterpolated, or of the direct read, into l and r. Four frames at a
-// time when all four lie inside the sample: their weights and sums lane by
-// lane, the same operations in the same order.
+// null when none is): the samples of readInterpolated, or of the direct
+// read, times gain[k], into l and r. Four frames at a time when all four lie
+// inside the sample: their weights and sums lane by lane, the same
+// operations in the same order.
 inline void readOneShotFrames(const float* left, const float* right, int32_t capacity, int32_t n,
-                              const double* x, const bool* direct, int32_t m, float* l, float* r)
+                              const double* x, const bool* direct, const float* gain,
+                              int32_t m, float* l, float* r)
 {
     int32_t k = 0;
 #if defined(__SSE2__)
@@ -149,6 +150,8 @@ inline void readOneShotFrames(const float* left, const float* right, int32_t cap
                     }
                     else
                         readInterpolated(left, right, capacity, n, false, x[j], l[j], r[j]);
+                    l[j] *= gain[j];
+                    r[j] *= gain[j];
                 }
                 continue;
             }
@@ -177,7 +180,7 @@ inline void readOneShotFrames(const float* left, const float* right, int32_t cap
                 _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
                 const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wa, s0), _mm_mul_ps(wd, s3)),
                                             _mm_add_ps(_mm_mul_ps(wb, s1), _mm_mul_ps(wc, s2)));
-                _mm_storeu_ps(c == 0 ? l + k : r + k, v);
+                _mm_storeu_ps(c == 0 ? l + k : r + k, _mm_mul_ps(v, _mm_loadu_ps(gain + k)));
             }
         }
     }
@@ -193,6 +196,8 @@ inline void readOneShotFrames(const float* left, const float* right, int32_t cap
         }
         else
             readInterpolated(left, right, capacity, n, false, x[k], l[k], r[k]);
+        l[k] *= gain[k];
+        r[k] *= gain[k];
     }
 }
 

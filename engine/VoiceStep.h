@@ -508,22 +508,25 @@ struct VoiceRegs
     // steps are position, read and envelope only.
     bool plain() const { return voiceOn() && !loop && !reverse && crossfade <= 0 && fadeIn <= 0; }
 
-    // Steps of a plain voice at rates[0], rates[1], ... for up to count
-    // frames (at most 80), into outL and outR; stops after the frame at
-    // which the voice ends. Returns the frames done. The same as step.
-    int32_t stepPlain(const float* rates, int32_t count, float* outL, float* outR)
+    // Steps of a plain voice at rates[0], rates[1], ... (uniformRate: all
+    // the same) for up to count frames (at most 80), into outL and outR;
+    // stops after the frame at which the voice ends. Returns the frames
+    // done. The same as step.
+    int32_t stepPlain(const float* rates, int32_t count, bool uniformRate, float* outL,
+                      float* outR)
     {
         constexpr int32_t kChunk = 80;
         double x[kChunk];
         bool direct[kChunk];
         float g[kChunk];
         if (count > kChunk) count = kChunk;
-        bool positive = true, anyDirect = false;
-        for (int32_t k = 0; k < count; ++k)
-        {
-            positive &= rates[k] > 0.f;
-            anyDirect |= rates[k] == 1.f;
-        }
+        bool positive = rates[0] > 0.f, anyDirect = rates[0] == 1.f;
+        if (!uniformRate)
+            for (int32_t k = 1; k < count; ++k)
+            {
+                positive &= rates[k] > 0.f;
+                anyDirect |= rates[k] == 1.f;
+            }
         int32_t m = 0;
         if (positive)
         {
@@ -532,11 +535,21 @@ struct VoiceRegs
             bool ended;
             m = env.run(count, velocity, g, ended);
             double p = pos;
-            for (int32_t k = 0; k < m; ++k)
+            if (uniformRate)
             {
-                p += (double)rates[k];
-                x[k] = p;
+                const double r = (double)rates[0];
+                for (int32_t k = 0; k < m; ++k)
+                {
+                    p += r;
+                    x[k] = p;
+                }
             }
+            else
+                for (int32_t k = 0; k < m; ++k)
+                {
+                    p += (double)rates[k];
+                    x[k] = p;
+                }
             rate = rates[m - 1];
             pos = ended ? -1 : p; // the voice ends with its last stage
         }
@@ -561,12 +574,8 @@ struct VoiceRegs
         if (anyDirect)
             for (int32_t k = 0; k < m; ++k)
                 direct[k] = rates[k] == 1.f;
-        readOneShotFrames(left, right, capacity, n, x, anyDirect ? direct : nullptr, m, outL, outR);
-        for (int32_t k = 0; k < m; ++k)
-        {
-            outL[k] *= g[k];
-            outR[k] *= g[k];
-        }
+        readOneShotFrames(left, right, capacity, n, x, anyDirect ? direct : nullptr, g, m, outL,
+                          outR);
         return m;
     }
 
