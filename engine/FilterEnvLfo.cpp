@@ -4,6 +4,7 @@
 
 #include "MorvaDSP.h"
 #include "TextFormat.h"
+#include "VoiceStep.h"
 
 using namespace morva;
 
@@ -78,67 +79,8 @@ void MorvaDSP::updateLfoActive(int32_t pad)
 void MorvaDSP::updateLfo(int32_t pad)
 {
     if (pad < 0 || pad >= kNumPads) return;
-    LfoRecord& l = padLfo[pad];
-    if (!l.active) return;
-
-    const double length = voiceLength[pad];
-    const double elapsed = voicePosition[pad] - (double)voiceStart[pad];
-    double d = length > 0 ? elapsed / length : 100.0;
-    if (d < 0 || !(d == d)) d = 100.0;
-
-    if (l.delay > d)
-        l.output = 0.5f;
-    else
-    {
-        const float x = std::fabs((float)(padSongPos[pad] - (double)l.phaseOrigin));
-        const float cycles = x * l.cyclesPerBeat;
-        float phase = cycles - std::floor(cycles);
-        l.phase = phase;
-        float h = phase + l.phaseOffset;
-        if (h < 0) h += 1.f;
-        if (h > 1) h -= std::floor(h);
-        if (l.pwm != 0.5f)
-        {
-            const float w = 2.f * (l.pwm - 0.5f);
-            const float c = w < 0 ? 1.f - std::pow(1.f - h, 16.f) : std::pow(h, 16.f);
-            h = clamp01((1.f - std::fabs(w)) * h + std::fabs(w) * c);
-        }
-        const int32_t idx = truncClamped((double)(h * 65535.f), 0, kTableSize - 1);
-        switch (l.shape)
-        {
-        case 0: l.output = 1.f - h; break;
-        case 1: l.output = std::fabs(2.f * h - 1.f); break;
-        case 2: l.output = sinTable[idx]; break;
-        case 3: l.output = cosTable[idx]; break;
-        case 4: l.output = h <= 0.5f ? 1.f : 0.f; break;
-        case 5:
-        {
-            const uint8_t state = h <= 0.5f;
-            if (state != l.randomState)
-            {
-                l.randomState = state;
-                l.randomValue = (float)(std::rand() % 100) * 0.01f;
-            }
-            l.output = l.randomValue;
-            break;
-        }
-        default: l.output = 0.5f; break;
-        }
-        if (l.delay + l.rise > d && l.rise > 0 && length > 0)
-            l.output = (l.output - 0.5f) *
-                           (float)((elapsed - (double)l.delay * length) / ((double)l.rise * length)) +
-                       0.5f;
-    }
-
-    if (l.toPitch != 0.5f)
-    {
-        const float p = l.toPitch - 0.5f;
-        const float g = p * p * p * (l.output - 0.5f) * 128.f;
-        if (g > 0)
-            voiceRate[pad] = (1.f + g) * padBaseRate[pad];
-        else if (g < 0)
-            voiceRate[pad] = padBaseRate[pad] / (1.f - g);
-    }
+    if (!padLfo[pad].active) return;
+    voice::lfoStep(*this, pad, padSongPos[pad]);
 }
 
 void MorvaDSP::modulateFilter(int32_t p)

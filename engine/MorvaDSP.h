@@ -108,6 +108,25 @@ public:
     // order (start step + count modulo the length); any count, 0..15.
     int32_t playOrderStep(int32_t pad, int32_t count);
     bool patternQueued(int32_t pad) const; // a queued pattern waits to become current
+    // The tick of a sample at which nothing happens but the positions (no
+    // new sixteenth, no step change, no step lock): does what sequencerTick
+    // does except the LFO updates and gives each pad's song position; at
+    // any other sample it changes nothing and returns false. The cache
+    // carries what stays the same from sample to sample while nothing but
+    // the song position moves (by beatsPerSample each time): clear it
+    // (valid false) whenever anything else may have changed.
+    struct QuietTickCache
+    {
+        bool valid = false;
+        int32_t now = 0;         // samples since the cache was filled
+        int32_t globalUntil = 0; // the global sixteenth surely stays up to this sample
+        int32_t padsUntil = 0;   // every pad with steps surely keeps its step up to here
+        int32_t stepPadCount = 0;
+        int8_t stepPads[morva::kNumPads];     // the pads with steps
+        int32_t padUntil[morva::kNumPads];    // each one's step surely stays up to here
+        double padOffset[morva::kNumPads];    // its swing offset meanwhile
+    };
+    bool sequencerTickQuiet(double* songPositions, QuietTickCache& cache);
 
     // ---- voices and sample playback
     void startVoice(int32_t pad, int32_t velocity);
@@ -220,4 +239,9 @@ public:
 private:
     bool reallocPair(StereoBufferPair& pair, int32_t frames);
     void freePair(StereoBufferPair& pair);
+
+    // The render loop's working memory for one run of frames (RenderLoop.cpp),
+    // kept with the engine rather than on the calling thread's stack.
+    static constexpr size_t kRenderScratchBytes = 40960;
+    alignas(16) unsigned char renderScratch[kRenderScratchBytes];
 };

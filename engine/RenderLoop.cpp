@@ -2,11 +2,29 @@
 // control-rate work every 65 samples, and each pad's voice through level,
 // pan, dynamics, filter and send into the sixteen outputs.
 //
+// The loop runs in runs of frames. A frame at which something happens
+// beyond the steady advance of the song position and the voices (a new
+// sixteenth or a step change for some pad, a queued MIDI note, the control
+// tick, the end of a repeater period, the step lock) has its transport, MIDI
+// and control work done as before, the first frame of a run; every other
+// frame has only the positions done up front and joins the run. The pads
+// then render the run one after the other: voice stage (with the pad's LFO
+// step at each frame, which depends on nothing but the pad's own voice and
+// its song position), then all filters frame by frame as one wide step,
+// then sends and outputs pad by pad. What a pad computes at a frame depends
+// only on its own state, the values the frame's transport work sets and the
+// dynamics gain, so each pad sees exactly the values it saw frame by frame,
+// and every output channel receives its terms in the same order.
+//
 // The outputs are only ever written, never read back: a host may hand
-// several outputs the same buffer. Each frame is summed in a small local
-// array and then stored into every output once.
+// several outputs the same buffer. Each run is summed in a local array and
+// then stored into every output once.
 #include <cmath>
 #include <cstring>
+#include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "MorvaDSP.h"
 #include "TextFormat.h"
@@ -17,23 +35,11 @@ using namespace morva;
 namespace
 {
 
+constexpr int32_t kMaxRun = 65; // frames per run: from one control tick to the next
+
 inline float cube(float x)
 {
     return x * x * x;
-}
-
-// The pad's level target: its gain, moved by the LFO's level routing.
-inline float levelTarget(const MorvaDSP& e, int p)
-{
-    float target = e.volCubed[p];
-    const LfoRecord& l = e.padLfo[p];
-    if (l.toLevel != 0.5f)
-    {
-        target *= (l.output - 0.5f) * 2.f * cube(l.toLevel - 0.5f) * 8.f + 1.f;
-        if (!(target >= 0.f)) target = 0.f;
-        if (target > 2.f) target = 2.f;
-    }
-    return target;
 }
 
 // One step of a one-pole smoother, snapped onto its target when close. A
@@ -51,69 +57,6 @@ inline int32_t pairOf(int32_t c)
     return (c >= 0 && c <= 14) ? (c & ~1) : 0;
 }
 
-// Send, dry fade and the output pair for one pad's frame (l, r already
-// levelled, panned and filtered); v is the smoothed volume.
-inline void sendAndOutput(MorvaDSP& e, int p, float l, float r, float v, float* acc)
-{
-    const float s = e.lane8Send[p] + e.padSend[p];
-    float& send = e.sendSmoothed[p];
-    float& dry = e.dryFade[p];
-    if (s > 0.03124f)
-    {
-        const float n = s < 1.f ? s : 1.f;
-        const float level = (s < 0.5f ? s : 0.5f) * 2.f;
-        send = 0.95f * send + 0.05f * level;
-        acc[14] += send * l * v;
-        acc[15] += send * r * v;
-        if (n > 0.5f)
-        {
-            const float d = 1.f - (n - 0.5f) * 2.f;
-            dry = dry > 0.01f ? 0.95f * dry + 0.05f * d : d;
-        }
-        else if (dry < 0.95f)
-            dry += 0.05f;
-    }
-    else
-    {
-        if (dry < 0.95f) dry += 0.05f;
-        if (send > 0.05f)
-        {
-            send -= 0.05f;
-            acc[14] += send * l * v;
-            acc[15] += send * r * v;
-        }
-    }
-    l *= dry;
-    r *= dry;
-
-    const int32_t c = pairOf(e.outputPair[p]);
-    const float g = e.masterGain * v;
-    if (e.repeatPeriod > 0 && e.padRepeatFlag[p])
-    {
-        const float rs = e.repeatSendLevel;
-        acc[c] += l * g * (1.f - rs);
-        acc[c + 1] += r * g * (1.f - rs);
-        acc[14] += l * rs * g;
-        acc[15] += r * rs * g;
-    }
-    else
-    {
-        acc[c] += l * g;
-        acc[c + 1] += r * g;
-    }
-}
-
-inline void updateDynamicsGain(MorvaDSP& e, float follower)
-{
-    float gain = 1.f;
-    if (follower > e.dynThreshold && e.dynThreshold > 0.f)
-    {
-        const float den = (follower / e.dynThreshold - 1.f) * e.dynRatio + 1.f;
-        if (den > 0.0001f) gain = 1.f / den;
-    }
-    e.dynGain = gain;
-}
-
 // Four lanes of floats (and their masks) in the compiler's portable vector
 // types: the filter stage runs four filters per operation.
 typedef float v4f __attribute__((vector_size(16)));
@@ -126,6 +69,27 @@ inline v4f select(v4i mask, v4f yes, v4f no)
 inline v4f splat(float x)
 {
     return v4f{x, x, x, x};
+}
+inline v4i splat4i(int32_t x)
+{
+    return v4i{x, x, x, x};
+}
+// hi when x > hi, else x (also for NaN); lo when x < lo, else x.
+inline v4f clampAbove(v4f x, v4f hi)
+{
+#if defined(__SSE2__)
+    return (v4f)_mm_min_ps((__m128)hi, (__m128)x); // hi < x ? hi : x
+#else
+    return select(x > hi, hi, x);
+#endif
+}
+inline v4f clampBelow(v4f x, v4f lo)
+{
+#if defined(__SSE2__)
+    return (v4f)_mm_max_ps((__m128)lo, (__m128)x); // lo > x ? lo : x
+#else
+    return select(x < lo, lo, x);
+#endif
 }
 
 constexpr int kLanes = 2 * kNumPads; // filter 2p is pad p's left, 2p + 1 its right
@@ -142,11 +106,10 @@ union MaskLanes
     int32_t i[kLanes];
 };
 
-// The 32 filters as parallel arrays for the duration of a block, so that
-// one frame's filter work is a few wide operations over all pads. The
-// filter objects stay the state of record: the bank is loaded from them at
-// the start of a block and after every control tick (which sets their
-// coefficients), and stored back before a control tick and at the end.
+// The 32 filters as parallel arrays for the duration of a run. The filter
+// objects stay the state of record: the bank is loaded from them at the
+// start of a run (after the control tick that sets their coefficients) and
+// stored back at its end.
 struct FilterBank
 {
     FloatLanes low, band, high, notch, f, damp, drive;
@@ -176,169 +139,846 @@ struct FilterBank
     }
 };
 
-// What the voice stage leaves for the filter and output stages.
+// What the voice stage leaves for the output stage, per pad and frame.
 enum PadState : uint8_t
 {
-    kPadSkip = 0,   // no sample, or idle with the filter off
-    kPadVoice = 1,  // a voice or its tail sounds
-    kPadRingOut = 2 // idle, the filter rings out
+    kPadSkip = 0,    // no sample
+    kPadIdle = 1,    // idle with the filter off: dry fade 1, send level 0
+    kPadVoice = 2,   // a voice or its tail sounds
+    kPadRingOut = 3, // idle, the filter rings out
 };
 
-struct FrameWork
+struct Run
 {
-    FloatLanes x;       // each pad's stereo sample, in the filter lanes
-    MaskLanes run;      // the lane's filter runs this frame
-    MaskLanes takeLow;  // its output is the low-pass (mode 1)
-    MaskLanes takeBand; // its output is the band-pass (mode 2); else high-pass
-    float v[kNumPads];  // the smoothed volume
-    uint8_t state[kNumPads];
-    bool anyFilter;
+    FloatLanes x[kMaxRun];                // each pad's stereo sample, in the filter lanes
+    alignas(16) float v[kMaxRun][kNumPads];       // the smoothed volume
+    alignas(16) uint8_t state[kMaxRun][kNumPads]; // PadState
+    double songPos[kMaxRun][kNumPads];    // each pad's song position, for its LFO
+    float acc[16][kMaxRun];               // the outputs
+    float gainBefore[kMaxRun];            // dynamics gain before the key pad's frame
+    float gainAfter[kMaxRun];             // and after it
+    MaskLanes filterRun;                  // the lane's filter runs in the wide stage
+    MaskLanes takeLow;                    // its output is the low-pass (mode 1)
+    MaskLanes takeBand;                   // its output is the band-pass (mode 2); else high-pass
+    int32_t frames;
+    int32_t lfoFrom; // first frame whose LFO step the pads run (frames before: done, or stopped)
 };
 
-// Stage 1 for pads [from, to): the voice with level, pan and dynamics, or
-// the idle pad's settling values; marks the filters that run.
-inline void voiceStage(MorvaDSP& e, int from, int to, FrameWork& w)
+// ------------------------------------------------------------ frame work
+
+// The host's cycle: the song position wraps back at the cycle end. Returns
+// whether it did.
+inline bool cycleWrap(MorvaDSP& e)
 {
-    const bool ducking = e.dynamicsKeyPad >= 0;
-    const bool exporting = e.midiExporting != 0;
-    for (int p = from; p < to; ++p)
+    const VstTimeInfo* ti = e.timeInfo;
+    if (ti && (ti->flags & kVstTransportCycleActive) && ti->cycleEndPos > ti->ppqPos &&
+        ti->ppqPos >= 0 && ti->cycleStartPos >= 0 && e.songPosition >= ti->cycleEndPos)
     {
-        w.state[p] = kPadSkip;
-        if (!e.padHasSample[p]) continue;
-        const bool voiceOn = e.voicePosition[p] >= 0 && e.voiceLength[p] > 0;
-        const bool tailOn = e.crossfadeCountdown[p] > 0 && e.voiceTailPos[p] >= 0;
-        const float v = e.volSmoothed[p] = smooth(e.volSmoothed[p], levelTarget(e, p), 0.995f);
-        w.v[p] = v;
-        const bool filterOn = e.padFilterOn[p] != 0;
-        float l = 0.f, r = 0.f;
-        bool filtered;
-        if (voiceOn || tailOn)
+        e.songPosition = ti->cycleStartPos + (e.songPosition - std::floor(e.songPosition));
+        return true;
+    }
+    return false;
+}
+
+// Metronome click (started by the sequencer on each quarter).
+inline float click(MorvaDSP& e)
+{
+    if (e.clickCountdown <= 0) return 0.f;
+    --e.clickCountdown;
+    const float x = e.clickLength > 0 ? (float)e.clickCountdown / (float)e.clickLength : 0.f;
+    const int32_t k = (int32_t)((float)e.clickIncrement * x) & 0xFFFF;
+    const float v = (e.cosTable[k] - 0.5f) * x;
+    const float v2 = v * v;
+    return 9.f * v2 * v2 * v;
+}
+
+// Steps 1 to 4 of a frame in full: transport, queued notes, control rate.
+void fullFrame(MorvaDSP& e, float& clickOut)
+{
+    // 1. Transport.
+    if (e.hostPlaying)
+    {
+        e.sequencerTick();
+        e.songPosition += e.beatsPerSample;
+        cycleWrap(e);
+
+        if (e.repeatPeriod > 0)
         {
-            voice::voiceStep(e, p, voiceOn, l, r);
-
-            // Pan: left gain 1 + cos(pi pan), right gain 1 - cos(pi pan).
-            const LfoRecord& lfo = e.padLfo[p];
-            float panTarget = e.padPan[p] + e.lane5Pan[p];
-            if (lfo.toPan != 0.5f)
-                panTarget += cube(2.f * (lfo.toPan - 0.5f)) * (lfo.output - 0.5f);
-            panTarget = clamp01(panTarget);
-            const float pan = e.panSmoothed[p] = smooth(e.panSmoothed[p], panTarget, 0.98f);
-            const int32_t k = (int32_t)(32767.f * clamp01(pan));
-            l *= 2.f * e.cosTable[k];
-            r *= 2.f * e.cosTable[32767 - k];
-
-            if (ducking && e.padDynamicsOn[p])
+            if (++e.repeatCounterFirst >= e.repeatPeriod)
             {
-                l *= e.dynGain;
-                r *= e.dynGain;
+                if (e.repeatStepLock || e.repeatFineGrid)
+                {
+                    e.updateBlockTiming();
+                    if (e.repeatFineGrid)
+                        for (int p = 0; p < kNumPads; ++p)
+                            if (e.padRepeatFlag[p]) e.padLastStep[p] = -1;
+                }
+                else
+                    e.repeatCounterFirst %= e.repeatPeriod;
             }
-            w.state[p] = kPadVoice;
-            filtered = filterOn && !exporting;
+            ++e.repeatCounterSecond;
+            if (e.repeatPeriodSecond > 0 && e.repeatCounterSecond >= e.repeatPeriodSecond)
+                e.repeatCounterSecond %= e.repeatPeriodSecond;
+        }
+
+        if (++e.barSampleCounter >= e.samplesPerBar) e.barSampleCounter = 0;
+        clickOut = click(e);
+    }
+
+    // 2. Queued notes at their frame.
+    if (e.midiInCount > 0)
+    {
+        const int32_t count = e.midiInCount < kMidiInQueueSize ? e.midiInCount : kMidiInQueueSize;
+        for (int32_t k = 0; k < count; ++k)
+        {
+            MidiInEvent& ev = e.midiInQueue[k];
+            if (ev.deltaFrames != e.blockFrame) continue;
+            ev.deltaFrames = -1;
+            e.handleMidiNote(ev.note, ev.channelCode, ev.velocity, ev.running);
+        }
+    }
+
+    // 3. Control rate: once every 65 samples.
+    if (++e.controlCounter > 64)
+    {
+        e.controlCounter = 0;
+        if (e.masterGain != e.masterGainTarget)
+        {
+            e.masterGain = 0.935f * e.masterGain + 0.065f * e.masterGainTarget;
+            if (std::fabs(e.masterGain - e.masterGainTarget) < 0.00001f)
+                e.masterGain = e.masterGainTarget;
+        }
+        for (int p = 0; p < kNumPads; ++p)
+        {
+            if (e.padFilterOn[p]) e.modulateFilter(p);
+            e.runStepCountdowns(p);
+        }
+    }
+
+    // 4.
+    ++e.blockFrame;
+}
+
+// The earliest frame from the current one on at which a queued note is due.
+int32_t nextNoteFrame(const MorvaDSP& e)
+{
+    int32_t next = INT32_MAX;
+    const int32_t count = e.midiInCount < kMidiInQueueSize ? e.midiInCount : kMidiInQueueSize;
+    for (int32_t k = 0; k < count; ++k)
+    {
+        const int32_t d = e.midiInQueue[k].deltaFrames;
+        if (d >= e.blockFrame && d < next) next = d;
+    }
+    return next;
+}
+
+// Steps 1 to 4 of a frame at which nothing happens beyond the steady
+// advance (see the top of the file). Returns false, having changed nothing,
+// for any other frame. songPos receives each pad's song position.
+bool quietFrame(MorvaDSP& e, int32_t nextNote, MorvaDSP::QuietTickCache& tick, double* songPos,
+                float& clickOut)
+{
+    if (e.controlCounter + 1 > 64) return false;
+    if (e.blockFrame >= nextNote) return false;
+    if (e.hostPlaying)
+    {
+        if (e.repeatPeriod > 0 && e.repeatCounterFirst + 1 >= e.repeatPeriod) return false;
+        if (!e.sequencerTickQuiet(songPos, tick)) return false;
+        e.songPosition += e.beatsPerSample;
+        if (cycleWrap(e)) tick.valid = false; // the song position jumped
+
+        if (e.repeatPeriod > 0)
+        {
+            ++e.repeatCounterFirst;
+            ++e.repeatCounterSecond;
+            if (e.repeatPeriodSecond > 0 && e.repeatCounterSecond >= e.repeatPeriodSecond)
+                e.repeatCounterSecond %= e.repeatPeriodSecond;
+        }
+        if (++e.barSampleCounter >= e.samplesPerBar) e.barSampleCounter = 0;
+        clickOut = click(e);
+    }
+    ++e.controlCounter;
+    ++e.blockFrame;
+    return true;
+}
+
+// Runs of one frame: the MIDI export (its filters depend on the voice state
+// frame by frame) and random LFOs on more than one pad (their draws from
+// rand() follow the frame order across pads).
+bool framesOneByOne(const MorvaDSP& e)
+{
+    if (e.midiExporting) return true;
+    int random = 0;
+    for (int p = 0; p < kNumPads; ++p)
+        random += e.padLfo[p].active && e.padLfo[p].shape == 5;
+    return random > 1;
+}
+
+// ------------------------------------------------------------ pad stages
+
+// Stage 1a for pad p over frames [from, to) of the run: its LFO steps and
+// its voice. Leaves in the run, per frame: the voice's samples in the pad's
+// filter lanes (0 when nothing sounds), the LFO output in place of the
+// volume (stage 1b puts the volume there), and the pad's state. The pad's
+// state lives in locals for the run.
+bool voicePhase(MorvaDSP& e, Run& run, int p, int32_t from, int32_t to)
+{
+    const bool lfoOn = e.hostPlaying && e.padLfo[p].active;
+    const int32_t lfoFrom = from > run.lfoFrom ? from : run.lfoFrom;
+    if (!e.padHasSample[p])
+    {
+        if (lfoOn)
+            for (int32_t k = lfoFrom; k < to; ++k)
+                voice::lfoStep(e, p, run.songPos[k][p]);
+        for (int32_t k = from; k < to; ++k)
+        {
+            run.state[k][p] = kPadSkip;
+            run.x[k].f[2 * p] = run.x[k].f[2 * p + 1] = 0.f;
+        }
+        run.filterRun.i[2 * p] = run.filterRun.i[2 * p + 1] = 0;
+        return false;
+    }
+
+    const bool filterOn = e.padFilterOn[p] != 0;
+    const uint8_t idleState = filterOn ? kPadRingOut : kPadIdle;
+    const float* cosTable = e.cosTable;
+    const float* sinTable = e.sinTable;
+    const float baseRate = e.padBaseRate[p];
+    LfoRecord lfo = e.padLfo[p];
+    voice::VoiceRegs voice;
+    voice.load(e, p);
+    float lfoOut[kMaxRun];
+    bool anyVoice = false;
+
+    if (lfoOn && (lfo.delay > 0.f || lfo.rise > 0.f))
+    {
+        // The LFO follows the voice's progress: frame by frame.
+        for (int32_t k = from; k < to; ++k)
+        {
+            if (k >= lfoFrom)
+                voice::lfoStep(lfo, sinTable, cosTable, run.songPos[k][p], voice.pos, voice.start,
+                               voice.length, baseRate, voice.rate);
+            lfoOut[k] = lfo.output;
+            const bool on = voice.voiceOn();
+            const bool sounding = on || voice.tailOn();
+            float l = 0.f, r = 0.f;
+            if (sounding) voice.step(on, l, r);
+            run.state[k][p] = sounding ? (uint8_t)kPadVoice : idleState;
+            anyVoice |= sounding;
+            run.x[k].f[2 * p] = l;
+            run.x[k].f[2 * p + 1] = r;
+        }
+    }
+    else
+    {
+        // The LFO over the run first (it depends on the song position
+        // alone), then the voice.
+        float rates[kMaxRun];
+        const int32_t k0 = lfoOn ? (lfoFrom < to ? lfoFrom : to) : to;
+        for (int32_t k = from; k < k0; ++k)
+        {
+            lfoOut[k] = lfo.output;
+            rates[k] = voice.rate;
+        }
+        if (lfoOn)
+            voice::lfoRunUntimed(lfo, sinTable, cosTable, &run.songPos[k0][p], kNumPads, to - k0,
+                                 baseRate, voice.rate, lfoOut + k0, rates + k0);
+
+        // Without pitch routing every frame plays at the voice's rate.
+        const bool uniformRate = !lfoOn || lfo.toPitch == 0.5f;
+        float vl[kMaxRun], vr[kMaxRun];
+        for (int32_t k = from; k < to;)
+        {
+            if (voice.plain())
+            {
+                const int32_t m = voice.stepPlain(rates + k, to - k, uniformRate, vl + k, vr + k);
+                for (int32_t j = k; j < k + m; ++j)
+                    run.state[j][p] = kPadVoice;
+                anyVoice = true;
+                k += m;
+                continue;
+            }
+            voice.rate = rates[k];
+            const bool on = voice.voiceOn();
+            const bool sounding = on || voice.tailOn();
+            vl[k] = vr[k] = 0.f;
+            if (sounding) voice.step(on, vl[k], vr[k]);
+            run.state[k][p] = sounding ? (uint8_t)kPadVoice : idleState;
+            anyVoice |= sounding;
+            ++k;
+        }
+        for (int32_t k = from; k < to; ++k)
+        {
+            run.x[k].f[2 * p] = vl[k];
+            run.x[k].f[2 * p + 1] = vr[k];
+        }
+    }
+
+    for (int32_t k = from; k < to; ++k)
+        run.v[k][p] = lfoOut[k];
+    voice.store(e, p);
+    if (lfoOn)
+    {
+        LfoRecord& out = e.padLfo[p];
+        out.output = lfo.output;
+        out.phase = lfo.phase;
+        out.randomState = lfo.randomState;
+        out.randomValue = lfo.randomValue;
+    }
+
+    // Only the MIDI export (one frame per run) leaves a voice unfiltered.
+    const bool filtered = filterOn && !(e.midiExporting && anyVoice);
+    const int32_t on = filtered ? -1 : 0;
+    run.filterRun.i[2 * p] = run.filterRun.i[2 * p + 1] = on;
+    const int mode = e.padFilterMode[p];
+    run.takeLow.i[2 * p] = run.takeLow.i[2 * p + 1] = mode == 1 ? -1 : 0;
+    run.takeBand.i[2 * p] = run.takeBand.i[2 * p + 1] = mode == 2 ? -1 : 0;
+    return true;
+}
+
+// Stage 1b for one pad: level smoothing, and for a sounding frame pan and
+// dynamics on its samples (the idle pad's pan settles on "Pan").
+struct LevelAndPan
+{
+    int p;
+    float gainCubed, levelAmount, levelShift, panAmount, panShift, pan0, panLane;
+    const float* gain; // dynamics gain per frame, or null
+    float vol, pan;
+
+    void load(const MorvaDSP& e, int pad, const float* dynamics)
+    {
+        p = pad;
+        gainCubed = e.volCubed[p];
+        const LfoRecord& lfo = e.padLfo[p];
+        levelAmount = lfo.toLevel;
+        levelShift = cube(levelAmount - 0.5f);
+        panAmount = lfo.toPan;
+        panShift = cube(2.f * (panAmount - 0.5f));
+        pan0 = e.padPan[p];
+        panLane = e.lane5Pan[p];
+        gain = dynamics && e.padDynamicsOn[p] ? dynamics : nullptr;
+        vol = e.volSmoothed[p];
+        pan = e.panSmoothed[p];
+    }
+    void store(MorvaDSP& e) const
+    {
+        e.volSmoothed[p] = vol;
+        e.panSmoothed[p] = pan;
+    }
+
+    void frame(Run& run, int32_t k, const float* cosTable)
+    {
+        const float out = run.v[k][p]; // the LFO output, from stage 1a
+        float target = gainCubed;
+        if (levelAmount != 0.5f)
+        {
+            target *= (out - 0.5f) * 2.f * levelShift * 8.f + 1.f;
+            if (!(target >= 0.f)) target = 0.f;
+            if (target > 2.f) target = 2.f;
+        }
+        vol = smooth(vol, target, 0.995f);
+        run.v[k][p] = vol;
+        if (run.state[k][p] == kPadVoice)
+        {
+            // Pan: left gain 1 + cos(pi pan), right gain 1 - cos(pi pan).
+            float panTarget = pan0 + panLane;
+            if (panAmount != 0.5f) panTarget += panShift * (out - 0.5f);
+            panTarget = clamp01(panTarget);
+            pan = smooth(pan, panTarget, 0.98f);
+            const int32_t c = (int32_t)(32767.f * clamp01(pan));
+            float l = run.x[k].f[2 * p] * (2.f * cosTable[c]);
+            float r = run.x[k].f[2 * p + 1] * (2.f * cosTable[32767 - c]);
+            if (gain)
+            {
+                l *= gain[k];
+                r *= gain[k];
+            }
+            run.x[k].f[2 * p] = l;
+            run.x[k].f[2 * p + 1] = r;
         }
         else
-        {
-            e.panSmoothed[p] = smooth(e.panSmoothed[p], e.padPan[p], 0.98f);
-            if (filterOn)
-                w.state[p] = kPadRingOut;
-            else
-            {
-                e.dryFade[p] = 1.f;
-                e.sendSmoothed[p] = 0.f;
-            }
-            filtered = filterOn;
-        }
-        w.x.f[2 * p] = l;
-        w.x.f[2 * p + 1] = r;
-        const int32_t on = filtered ? -1 : 0;
-        w.run.i[2 * p] = w.run.i[2 * p + 1] = on;
-        w.anyFilter |= filtered;
-        const int mode = e.padFilterMode[p];
-        w.takeLow.i[2 * p] = w.takeLow.i[2 * p + 1] = mode == 1 ? -1 : 0;
-        w.takeBand.i[2 * p] = w.takeBand.i[2 * p + 1] = mode == 2 ? -1 : 0;
+            pan = smooth(pan, pan0, 0.98f);
     }
+};
+
+// Stage 1b for the given pads over frames [from, to), one at a time.
+void levelAndPanEach(MorvaDSP& e, Run& run, const int* pads, const float* const* gains, int count,
+                     int32_t from, int32_t to)
+{
+    for (int j = 0; j < count; ++j)
+    {
+        LevelAndPan g;
+        g.load(e, pads[j], gains[j]);
+        for (int32_t k = from; k < to; ++k)
+            g.frame(run, k, e.cosTable);
+        g.store(e);
+    }
+}
+
+#if defined(__SSE2__)
+
+inline v4f vabs(v4f x)
+{
+    return (v4f)((v4i)x & splat4i(0x7fffffff));
+}
+
+// smooth() lane by lane.
+inline v4f smooth4(v4f v, v4f target, float keep)
+{
+    v4f n = splat(keep) * v + splat(1.f - keep) * target;
+    n = select(vabs(n - target) < splat(0.00001f), target, n);
+    return select(v == target, v, n);
+}
+
+// clamp01() lane by lane (NaN gives 0).
+inline v4f clamp01x4(v4f a)
+{
+    return select(a > splat(1.f), splat(1.f), select(a >= splat(0.f), a, splat(0.f)));
+}
+
+// Stage 1b for pads 4j .. 4j + 3, lane by lane the operations of
+// LevelAndPan::frame. Lanes of pads that take no part compute along and
+// are never written back.
+struct LevelAndPan4
+{
+    int j, p0;
+    v4f gainCubed, levelShift, panShift, pan0, panBase, vol, pan;
+    v4i levelOn, panOn, use, useBefore, useAfter;
+    bool anyDucked, anyLevel, anyPan, allUse;
+
+    // take: the pads that take part; before and after: the ducked pads
+    // that use the gain before or after the key pad's frame.
+    void load(const MorvaDSP& e, int group, const bool* take, const bool* before,
+              const bool* after)
+    {
+        j = group;
+        p0 = 4 * j;
+        anyDucked = false;
+        for (int i = 0; i < 4; ++i)
+        {
+            const int p = p0 + i;
+            const LfoRecord& lfo = e.padLfo[p];
+            gainCubed[i] = e.volCubed[p];
+            levelOn[i] = lfo.toLevel != 0.5f ? -1 : 0;
+            levelShift[i] = cube(lfo.toLevel - 0.5f);
+            panOn[i] = lfo.toPan != 0.5f ? -1 : 0;
+            panShift[i] = cube(2.f * (lfo.toPan - 0.5f));
+            pan0[i] = e.padPan[p];
+            panBase[i] = e.padPan[p] + e.lane5Pan[p];
+            vol[i] = e.volSmoothed[p];
+            pan[i] = e.panSmoothed[p];
+            use[i] = take[i] ? -1 : 0;
+            useBefore[i] = before[i] ? -1 : 0;
+            useAfter[i] = after[i] ? -1 : 0;
+            anyDucked |= before[i] || after[i];
+        }
+        anyLevel = (levelOn[0] | levelOn[1] | levelOn[2] | levelOn[3]) != 0;
+        anyPan = (panOn[0] | panOn[1] | panOn[2] | panOn[3]) != 0;
+        allUse = (use[0] & use[1] & use[2] & use[3]) != 0;
+    }
+    void store(MorvaDSP& e, const bool* take) const
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            if (!take[i]) continue;
+            e.volSmoothed[p0 + i] = vol[i];
+            e.panSmoothed[p0 + i] = pan[i];
+        }
+    }
+
+    void frame(Run& run, int32_t k, const float* cosTable)
+    {
+        // Level: the pad's gain, moved by the LFO's level routing.
+        const v4f half = splat(0.5f);
+        const v4f out = *(const v4f*)&run.v[k][p0]; // the LFO outputs, from stage 1a
+        v4f target = gainCubed;
+        if (anyLevel)
+        {
+            v4f moved =
+                gainCubed * ((out - half) * splat(2.f) * levelShift * splat(8.f) + splat(1.f));
+            moved = select(moved >= splat(0.f), moved, splat(0.f));
+            moved = select(moved > splat(2.f), splat(2.f), moved);
+            target = select(levelOn, moved, gainCubed);
+        }
+        // (A volume on its target stays there.)
+        if (_mm_movemask_ps((__m128)(v4f)(vol == target)) != 15) vol = smooth4(vol, target, 0.995f);
+        *(v4f*)&run.v[k][p0] = allUse ? vol : select(use, vol, out);
+
+        // Pan of the sounding pads (the others settle on "Pan").
+        int32_t states;
+        std::memcpy(&states, &run.state[k][p0], 4);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i st = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(states), zero), zero);
+        const v4i sounding = (v4i)_mm_cmpeq_epi32(st, _mm_set1_epi32(kPadVoice)) & use;
+        v4f panTarget = panBase;
+        if (anyPan) panTarget = select(panOn, panBase + panShift * (out - half), panBase);
+        panTarget = select(sounding, clamp01x4(panTarget), pan0);
+        pan = smooth4(pan, panTarget, 0.98f);
+        const v4i c = (v4i)_mm_cvttps_epi32((__m128)(splat(32767.f) * clamp01x4(pan)));
+        const v4f cosL{cosTable[c[0]], cosTable[c[1]], cosTable[c[2]], cosTable[c[3]]};
+        const v4f cosR{cosTable[32767 - c[0]], cosTable[32767 - c[1]], cosTable[32767 - c[2]],
+                       cosTable[32767 - c[3]]};
+
+        // The pads' samples: lanes (L0, R0, L1, R1) and (L2, R2, L3, R3).
+        v4f& xa = run.x[k].v[2 * j];
+        v4f& xb = run.x[k].v[2 * j + 1];
+        const __m128 a = (__m128)xa, b = (__m128)xb;
+        v4f l = (v4f)_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        v4f r = (v4f)_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        v4f nl = l * (splat(2.f) * cosL);
+        v4f nr = r * (splat(2.f) * cosR);
+        if (anyDucked)
+        {
+            const v4f g = select(useBefore, splat(run.gainBefore[k]),
+                                 select(useAfter, splat(run.gainAfter[k]), splat(1.f)));
+            nl *= g;
+            nr *= g;
+        }
+        l = select(sounding, nl, l);
+        r = select(sounding, nr, r);
+        xa = (v4f)_mm_unpacklo_ps((__m128)l, (__m128)r);
+        xb = (v4f)_mm_unpackhi_ps((__m128)l, (__m128)r);
+    }
+};
+
+#endif
+
+// Stage 1b for the pads that have a sample (take), except the key pad.
+void levelAndPan(MorvaDSP& e, Run& run, const bool* take, int key, int32_t from, int32_t to)
+{
+    const bool keyPad = key >= 0 && key < kNumPads;
+#if defined(__SSE2__)
+    // The groups side by side, frame by frame: their smoothing chains overlap.
+    LevelAndPan4 groups[kNumPads / 4];
+    bool use[kNumPads];
+    int count = 0;
+    for (int j = 0; j < kNumPads / 4; ++j)
+    {
+        bool before[4], after[4], any = false;
+        for (int i = 0; i < 4; ++i)
+        {
+            const int p = 4 * j + i;
+            use[p] = take[p] && !(keyPad && p == key);
+            const bool ducked = use[p] && key >= 0 && e.padDynamicsOn[p];
+            after[i] = ducked && keyPad && p > key;
+            before[i] = ducked && !after[i];
+            any |= use[p];
+        }
+        if (any) groups[count++].load(e, j, use + 4 * j, before, after);
+    }
+    for (int32_t k = from; k < to; ++k)
+        for (int g = 0; g < count; ++g)
+            groups[g].frame(run, k, e.cosTable);
+    for (int g = 0; g < count; ++g)
+        groups[g].store(e, use + 4 * groups[g].j);
+#else
+    int pads[kNumPads];
+    const float* gains[kNumPads];
+    int count = 0;
+    for (int p = 0; p < kNumPads; ++p)
+    {
+        if (!take[p] || (keyPad && p == key)) continue;
+        pads[count] = p;
+        gains[count] = key < 0 ? nullptr : (keyPad && p > key ? run.gainAfter : run.gainBefore);
+        ++count;
+    }
+    levelAndPanEach(e, run, pads, gains, count, from, to);
+#endif
+}
+
+// Two filter ticks with the same input (the arithmetic of
+// StateVariableFilter::tick, at twice the rate) on one lane; the output
+// by the pad's mode.
+inline float filterLane(FilterBank& fb, int c, float in, int mode)
+{
+    float x = in > 0.9999f ? 0.9999f : in;
+    x = x < -0.9999f ? -0.9999f : x;
+    const float fc = fb.f.f[c], dm = fb.damp.f[c], dr = fb.drive.f[c];
+    float lo = fb.low.f[c], ba = fb.band.f[c];
+    float no = x - dm * ba;
+    lo = lo + fc * ba;
+    float hi = no - lo;
+    ba = (ba + fc * hi - dr * ba * ba * ba + 1e-18f) - 1e-18f;
+    no = x - dm * ba;
+    lo = lo + fc * ba;
+    hi = no - lo;
+    ba = (ba + fc * hi - dr * ba * ba * ba + 1e-18f) - 1e-18f;
+    fb.low.f[c] = lo;
+    fb.band.f[c] = ba;
+    fb.high.f[c] = hi;
+    fb.notch.f[c] = no;
+    return mode == 1 ? lo : (mode == 2 ? ba : hi);
+}
+
+// The key pad over the run, frame by frame: voice, its own filter, and the
+// dynamics follower whose gain the other pads use (pads before it in the
+// frame after, pads after it in the same frame).
+void keyPadRun(MorvaDSP& e, Run& run, FilterBank& fb, int key)
+{
+    const int mode = e.padFilterMode[key];
+    for (int32_t k = 0; k < run.frames; ++k)
+    {
+        run.gainBefore[k] = e.dynGain;
+        if (voicePhase(e, run, key, k, k + 1))
+        {
+            const float* gain = run.gainBefore;
+            levelAndPanEach(e, run, &key, &gain, 1, k, k + 1);
+        }
+        float l = run.x[k].f[2 * key], r = run.x[k].f[2 * key + 1];
+        if (run.filterRun.i[2 * key])
+        {
+            l = filterLane(fb, 2 * key, l, mode);
+            r = filterLane(fb, 2 * key + 1, r, mode);
+            run.x[k].f[2 * key] = l;
+            run.x[k].f[2 * key + 1] = r;
+        }
+
+        float follower = e.dynFollower;
+        if (run.state[k][key] != kPadSkip)
+        {
+            float peak = 0.f;
+            if (run.state[k][key] == kPadVoice)
+            {
+                const float al = std::fabs(l), ar = std::fabs(r);
+                peak = al > ar ? al : ar;
+            }
+            if (peak > follower)
+                follower += (peak - follower) * e.dynAttack;
+            else
+                follower *= e.dynRelease;
+            float g = 1.f;
+            if (follower > e.dynThreshold && e.dynThreshold > 0.f)
+            {
+                const float den = (follower / e.dynThreshold - 1.f) * e.dynRatio + 1.f;
+                if (den > 0.0001f) g = 1.f / den;
+            }
+            e.dynGain = g;
+        }
+        // 6.
+        e.dynFollower = follower < 1e-10f ? 0.f : follower;
+        run.gainAfter[k] = e.dynGain;
+    }
+    // Filtered already: the wide stage leaves these lanes alone.
+    run.filterRun.i[2 * key] = run.filterRun.i[2 * key + 1] = 0;
+}
+
+// Two filter ticks with the same input on four lanes (lo, ba: the state);
+// hi and no receive the last tick's high-pass and notch outputs.
+inline void filterTicks(v4f in, v4f fc, v4f dm, v4f dr, v4f& lo, v4f& ba, v4f& hi, v4f& no)
+{
+    const v4f tiny = splat(1e-18f);
+    const v4f x = clampBelow(clampAbove(in, splat(0.9999f)), splat(-0.9999f));
+    no = x - dm * ba;
+    lo = lo + fc * ba;
+    hi = no - lo;
+    ba = (ba + fc * hi - dr * ba * ba * ba + tiny) - tiny;
+    no = x - dm * ba;
+    lo = lo + fc * ba;
+    hi = no - lo;
+    ba = (ba + fc * hi - dr * ba * ba * ba + tiny) - tiny;
 }
 
 // Stage 2: the filters at twice the rate (two ticks with the same input,
 // the arithmetic of StateVariableFilter::tick) in every lane that runs;
-// the other lanes keep their state and their sample.
-inline void filterStage(FrameWork& w, FilterBank& fb)
+// the other lanes keep their state and their sample. Frame by frame, the
+// vectors of a frame being independent of each other. A vector whose four
+// lanes all run with one output takes the short way.
+void filterRun(Run& run, FilterBank& fb)
 {
-    if (!w.anyFilter) return;
-    const v4f hiClamp = splat(0.9999f), loClamp = splat(-0.9999f), tiny = splat(1e-18f);
+    int uniform[3][kVectors], mixed[kVectors];
+    int uniformCount[3] = {0, 0, 0}, mixedCount = 0;
     for (int k = 0; k < kVectors; ++k)
     {
-        const v4i run = w.run.v[k];
-        const v4f in = w.x.v[k];
-        v4f x = select(in > hiClamp, hiClamp, in);
-        x = select(x < loClamp, loClamp, x);
-        const v4f fc = fb.f.v[k], dm = fb.damp.v[k], dr = fb.drive.v[k];
-        v4f lo = fb.low.v[k], ba = fb.band.v[k];
-        v4f no = x - dm * ba;
-        lo = lo + fc * ba;
-        v4f hi = no - lo;
-        ba = (ba + fc * hi - dr * ba * ba * ba + tiny) - tiny;
-        no = x - dm * ba;
-        lo = lo + fc * ba;
-        hi = no - lo;
-        ba = (ba + fc * hi - dr * ba * ba * ba + tiny) - tiny;
-        fb.low.v[k] = select(run, lo, fb.low.v[k]);
-        fb.band.v[k] = select(run, ba, fb.band.v[k]);
-        fb.high.v[k] = select(run, hi, fb.high.v[k]);
-        fb.notch.v[k] = select(run, no, fb.notch.v[k]);
-        const v4f out = select(w.takeLow.v[k], lo, select(w.takeBand.v[k], ba, hi));
-        w.x.v[k] = select(run, out, in);
+        const v4i on = run.filterRun.v[k];
+        if (!(on[0] | on[1] | on[2] | on[3])) continue;
+        const v4i lowM = run.takeLow.v[k], bandM = run.takeBand.v[k];
+        const bool allOn = (on[0] & on[1] & on[2] & on[3]) != 0;
+        const bool allLow = (lowM[0] & lowM[1] & lowM[2] & lowM[3]) != 0;
+        const bool allBand = (bandM[0] & bandM[1] & bandM[2] & bandM[3]) != 0;
+        const bool allHigh = !(lowM[0] | lowM[1] | lowM[2] | lowM[3] | bandM[0] | bandM[1] |
+                               bandM[2] | bandM[3]);
+        if (allOn && (allLow || allBand || allHigh))
+        {
+            const int m = allLow ? 0 : (allBand ? 1 : 2);
+            uniform[m][uniformCount[m]++] = k;
+        }
+        else
+            mixed[mixedCount++] = k;
+    }
+    if (!(uniformCount[0] | uniformCount[1] | uniformCount[2] | mixedCount)) return;
+
+    for (int32_t i = 0; i < run.frames; ++i)
+    {
+        FloatLanes& x = run.x[i];
+        for (int m = 0; m < 3; ++m)
+        {
+            for (int j = 0; j < uniformCount[m]; ++j)
+            {
+                const int k = uniform[m][j];
+                v4f lo = fb.low.v[k], ba = fb.band.v[k], hi, no;
+                filterTicks(x.v[k], fb.f.v[k], fb.damp.v[k], fb.drive.v[k], lo, ba, hi, no);
+                fb.low.v[k] = lo;
+                fb.band.v[k] = ba;
+                fb.high.v[k] = hi;
+                fb.notch.v[k] = no;
+                x.v[k] = m == 0 ? lo : (m == 1 ? ba : hi);
+            }
+        }
+        for (int j = 0; j < mixedCount; ++j)
+        {
+            const int k = mixed[j];
+            const v4i on = run.filterRun.v[k];
+            const v4f in = x.v[k];
+            v4f lo = fb.low.v[k], ba = fb.band.v[k], hi, no;
+            filterTicks(in, fb.f.v[k], fb.damp.v[k], fb.drive.v[k], lo, ba, hi, no);
+            fb.low.v[k] = select(on, lo, fb.low.v[k]);
+            fb.band.v[k] = select(on, ba, fb.band.v[k]);
+            fb.high.v[k] = select(on, hi, fb.high.v[k]);
+            fb.notch.v[k] = select(on, no, fb.notch.v[k]);
+            const v4f out = select(run.takeLow.v[k], lo, select(run.takeBand.v[k], ba, hi));
+            x.v[k] = select(on, out, in);
+        }
     }
 }
 
-// The key pad's level drives the dynamics follower (after its filter).
-inline void followerStage(MorvaDSP& e, const FrameWork& w, float& follower)
+// Stage 3 for pad p over the run: send, dry fade and the output pair.
+void outputRun(MorvaDSP& e, Run& run, int p)
 {
-    const int key = e.dynamicsKeyPad;
-    if (key < 0 || key >= kNumPads || !e.padHasSample[key]) return;
-    float peak = 0.f;
-    if (w.state[key] == kPadVoice)
+    const int32_t n = run.frames;
+    const float s = e.lane8Send[p] + e.padSend[p];
+    float send = e.sendSmoothed[p];
+    float dry = e.dryFade[p];
+    const int32_t c = pairOf(e.outputPair[p]);
+    const float mg = e.masterGain;
+    const bool split = e.repeatPeriod > 0 && e.padRepeatFlag[p];
+    const float rs = e.repeatSendLevel;
+    float* outL = run.acc[c];
+    float* outR = run.acc[c + 1];
+    float* sendL = run.acc[14];
+    float* sendR = run.acc[15];
+    const bool sendOff = !(s > 0.03124f);
+    for (int32_t k = 0; k < n; ++k)
     {
-        const float al = std::fabs(w.x.f[2 * key]), ar = std::fabs(w.x.f[2 * key + 1]);
-        peak = al > ar ? al : ar;
+#if defined(__SSE2__)
+        // Without a send, with no send tail and the dry fade recovered, four
+        // sounding frames at a time: the products of the frame-by-frame code.
+        while (sendOff && !(send > 0.05f) && !(dry < 0.95f) && k + 4 <= n &&
+               ((run.state[k][p] | run.state[k + 1][p] | run.state[k + 2][p] |
+                 run.state[k + 3][p]) & ~1) == 2 &&
+               ((run.state[k][p] & run.state[k + 1][p] & run.state[k + 2][p] &
+                 run.state[k + 3][p]) & 2))
+        {
+            const float* x0 = &run.x[k].f[2 * p];
+            constexpr int kStride = kLanes; // floats from one frame's lanes to the next's
+            const __m128 l = _mm_mul_ps(
+                _mm_setr_ps(x0[0], x0[kStride], x0[2 * kStride], x0[3 * kStride]), _mm_set1_ps(dry));
+            const __m128 r = _mm_mul_ps(
+                _mm_setr_ps(x0[1], x0[kStride + 1], x0[2 * kStride + 1], x0[3 * kStride + 1]),
+                _mm_set1_ps(dry));
+            const __m128 g = _mm_mul_ps(
+                _mm_set1_ps(mg),
+                _mm_setr_ps(run.v[k][p], run.v[k + 1][p], run.v[k + 2][p], run.v[k + 3][p]));
+            if (split)
+            {
+                const __m128 keep = _mm_set1_ps(1.f - rs), share = _mm_set1_ps(rs);
+                _mm_storeu_ps(outL + k, _mm_add_ps(_mm_loadu_ps(outL + k),
+                                                   _mm_mul_ps(_mm_mul_ps(l, g), keep)));
+                _mm_storeu_ps(outR + k, _mm_add_ps(_mm_loadu_ps(outR + k),
+                                                   _mm_mul_ps(_mm_mul_ps(r, g), keep)));
+                _mm_storeu_ps(sendL + k, _mm_add_ps(_mm_loadu_ps(sendL + k),
+                                                    _mm_mul_ps(_mm_mul_ps(l, share), g)));
+                _mm_storeu_ps(sendR + k, _mm_add_ps(_mm_loadu_ps(sendR + k),
+                                                    _mm_mul_ps(_mm_mul_ps(r, share), g)));
+            }
+            else
+            {
+                _mm_storeu_ps(outL + k, _mm_add_ps(_mm_loadu_ps(outL + k), _mm_mul_ps(l, g)));
+                _mm_storeu_ps(outR + k, _mm_add_ps(_mm_loadu_ps(outR + k), _mm_mul_ps(r, g)));
+            }
+            k += 4;
+        }
+        if (k >= n) break;
+#endif
+        const uint8_t st = run.state[k][p];
+        if (st == kPadSkip) continue;
+        if (st == kPadIdle)
+        {
+            dry = 1.f;
+            send = 0.f;
+            continue;
+        }
+        float l = run.x[k].f[2 * p], r = run.x[k].f[2 * p + 1];
+        const float v = run.v[k][p];
+        if (s > 0.03124f)
+        {
+            const float nl = s < 1.f ? s : 1.f;
+            const float level = (s < 0.5f ? s : 0.5f) * 2.f;
+            send = 0.95f * send + 0.05f * level;
+            sendL[k] += send * l * v;
+            sendR[k] += send * r * v;
+            if (nl > 0.5f)
+            {
+                const float d = 1.f - (nl - 0.5f) * 2.f;
+                dry = dry > 0.01f ? 0.95f * dry + 0.05f * d : d;
+            }
+            else if (dry < 0.95f)
+                dry += 0.05f;
+        }
+        else
+        {
+            if (dry < 0.95f) dry += 0.05f;
+            if (send > 0.05f)
+            {
+                send -= 0.05f;
+                sendL[k] += send * l * v;
+                sendR[k] += send * r * v;
+            }
+        }
+        l *= dry;
+        r *= dry;
+
+        const float g = mg * v;
+        if (split)
+        {
+            outL[k] += l * g * (1.f - rs);
+            outR[k] += r * g * (1.f - rs);
+            sendL[k] += l * rs * g;
+            sendR[k] += r * rs * g;
+        }
+        else
+        {
+            outL[k] += l * g;
+            outR[k] += r * g;
+        }
     }
-    if (peak > follower)
-        follower += (peak - follower) * e.dynAttack;
-    else
-        follower *= e.dynRelease;
-    updateDynamicsGain(e, follower);
+    e.sendSmoothed[p] = send;
+    e.dryFade[p] = dry;
 }
 
-// All pads of one frame into acc. The key pad's follower sets the gain
-// that the pads after it use in the same frame.
-inline void padsFrame(MorvaDSP& e, float* acc, float& follower, FilterBank& fb)
+// All pads over the run into run.acc.
+void padsRun(MorvaDSP& e, Run& run)
 {
-    FrameWork w;
-    for (int k = 0; k < kVectors; ++k)
-    {
-        w.run.v[k] = v4i{0, 0, 0, 0};
-        w.x.v[k] = splat(0.f); // lanes of pads without a sample stay quiet numbers
-    }
-    w.anyFilter = false;
+    FilterBank bank;
+    bank.load(e.padFilters);
     const int key = e.dynamicsKeyPad;
-    if (key >= 0 && key < kNumPads)
-    {
-        voiceStage(e, 0, key + 1, w);
-        filterStage(w, fb);
-        followerStage(e, w, follower);
-        for (int c = 0; c < 2 * (key + 1); ++c)
-            w.run.i[c] = 0; // filtered once only
-        w.anyFilter = false;
-        voiceStage(e, key + 1, kNumPads, w);
-        filterStage(w, fb);
-    }
-    else
-    {
-        voiceStage(e, 0, kNumPads, w);
-        filterStage(w, fb);
-    }
+    const bool keyPad = key >= 0 && key < kNumPads;
+    if (keyPad)
+        keyPadRun(e, run, bank, key);
+    else if (key >= 0)
+        for (int32_t k = 0; k < run.frames; ++k)
+            run.gainBefore[k] = e.dynGain;
+
+    bool take[kNumPads];
     for (int p = 0; p < kNumPads; ++p)
-        if (w.state[p] != kPadSkip)
-            sendAndOutput(e, p, w.x.f[2 * p], w.x.f[2 * p + 1], w.v[p], acc);
+        take[p] = !(keyPad && p == key) && voicePhase(e, run, p, 0, run.frames);
+    levelAndPan(e, run, take, key, 0, run.frames);
+    // 6. (Without a key pad the follower does not move.)
+    if (!keyPad) e.dynFollower = e.dynFollower < 1e-10f ? 0.f : e.dynFollower;
+
+    filterRun(run, bank);
+    bank.store(e.padFilters);
+    for (int p = 0; p < kNumPads; ++p)
+        outputRun(e, run, p);
 }
 
 } // namespace
@@ -349,103 +989,50 @@ void MorvaDSP::renderBlock(float** outputs, int32_t frames)
     float* out[16];
     for (int c = 0; c < 16; ++c)
         out[c] = outputs ? outputs[c] : nullptr;
-    FilterBank bank;
-    bank.load(padFilters);
 
-    for (int32_t i = 0; i < frames; ++i)
+    static_assert(sizeof(Run) <= kRenderScratchBytes && alignof(Run) <= 16);
+    Run& run = *new (renderScratch) Run; // a plain record: nothing to construct or destroy
+    int32_t done = 0;
+    while (done < frames)
     {
-        float acc[16] = {};
+        const int32_t room = frames - done < kMaxRun ? frames - done : kMaxRun;
+        std::memset(run.acc, 0, sizeof run.acc);
 
-        // 1. Transport.
-        if (hostPlaying)
+        // The run's first frame, in full unless it is quiet.
+        float clk = 0.f;
+        MorvaDSP::QuietTickCache tick;
+        if (quietFrame(*this, nextNoteFrame(*this), tick, run.songPos[0], clk))
+            run.lfoFrom = 0;
+        else
         {
-            sequencerTick();
-            songPosition += beatsPerSample;
+            fullFrame(*this, clk);
+            run.lfoFrom = 1; // the tick has stepped every LFO (or the transport stands)
+            tick.valid = false; // and anything may have changed
+        }
+        run.acc[0][0] += clk;
+        run.acc[1][0] += clk;
 
-            const VstTimeInfo* ti = timeInfo;
-            if (ti && (ti->flags & kVstTransportCycleActive) && ti->cycleEndPos > ti->ppqPos &&
-                ti->ppqPos >= 0 && ti->cycleStartPos >= 0 && songPosition >= ti->cycleEndPos)
-                songPosition = ti->cycleStartPos + (songPosition - std::floor(songPosition));
-
-            if (repeatPeriod > 0)
+        // The quiet frames after it.
+        int32_t n = 1;
+        if (!framesOneByOne(*this))
+        {
+            const int32_t nextNote = nextNoteFrame(*this);
+            while (n < room)
             {
-                if (++repeatCounterFirst >= repeatPeriod)
-                {
-                    if (repeatStepLock || repeatFineGrid)
-                    {
-                        updateBlockTiming();
-                        if (repeatFineGrid)
-                            for (int p = 0; p < kNumPads; ++p)
-                                if (padRepeatFlag[p]) padLastStep[p] = -1;
-                    }
-                    else
-                        repeatCounterFirst %= repeatPeriod;
-                }
-                ++repeatCounterSecond;
-                if (repeatPeriodSecond > 0 && repeatCounterSecond >= repeatPeriodSecond)
-                    repeatCounterSecond %= repeatPeriodSecond;
-            }
-
-            if (++barSampleCounter >= samplesPerBar) barSampleCounter = 0;
-
-            // Metronome click (started by the sequencer on each quarter).
-            if (clickCountdown > 0)
-            {
-                --clickCountdown;
-                const float x = clickLength > 0 ? (float)clickCountdown / (float)clickLength : 0.f;
-                const int32_t k = (int32_t)((float)clickIncrement * x) & 0xFFFF;
-                const float v = (cosTable[k] - 0.5f) * x;
-                const float v2 = v * v;
-                const float click = 9.f * v2 * v2 * v;
-                acc[0] += click;
-                acc[1] += click;
+                clk = 0.f;
+                if (!quietFrame(*this, nextNote, tick, run.songPos[n], clk)) break;
+                run.acc[0][n] += clk;
+                run.acc[1][n] += clk;
+                ++n;
             }
         }
+        run.frames = n;
 
-        // 2. Queued notes at their frame.
-        if (midiInCount > 0)
-        {
-            const int32_t count = midiInCount < kMidiInQueueSize ? midiInCount : kMidiInQueueSize;
-            for (int32_t k = 0; k < count; ++k)
-            {
-                MidiInEvent& ev = midiInQueue[k];
-                if (ev.deltaFrames != blockFrame) continue;
-                ev.deltaFrames = -1;
-                handleMidiNote(ev.note, ev.channelCode, ev.velocity, ev.running);
-            }
-        }
-
-        // 3. Control rate: once every 65 samples.
-        if (++controlCounter > 64)
-        {
-            controlCounter = 0;
-            bank.store(padFilters);
-            if (masterGain != masterGainTarget)
-            {
-                masterGain = 0.935f * masterGain + 0.065f * masterGainTarget;
-                if (std::fabs(masterGain - masterGainTarget) < 0.00001f)
-                    masterGain = masterGainTarget;
-            }
-            for (int p = 0; p < kNumPads; ++p)
-            {
-                if (padFilterOn[p]) modulateFilter(p);
-                runStepCountdowns(p);
-            }
-            bank.load(padFilters);
-        }
-
-        // 4.
-        ++blockFrame;
-
-        // 5. The pads.
-        float follower = dynFollower;
-        padsFrame(*this, acc, follower, bank);
-
-        // 6.
-        dynFollower = follower < 1e-10f ? 0.f : follower;
+        // 5. and 6. The pads.
+        padsRun(*this, run);
 
         for (int c = 0; c < 16; ++c)
-            if (out[c]) out[c][i] = acc[c];
+            if (out[c]) std::memcpy(out[c] + done, run.acc[c], sizeof(float) * (size_t)n);
+        done += n;
     }
-    bank.store(padFilters);
 }

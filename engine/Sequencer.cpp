@@ -1,11 +1,13 @@
 // The sequencer: the global sixteenth with swing and groove, every pad's own
 // position (timing offset, micro-timing, pending step offset), step changes,
 // pattern chains and queued pattern changes.
+#include <cmath>
 #include <cstdlib>
 
 #include "MorvaDSP.h"
 #include "SeqMath.h"
 #include "TextFormat.h"
+#include "VoiceMath.h"
 
 using namespace morva;
 
@@ -121,13 +123,115 @@ double MorvaDSP::swingOffset(int32_t s)
     return (double)r;
 }
 
+namespace
+{
+
+// A pad with steps: its own position for this sample, from the song
+// position in songPos (time offset, then swing or micro-timing; held: the
+// repeater's step lock, no swing). songPos becomes the pad's song position;
+// the result is its sixteenth count after the step offset.
+// What ownStepPosition worked with: the pad's count u (sixteenths after the
+// time offset) and its whole s, and the count y after the swing or
+// micro-timing offset and its whole fy.
+struct StepParts
+{
+    double u, y, offset;
+    int32_t s, fy;
+};
+
+inline int32_t ownStepPosition(MorvaDSP& e, int32_t p, bool held, double& songPos,
+                               StepParts* parts = nullptr)
+{
+    songPos -= e.padTimingOffset[p];
+    const int32_t s = voice::floorByRounding(songPos * 4.0);
+    const double sw = held ? 0.0 : e.swingOffset(s);
+    if (parts)
+    {
+        parts->u = songPos * 4.0;
+        parts->s = s;
+    }
+
+    double micro = 0.0;
+    if (e.padMicroTiming[p])
+    {
+        const PatternRecord& r = e.currentPattern(p);
+        auto m = [&](int32_t k) {
+            return (double)(r.lanes[kLaneMicroTiming][e.playOrderStep(p, k)] * 0.499f - 0.2495f);
+        };
+        const double here = m(s);
+        if (here > 0.001)
+        {
+            micro = here;
+            if (voice::floorByRounding((songPos - here) * 4.0) == e.padLastStep[p])
+            {
+                const double next = m(s + 1);
+                if (next < -0.001) micro = next;
+            }
+        }
+        else
+        {
+            const double next = m(s + 1);
+            micro = next < -0.001 ? next : 0.0;
+        }
+    }
+
+    double offset;
+    if (sw > 0.0 && micro >= 0.0)
+        offset = sw > micro ? sw : micro;
+    else if (micro < 0.0)
+        offset = voice::floorByRounding((songPos - micro) * 4.0) == e.padLastStep[p] ? 0.0 : micro;
+    else if (micro > 0.0)
+        offset = micro;
+    else
+        offset = sw;
+    songPos -= offset;
+
+    const int32_t fy = voice::floorByRounding(songPos * 4.0);
+    if (parts)
+    {
+        parts->y = songPos * 4.0;
+        parts->fy = fy;
+        parts->offset = offset;
+    }
+    int32_t pos = fy - e.padStepOffset[p];
+    if (pos < 0) pos += 16;
+    return pos;
+}
+
+// Samples after this one for which the whole of a count c (v now) that
+// grows by rise per sample surely stays v: the count stays below v + 1 by a
+// margin far beyond the rounding of the song position's sums. 0 when unsure.
+inline int32_t samplesBelowNext(double c, int32_t v, double rise)
+{
+    const double margin = 1e-9 + std::fabs(c) * 1e-12;
+    const double room = ((double)v + 1.0) - c - margin;
+    if (!(rise > 0.0 && rise < 1.0) || !(room > 0.0)) return 0;
+    const double n = room / (rise * (1.0 + 1e-9));
+    return n < 1e6 ? (int32_t)n : 1000000;
+}
+
+// The global sixteenth under the song position, after swing.
+inline int32_t globalSixteenth(MorvaDSP& e)
+{
+    const double sp = e.songPosition;
+    return voice::floorByRounding((sp - e.swingOffset(voice::floorByRounding(sp * 4.0))) * 4.0);
+}
+
+// A step is never retriggered when micro-timing moves back by one.
+inline bool stepChanges(int32_t pos, int32_t last)
+{
+    return pos != last && (last == INT32_MIN || pos != last - 1);
+}
+
+} // namespace
+
 void MorvaDSP::sequencerTick()
 {
     for (int p = 0; p < kNumPads; ++p)
         padSongPos[p] = songPosition;
     repeatSameSixteenth = 1;
 
-    const int32_t q = fastFloor((songPosition - swingOffset(fastFloor(songPosition * 4.0))) * 4.0);
+    const int32_t q = globalSixteenth(*this);
     quarterStepNow = q;
 
     if (q != quarterStepLast)
@@ -166,7 +270,7 @@ void MorvaDSP::sequencerTick()
             if (k < 1) k = 1;
             const double sixteenths = songPosition * 4.0;
             position = (double)floorMod(q, k) * 0.25 + (double)repeatLockedStart +
-                       (sixteenths - (double)fastFloor(sixteenths)) * 0.25;
+                       (sixteenths - (double)voice::floorByRounding(sixteenths)) * 0.25;
         }
         else
         {
@@ -176,7 +280,7 @@ void MorvaDSP::sequencerTick()
         for (int p = 0; p < kNumPads; ++p)
         {
             if (padRepeatFlag[p]) padSongPos[p] = position;
-            if (!padHasSteps[p]) padStepPos[p] = fastFloor(padSongPos[p] * 4.0);
+            if (!padHasSteps[p]) padStepPos[p] = voice::floorByRounding(padSongPos[p] * 4.0);
         }
     }
 
@@ -185,48 +289,7 @@ void MorvaDSP::sequencerTick()
         const bool held = repeatStepLock && padRepeatFlag[p];
         if (padHasSteps[p])
         {
-            padSongPos[p] -= padTimingOffset[p];
-            const int32_t s = fastFloor(padSongPos[p] * 4.0);
-            const double sw = held ? 0.0 : swingOffset(s);
-
-            double micro = 0.0;
-            if (padMicroTiming[p])
-            {
-                const PatternRecord& r = currentPattern(p);
-                auto m = [&](int32_t k) {
-                    return (double)(r.lanes[kLaneMicroTiming][playOrderStep(p, k)] * 0.499f -
-                                    0.2495f);
-                };
-                const double here = m(s);
-                if (here > 0.001)
-                {
-                    micro = here;
-                    if (fastFloor((padSongPos[p] - here) * 4.0) == padLastStep[p])
-                    {
-                        const double next = m(s + 1);
-                        if (next < -0.001) micro = next;
-                    }
-                }
-                else
-                {
-                    const double next = m(s + 1);
-                    micro = next < -0.001 ? next : 0.0;
-                }
-            }
-
-            double e;
-            if (sw > 0.0 && micro >= 0.0)
-                e = sw > micro ? sw : micro;
-            else if (micro < 0.0)
-                e = fastFloor((padSongPos[p] - micro) * 4.0) == padLastStep[p] ? 0.0 : micro;
-            else if (micro > 0.0)
-                e = micro;
-            else
-                e = sw;
-            padSongPos[p] -= e;
-
-            int32_t pos = fastFloor(padSongPos[p] * 4.0) - padStepOffset[p];
-            if (pos < 0) pos += 16;
+            const int32_t pos = ownStepPosition(*this, p, held, padSongPos[p]);
             padStepPos[p] = pos;
 
             if (held && padLastStep[p] != pos)
@@ -244,10 +307,7 @@ void MorvaDSP::sequencerTick()
 
         updateLfo(p);
 
-        const int32_t pos = padStepPos[p];
-        const int32_t last = padLastStep[p];
-        // A step is never retriggered when micro-timing moves back by one.
-        if (pos != last && (last == INT32_MIN || pos != last - 1))
+        if (stepChanges(padStepPos[p], padLastStep[p]))
         {
             padStepPos[p] += padStepOffset[p] - padStepOffsetNew[p];
             padStepOffset[p] = padStepOffsetNew[p];
@@ -262,6 +322,119 @@ void MorvaDSP::sequencerTick()
     }
 
     stoppedReset = 0;
+}
+
+bool MorvaDSP::sequencerTickQuiet(double* songPositions, QuietTickCache& cache)
+{
+    // The step lock and a new sixteenth have work beyond the positions.
+    if (repeatStepLock) return false;
+    const double sp = songPosition;
+    const double rise = 4.0 * beatsPerSample; // sixteenths per sample
+    const bool fresh = !cache.valid;
+    const int32_t now = fresh ? 0 : cache.now + 1;
+
+    // The global sixteenth: both wholes in globalSixteenth stay put up to
+    // the sample the cache names.
+    int32_t globalUntil = cache.globalUntil;
+    if (fresh || now > globalUntil)
+    {
+        const int32_t s = voice::floorByRounding(sp * 4.0);
+        const double y = (sp - swingOffset(s)) * 4.0;
+        const int32_t q = voice::floorByRounding(y);
+        if (q != quarterStepLast) return false;
+        const int32_t a = samplesBelowNext(sp * 4.0, s, rise), b = samplesBelowNext(y, q, rise);
+        globalUntil = now + (a < b ? a : b);
+    }
+    const int32_t q = quarterStepLast;
+
+    // Pads without steps are at q, whose test against their last step stays
+    // the same while q does.
+    if (fresh)
+    {
+        bool quiet = true;
+        int32_t count = 0;
+        for (int p = 0; p < kNumPads; ++p)
+        {
+            if (padHasSteps[p])
+            {
+                cache.stepPads[count++] = (int8_t)p;
+                cache.padUntil[p] = -1;
+            }
+            else
+                quiet = quiet && !stepChanges(q, padLastStep[p]);
+        }
+        if (!quiet) return false;
+        cache.stepPadCount = count;
+        cache.padsUntil = -1;
+    }
+
+    // Pads with steps: evaluated in full, or, while their wholes surely stay
+    // put, only their song position from the offsets they had (and their
+    // step as it was).
+    int32_t padsUntil = cache.padsUntil;
+    int32_t stepPos[kNumPads];
+    double stepSongPos[kNumPads];
+    bool evaluated[kNumPads];
+    if (now > padsUntil)
+    {
+        padsUntil = INT32_MAX;
+        for (int i = 0; i < cache.stepPadCount; ++i)
+        {
+            const int p = cache.stepPads[i];
+            evaluated[i] = now > cache.padUntil[p];
+            if (!evaluated[i]) continue;
+            double psp = sp;
+            StepParts parts;
+            const int32_t pos = ownStepPosition(*this, p, false, psp, &parts);
+            if (stepChanges(pos, padLastStep[p])) return false;
+            stepPos[i] = pos;
+            stepSongPos[i] = psp;
+            int32_t until = now; // micro-timing: every sample afresh
+            if (!padMicroTiming[p])
+            {
+                const int32_t a = samplesBelowNext(parts.u, parts.s, rise);
+                const int32_t b = samplesBelowNext(parts.y, parts.fy, rise);
+                until = now + (a < b ? a : b);
+            }
+            cache.padUntil[p] = until;
+            cache.padOffset[p] = parts.offset;
+        }
+        for (int i = 0; i < cache.stepPadCount; ++i)
+        {
+            const int32_t until = cache.padUntil[(int)cache.stepPads[i]];
+            if (until < padsUntil) padsUntil = until;
+        }
+    }
+    else
+        for (int i = 0; i < cache.stepPadCount; ++i)
+            evaluated[i] = false;
+
+    // The sample is quiet: commit.
+    cache.valid = true;
+    cache.now = now;
+    cache.globalUntil = globalUntil;
+    cache.padsUntil = padsUntil;
+    for (int p = 0; p < kNumPads; ++p)
+        songPositions[p] = padSongPos[p] = sp;
+    if (fresh)
+        for (int p = 0; p < kNumPads; ++p)
+            padStepPos[p] = q;
+    for (int i = 0; i < cache.stepPadCount; ++i)
+    {
+        const int p = cache.stepPads[i];
+        if (evaluated[i])
+        {
+            padStepPos[p] = stepPos[i];
+            songPositions[p] = stepSongPos[i];
+        }
+        else
+            songPositions[p] = (sp - padTimingOffset[p]) - cache.padOffset[p];
+        padSongPos[p] = songPositions[p];
+    }
+    quarterStepNow = q;
+    repeatSameSixteenth = 1;
+    stoppedReset = 0;
+    return true;
 }
 
 void MorvaDSP::advanceStep(int32_t pad)

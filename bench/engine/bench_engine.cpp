@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -75,7 +76,12 @@ struct EngineRig
     VstEvents* events = nullptr;
     long frame = 0;
 
-    EngineRig() : out(16, std::vector<float>(kFrames))
+    // sequenced: the pads play their patterns (a hit on every beat, with
+    // swing) in place of the MIDI notes.
+    bool sequenced;
+
+    explicit EngineRig(bool sequencedKit = false)
+        : out(16, std::vector<float>(kFrames)), sequenced(sequencedKit)
     {
         hostTime = VstTimeInfo{};
         hostTime.sampleRate = kRate;
@@ -113,6 +119,26 @@ struct EngineRig
             e.outputPair[p] = (p % 8) * 2;
         }
         e.setParameter(kParamFilterTypeAll, 0.34f); // low-pass on every pad
+        if (sequenced)
+        {
+            static const float lanes[kNumLanes] = {0.f, 0.f, 0.5f, 0.5f, 0.f, 0.5f, 1.f, 0.5f, 0.f};
+            for (int p = 0; p < kVoices; ++p)
+            {
+                PatternRecord& r = e.currentPattern(p);
+                for (int st = 0; st < kNumSteps; ++st)
+                {
+                    for (int l = 0; l < kNumLanes; ++l)
+                        r.lanes[l][st] = lanes[l];
+                    r.lanes[kLaneLevel][st] = st % 4 == p % 4 ? 0.8f : 0.f;
+                    r.stepTypes[st] = 0;
+                    r.stepEnables[st] = 1;
+                }
+                r.startStep = 0;
+                r.length = 16;
+                e.updatePatternFlags(p);
+            }
+            e.setParameter(kParamShuffle, 0.3f);
+        }
 
         std::memset(notes, 0, sizeof notes);
         eventBlock.assign(sizeof(VstEvents) + kVoices * sizeof(VstEvent*), 0);
@@ -135,7 +161,7 @@ struct EngineRig
     {
         // Every pad is hit on each beat that falls inside this block.
         const long beat = ((frame + kBeatFrames - 1) / kBeatFrames) * kBeatFrames;
-        if (beat < frame + kFrames)
+        if (!sequenced && beat < frame + kFrames)
         {
             for (auto& n : notes)
                 n.deltaFrames = (VstInt32)(beat - frame);
@@ -167,6 +193,21 @@ void BM_EngineProcessReplacing(benchmark::State& state)
 }
 BENCHMARK(BM_EngineProcessReplacing);
 
+// The same kit played by its patterns: the sequencer's per-sample work for
+// 16 pads with steps.
+void BM_EngineSequenced(benchmark::State& state)
+{
+    EngineRig rig(true);
+    for (auto _ : state)
+    {
+        rig.block();
+        benchmark::DoNotOptimize(rig.out[0].data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kVoices * kFrames);
+}
+BENCHMARK(BM_EngineSequenced);
+
 // The reference: what 16 pitched stereo voices with a filter cost when
 // written in the most direct way.
 struct RefVoice
@@ -180,10 +221,9 @@ struct RefVoice
     float lowL = 0, bandL = 0, lowR = 0, bandR = 0;
 };
 
-void BM_ReferenceLoop(benchmark::State& state)
+// The reference's 16 voices and its two output channels.
+void setUpReference(std::vector<std::vector<float>>& samples, std::vector<RefVoice>& voices)
 {
-    std::vector<std::vector<float>> samples;
-    std::vector<RefVoice> voices(kVoices);
     for (int p = 0; p < kVoices; ++p)
     {
         samples.push_back(tone(kSampleFrames + 2, 80.f + 37.f * p, 1u + p));
@@ -193,31 +233,46 @@ void BM_ReferenceLoop(benchmark::State& state)
         voices[p].rate = std::pow(2.f, (float)(p - 8) / 12.f);
         voices[p].f = 0.05f + 0.01f * p;
     }
+}
+
+// One block of the reference, inlined into its callers with their locals.
+[[gnu::always_inline]] inline void referenceBlock(std::vector<RefVoice>& voices,
+                                                  std::vector<float>& outL,
+                                                  std::vector<float>& outR)
+{
+    std::fill(outL.begin(), outL.end(), 0.f);
+    std::fill(outR.begin(), outR.end(), 0.f);
+    for (RefVoice& v : voices)
+    {
+        for (int i = 0; i < kFrames; ++i)
+        {
+            v.pos += v.rate;
+            if (v.pos >= kSampleFrames) v.pos -= kSampleFrames;
+            const int k = (int)v.pos;
+            const float t = (float)(v.pos - k);
+            const float l = v.l[k] + (v.l[k + 1] - v.l[k]) * t;
+            const float r = v.r[k] + (v.r[k + 1] - v.r[k]) * t;
+            v.lowL += v.f * v.bandL;
+            const float highL = l - v.lowL - v.q * v.bandL;
+            v.bandL += v.f * highL;
+            v.lowR += v.f * v.bandR;
+            const float highR = r - v.lowR - v.q * v.bandR;
+            v.bandR += v.f * highR;
+            outL[i] += v.lowL * v.gainL;
+            outR[i] += v.lowR * v.gainR;
+        }
+    }
+}
+
+void BM_ReferenceLoop(benchmark::State& state)
+{
+    std::vector<std::vector<float>> samples;
+    std::vector<RefVoice> voices(kVoices);
+    setUpReference(samples, voices);
     std::vector<float> outL(kFrames), outR(kFrames);
     for (auto _ : state)
     {
-        std::fill(outL.begin(), outL.end(), 0.f);
-        std::fill(outR.begin(), outR.end(), 0.f);
-        for (RefVoice& v : voices)
-        {
-            for (int i = 0; i < kFrames; ++i)
-            {
-                v.pos += v.rate;
-                if (v.pos >= kSampleFrames) v.pos -= kSampleFrames;
-                const int k = (int)v.pos;
-                const float t = (float)(v.pos - k);
-                const float l = v.l[k] + (v.l[k + 1] - v.l[k]) * t;
-                const float r = v.r[k] + (v.r[k + 1] - v.r[k]) * t;
-                v.lowL += v.f * v.bandL;
-                const float highL = l - v.lowL - v.q * v.bandL;
-                v.bandL += v.f * highL;
-                v.lowR += v.f * v.bandR;
-                const float highR = r - v.lowR - v.q * v.bandR;
-                v.bandR += v.f * highR;
-                outL[i] += v.lowL * v.gainL;
-                outR[i] += v.lowR * v.gainR;
-            }
-        }
+        referenceBlock(voices, outL, outR);
         benchmark::DoNotOptimize(outL.data());
         benchmark::DoNotOptimize(outR.data());
         benchmark::ClobberMemory();
@@ -246,8 +301,59 @@ public:
 
 } // namespace
 
+// A fixed number of blocks of each, for instruction counts under callgrind
+// (bench/engine/callgrind.sh reads these two functions' inclusive costs).
+[[gnu::noipa]] void morvaCountEngineBlocks(EngineRig& rig, int blocks)
+{
+    for (int b = 0; b < blocks; ++b)
+    {
+        rig.block();
+        benchmark::DoNotOptimize(rig.out[0].data());
+        benchmark::ClobberMemory();
+    }
+}
+
+[[gnu::noipa]] void morvaCountSequencedBlocks(EngineRig& rig, int blocks)
+{
+    for (int b = 0; b < blocks; ++b)
+    {
+        rig.block();
+        benchmark::DoNotOptimize(rig.out[0].data());
+        benchmark::ClobberMemory();
+    }
+}
+
+[[gnu::noipa]] void morvaCountReferenceBlocks(std::vector<RefVoice>& voices,
+                                                std::vector<float>& outL,
+                                                std::vector<float>& outR, int blocks)
+{
+    for (int b = 0; b < blocks; ++b)
+    {
+        referenceBlock(voices, outL, outR);
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::DoNotOptimize(outR.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 int main(int argc, char** argv)
 {
+    // --blocks=N: no timing, N blocks of the engine and of the reference.
+    if (argc == 2 && std::strncmp(argv[1], "--blocks=", 9) == 0)
+    {
+        const int blocks = std::atoi(argv[1] + 9);
+        EngineRig engine;
+        morvaCountEngineBlocks(engine, blocks);
+        EngineRig patterns(true);
+        morvaCountSequencedBlocks(patterns, blocks);
+        std::vector<std::vector<float>> samples;
+        std::vector<RefVoice> voices(kVoices);
+        setUpReference(samples, voices);
+        std::vector<float> outL(kFrames), outR(kFrames);
+        morvaCountReferenceBlocks(voices, outL, outR, blocks);
+        std::printf("%d blocks of %d frames, %d voices\n", blocks, kFrames, kVoices);
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     VoiceFrameReporter reporter;
@@ -255,8 +361,12 @@ int main(int argc, char** argv)
     const auto& m = reporter.nsPerVoiceFrame;
     auto engine = m.find("BM_EngineProcessReplacing");
     auto reference = m.find("BM_ReferenceLoop");
+    auto sequenced = m.find("BM_EngineSequenced");
     if (engine != m.end())
         std::printf("engine:    %.2f ns per voice-frame (goal: at most 12)\n", engine->second);
+    if (sequenced != m.end())
+        std::printf("sequenced: %.2f ns per voice-frame (the kit played by its patterns)\n",
+                    sequenced->second);
     if (reference != m.end())
         std::printf("reference: %.2f ns per voice-frame\n", reference->second);
     if (engine != m.end() && reference != m.end() && reference->second > 0)
