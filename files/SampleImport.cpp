@@ -22,6 +22,14 @@
 namespace morva
 {
 
+float clampSample(float v)
+{
+    if (v > 1.f) return 1.f;
+    if (v >= -1.f) return v;
+    return v < -1.f ? -1.f : 0.f; // NaN becomes silence
+}
+
+
 namespace
 {
 
@@ -255,13 +263,6 @@ bool decodeAkai(MorvaDSP& dsp, const char* path, int32_t pad, Decoded& d)
     readAkaiFrames(bytes, file.size, h, 0, 0, count, d.left.get() + 2);
     if (h.channels > 1) readAkaiFrames(bytes, file.size, h, 1, 0, count, d.right.get() + 2);
     return true;
-}
-
-float clampSample(float v)
-{
-    if (v > 1.f) return 1.f;
-    if (v >= -1.f) return v;
-    return v < -1.f ? -1.f : 0.f; // NaN becomes silence
 }
 
 // The decoded sample into the pad, then its render.

@@ -55,6 +55,9 @@ bool fallbackSamplePath(const char* path, char* out, size_t size);
 bool isRexFileName(const char* path);  // '.', 'r', then 'x' in one of the last two places
 bool isAkaiFileName(const char* path); // ends in ".snd" (any case)
 
+// A sample value as the pads keep it: limited to -1..1, NaN as silence.
+float clampSample(float v);
+
 // ---- file utilities
 
 // Copies a whole file; 0 when either file cannot be opened, else 1.

@@ -143,8 +143,15 @@ void restoreSampleData(MorvaDSP& d, const uint8_t* chunk, size_t size, size_t z1
         if (n > pair.capacity) n = pair.capacity;
         if (n > 0 && pair.left && pair.right)
         {
-            std::memcpy(pair.left, block.get() + base, (size_t)n * sizeof(float));
-            std::memcpy(pair.right, block.get() + base + stored[p], (size_t)n * sizeof(float));
+            // A host's bytes may hold any floats: the pads keep samples the way
+            // every loader does (-1..1, NaN as silence).
+            const float* l = block.get() + base;
+            const float* r = block.get() + base + stored[p];
+            for (int64_t i = 0; i < n; ++i)
+            {
+                pair.left[i] = clampSample(l[i]);
+                pair.right[i] = clampSample(r[i]);
+            }
         }
         base += 2 * stored[p];
         // Pads stored without a sample keep their silent buffers and their flag.

@@ -383,3 +383,32 @@ TEST(HostileChunks, NothingCrashesAndARefusedChunkChangesNothing)
         }
     }
 }
+
+// Embedded sample data is a host's bytes too: whatever floats it holds, the
+// pads keep samples as every loader does (-1..1, NaN and infinities silenced
+// or limited), and the kit plays finite audio. Found by fuzzing.
+TEST(HostileChunks, EmbeddedSamplesAreLimitedLikeLoadedOnes)
+{
+    FilesInstance a(chunkHost());
+    buildRichState(a, "wild");
+    const Bytes chunk = takeChunk(a.dsp());
+    std::vector<float> samples = samplesOf(chunk);
+    ASSERT_GT(samples.size(), 8u);
+    const float wild[] = {std::nanf(""), INFINITY, -INFINITY, 1e30f, -1e30f, 3.5f, -2.f};
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = wild[i % 7];
+    const Bytes damaged = makeChunk(recordOf(chunk), &samples);
+
+    FilesInstance b(chunkHost());
+    ASSERT_EQ(restore(b.dsp(), damaged), 0);
+    for (int p = 0; p < kNumPads; ++p)
+    {
+        const StereoBufferPair& pair = b->sourceBuffers[p];
+        for (int i = 0; i < b->padSourceFrames[p] && i < pair.capacity; ++i)
+        {
+            ASSERT_TRUE(pair.left[i] >= -1.f && pair.left[i] <= 1.f) << p << " " << i;
+            ASSERT_TRUE(pair.right[i] >= -1.f && pair.right[i] <= 1.f) << p << " " << i;
+        }
+    }
+    const std::vector<float> out = play(b.dsp(), {{0, 60}, {3, 63}, {7, 67}}, 4096);
+    for (float v : out) ASSERT_TRUE(std::isfinite(v));
+}
