@@ -782,62 +782,82 @@ inline void filterTicks(v4f in, v4f fc, v4f dm, v4f dr, v4f& lo, v4f& ba, v4f& h
 // the arithmetic of StateVariableFilter::tick) in every lane that runs;
 // the other lanes keep their state and their sample. Frame by frame, the
 // vectors of a frame being independent of each other. A vector whose four
-// lanes all run with one output takes the short way.
+// lanes all run with one output takes the short way; the high-pass and
+// notch outputs, which no tick reads, are kept from the last frame only.
 void filterRun(Run& run, FilterBank& fb)
 {
-    int uniform[3][kVectors], mixed[kVectors];
-    int uniformCount[3] = {0, 0, 0}, mixedCount = 0;
+    enum : uint8_t
+    {
+        kOff,
+        kLow,
+        kBand,
+        kHigh,
+        kMixed
+    };
+    uint8_t kind[kVectors];
+    bool any = false;
     for (int k = 0; k < kVectors; ++k)
     {
         const v4i on = run.filterRun.v[k];
-        if (!(on[0] | on[1] | on[2] | on[3])) continue;
         const v4i lowM = run.takeLow.v[k], bandM = run.takeBand.v[k];
         const bool allOn = (on[0] & on[1] & on[2] & on[3]) != 0;
         const bool allLow = (lowM[0] & lowM[1] & lowM[2] & lowM[3]) != 0;
         const bool allBand = (bandM[0] & bandM[1] & bandM[2] & bandM[3]) != 0;
         const bool allHigh = !(lowM[0] | lowM[1] | lowM[2] | lowM[3] | bandM[0] | bandM[1] |
                                bandM[2] | bandM[3]);
-        if (allOn && (allLow || allBand || allHigh))
-        {
-            const int m = allLow ? 0 : (allBand ? 1 : 2);
-            uniform[m][uniformCount[m]++] = k;
-        }
+        if (!(on[0] | on[1] | on[2] | on[3]))
+            kind[k] = kOff;
+        else if (allOn && allLow)
+            kind[k] = kLow;
+        else if (allOn && allBand)
+            kind[k] = kBand;
+        else if (allOn && allHigh)
+            kind[k] = kHigh;
         else
-            mixed[mixedCount++] = k;
+            kind[k] = kMixed;
+        any |= kind[k] != kOff;
     }
-    if (!(uniformCount[0] | uniformCount[1] | uniformCount[2] | mixedCount)) return;
+    if (!any || run.frames <= 0) return;
 
+    v4f hi[kVectors], no[kVectors];
+    for (int k = 0; k < kVectors; ++k)
+    {
+        hi[k] = fb.high.v[k];
+        no[k] = fb.notch.v[k];
+    }
     for (int32_t i = 0; i < run.frames; ++i)
     {
         FloatLanes& x = run.x[i];
-        for (int m = 0; m < 3; ++m)
+#pragma GCC unroll 8
+        for (int k = 0; k < kVectors; ++k)
         {
-            for (int j = 0; j < uniformCount[m]; ++j)
+            const uint8_t m = kind[k];
+            if (m == kOff) continue;
+            const v4f in = x.v[k];
+            v4f lo = fb.low.v[k], ba = fb.band.v[k];
+            filterTicks(in, fb.f.v[k], fb.damp.v[k], fb.drive.v[k], lo, ba, hi[k], no[k]);
+            if (m == kMixed)
             {
-                const int k = uniform[m][j];
-                v4f lo = fb.low.v[k], ba = fb.band.v[k], hi, no;
-                filterTicks(x.v[k], fb.f.v[k], fb.damp.v[k], fb.drive.v[k], lo, ba, hi, no);
+                const v4i on = run.filterRun.v[k];
+                fb.low.v[k] = select(on, lo, fb.low.v[k]);
+                fb.band.v[k] = select(on, ba, fb.band.v[k]);
+                const v4f out = select(run.takeLow.v[k], lo, select(run.takeBand.v[k], ba, hi[k]));
+                x.v[k] = select(on, out, in);
+            }
+            else
+            {
                 fb.low.v[k] = lo;
                 fb.band.v[k] = ba;
-                fb.high.v[k] = hi;
-                fb.notch.v[k] = no;
-                x.v[k] = m == 0 ? lo : (m == 1 ? ba : hi);
+                x.v[k] = m == kLow ? lo : (m == kBand ? ba : hi[k]);
             }
         }
-        for (int j = 0; j < mixedCount; ++j)
-        {
-            const int k = mixed[j];
-            const v4i on = run.filterRun.v[k];
-            const v4f in = x.v[k];
-            v4f lo = fb.low.v[k], ba = fb.band.v[k], hi, no;
-            filterTicks(in, fb.f.v[k], fb.damp.v[k], fb.drive.v[k], lo, ba, hi, no);
-            fb.low.v[k] = select(on, lo, fb.low.v[k]);
-            fb.band.v[k] = select(on, ba, fb.band.v[k]);
-            fb.high.v[k] = select(on, hi, fb.high.v[k]);
-            fb.notch.v[k] = select(on, no, fb.notch.v[k]);
-            const v4f out = select(run.takeLow.v[k], lo, select(run.takeBand.v[k], ba, hi));
-            x.v[k] = select(on, out, in);
-        }
+    }
+    for (int k = 0; k < kVectors; ++k)
+    {
+        if (kind[k] == kOff) continue;
+        const v4i on = run.filterRun.v[k];
+        fb.high.v[k] = kind[k] == kMixed ? select(on, hi[k], fb.high.v[k]) : hi[k];
+        fb.notch.v[k] = kind[k] == kMixed ? select(on, no[k], fb.notch.v[k]) : no[k];
     }
 }
 
