@@ -533,7 +533,9 @@ inline v4f smooth4(v4f v, v4f target, float keep)
 // clamp01() lane by lane (NaN gives 0).
 inline v4f clamp01x4(v4f a)
 {
-    return select(a > splat(1.f), splat(1.f), select(a >= splat(0.f), a, splat(0.f)));
+    // a where a >= 0, else +0 (also for NaN); then 1 where that is above 1.
+    const v4f nonNegative = (v4f)((v4i)a & (v4i)(a >= splat(0.f)));
+    return (v4f)_mm_min_ps(_mm_set1_ps(1.f), (__m128)nonNegative); // 1 < x ? 1 : x
 }
 
 // Stage 1b for pads 4j .. 4j + 3, lane by lane the operations of
@@ -596,8 +598,8 @@ struct LevelAndPan4
         {
             v4f moved =
                 gainCubed * ((out - half) * splat(2.f) * levelShift * splat(8.f) + splat(1.f));
-            moved = select(moved >= splat(0.f), moved, splat(0.f));
-            moved = select(moved > splat(2.f), splat(2.f), moved);
+            moved = (v4f)((v4i)moved & (v4i)(moved >= splat(0.f)));    // +0 below 0 and for NaN
+            moved = (v4f)_mm_min_ps(_mm_set1_ps(2.f), (__m128)moved); // 2 above 2
             target = select(levelOn, moved, gainCubed);
         }
         // (A volume on its target stays there.)
