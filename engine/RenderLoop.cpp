@@ -22,9 +22,6 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "MorvaDSP.h"
 #include "TextFormat.h"
@@ -77,7 +74,7 @@ inline v4i splat4i(int32_t x)
 // hi when x > hi, else x (also for NaN); lo when x < lo, else x.
 inline v4f clampAbove(v4f x, v4f hi)
 {
-#if defined(__SSE2__)
+#if defined(MORVA_SSE2)
     return (v4f)_mm_min_ps((__m128)hi, (__m128)x); // hi < x ? hi : x
 #else
     return select(x > hi, hi, x);
@@ -85,7 +82,7 @@ inline v4f clampAbove(v4f x, v4f hi)
 }
 inline v4f clampBelow(v4f x, v4f lo)
 {
-#if defined(__SSE2__)
+#if defined(MORVA_SSE2)
     return (v4f)_mm_max_ps((__m128)lo, (__m128)x); // lo > x ? lo : x
 #else
     return select(x < lo, lo, x);
@@ -515,7 +512,7 @@ void levelAndPanEach(MorvaDSP& e, Run& run, const int* pads, const float* const*
     }
 }
 
-#if defined(__SSE2__)
+#if defined(MORVA_SSE2)
 
 inline v4f vabs(v4f x)
 {
@@ -649,7 +646,7 @@ struct LevelAndPan4
 void levelAndPan(MorvaDSP& e, Run& run, const bool* take, int key, int32_t from, int32_t to)
 {
     const bool keyPad = key >= 0 && key < kNumPads;
-#if defined(__SSE2__)
+#if defined(MORVA_SSE2)
     // The groups side by side, frame by frame: their smoothing chains overlap.
     LevelAndPan4 groups[kNumPads / 4];
     bool use[kNumPads];
@@ -878,10 +875,10 @@ void outputRun(MorvaDSP& e, Run& run, int p)
     float* outR = run.acc[c + 1];
     float* sendL = run.acc[14];
     float* sendR = run.acc[15];
-    const bool sendOff = !(s > 0.03124f);
     for (int32_t k = 0; k < n; ++k)
     {
-#if defined(__SSE2__)
+#if defined(MORVA_SSE2)
+        const bool sendOff = !(s > 0.03124f);
         // Without a send, with no send tail and the dry fade recovered, four
         // sounding frames at a time: the products of the frame-by-frame code.
         while (sendOff && !(send > 0.05f) && !(dry < 0.95f) && k + 4 <= n &&
