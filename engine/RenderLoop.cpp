@@ -22,9 +22,6 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "MorvaDSP.h"
 #include "TextFormat.h"
@@ -77,7 +74,7 @@ inline v4i splat4i(int32_t x)
 // hi when x > hi, else x (also for NaN); lo when x < lo, else x.
 inline v4f clampAbove(v4f x, v4f hi)
 {
-#if defined(__SSE2__)
+#if defined(MORVA_SSE2)
     return (v4f)_mm_min_ps((__m128)hi, (__m128)x); // hi < x ? hi : x
 #else
     return select(x > hi, hi, x);
@@ -85,7 +82,7 @@ inline v4f clampAbove(v4f x, v4f hi)
 }
 inline v4f clampBelow(v4f x, v4f lo)
 {
-#if defined(__SSE2__)
+#if defined(MORVA_SSE2)
     return (v4f)_mm_max_ps((__m128)lo, (__m128)x); // lo > x ? lo : x
 #else
     return select(x < lo, lo, x);
@@ -515,7 +512,7 @@ void levelAndPanEach(MorvaDSP& e, Run& run, const int* pads, const float* const*
     }
 }
 
-#if defined(__SSE2__)
+#if defined(MORVA_SSE2)
 
 inline v4f vabs(v4f x)
 {
@@ -533,7 +530,9 @@ inline v4f smooth4(v4f v, v4f target, float keep)
 // clamp01() lane by lane (NaN gives 0).
 inline v4f clamp01x4(v4f a)
 {
-    return select(a > splat(1.f), splat(1.f), select(a >= splat(0.f), a, splat(0.f)));
+    // a where a >= 0, else +0 (also for NaN); then 1 where that is above 1.
+    const v4f nonNegative = (v4f)((v4i)a & (v4i)(a >= splat(0.f)));
+    return (v4f)_mm_min_ps(_mm_set1_ps(1.f), (__m128)nonNegative); // 1 < x ? 1 : x
 }
 
 // Stage 1b for pads 4j .. 4j + 3, lane by lane the operations of
@@ -596,8 +595,8 @@ struct LevelAndPan4
         {
             v4f moved =
                 gainCubed * ((out - half) * splat(2.f) * levelShift * splat(8.f) + splat(1.f));
-            moved = select(moved >= splat(0.f), moved, splat(0.f));
-            moved = select(moved > splat(2.f), splat(2.f), moved);
+            moved = (v4f)((v4i)moved & (v4i)(moved >= splat(0.f)));    // +0 below 0 and for NaN
+            moved = (v4f)_mm_min_ps(_mm_set1_ps(2.f), (__m128)moved); // 2 above 2
             target = select(levelOn, moved, gainCubed);
         }
         // (A volume on its target stays there.)
@@ -647,7 +646,7 @@ struct LevelAndPan4
 void levelAndPan(MorvaDSP& e, Run& run, const bool* take, int key, int32_t from, int32_t to)
 {
     const bool keyPad = key >= 0 && key < kNumPads;
-#if defined(__SSE2__)
+#if defined(MORVA_SSE2)
     // The groups side by side, frame by frame: their smoothing chains overlap.
     LevelAndPan4 groups[kNumPads / 4];
     bool use[kNumPads];
@@ -782,62 +781,82 @@ inline void filterTicks(v4f in, v4f fc, v4f dm, v4f dr, v4f& lo, v4f& ba, v4f& h
 // the arithmetic of StateVariableFilter::tick) in every lane that runs;
 // the other lanes keep their state and their sample. Frame by frame, the
 // vectors of a frame being independent of each other. A vector whose four
-// lanes all run with one output takes the short way.
+// lanes all run with one output takes the short way; the high-pass and
+// notch outputs, which no tick reads, are kept from the last frame only.
 void filterRun(Run& run, FilterBank& fb)
 {
-    int uniform[3][kVectors], mixed[kVectors];
-    int uniformCount[3] = {0, 0, 0}, mixedCount = 0;
+    enum : uint8_t
+    {
+        kOff,
+        kLow,
+        kBand,
+        kHigh,
+        kMixed
+    };
+    uint8_t kind[kVectors];
+    bool any = false;
     for (int k = 0; k < kVectors; ++k)
     {
         const v4i on = run.filterRun.v[k];
-        if (!(on[0] | on[1] | on[2] | on[3])) continue;
         const v4i lowM = run.takeLow.v[k], bandM = run.takeBand.v[k];
         const bool allOn = (on[0] & on[1] & on[2] & on[3]) != 0;
         const bool allLow = (lowM[0] & lowM[1] & lowM[2] & lowM[3]) != 0;
         const bool allBand = (bandM[0] & bandM[1] & bandM[2] & bandM[3]) != 0;
         const bool allHigh = !(lowM[0] | lowM[1] | lowM[2] | lowM[3] | bandM[0] | bandM[1] |
                                bandM[2] | bandM[3]);
-        if (allOn && (allLow || allBand || allHigh))
-        {
-            const int m = allLow ? 0 : (allBand ? 1 : 2);
-            uniform[m][uniformCount[m]++] = k;
-        }
+        if (!(on[0] | on[1] | on[2] | on[3]))
+            kind[k] = kOff;
+        else if (allOn && allLow)
+            kind[k] = kLow;
+        else if (allOn && allBand)
+            kind[k] = kBand;
+        else if (allOn && allHigh)
+            kind[k] = kHigh;
         else
-            mixed[mixedCount++] = k;
+            kind[k] = kMixed;
+        any |= kind[k] != kOff;
     }
-    if (!(uniformCount[0] | uniformCount[1] | uniformCount[2] | mixedCount)) return;
+    if (!any || run.frames <= 0) return;
 
+    v4f hi[kVectors], no[kVectors];
+    for (int k = 0; k < kVectors; ++k)
+    {
+        hi[k] = fb.high.v[k];
+        no[k] = fb.notch.v[k];
+    }
     for (int32_t i = 0; i < run.frames; ++i)
     {
         FloatLanes& x = run.x[i];
-        for (int m = 0; m < 3; ++m)
+#pragma GCC unroll 8
+        for (int k = 0; k < kVectors; ++k)
         {
-            for (int j = 0; j < uniformCount[m]; ++j)
+            const uint8_t m = kind[k];
+            if (m == kOff) continue;
+            const v4f in = x.v[k];
+            v4f lo = fb.low.v[k], ba = fb.band.v[k];
+            filterTicks(in, fb.f.v[k], fb.damp.v[k], fb.drive.v[k], lo, ba, hi[k], no[k]);
+            if (m == kMixed)
             {
-                const int k = uniform[m][j];
-                v4f lo = fb.low.v[k], ba = fb.band.v[k], hi, no;
-                filterTicks(x.v[k], fb.f.v[k], fb.damp.v[k], fb.drive.v[k], lo, ba, hi, no);
+                const v4i on = run.filterRun.v[k];
+                fb.low.v[k] = select(on, lo, fb.low.v[k]);
+                fb.band.v[k] = select(on, ba, fb.band.v[k]);
+                const v4f out = select(run.takeLow.v[k], lo, select(run.takeBand.v[k], ba, hi[k]));
+                x.v[k] = select(on, out, in);
+            }
+            else
+            {
                 fb.low.v[k] = lo;
                 fb.band.v[k] = ba;
-                fb.high.v[k] = hi;
-                fb.notch.v[k] = no;
-                x.v[k] = m == 0 ? lo : (m == 1 ? ba : hi);
+                x.v[k] = m == kLow ? lo : (m == kBand ? ba : hi[k]);
             }
         }
-        for (int j = 0; j < mixedCount; ++j)
-        {
-            const int k = mixed[j];
-            const v4i on = run.filterRun.v[k];
-            const v4f in = x.v[k];
-            v4f lo = fb.low.v[k], ba = fb.band.v[k], hi, no;
-            filterTicks(in, fb.f.v[k], fb.damp.v[k], fb.drive.v[k], lo, ba, hi, no);
-            fb.low.v[k] = select(on, lo, fb.low.v[k]);
-            fb.band.v[k] = select(on, ba, fb.band.v[k]);
-            fb.high.v[k] = select(on, hi, fb.high.v[k]);
-            fb.notch.v[k] = select(on, no, fb.notch.v[k]);
-            const v4f out = select(run.takeLow.v[k], lo, select(run.takeBand.v[k], ba, hi));
-            x.v[k] = select(on, out, in);
-        }
+    }
+    for (int k = 0; k < kVectors; ++k)
+    {
+        if (kind[k] == kOff) continue;
+        const v4i on = run.filterRun.v[k];
+        fb.high.v[k] = kind[k] == kMixed ? select(on, hi[k], fb.high.v[k]) : hi[k];
+        fb.notch.v[k] = kind[k] == kMixed ? select(on, no[k], fb.notch.v[k]) : no[k];
     }
 }
 
@@ -856,10 +875,10 @@ void outputRun(MorvaDSP& e, Run& run, int p)
     float* outR = run.acc[c + 1];
     float* sendL = run.acc[14];
     float* sendR = run.acc[15];
-    const bool sendOff = !(s > 0.03124f);
     for (int32_t k = 0; k < n; ++k)
     {
-#if defined(__SSE2__)
+#if defined(MORVA_SSE2)
+        const bool sendOff = !(s > 0.03124f);
         // Without a send, with no send tail and the dry fade recovered, four
         // sounding frames at a time: the products of the frame-by-frame code.
         while (sendOff && !(send > 0.05f) && !(dry < 0.95f) && k + 4 <= n &&

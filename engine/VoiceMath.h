@@ -5,7 +5,12 @@
 
 #include <cmath>
 #include <cstdint>
-#if defined(__SSE2__) && defined(__x86_64__)
+
+// The SSE2 paths of the sound path (x86-64, and 32-bit x86 built with
+// -msse2). They compute exactly what the plain paths compute; defining
+// MORVA_PLAIN_MATH builds the plain ones everywhere.
+#if defined(__SSE2__) && !defined(MORVA_PLAIN_MATH)
+#define MORVA_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -31,7 +36,7 @@ inline int32_t fastFloorFloat(float v)
 // runtime's lrint is this one conversion instruction.
 inline int32_t floorByRounding(double d)
 {
-#if defined(__SSE2__) && defined(__x86_64__)
+#if defined(MORVA_SSE2) && defined(__x86_64__)
     return (int32_t)_mm_cvtsd_si64(_mm_set_sd(2.0 * d - 0.5)) >> 1;
 #else
     return (int32_t)std::lrint(2.0 * d - 0.5) >> 1;
@@ -127,7 +132,7 @@ inline void readOneShotFrames(const float* left, const float* right, int32_t cap
                               int32_t m, float* l, float* r)
 {
     int32_t k = 0;
-#if defined(__SSE2__)
+#if defined(MORVA_SSE2)
     // Inside: 1 <= x < n - 2 (and below 1e9), where trunc(x) needs no
     // clamping and the fraction is x - trunc(x).
     const double hi = (double)(n - 2) < 1e9 ? (double)(n - 2) : 1e9;

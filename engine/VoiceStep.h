@@ -15,9 +15,6 @@
 #include "MorvaDSP.h"
 #include "TextFormat.h"
 #include "VoiceMath.h"
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace morva::voice
 {
@@ -138,7 +135,7 @@ inline void lfoRunUntimed(LfoRecord& l, const float* sinTable, const float* cosT
     const float cyclesPerBeat = l.cyclesPerBeat, offset = l.phaseOffset;
     float phase = 0.f;
     int k = 0;
-#if defined(__SSE2__)
+#if defined(MORVA_SSE2)
     // Four frames at a time while the cycle counts are positive and below
     // 2^31 (their floor is the truncation) and no phase passes 1.
     {
