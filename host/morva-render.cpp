@@ -238,13 +238,13 @@ int parseOptions(int argc, char** argv, Options& o)
         else if (arg == "--sample")
         {
             if (!takesValue()) return 2;
-            const std::string spec = value;
-            const size_t colon = spec.find(':');
+            const std::string sampleArg = value;
+            const size_t colon = sampleArg.find(':');
             int pad = 0;
-            if (colon == std::string::npos || colon + 1 >= spec.size() ||
-                !parseInt(spec.substr(0, colon).c_str(), 1, 16, pad))
+            if (colon == std::string::npos || colon + 1 >= sampleArg.size() ||
+                !parseInt(sampleArg.substr(0, colon).c_str(), 1, 16, pad))
                 return bad("--sample", value);
-            o.samples.emplace_back(pad, spec.substr(colon + 1));
+            o.samples.emplace_back(pad, sampleArg.substr(colon + 1));
         }
         else if (arg == "--load-chunk" || arg == "--save-chunk")
         {
