@@ -2,19 +2,28 @@
 // control-rate work every 65 samples, and each pad's voice through level,
 // pan, dynamics, filter and send into the sixteen outputs.
 //
-// The loop runs in runs of frames. A frame at which something happens
-// beyond the steady advance of the song position and the voices (a new
-// sixteenth or a step change for some pad, a queued MIDI note, the control
-// tick, the end of a repeater period, the step lock) has its transport, MIDI
-// and control work done as before, the first frame of a run; every other
-// frame has only the positions done up front and joins the run. The pads
-// then render the run one after the other: voice stage (with the pad's LFO
-// step at each frame, which depends on nothing but the pad's own voice and
-// its song position), then all filters frame by frame as one wide step,
-// then sends and outputs pad by pad. What a pad computes at a frame depends
-// only on its own state, the values the frame's transport work sets and the
-// dynamics gain, so each pad sees exactly the values it saw frame by frame,
-// and every output channel receives its terms in the same order.
+// The loop runs in runs of up to 65 frames. A frame at which something
+// happens beyond the steady advance of the song position and the voices (a
+// new sixteenth or a step change for some pad, a queued MIDI note, the
+// control tick, the end of a repeater period, the step lock) has its
+// transport, MIDI and control work done in full, and starts a run; every
+// other frame has its transport work done up front (sequencerTickQuiet: the
+// positions, without the LFO steps) and joins the run. Then, for the run:
+//   1a. each pad's LFO and voice (the LFO either over the whole run first,
+//       when it depends on the song position alone, or frame by frame
+//       beside the voice when its delay or rise follows the voice);
+//   1b. level, pan and dynamics, four pads to a vector;
+//   2.  all 32 filters, frame by frame, four to a vector;
+//   3.  send, dry fade and outputs, pad by pad.
+// The dynamics key pad goes through 1a, 1b, its filter and the follower
+// frame by frame before the others, which take the gain of their frame
+// (pads before the key pad the gain before its frame, pads after it the
+// gain after). What a pad computes at a frame depends only on its own
+// state, the values that frame's transport work set and the dynamics gain,
+// so each pad sees exactly the values it saw when every pad stepped frame
+// by frame, and every output channel receives its terms in the same order:
+// the output is the same to the bit. Changes that other threads make to a
+// pad's parameters take effect at the next run rather than the next frame.
 //
 // The outputs are only ever written, never read back: a host may hand
 // several outputs the same buffer. Each run is summed in a local array and
