@@ -241,9 +241,8 @@ void setUpReference(std::vector<std::vector<float>>& samples, std::vector<RefVoi
 }
 
 // One block of the reference, inlined into its callers with their locals.
-[[gnu::always_inline]] inline void referenceBlock(std::vector<RefVoice>& voices,
-                                                  std::vector<float>& outL,
-                                                  std::vector<float>& outR)
+[[gnu::always_inline]] inline void
+referenceBlock(std::vector<RefVoice>& voices, std::vector<float>& outL, std::vector<float>& outR)
 {
     std::fill(outL.begin(), outL.end(), 0.f);
     std::fill(outR.begin(), outR.end(), 0.f);
@@ -329,8 +328,8 @@ public:
 }
 
 [[gnu::noipa]] void morvaCountReferenceBlocks(std::vector<RefVoice>& voices,
-                                                std::vector<float>& outL,
-                                                std::vector<float>& outR, int blocks)
+                                              std::vector<float>& outL, std::vector<float>& outR,
+                                              int blocks)
 {
     for (int b = 0; b < blocks; ++b)
     {
