@@ -122,9 +122,9 @@ public:
         int32_t globalUntil = 0; // the global sixteenth surely stays up to this sample
         int32_t padsUntil = 0;   // every pad with steps surely keeps its step up to here
         int32_t stepPadCount = 0;
-        int8_t stepPads[morva::kNumPads];     // the pads with steps
-        int32_t padUntil[morva::kNumPads];    // each one's step surely stays up to here
-        double padOffset[morva::kNumPads];    // its swing offset meanwhile
+        int8_t stepPads[morva::kNumPads];  // the pads with steps
+        int32_t padUntil[morva::kNumPads]; // each one's step surely stays up to here
+        double padOffset[morva::kNumPads]; // its swing offset meanwhile
     };
     bool sequencerTickQuiet(double* songPositions, QuietTickCache& cache);
 

@@ -2,19 +2,28 @@
 // control-rate work every 65 samples, and each pad's voice through level,
 // pan, dynamics, filter and send into the sixteen outputs.
 //
-// The loop runs in runs of frames. A frame at which something happens
-// beyond the steady advance of the song position and the voices (a new
-// sixteenth or a step change for some pad, a queued MIDI note, the control
-// tick, the end of a repeater period, the step lock) has its transport, MIDI
-// and control work done as before, the first frame of a run; every other
-// frame has only the positions done up front and joins the run. The pads
-// then render the run one after the other: voice stage (with the pad's LFO
-// step at each frame, which depends on nothing but the pad's own voice and
-// its song position), then all filters frame by frame as one wide step,
-// then sends and outputs pad by pad. What a pad computes at a frame depends
-// only on its own state, the values the frame's transport work sets and the
-// dynamics gain, so each pad sees exactly the values it saw frame by frame,
-// and every output channel receives its terms in the same order.
+// The loop runs in runs of up to 65 frames. A frame at which something
+// happens beyond the steady advance of the song position and the voices (a
+// new sixteenth or a step change for some pad, a queued MIDI note, the
+// control tick, the end of a repeater period, the step lock) has its
+// transport, MIDI and control work done in full, and starts a run; every
+// other frame has its transport work done up front (sequencerTickQuiet: the
+// positions, without the LFO steps) and joins the run. Then, for the run:
+//   1a. each pad's LFO and voice (the LFO either over the whole run first,
+//       when it depends on the song position alone, or frame by frame
+//       beside the voice when its delay or rise follows the voice);
+//   1b. level, pan and dynamics, four pads to a vector;
+//   2.  all 32 filters, frame by frame, four to a vector;
+//   3.  send, dry fade and outputs, pad by pad.
+// The dynamics key pad goes through 1a, 1b, its filter and the follower
+// frame by frame before the others, which take the gain of their frame
+// (pads before the key pad the gain before its frame, pads after it the
+// gain after). What a pad computes at a frame depends only on its own
+// state, the values that frame's transport work set and the dynamics gain,
+// so each pad sees exactly the values it saw when every pad stepped frame
+// by frame, and every output channel receives its terms in the same order:
+// the output is the same to the bit. Changes that other threads make to a
+// pad's parameters take effect at the next run rather than the next frame.
 //
 // The outputs are only ever written, never read back: a host may hand
 // several outputs the same buffer. Each run is summed in a local array and
@@ -147,16 +156,16 @@ enum PadState : uint8_t
 
 struct Run
 {
-    FloatLanes x[kMaxRun];                // each pad's stereo sample, in the filter lanes
+    FloatLanes x[kMaxRun];                        // each pad's stereo sample, in the filter lanes
     alignas(16) float v[kMaxRun][kNumPads];       // the smoothed volume
     alignas(16) uint8_t state[kMaxRun][kNumPads]; // PadState
-    double songPos[kMaxRun][kNumPads];    // each pad's song position, for its LFO
-    float acc[16][kMaxRun];               // the outputs
-    float gainBefore[kMaxRun];            // dynamics gain before the key pad's frame
-    float gainAfter[kMaxRun];             // and after it
-    MaskLanes filterRun;                  // the lane's filter runs in the wide stage
-    MaskLanes takeLow;                    // its output is the low-pass (mode 1)
-    MaskLanes takeBand;                   // its output is the band-pass (mode 2); else high-pass
+    double songPos[kMaxRun][kNumPads];            // each pad's song position, for its LFO
+    float acc[16][kMaxRun];                       // the outputs
+    float gainBefore[kMaxRun];                    // dynamics gain before the key pad's frame
+    float gainAfter[kMaxRun];                     // and after it
+    MaskLanes filterRun;                          // the lane's filter runs in the wide stage
+    MaskLanes takeLow;                            // its output is the low-pass (mode 1)
+    MaskLanes takeBand; // its output is the band-pass (mode 2); else high-pass
     int32_t frames;
     int32_t lfoFrom; // first frame whose LFO step the pads run (frames before: done, or stopped)
 };
@@ -547,8 +556,7 @@ struct LevelAndPan4
 
     // take: the pads that take part; before and after: the ducked pads
     // that use the gain before or after the key pad's frame.
-    void load(const MorvaDSP& e, int group, const bool* take, const bool* before,
-              const bool* after)
+    void load(const MorvaDSP& e, int group, const bool* take, const bool* before, const bool* after)
     {
         j = group;
         p0 = 4 * j;
@@ -595,7 +603,7 @@ struct LevelAndPan4
         {
             v4f moved =
                 gainCubed * ((out - half) * splat(2.f) * levelShift * splat(8.f) + splat(1.f));
-            moved = (v4f)((v4i)moved & (v4i)(moved >= splat(0.f)));    // +0 below 0 and for NaN
+            moved = (v4f)((v4i)moved & (v4i)(moved >= splat(0.f)));   // +0 below 0 and for NaN
             moved = (v4f)_mm_min_ps(_mm_set1_ps(2.f), (__m128)moved); // 2 above 2
             target = select(levelOn, moved, gainCubed);
         }
@@ -607,7 +615,8 @@ struct LevelAndPan4
         int32_t states;
         std::memcpy(&states, &run.state[k][p0], 4);
         const __m128i zero = _mm_setzero_si128();
-        const __m128i st = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(states), zero), zero);
+        const __m128i st =
+            _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(states), zero), zero);
         const v4i sounding = (v4i)_mm_cmpeq_epi32(st, _mm_set1_epi32(kPadVoice)) & use;
         v4f panTarget = panBase;
         if (anyPan) panTarget = select(panOn, panBase + panShift * (out - half), panBase);
@@ -802,8 +811,8 @@ void filterRun(Run& run, FilterBank& fb)
         const bool allOn = (on[0] & on[1] & on[2] & on[3]) != 0;
         const bool allLow = (lowM[0] & lowM[1] & lowM[2] & lowM[3]) != 0;
         const bool allBand = (bandM[0] & bandM[1] & bandM[2] & bandM[3]) != 0;
-        const bool allHigh = !(lowM[0] | lowM[1] | lowM[2] | lowM[3] | bandM[0] | bandM[1] |
-                               bandM[2] | bandM[3]);
+        const bool allHigh =
+            !(lowM[0] | lowM[1] | lowM[2] | lowM[3] | bandM[0] | bandM[1] | bandM[2] | bandM[3]);
         if (!(on[0] | on[1] | on[2] | on[3]))
             kind[k] = kOff;
         else if (allOn && allLow)
@@ -881,22 +890,24 @@ void outputRun(MorvaDSP& e, Run& run, int p)
         const bool sendOff = !(s > 0.03124f);
         // Without a send, with no send tail and the dry fade recovered, four
         // sounding frames at a time: the products of the frame-by-frame code.
-        while (sendOff && !(send > 0.05f) && !(dry < 0.95f) && k + 4 <= n &&
-               ((run.state[k][p] | run.state[k + 1][p] | run.state[k + 2][p] |
-                 run.state[k + 3][p]) & ~1) == 2 &&
-               ((run.state[k][p] & run.state[k + 1][p] & run.state[k + 2][p] &
-                 run.state[k + 3][p]) & 2))
+        while (
+            sendOff && !(send > 0.05f) && !(dry < 0.95f) && k + 4 <= n &&
+            ((run.state[k][p] | run.state[k + 1][p] | run.state[k + 2][p] | run.state[k + 3][p]) &
+             ~1) == 2 &&
+            ((run.state[k][p] & run.state[k + 1][p] & run.state[k + 2][p] & run.state[k + 3][p]) &
+             2))
         {
             const float* x0 = &run.x[k].f[2 * p];
             constexpr int kStride = kLanes; // floats from one frame's lanes to the next's
-            const __m128 l = _mm_mul_ps(
-                _mm_setr_ps(x0[0], x0[kStride], x0[2 * kStride], x0[3 * kStride]), _mm_set1_ps(dry));
+            const __m128 l =
+                _mm_mul_ps(_mm_setr_ps(x0[0], x0[kStride], x0[2 * kStride], x0[3 * kStride]),
+                           _mm_set1_ps(dry));
             const __m128 r = _mm_mul_ps(
                 _mm_setr_ps(x0[1], x0[kStride + 1], x0[2 * kStride + 1], x0[3 * kStride + 1]),
                 _mm_set1_ps(dry));
-            const __m128 g = _mm_mul_ps(
-                _mm_set1_ps(mg),
-                _mm_setr_ps(run.v[k][p], run.v[k + 1][p], run.v[k + 2][p], run.v[k + 3][p]));
+            const __m128 g =
+                _mm_mul_ps(_mm_set1_ps(mg), _mm_setr_ps(run.v[k][p], run.v[k + 1][p],
+                                                        run.v[k + 2][p], run.v[k + 3][p]));
             if (split)
             {
                 const __m128 keep = _mm_set1_ps(1.f - rs), share = _mm_set1_ps(rs);
@@ -1025,7 +1036,7 @@ void MorvaDSP::renderBlock(float** outputs, int32_t frames)
         else
         {
             fullFrame(*this, clk);
-            run.lfoFrom = 1; // the tick has stepped every LFO (or the transport stands)
+            run.lfoFrom = 1;    // the tick has stepped every LFO (or the transport stands)
             tick.valid = false; // and anything may have changed
         }
         run.acc[0][0] += clk;

@@ -155,9 +155,8 @@ inline int32_t ownStepPosition(MorvaDSP& e, int32_t p, bool held, double& songPo
     if (e.padMicroTiming[p])
     {
         const PatternRecord& r = e.currentPattern(p);
-        auto m = [&](int32_t k) {
-            return (double)(r.lanes[kLaneMicroTiming][e.playOrderStep(p, k)] * 0.499f - 0.2495f);
-        };
+        auto m = [&](int32_t k)
+        { return (double)(r.lanes[kLaneMicroTiming][e.playOrderStep(p, k)] * 0.499f - 0.2495f); };
         const double here = m(s);
         if (here > 0.001)
         {

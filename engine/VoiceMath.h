@@ -128,8 +128,8 @@ inline void readInterpolated(const StereoBufferPair& b, int32_t n, bool loop, do
 // inside the sample: their weights and sums lane by lane, the same
 // operations in the same order.
 inline void readOneShotFrames(const float* left, const float* right, int32_t capacity, int32_t n,
-                              const double* x, const bool* direct, const float* gain,
-                              int32_t m, float* l, float* r)
+                              const double* x, const bool* direct, const float* gain, int32_t m,
+                              float* l, float* r)
 {
     int32_t k = 0;
 #if defined(MORVA_SSE2)
@@ -175,8 +175,10 @@ inline void readOneShotFrames(const float* left, const float* right, int32_t cap
             const __m128 wb = _mm_sub_ps(_mm_sub_ps(one, _mm_mul_ps(two, g)), _mm_mul_ps(three, q));
             const __m128 wc = _mm_add_ps(_mm_add_ps(h, g), _mm_mul_ps(three, q));
             const __m128 wd = _mm_xor_ps(q, _mm_set1_ps(-0.f)); // -q
-            const int32_t i0 = _mm_cvtsi128_si32(i01), i1 = _mm_cvtsi128_si32(_mm_srli_si128(i01, 4));
-            const int32_t i2 = _mm_cvtsi128_si32(i23), i3 = _mm_cvtsi128_si32(_mm_srli_si128(i23, 4));
+            const int32_t i0 = _mm_cvtsi128_si32(i01),
+                          i1 = _mm_cvtsi128_si32(_mm_srli_si128(i01, 4));
+            const int32_t i2 = _mm_cvtsi128_si32(i23),
+                          i3 = _mm_cvtsi128_si32(_mm_srli_si128(i23, 4));
             for (int c = 0; c < 2; ++c)
             {
                 const float* s = c == 0 ? left : right;

@@ -74,11 +74,21 @@ inline void lfoStep(LfoRecord& l, const float* sinTable, const float* cosTable, 
         }
         switch (l.shape)
         {
-        case 0: l.output = 1.f - h; break;
-        case 1: l.output = std::fabs(2.f * h - 1.f); break;
-        case 2: l.output = sinTable[tableIndex(h * 65535.f)]; break;
-        case 3: l.output = cosTable[tableIndex(h * 65535.f)]; break;
-        case 4: l.output = h <= 0.5f ? 1.f : 0.f; break;
+        case 0:
+            l.output = 1.f - h;
+            break;
+        case 1:
+            l.output = std::fabs(2.f * h - 1.f);
+            break;
+        case 2:
+            l.output = sinTable[tableIndex(h * 65535.f)];
+            break;
+        case 3:
+            l.output = cosTable[tableIndex(h * 65535.f)];
+            break;
+        case 4:
+            l.output = h <= 0.5f ? 1.f : 0.f;
+            break;
         case 5:
         {
             const uint8_t state = h <= 0.5f;
@@ -90,11 +100,13 @@ inline void lfoStep(LfoRecord& l, const float* sinTable, const float* cosTable, 
             l.output = l.randomValue;
             break;
         }
-        default: l.output = 0.5f; break;
+        default:
+            l.output = 0.5f;
+            break;
         }
         if (timed && l.delay + l.rise > d && l.rise > 0 && length > 0)
-            l.output = (l.output - 0.5f) *
-                           (float)((elapsed - (double)l.delay * length) / ((double)l.rise * length)) +
+            l.output = (l.output - 0.5f) * (float)((elapsed - (double)l.delay * length) /
+                                                   ((double)l.rise * length)) +
                        0.5f;
     }
 
@@ -115,8 +127,8 @@ inline void lfoStep(LfoRecord& l, const float* sinTable, const float* cosTable, 
 // voice rate after the pitch routing (from voiceRate before the first).
 // The same steps as lfoStep, stage by stage over the frames.
 inline void lfoRunUntimed(LfoRecord& l, const float* sinTable, const float* cosTable,
-                          const double* songPos, int stride, int n, float baseRate,
-                          float voiceRate, float* out, float* rates)
+                          const double* songPos, int stride, int n, float baseRate, float voiceRate,
+                          float* out, float* rates)
 {
     constexpr int kChunk = 80;
     while (n > kChunk)
@@ -152,8 +164,8 @@ inline void lfoRunUntimed(LfoRecord& l, const float* sinTable, const float* cosT
                 _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(a, o)), _mm_cvtpd_ps(_mm_sub_pd(b, o))),
                 magnitude);
             const __m128 cycles = _mm_mul_ps(x, cpb);
-            if (_mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(cycles, zero), _mm_cmplt_ps(cycles, top))) !=
-                15)
+            if (_mm_movemask_ps(
+                    _mm_and_ps(_mm_cmpgt_ps(cycles, zero), _mm_cmplt_ps(cycles, top))) != 15)
                 break;
             const __m128 ph = _mm_sub_ps(cycles, _mm_cvtepi32_ps(_mm_cvttps_epi32(cycles)));
             __m128 v = _mm_add_ps(ph, off);
@@ -247,8 +259,8 @@ inline void lfoRunUntimed(LfoRecord& l, const float* sinTable, const float* cosT
 // The same on the engine's own members.
 inline void lfoStep(MorvaState& e, int32_t pad, double songPos)
 {
-    lfoStep(e.padLfo[pad], e.sinTable, e.cosTable, songPos, e.voicePosition[pad],
-            e.voiceStart[pad], e.voiceLength[pad], e.padBaseRate[pad], e.voiceRate[pad]);
+    lfoStep(e.padLfo[pad], e.sinTable, e.cosTable, songPos, e.voicePosition[pad], e.voiceStart[pad],
+            e.voiceLength[pad], e.padBaseRate[pad], e.voiceRate[pad]);
 }
 
 // ------------------------------------------------------------ envelope
@@ -509,8 +521,7 @@ struct VoiceRegs
     // the same) for up to count frames (at most 80), into outL and outR;
     // stops after the frame at which the voice ends. Returns the frames
     // done. The same as step.
-    int32_t stepPlain(const float* rates, int32_t count, bool uniformRate, float* outL,
-                      float* outR)
+    int32_t stepPlain(const float* rates, int32_t count, bool uniformRate, float* outL, float* outR)
     {
         constexpr int32_t kChunk = 80;
         double x[kChunk];

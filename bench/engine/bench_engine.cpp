@@ -1,10 +1,15 @@
 // Cost of the sound path: processReplacing at 44.1 kHz in blocks of 512
 // frames with all 16 pads sounding pitched one-shot samples through their
 // low-pass filters, the LFO moving cutoff and pan, every pad hit on every
-// beat by MIDI notes. Beside it, a plain reference loop: 16 stereo voices
-// with linear interpolation and one state-variable filter each. The figure
-// is CPU time per voice-frame (time / (16 x frames)); the run ends with
-// both figures and their ratio.
+// beat by MIDI notes; the same kit played by its patterns (16 pads with
+// steps and swing: the sequencer's per-sample work). Beside them, a plain
+// reference loop: 16 stereo voices with linear interpolation and one
+// state-variable filter each. The figure is CPU time per voice-frame
+// (time / (16 x frames)); the run ends with the figures and the ratio of
+// the first to the reference.
+//
+// bench_engine --blocks=N renders N blocks of each without timing, for
+// instruction counts (bench/engine/callgrind.sh).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -236,9 +241,8 @@ void setUpReference(std::vector<std::vector<float>>& samples, std::vector<RefVoi
 }
 
 // One block of the reference, inlined into its callers with their locals.
-[[gnu::always_inline]] inline void referenceBlock(std::vector<RefVoice>& voices,
-                                                  std::vector<float>& outL,
-                                                  std::vector<float>& outR)
+[[gnu::always_inline]] inline void
+referenceBlock(std::vector<RefVoice>& voices, std::vector<float>& outL, std::vector<float>& outR)
 {
     std::fill(outL.begin(), outL.end(), 0.f);
     std::fill(outR.begin(), outR.end(), 0.f);
@@ -324,8 +328,8 @@ public:
 }
 
 [[gnu::noipa]] void morvaCountReferenceBlocks(std::vector<RefVoice>& voices,
-                                                std::vector<float>& outL,
-                                                std::vector<float>& outR, int blocks)
+                                              std::vector<float>& outL, std::vector<float>& outR,
+                                              int blocks)
 {
     for (int b = 0; b < blocks; ++b)
     {

@@ -33,12 +33,18 @@ VstIntPtr VSTCALLBACK digestHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr,
 {
     switch (opcode)
     {
-    case audioMasterVersion: return 2400;
-    case audioMasterGetSampleRate: return 44100;
-    case audioMasterGetBlockSize: return 512;
+    case audioMasterVersion:
+        return 2400;
+    case audioMasterGetSampleRate:
+        return 44100;
+    case audioMasterGetBlockSize:
+        return 512;
     case audioMasterGetProductString:
-    case audioMasterGetVendorString: std::strcpy((char*)ptr, "Digest"); return 1;
-    case audioMasterGetTime: return (VstIntPtr)&hostTime;
+    case audioMasterGetVendorString:
+        std::strcpy((char*)ptr, "Digest");
+        return 1;
+    case audioMasterGetTime:
+        return (VstIntPtr)&hostTime;
     case audioMasterProcessEvents:
         if (sentEvents && ptr)
         {
@@ -53,7 +59,8 @@ VstIntPtr VSTCALLBACK digestHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr,
             }
         }
         return 1;
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -283,7 +290,8 @@ void sceneSequence(Scene& s, int groove, float shuffle, bool linear, int key, bo
         PatternRecord& r = e.currentPattern(p);
         for (int st = 0; st < 16; ++st)
         {
-            if ((st + p) % 3 == 0 || (p & 1 && st % 4 == 1)) r.lanes[kLaneLevel][st] = 0.3f + 0.04f * st;
+            if ((st + p) % 3 == 0 || (p & 1 && st % 4 == 1))
+                r.lanes[kLaneLevel][st] = 0.3f + 0.04f * st;
             r.stepTypes[st] = ((p * 5 + st * 3) % 13 == 0) ? (p + st) % 12 : 0;
             r.lanes[kLaneCutoff][st] = 0.3f + 0.03f * (float)((st * p) % 10);
             r.lanes[kLaneResonance][st] = 0.2f + 0.05f * (float)(st % 5);
@@ -291,7 +299,8 @@ void sceneSequence(Scene& s, int groove, float shuffle, bool linear, int key, bo
             r.lanes[kLanePan][st] = 0.5f + 0.03f * (float)((st % 7) - 3);
             r.lanes[kLaneGate][st] = st == 6 ? 0.01f : 0.4f + 0.04f * st;
             r.lanes[kLaneSend][st] = p == 5 ? 0.1f * (st % 8) : 0.f;
-            if (p == 4 && micro) r.lanes[kLaneMicroTiming][st] = st % 3 == 0 ? 0.1f : (st % 3 == 1 ? 0.9f : 0.5f);
+            if (p == 4 && micro)
+                r.lanes[kLaneMicroTiming][st] = st % 3 == 0 ? 0.1f : (st % 3 == 1 ? 0.9f : 0.5f);
         }
         if (p == 7) r.stepEnables[5] = 0;
         if (p == 8)
@@ -456,7 +465,8 @@ const std::vector<Entry>& scenes()
         {"sequence-key-no-sample", [](Scene& s) { sceneSequence(s, 8, 0.5f, false, 13); }},
         {"sequence-key-out-of-range", [](Scene& s) { sceneSequence(s, 12, 0.5f, false, 20); }},
         {"sequence-cycle",
-         [](Scene& s) {
+         [](Scene& s)
+         {
              s.cycleStart = 1.0;
              s.cycleEnd = 2.6137;
              sceneSequence(s, 0, 0.4f, false, 3, false);
