@@ -13,6 +13,7 @@
 #include "PrefsFile.h"
 #include "StateChunk.h"
 #include "TessiberEdit.h"
+#include "../FuzzHost.h"
 #include "UserFolders.h"
 
 namespace morva::fuzz
@@ -20,28 +21,6 @@ namespace morva::fuzz
 
 namespace
 {
-
-VstIntPtr VSTCALLBACK host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
-    switch (opcode)
-    {
-    case audioMasterVersion:
-        return 2400;
-    case audioMasterGetSampleRate:
-        return 44100;
-    case audioMasterGetBlockSize:
-        return 512;
-    default:
-        return 0;
-    }
-}
-
-FileWorker* newWorker = nullptr;
-EditorParts attach(TessiberEdit* e)
-{
-    newWorker->attach(e);
-    return {nullptr, newWorker};
-}
 
 std::string folder;
 FileWorker* theWorker = nullptr;
@@ -123,8 +102,7 @@ TessiberEdit& engine()
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
     theWorker = new FileWorker();
-    newWorker = theWorker;
-    theEngine = new TessiberEdit(host, attach);
+    theEngine = newFuzzEngine(theWorker);
     std::atexit(cleanUp);
     return *theEngine;
 }

@@ -18,34 +18,13 @@
 #include "PrefsFile.h"
 #include "SoundClaims.h"
 #include "TessiberEdit.h"
+#include "../FuzzHost.h"
 #include "UserFolders.h"
 
 using namespace morva;
 
 namespace
 {
-
-VstIntPtr VSTCALLBACK host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
-    switch (opcode)
-    {
-    case audioMasterVersion:
-        return 2400;
-    case audioMasterGetSampleRate:
-        return 44100;
-    case audioMasterGetBlockSize:
-        return 512;
-    default:
-        return 0;
-    }
-}
-
-FileWorker* newWorker = nullptr;
-EditorParts attach(TessiberEdit* e)
-{
-    newWorker->attach(e);
-    return {nullptr, newWorker};
-}
 
 std::string folder;
 std::string scratch[4];
@@ -84,8 +63,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     for (int i = 0; i < 4; ++i)
         scratch[i] = folder + names[i];
     worker = new FileWorker();
-    newWorker = worker;
-    engine = new TessiberEdit(host, attach);
+    engine = morva::fuzz::newFuzzEngine(worker);
     std::atexit(cleanUp);
     return 0;
 }
