@@ -1,4 +1,4 @@
-#include "BitmapFonts.h"
+#include "controls/BitmapFonts.h"
 
 namespace
 {
@@ -24,8 +24,8 @@ int FixedBitmapFont::drawChar(CDrawContext* context, CBitmap* strip, CCoord x, C
 {
     if (rule == kNudging && code < 32) return code; // moves the pen, draws nothing
     const int index = clampedIndex(code);
-    const int width = index < 94 ? kFixedFontGlyphX[index + 1] - kFixedFontGlyphX[index]
-                                 : kFixedGlyphWidth;
+    const int width =
+        index < 94 ? kFixedFontGlyphX[index + 1] - kFixedFontGlyphX[index] : kFixedGlyphWidth;
     const int cell = last ? width + 1 : width;
     blit(context, strip, CRect(x, y, x + cell, y + kFixedGlyphHeight),
          CPoint(kFixedFontGlyphX[index], 0), alpha);
@@ -78,6 +78,7 @@ CCoord PropBitmapFont::drawText(CDrawContext* context, CBitmap* strip, CCoord x,
 int PropBitmapFont::textWidth(const char* text, Cell cell, OutOfRange rule)
 {
     int w = 0;
-    for (const char* c = text; c && *c; ++c) w += advance(glyphIndex((unsigned char)*c, rule), cell);
+    for (const char* c = text; c && *c; ++c)
+        w += advance(glyphIndex((unsigned char)*c, rule), cell);
     return w;
 }

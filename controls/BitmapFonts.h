@@ -16,8 +16,8 @@
 #include <array>
 #include <cstdint>
 
-#include "GuiGraphics.h"
-#include "ResourceTable.h"
+#include "platform/gui/GuiGraphics.h"
+#include "resources/ResourceTable.h"
 
 constexpr int kFixedFontBright = 139;
 constexpr int kFixedFontDim = 134;
@@ -26,9 +26,11 @@ constexpr int kFixedGlyphWidth = 6;
 constexpr int kFixedGlyphHeight = 8;
 constexpr int kPropGlyphHeight = 11;
 
-inline constexpr std::array<int32_t, 95> kFixedFontGlyphX = [] {
+inline constexpr std::array<int32_t, 95> kFixedFontGlyphX = []
+{
     std::array<int32_t, 95> x{};
-    for (int i = 0; i < 95; ++i) x[(size_t)i] = 6 * i;
+    for (int i = 0; i < 95; ++i)
+        x[(size_t)i] = 6 * i;
     return x;
 }();
 

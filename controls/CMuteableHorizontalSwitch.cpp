@@ -1,6 +1,6 @@
-#include "CMuteableHorizontalSwitch.h"
+#include "controls/CMuteableHorizontalSwitch.h"
 
-#include "TextFormat.h"
+#include "engine/TextFormat.h"
 
 #include <cmath>
 #include <cstring>
@@ -59,4 +59,3 @@ long CMuteableHorizontalSwitch::imageIndex() const
     if (index < 0) index = 0;
     return index;
 }
-

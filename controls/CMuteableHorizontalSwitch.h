@@ -5,7 +5,7 @@
 // wants no further move or release events. Image 0 shows nothing lit.
 #pragma once
 
-#include "Toolkit.h"
+#include "platform/gui/Toolkit.h"
 
 class CMuteableHorizontalSwitch : public CHorizontalSwitch
 {

@@ -1,6 +1,6 @@
-#include "CMyHorizontalSwitch.h"
+#include "controls/CMyHorizontalSwitch.h"
 
-#include "TextFormat.h"
+#include "engine/TextFormat.h"
 
 #include <cstring>
 
@@ -73,4 +73,3 @@ long CMyHorizontalSwitch::imageIndex() const
     if (index < 0) index = 0;
     return index;
 }
-

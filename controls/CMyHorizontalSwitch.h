@@ -6,7 +6,7 @@
 // lastMouseButtons.
 #pragma once
 
-#include "Toolkit.h"
+#include "platform/gui/Toolkit.h"
 
 class CMyHorizontalSwitch : public CHorizontalSwitch
 {

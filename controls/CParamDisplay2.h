@@ -14,7 +14,7 @@
 // drawing uses none of them.
 #pragma once
 
-#include "Toolkit.h"
+#include "platform/gui/Toolkit.h"
 
 #include <cstdint>
 

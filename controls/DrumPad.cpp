@@ -1,9 +1,9 @@
-#include "DrumPad.h"
+#include "controls/DrumPad.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "EditorPalette.h"
+#include "controls/EditorPalette.h"
 
 namespace
 {

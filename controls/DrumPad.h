@@ -35,7 +35,7 @@
 // onFilesDragHover. The editor sets dropHover on the pads that a drag will fill.
 #pragma once
 
-#include "Toolkit.h"
+#include "platform/gui/Toolkit.h"
 
 class DrumPad : public CControl
 {

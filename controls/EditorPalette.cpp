@@ -1,4 +1,4 @@
-#include "EditorPalette.h"
+#include "controls/EditorPalette.h"
 
 // Entries that nothing draws with hold neutral greys.
 const CColor kEditorColors[kNumEditorColors] = {

@@ -2,7 +2,7 @@
 // scales between the step grid's lane heights, repeat counts and 0..1 values.
 #pragma once
 
-#include "GuiBase.h"
+#include "platform/gui/GuiBase.h"
 
 constexpr int kNumEditorColors = 26;
 
@@ -26,7 +26,7 @@ enum EditorColorIndex
 
 extern const CColor kEditorColors[kNumEditorColors];
 
-constexpr float kRepeatsPerPixel = 3.f / 52.f;  // 208 pixels = 12 repeats
+constexpr float kRepeatsPerPixel = 3.f / 52.f; // 208 pixels = 12 repeats
 constexpr float kPixelsPerRepeat = 52.f / 3.f;
 constexpr float kLaneUnitPerPixel = 1.f / 208.f; // 208 pixels = 1.0
 constexpr int kLaneHeight = 208;

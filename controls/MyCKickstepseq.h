@@ -29,7 +29,7 @@
 // Nothing is reported at the release.
 #pragma once
 
-#include "Toolkit.h"
+#include "platform/gui/Toolkit.h"
 
 class MyCKickstepseq : public CKickButton
 {

@@ -1,10 +1,10 @@
-#include "MyPatternSelector.h"
+#include "controls/MyPatternSelector.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "TextFormat.h"
+#include "engine/TextFormat.h"
 
 namespace
 {

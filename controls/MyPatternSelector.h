@@ -12,7 +12,7 @@
 // selector does not record lastMouseButtons.
 #pragma once
 
-#include "Toolkit.h"
+#include "platform/gui/Toolkit.h"
 
 class MyPatternSelector : public CControl
 {

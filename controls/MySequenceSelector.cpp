@@ -1,10 +1,10 @@
-#include "MySequenceSelector.h"
+#include "controls/MySequenceSelector.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "TextFormat.h"
+#include "engine/TextFormat.h"
 
 namespace
 {

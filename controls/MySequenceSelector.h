@@ -12,7 +12,7 @@
 // release clears dragSource. The selector does not record lastMouseButtons.
 #pragma once
 
-#include "Toolkit.h"
+#include "platform/gui/Toolkit.h"
 
 class MySequenceSelector : public CControl
 {

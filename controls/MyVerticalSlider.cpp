@@ -1,6 +1,6 @@
-#include "MyVerticalSlider.h"
+#include "controls/MyVerticalSlider.h"
 
-#include "EditorPalette.h"
+#include "controls/EditorPalette.h"
 
 #include <cstring>
 

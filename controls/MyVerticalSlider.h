@@ -4,7 +4,7 @@
 // handle down to 8 pixels above its bottom in the handle's centre column.
 #pragma once
 
-#include "Toolkit.h"
+#include "platform/gui/Toolkit.h"
 
 class MyVerticalSlider : public CSlider
 {

@@ -1,8 +1,8 @@
-#include "SampleEditorDisplay.h"
+#include "controls/SampleEditorDisplay.h"
 
-#include "BitmapFonts.h"
-#include "EditorPalette.h"
-#include "TextFormat.h"
+#include "controls/BitmapFonts.h"
+#include "controls/EditorPalette.h"
+#include "engine/TextFormat.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -16,7 +16,7 @@
 // storedButtons instead.
 #pragma once
 
-#include "Toolkit.h"
+#include "platform/gui/Toolkit.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "SimpleMeter.h"
+#include "controls/SimpleMeter.h"
 
-#include "EditorPalette.h"
-#include "TextFormat.h"
+#include "controls/EditorPalette.h"
+#include "engine/TextFormat.h"
 
 #include <cmath>
 #include <cstring>

@@ -5,7 +5,7 @@
 // sweep of 274.5 degrees.
 #pragma once
 
-#include "Toolkit.h"
+#include "platform/gui/Toolkit.h"
 
 class SimpleMeter : public CControl
 {

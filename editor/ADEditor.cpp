@@ -1,13 +1,13 @@
-#include "ADEditor.h"
+#include "editor/ADEditor.h"
 
 #include <cstdio>
 
-#include "MorvaDSP.h"
-#include "MyCKickstepseq.h"
-#include "OsDialogs.h"
-#include "Resources.h"
-#include "SampleEditorDisplay.h"
-#include "SampleImport.h"
+#include "controls/MyCKickstepseq.h"
+#include "controls/SampleEditorDisplay.h"
+#include "engine/MorvaDSP.h"
+#include "files/SampleImport.h"
+#include "platform/os/OsDialogs.h"
+#include "resources/Resources.h"
 
 const int ADEditor::kEditorBitmapIds[kNumEditorBitmaps] = {
     128, 129, 130, 133, 135, 136, 138, 140, 142, 143, 144, 147, 148, 149, 150, 153,

@@ -9,11 +9,11 @@
 
 #include <cstdint>
 
-#include "AEffGUIEditor.h"
-#include "EditorHooks.h"
-#include "EngineWorker.h"
-#include "FileWorker.h"
-#include "Toolkit.h"
+#include "engine/EngineWorker.h"
+#include "files/EditorHooks.h"
+#include "files/FileWorker.h"
+#include "platform/gui/AEffGUIEditor.h"
+#include "platform/gui/Toolkit.h"
 
 class MorvaDSP;
 class SoundReader;

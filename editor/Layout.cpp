@@ -4,19 +4,19 @@
 #include <cmath>
 #include <type_traits>
 
-#include "ADEditor.h"
-#include "CMuteableHorizontalSwitch.h"
-#include "CMyHorizontalSwitch.h"
-#include "CParamDisplay2.h"
-#include "DrumPad.h"
-#include "EditorPalette.h"
-#include "MorvaDSP.h"
-#include "MyCKickstepseq.h"
-#include "MyPatternSelector.h"
-#include "MySequenceSelector.h"
-#include "MyVerticalSlider.h"
-#include "SampleEditorDisplay.h"
-#include "SimpleMeter.h"
+#include "controls/CMuteableHorizontalSwitch.h"
+#include "controls/CMyHorizontalSwitch.h"
+#include "controls/CParamDisplay2.h"
+#include "controls/DrumPad.h"
+#include "controls/EditorPalette.h"
+#include "controls/MyCKickstepseq.h"
+#include "controls/MyPatternSelector.h"
+#include "controls/MySequenceSelector.h"
+#include "controls/MyVerticalSlider.h"
+#include "controls/SampleEditorDisplay.h"
+#include "controls/SimpleMeter.h"
+#include "editor/ADEditor.h"
+#include "engine/MorvaDSP.h"
 
 namespace
 {

@@ -4,15 +4,15 @@
 #include <cmath>
 #include <cstring>
 
-#include "ADEditor.h"
-#include "CParamDisplay2.h"
-#include "DrumPad.h"
-#include "MorvaDSP.h"
-#include "MyCKickstepseq.h"
-#include "MyPatternSelector.h"
-#include "MySequenceSelector.h"
-#include "SampleEditorDisplay.h"
-#include "SimpleMeter.h"
+#include "controls/CParamDisplay2.h"
+#include "controls/DrumPad.h"
+#include "controls/MyCKickstepseq.h"
+#include "controls/MyPatternSelector.h"
+#include "controls/MySequenceSelector.h"
+#include "controls/SampleEditorDisplay.h"
+#include "controls/SimpleMeter.h"
+#include "editor/ADEditor.h"
+#include "engine/MorvaDSP.h"
 
 void ADEditor::setParameter(VstInt32 index, float value)
 {

@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ADEditor.h"
-#include "TextFormat.h"
-#include "CParamDisplay2.h"
-#include "DrumPad.h"
-#include "MorvaDSP.h"
-#include "MyCKickstepseq.h"
-#include "MyPatternSelector.h"
-#include "MySequenceSelector.h"
-#include "SampleEditorDisplay.h"
+#include "controls/CParamDisplay2.h"
+#include "controls/DrumPad.h"
+#include "controls/MyCKickstepseq.h"
+#include "controls/MyPatternSelector.h"
+#include "controls/MySequenceSelector.h"
+#include "controls/SampleEditorDisplay.h"
+#include "editor/ADEditor.h"
+#include "engine/MorvaDSP.h"
+#include "engine/TextFormat.h"
 
 namespace
 {

@@ -2,12 +2,12 @@
 // of the editor, then, with the window open, the meters, play positions,
 // flashing pads, waveform overviews and the browser title, and finally the
 // frame's redraw of every view set dirty since the last tick.
-#include "ADEditor.h"
-#include "DrumPad.h"
-#include "MorvaDSP.h"
-#include "MyCKickstepseq.h"
-#include "SampleEditorDisplay.h"
-#include "SimpleMeter.h"
+#include "controls/DrumPad.h"
+#include "controls/MyCKickstepseq.h"
+#include "controls/SampleEditorDisplay.h"
+#include "controls/SimpleMeter.h"
+#include "editor/ADEditor.h"
+#include "engine/MorvaDSP.h"
 
 namespace
 {

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "MorvaDSP.h"
-#include "SampleImport.h"
-#include "TextFormat.h"
+#include "engine/MorvaDSP.h"
+#include "engine/TextFormat.h"
+#include "files/SampleImport.h"
 
 using namespace morva;
 
@@ -21,7 +21,7 @@ struct FileKind
 };
 
 const FileKind kFileKinds[8] = {
-    {"kit", ".vdk"},    {"pad pattern", ".vpa"}, {"kit pattern", ".vpq"}, {"score", ".vps"},
+    {"kit", ".vdk"},    {"pad pattern", ".vpa"}, {"kit pattern", ".vpq"},  {"score", ".vps"},
     {"groove", ".vgr"}, {"preset", ".fxp"},      {"MIDI-out map", ".vmo"}, {"MIDI file", ".mid"},
 };
 
@@ -44,10 +44,14 @@ void putFloat(char* line, size_t at, size_t count, float value)
 {
     char f[16] = "        ";
     formatFloat(value, f);
-    for (size_t i = 0; i < count && f[i]; ++i) line[at + i] = f[i];
+    for (size_t i = 0; i < count && f[i]; ++i)
+        line[at + i] = f[i];
 }
 
-bool validPad(int32_t p) { return p >= 0 && p < kNumPads; }
+bool validPad(int32_t p)
+{
+    return p >= 0 && p < kNumPads;
+}
 
 } // namespace
 
@@ -83,10 +87,17 @@ void MorvaDSP::setChannelIndex(int32_t index, float v)
             pathReadSelector = s;
         break;
     }
-    case kCmdFileOperation: fileOperation(v); break;
-    case kCmdShowValue: displayTrigger(truncToInt(v)); break;
-    case kCmdBrowserLoad: browserLoad(v); break;
-    default: break;
+    case kCmdFileOperation:
+        fileOperation(v);
+        break;
+    case kCmdShowValue:
+        displayTrigger(truncToInt(v));
+        break;
+    case kCmdBrowserLoad:
+        browserLoad(v);
+        break;
+    default:
+        break;
     }
 }
 
@@ -121,7 +132,8 @@ void MorvaDSP::fileOperation(float v)
     else if (v < 80.f)
     {
         if (v == 79.f)
-            for (int p = 0; p < kNumPads; ++p) randomFile(p);
+            for (int p = 0; p < kNumPads; ++p)
+                randomFile(p);
         else
             randomFile(truncToInt(v - 50.f));
     }
@@ -229,8 +241,8 @@ void MorvaDSP::initialisePads(float v)
         padHasSample[p] = 0;
         std::memset(padPaths[p], 0, sizeof padPaths[p]);
         std::memset(padFileLists[p], 0, sizeof padFileLists[p]);
-        const int32_t n = padPlayLength[p] < playBuffers[p].capacity ? padPlayLength[p]
-                                                                      : playBuffers[p].capacity;
+        const int32_t n =
+            padPlayLength[p] < playBuffers[p].capacity ? padPlayLength[p] : playBuffers[p].capacity;
         if (n > 0 && playBuffers[p].left)
         {
             std::memset(playBuffers[p].left, 0, sizeof(float) * (size_t)n);
@@ -286,7 +298,8 @@ void MorvaDSP::clearPatterns(float v)
     const int32_t selChain = truncClamped(padChain[sel], 0, kNumChains - 1);
     const int32_t selPattern = truncClamped(padPattern[sel], 0, kNumPatternsPerChain - 1);
     for (int32_t p = allPads ? 0 : sel; p <= (allPads ? kNumPads - 1 : sel); ++p)
-        for (int32_t c = allChains ? 0 : selChain; c <= (allChains ? kNumChains - 1 : selChain); ++c)
+        for (int32_t c = allChains ? 0 : selChain; c <= (allChains ? kNumChains - 1 : selChain);
+             ++c)
             for (int32_t k = allPatterns ? 0 : selPattern;
                  k <= (allPatterns ? kNumPatternsPerChain - 1 : selPattern); ++k)
             {
@@ -300,7 +313,8 @@ void MorvaDSP::clearPatterns(float v)
                 }
             }
     if (allChains)
-        for (int p = 0; p < kNumPads; ++p) padQueuedPattern[p] = 0;
+        for (int p = 0; p < kNumPads; ++p)
+            padQueuedPattern[p] = 0;
     setParameter(kMsgRefresh, 10.f);
 }
 
@@ -345,7 +359,8 @@ void MorvaDSP::collectSamples()
         {
             if (path[i] == '/' || path[i] == '\\') lastSep = i;
             if (!dot && path[i] == '.' && i + 1 < len &&
-                (path[i + 1] == 'w' || path[i + 1] == 'W' || path[i + 1] == 'a' || path[i + 1] == 'A'))
+                (path[i + 1] == 'w' || path[i + 1] == 'W' || path[i + 1] == 'a' ||
+                 path[i + 1] == 'A'))
                 dot = i;
         }
         // A name we cannot make sense of is skipped; the others still go.
@@ -387,8 +402,8 @@ void MorvaDSP::loadFileOfKind(int32_t kind)
         return;
     }
     if (kind >= 0 && kind < 8)
-        std::fprintf(stderr, "\n MORVA: loading %s files is not built yet: %s", kFileKinds[kind].name,
-                     currentFile);
+        std::fprintf(stderr, "\n MORVA: loading %s files is not built yet: %s",
+                     kFileKinds[kind].name, currentFile);
 }
 
 void MorvaDSP::saveFileOfKind(int32_t kind)
@@ -399,8 +414,8 @@ void MorvaDSP::saveFileOfKind(int32_t kind)
         return;
     }
     if (kind >= 0 && kind < 8)
-        std::fprintf(stderr, "\n MORVA: saving %s files is not built yet: %s", kFileKinds[kind].name,
-                     currentFile);
+        std::fprintf(stderr, "\n MORVA: saving %s files is not built yet: %s",
+                     kFileKinds[kind].name, currentFile);
 }
 
 void MorvaDSP::fileOfKind(float v)
@@ -432,7 +447,8 @@ void MorvaDSP::fileOfKind(float v)
             std::memcpy(currentFile + len, ext, std::strlen(ext) + 1);
         }
         if (n == 14)
-            std::fprintf(stderr, "\n MORVA: the MIDI file export is not built yet: %s", currentFile);
+            std::fprintf(stderr, "\n MORVA: the MIDI file export is not built yet: %s",
+                         currentFile);
         else
             saveFileOfKind(n - 7);
         if (n <= 13) rememberFileName(n - 7, currentFile);
@@ -536,7 +552,8 @@ void MorvaDSP::padPathLine(char* text)
     else
     {
         size_t i = baseNameStart(path);
-        for (; i < len && i <= 153; ++i) text[n++] = path[i];
+        for (; i < len && i <= 153; ++i)
+            text[n++] = path[i];
         text[n] = 0;
     }
 }
@@ -552,7 +569,8 @@ void MorvaDSP::padShortFileName(int32_t p, char* text)
     const size_t len = strnlen(path, kPathLength - 1);
     size_t i = baseNameStart(path);
     if (len - i >= 3 && std::strncmp(path + i, "VN_", 3) == 0) i += 3;
-    auto isStop = [&](size_t at) {
+    auto isStop = [&](size_t at)
+    {
         if (path[at] != '.' || at + 3 >= len + 1) return false;
         char e[4] = {};
         for (int k = 0; k < 3 && at + 1 + k < len; ++k)
@@ -560,7 +578,8 @@ void MorvaDSP::padShortFileName(int32_t p, char* text)
             char c = path[at + 1 + k];
             e[k] = (char)(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
         }
-        return std::strcmp(e, "wav") == 0 || std::strcmp(e, "aif") == 0 || std::strcmp(e, "rx2") == 0;
+        return std::strcmp(e, "wav") == 0 || std::strcmp(e, "aif") == 0 ||
+               std::strcmp(e, "rx2") == 0;
     };
     char out[40];
     size_t n = 0;
@@ -610,8 +629,10 @@ bool MorvaDSP::channelDisplay(int32_t index, char* text)
             char name[64] = {}, value[256] = {};
             getParameterName(displayIndex, name);
             getParameterDisplay(displayIndex, value);
-            for (int i = 0; i < 8 && name[i]; ++i) line[i] = name[i];
-            for (int i = 0; i < 7 && value[i]; ++i) line[8 + i] = value[i];
+            for (int i = 0; i < 8 && name[i]; ++i)
+                line[i] = name[i];
+            for (int i = 0; i < 7 && value[i]; ++i)
+                line[8 + i] = value[i];
         }
         std::strcpy(text, line);
         return true;

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <utility>
 
-#include "MorvaDSP.h"
-#include "TextFormat.h"
+#include "engine/MorvaDSP.h"
+#include "engine/TextFormat.h"
 
 using namespace morva;
 

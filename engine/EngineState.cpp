@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "MorvaDSP.h"
-#include "TextFormat.h"
+#include "engine/MorvaDSP.h"
+#include "engine/TextFormat.h"
 
 using namespace morva;
 
@@ -49,7 +49,8 @@ void MorvaDSP::resizeSourceBuffer(int32_t pad, int32_t frames, int32_t)
 {
     if (pad < 0 || pad >= kNumBufferPairs) return;
     int32_t n = frames > kMinBufferFrames ? frames : kMinBufferFrames;
-    while (n > maxBufferFrames && n > kMinBufferFrames) n /= 2;
+    while (n > maxBufferFrames && n > kMinBufferFrames)
+        n /= 2;
     reallocPair(sourceBuffers[pad], n);
 }
 
@@ -60,7 +61,8 @@ void MorvaDSP::resizePlayBuffer(int32_t pad, int32_t frames)
     if (voicePosition[pad] >= 0 && truncToInt(voicePosition[pad]) >= frames) stopVoice(pad);
     int32_t n = frames > kMinBufferFrames ? frames : kMinBufferFrames;
     if (padPlayLength[pad] < n) stopVoice(pad);
-    while (n > maxBufferFrames && n > kMinBufferFrames) n /= 2;
+    while (n > maxBufferFrames && n > kMinBufferFrames)
+        n /= 2;
     // A failed reallocation keeps the old arrays and their length.
     if (reallocPair(playBuffers[pad], n)) padPlayLength[pad] = n;
     buffersChanging = 0;
@@ -125,7 +127,8 @@ void MorvaDSP::resetPreCalcSettings(int32_t pad)
 
 void MorvaDSP::initKit()
 {
-    for (int p = 0; p < kNumPads; ++p) initPadLfo(p);
+    for (int p = 0; p < kNumPads; ++p)
+        initPadLfo(p);
 
     shuffle = 0;
     viewAll = 0;
@@ -178,7 +181,8 @@ void MorvaDSP::initKit()
             midiOutNoteGrid[r][p] = defaultMidiOutNotes[p];
             midiOutCcGrid[r][p] = (r == 1 || r == 2) ? 32 : 0;
         }
-        for (int c = 0; c < kNumChains; ++c) chainLength[c][p] = 0;
+        for (int c = 0; c < kNumChains; ++c)
+            chainLength[c][p] = 0;
 
         const bool loop = isLoopPad(p);
         for (int c = 0; c < kNumChains; ++c)
@@ -195,7 +199,8 @@ void MorvaDSP::initKit()
                 {
                     r.stepTypes[s] = 0;
                     r.stepEnables[s] = 1;
-                    for (int lane = 2; lane <= 8; ++lane) r.lanes[lane][s] = laneDefaults[lane - 2];
+                    for (int lane = 2; lane <= 8; ++lane)
+                        r.lanes[lane][s] = laneDefaults[lane - 2];
                     const float ramp = (float)(s + 1) / 16.f;
                     r.lanes[kLaneLevel][s] = loop ? ramp : 0.f;
                     r.lanes[kLaneOtherLevel][s] = loop ? 0.f : ramp;
@@ -227,7 +232,8 @@ void MorvaDSP::resetEngine()
     std::memset(rememberedFileNames, 0, sizeof rememberedFileNames);
     clearClipboard(); // the process-wide clipboard: kind and sizes
 
-    for (int c = 0; c < kNumChains; ++c) chainLink[c] = 1;
+    for (int c = 0; c < kNumChains; ++c)
+        chainLink[c] = 1;
     zoom = 0.5f;
     recordOn = recordDefault;
     chainLock = 1;
@@ -280,7 +286,8 @@ void MorvaDSP::resetPlayState()
     repeatStepLock = 0;
     repeatPeriod = repeatPeriodQuantised = repeatPeriodSecond = repeatPeriodThird = -1;
     repeatCounterFirst = repeatCounterSecond = 0;
-    for (int p = 0; p < kNumPads; ++p) padRepeatFlag[p] = 0;
+    for (int p = 0; p < kNumPads; ++p)
+        padRepeatFlag[p] = 0;
 
     for (int p = 0; p < kNumPads; ++p)
     {
@@ -288,7 +295,8 @@ void MorvaDSP::resetPlayState()
         {
             StateVariableFilter& f = padFilters[2 * p + ch];
             f.setCoefficients(5550.f, 0.15f, engineRate);
-            for (int i = 0; i < 32; ++i) f.tick(0.f);
+            for (int i = 0; i < 32; ++i)
+                f.tick(0.f);
         }
         cutoffTarget[p] = 0.5f;
         cutoffCurrent[p] = 0.5f;
@@ -351,7 +359,8 @@ void MorvaDSP::clearAllSamples()
         padGate[p] = 1.0f;
         padPan[p] = 0.5f;
         padSampleLength[p] = 22050;
-        for (int s = 0; s < 16; ++s) padSlicePoints[p][s] = 0;
+        for (int s = 0; s < 16; ++s)
+            padSlicePoints[p][s] = 0;
         padStretchSemitones[p] = 0;
         padSend[p] = 0;
         padSemitones[p] = 0;

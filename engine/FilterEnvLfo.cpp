@@ -2,9 +2,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "MorvaDSP.h"
-#include "TextFormat.h"
-#include "VoiceStep.h"
+#include "engine/MorvaDSP.h"
+#include "engine/TextFormat.h"
+#include "engine/VoiceStep.h"
 
 using namespace morva;
 
@@ -90,7 +90,8 @@ void MorvaDSP::modulateFilter(int32_t p)
     auto cube = [](float x) { return x * x * x; };
 
     if (l.toFilter != 0.5f)
-        cutoffTarget[p] = padCut[p] * lane2Cutoff[p] + 2.f * cube(2.f * l.toFilter - 1.f) * (l.output - 0.5f);
+        cutoffTarget[p] =
+            padCut[p] * lane2Cutoff[p] + 2.f * cube(2.f * l.toFilter - 1.f) * (l.output - 0.5f);
 
     const float k = cutoffSmoothing[p];
     const float mode = padFilterModMode[p];

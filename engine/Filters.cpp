@@ -1,4 +1,4 @@
-#include "Filters.h"
+#include "engine/Filters.h"
 
 #include <cmath>
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "MorvaDSP.h"
-#include "TextFormat.h"
+#include "engine/MorvaDSP.h"
+#include "engine/TextFormat.h"
 
 using namespace morva;
 
@@ -16,16 +16,23 @@ const char* const kStems[16] = {"Smps", "Mute", "Solo", "Cut ", "Reso", "Pit ", 
                                 "Send", "Vol ", "Pan ", "Sus ", "Atk ", "Dec ", "Hld ", "Rel "};
 
 // trunc(a + 0.5) with a first stored as a float.
-int32_t nearest(float a) { return truncToInt((double)(a + 0.5f)); }
+int32_t nearest(float a)
+{
+    return truncToInt((double)(a + 0.5f));
+}
 
 void copyCut(char* dst, const char* src, size_t n)
 {
     size_t i = 0;
-    for (; i < n && src[i]; ++i) dst[i] = src[i];
+    for (; i < n && src[i]; ++i)
+        dst[i] = src[i];
     dst[i] = 0;
 }
 
-void int7(float a, char* text) { formatInt7(truncToInt(a), text); }
+void int7(float a, char* text)
+{
+    formatInt7(truncToInt(a), text);
+}
 
 // Envelope length fitted into the pad's range: nearest, capped at the range.
 int32_t fitLength(float v, float range)
@@ -80,13 +87,27 @@ void MorvaDSP::setParameter(VstInt32 index, float v)
     const int32_t sel = selectedPad;
     switch (index)
     {
-    case kParamSelCutoff: setHostParameter(kParamCutoff + sel, v); break;
-    case kParamSelResonance: setHostParameter(kParamResonance + sel, v); break;
-    case kParamSelPitch: setHostParameter(kParamPitch + sel, v); break;
-    case kParamSelGate: setHostParameter(kParamGate + sel, v); break;
-    case kParamSelPan: setHostParameter(kParamPan + sel, v); break;
-    case kParamSelSend: setHostParameter(kParamSend + sel, v); break;
-    case kParamSelFine: setHostParameter(kParamFine + sel, v); break;
+    case kParamSelCutoff:
+        setHostParameter(kParamCutoff + sel, v);
+        break;
+    case kParamSelResonance:
+        setHostParameter(kParamResonance + sel, v);
+        break;
+    case kParamSelPitch:
+        setHostParameter(kParamPitch + sel, v);
+        break;
+    case kParamSelGate:
+        setHostParameter(kParamGate + sel, v);
+        break;
+    case kParamSelPan:
+        setHostParameter(kParamPan + sel, v);
+        break;
+    case kParamSelSend:
+        setHostParameter(kParamSend + sel, v);
+        break;
+    case kParamSelFine:
+        setHostParameter(kParamFine + sel, v);
+        break;
     case kParamSelVolume:
         padVol[sel] = v;
         volCubed[sel] = v * v * v;
@@ -108,9 +129,15 @@ void MorvaDSP::setParameter(VstInt32 index, float v)
         if (index == kParamSelRelease) padRelease[sel] = n;
         break;
     }
-    case kParamSelSustain: padSustain[sel] = v; break;
-    case kParamSelMute: setParameter(kParamMute + sel, v); break;
-    case kParamSelSolo: setParameter(kParamSolo + sel, v); break;
+    case kParamSelSustain:
+        padSustain[sel] = v;
+        break;
+    case kParamSelMute:
+        setParameter(kParamMute + sel, v);
+        break;
+    case kParamSelSolo:
+        setParameter(kParamSolo + sel, v);
+        break;
     case kParamFilterType:
         padFilterType[sel] = v;
         updateFilterMode(sel);
@@ -131,14 +158,19 @@ void MorvaDSP::setParameter(VstInt32 index, float v)
         displayTrigger(kParamFilterSmooth);
         break;
     }
-    case kParamSelFilterModMode: padFilterModMode[sel] = v; break;
+    case kParamSelFilterModMode:
+        padFilterModMode[sel] = v;
+        break;
     case kCmdFileOperation:
     case kCmdSelectReadString:
     case kCmdPathCursor:
     case kCmdPathChar:
     case kCmdShowValue:
-    case kCmdBrowserLoad: setChannelIndex(index, v); break;
-    default: break;
+    case kCmdBrowserLoad:
+        setChannelIndex(index, v);
+        break;
+    default:
+        break;
     }
 }
 
@@ -159,7 +191,9 @@ void MorvaDSP::setHostParameter(int32_t index, float v)
     {
         switch (index)
         {
-        case kParamShuffle: shuffle = v; break;
+        case kParamShuffle:
+            shuffle = v;
+            break;
         case kParamMasterVolume:
         {
             float target = (float)(1.999 * (double)v * (double)v);
@@ -168,7 +202,9 @@ void MorvaDSP::setHostParameter(int32_t index, float v)
             masterGainTarget = target;
             break;
         }
-        case kParamRepeatSend: repeatSendLevel = v; break;
+        case kParamRepeatSend:
+            repeatSendLevel = v;
+            break;
         case kParamChain:
         {
             int32_t c = nearest(12.f * v);
@@ -201,22 +237,46 @@ void MorvaDSP::setHostParameter(int32_t index, float v)
         LfoRecord& l = padLfo[p];
         switch (f)
         {
-        case kLfoDelay: l.delay = v; break;
-        case kLfoRise: l.rise = v; break;
-        case kLfoRetrig: l.retrig = v != 0; break;
+        case kLfoDelay:
+            l.delay = v;
+            break;
+        case kLfoRise:
+            l.rise = v;
+            break;
+        case kLfoRetrig:
+            l.retrig = v != 0;
+            break;
         case kLfoRate:
             l.rate = v;
             updateLfoRate(p);
             break;
-        case kLfoPwm: l.pwm = v; break;
-        case kLfoShape: l.shape = truncClamped(5.999 * v, 0, 5); break;
-        case kLfoToPan: l.toPan = v; break;
-        case kLfoToPitch: l.toPitch = v; break;
-        case kLfoToFilter: l.toFilter = v; break;
-        case kLfoToReso: l.toReso = v; break;
-        case kLfoToLevel: l.toLevel = v; break;
-        case kLfoToStart: l.toStart = v; break;
-        case kLfoPhase: l.phaseOffset = v; break;
+        case kLfoPwm:
+            l.pwm = v;
+            break;
+        case kLfoShape:
+            l.shape = truncClamped(5.999 * v, 0, 5);
+            break;
+        case kLfoToPan:
+            l.toPan = v;
+            break;
+        case kLfoToPitch:
+            l.toPitch = v;
+            break;
+        case kLfoToFilter:
+            l.toFilter = v;
+            break;
+        case kLfoToReso:
+            l.toReso = v;
+            break;
+        case kLfoToLevel:
+            l.toLevel = v;
+            break;
+        case kLfoToStart:
+            l.toStart = v;
+            break;
+        case kLfoPhase:
+            l.phaseOffset = v;
+            break;
         case kLfoBpmSync:
         {
             const int32_t n = truncClamped(4.9999 * v, 0, 4);
@@ -234,7 +294,8 @@ void MorvaDSP::setHostParameter(int32_t index, float v)
             l.freeRate = v != 0;
             updateLfoRate(p);
             break;
-        default: break;
+        default:
+            break;
         }
         if (f >= kLfoToPan && f <= kLfoToStart) updateLfoActive(p);
         if (p == selectedPad) setParameter(kMsgRefresh, 11.f);
@@ -258,7 +319,8 @@ void MorvaDSP::setHostParameter(int32_t index, float v)
     {
         padSolo[p] = v != 0;
         uint8_t any = 0;
-        for (int i = 0; i < kNumPads; ++i) any |= padSolo[i];
+        for (int i = 0; i < kNumPads; ++i)
+            any |= padSolo[i];
         anySolo = any;
         if (v != 0 && padMute[p]) setParameter(kParamMute + p, 0.f);
         break;
@@ -267,10 +329,18 @@ void MorvaDSP::setHostParameter(int32_t index, float v)
         padCut[p] = v;
         cutoffTarget[p] = v * lane2Cutoff[p];
         break;
-    case kParamResonance: padReso[p] = v; break;
-    case kParamGate: padGateValue[p] = v; break;
-    case kParamSend: padSend[p] = v; break;
-    case kParamPan: padPan[p] = v; break;
+    case kParamResonance:
+        padReso[p] = v;
+        break;
+    case kParamGate:
+        padGateValue[p] = v;
+        break;
+    case kParamSend:
+        padSend[p] = v;
+        break;
+    case kParamPan:
+        padPan[p] = v;
+        break;
     case kParamPitch:
         padPitch[p] = v;
         updatePitchRatio(p);
@@ -284,7 +354,9 @@ void MorvaDSP::setHostParameter(int32_t index, float v)
         volCubed[p] = v * v * v;
         if (!hostPlaying) volSmoothed[p] = volCubed[p];
         break;
-    case kParamSustain: padSustain[p] = clamp01(v); break;
+    case kParamSustain:
+        padSustain[p] = clamp01(v);
+        break;
     case kParamAttack:
     {
         int32_t n = fitLength(v, range);
@@ -297,7 +369,9 @@ void MorvaDSP::setHostParameter(int32_t index, float v)
         padDecay[p] = n < 24 ? 24 : n;
         break;
     }
-    case kParamHold: padHold[p] = fitLength(v, range); break;
+    case kParamHold:
+        padHold[p] = fitLength(v, range);
+        break;
     case kParamRelease:
     {
         int32_t n = nearest(clamp01(v) * range);
@@ -306,7 +380,8 @@ void MorvaDSP::setHostParameter(int32_t index, float v)
         padRelease[p] = n;
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -320,31 +395,48 @@ float MorvaDSP::getParameter(VstInt32 index)
         getPerformanceIndex(index, answer))
         return answer;
     const int32_t sel = selectedPad;
-    auto ratio = [](int32_t len, float range) {
-        return range > 0 ? clamp01((float)len / range) : 0.f;
-    };
+    auto ratio = [](int32_t len, float range)
+    { return range > 0 ? clamp01((float)len / range) : 0.f; };
     if (index >= kParamFilterModMode && index < kParamFilterModMode + 16)
         return padFilterModMode[index - kParamFilterModMode];
     switch (index)
     {
-    case kCmdSelectReadString: return getChannelIndex(index);
-    case kParamSelCutoff: return padCut[sel];
-    case kParamSelResonance: return padReso[sel];
-    case kParamSelPitch: return padPitch[sel];
-    case kParamSelGate: return padGateValue[sel];
-    case kParamSelPan: return padPan[sel];
-    case kParamSelSend: return 0.f;
-    case kParamSelFine: return padFine[sel];
-    case kParamSelVolume: return padVol[sel];
-    case kParamSelAttack: return ratio(padAttack[sel], padSampleLength[sel]);
-    case kParamSelDecay: return ratio(padDecay[sel], padSampleLength[sel]);
-    case kParamSelHold: return ratio(padHold[sel], padSampleLength[sel]);
-    case kParamSelRelease: return ratio(padRelease[sel], padSampleLength[sel]);
-    case kParamSelSustain: return clamp01(padSustain[sel]);
-    case kParamFilterType: return padFilterType[sel];
-    case kParamFilterSmooth: return padFilterSmooth[sel];
-    case kParamSelFilterModMode: return padFilterModMode[sel];
-    default: return 0.f;
+    case kCmdSelectReadString:
+        return getChannelIndex(index);
+    case kParamSelCutoff:
+        return padCut[sel];
+    case kParamSelResonance:
+        return padReso[sel];
+    case kParamSelPitch:
+        return padPitch[sel];
+    case kParamSelGate:
+        return padGateValue[sel];
+    case kParamSelPan:
+        return padPan[sel];
+    case kParamSelSend:
+        return 0.f;
+    case kParamSelFine:
+        return padFine[sel];
+    case kParamSelVolume:
+        return padVol[sel];
+    case kParamSelAttack:
+        return ratio(padAttack[sel], padSampleLength[sel]);
+    case kParamSelDecay:
+        return ratio(padDecay[sel], padSampleLength[sel]);
+    case kParamSelHold:
+        return ratio(padHold[sel], padSampleLength[sel]);
+    case kParamSelRelease:
+        return ratio(padRelease[sel], padSampleLength[sel]);
+    case kParamSelSustain:
+        return clamp01(padSustain[sel]);
+    case kParamFilterType:
+        return padFilterType[sel];
+    case kParamFilterSmooth:
+        return padFilterSmooth[sel];
+    case kParamSelFilterModMode:
+        return padFilterModMode[sel];
+    default:
+        return 0.f;
     }
 }
 
@@ -353,37 +445,62 @@ float MorvaDSP::getHostParameter(int32_t index)
     const int32_t sel = selectedPad;
     switch (index)
     {
-    case kParamShuffle: return shuffle;
-    case kParamMasterVolume: return masterVolume;
-    case kParamRepeatSend: return repeatSendLevel;
-    case kParamChain: return (float)padChain[sel] / 12.f;
-    case kParamCompRatio: return compRatio;
-    case kParamCompThreshold: return compThreshold;
-    case kParamCompAttack: return compAttack;
-    case kParamCompRelease: return compRelease;
-    default: break;
+    case kParamShuffle:
+        return shuffle;
+    case kParamMasterVolume:
+        return masterVolume;
+    case kParamRepeatSend:
+        return repeatSendLevel;
+    case kParamChain:
+        return (float)padChain[sel] / 12.f;
+    case kParamCompRatio:
+        return compRatio;
+    case kParamCompThreshold:
+        return compThreshold;
+    case kParamCompAttack:
+        return compAttack;
+    case kParamCompRelease:
+        return compRelease;
+    default:
+        break;
     }
     if (index >= kParamLfo)
     {
         const LfoRecord& l = padLfo[(index - kParamLfo) / 16];
         switch ((index - kParamLfo) % 16)
         {
-        case kLfoDelay: return l.delay;
-        case kLfoRise: return l.rise;
-        case kLfoRetrig: return l.retrig;
-        case kLfoRate: return l.rate;
-        case kLfoPwm: return l.pwm;
-        case kLfoShape: return (float)l.shape / 5.999f;
-        case kLfoToPan: return l.toPan;
-        case kLfoToPitch: return l.toPitch;
-        case kLfoToFilter: return l.toFilter;
-        case kLfoToReso: return l.toReso;
-        case kLfoToLevel: return l.toLevel;
-        case kLfoToStart: return l.toStart;
-        case kLfoPhase: return l.phaseOffset;
-        case kLfoBpmSync: return (float)l.bpmSync / 4.999f;
-        case kLfoHasDot: return l.freeRate;
-        default: return 0.f;
+        case kLfoDelay:
+            return l.delay;
+        case kLfoRise:
+            return l.rise;
+        case kLfoRetrig:
+            return l.retrig;
+        case kLfoRate:
+            return l.rate;
+        case kLfoPwm:
+            return l.pwm;
+        case kLfoShape:
+            return (float)l.shape / 5.999f;
+        case kLfoToPan:
+            return l.toPan;
+        case kLfoToPitch:
+            return l.toPitch;
+        case kLfoToFilter:
+            return l.toFilter;
+        case kLfoToReso:
+            return l.toReso;
+        case kLfoToLevel:
+            return l.toLevel;
+        case kLfoToStart:
+            return l.toStart;
+        case kLfoPhase:
+            return l.phaseOffset;
+        case kLfoBpmSync:
+            return (float)l.bpmSync / 4.999f;
+        case kLfoHasDot:
+            return l.freeRate;
+        default:
+            return 0.f;
         }
     }
     const int32_t p = (index - 8) % 16;
@@ -394,34 +511,54 @@ float MorvaDSP::getHostParameter(int32_t index)
     case kParamSampleStart:
         return padPlayLength[p] > 0 ? clamp01((float)padSlicePoints[p][0] / (float)padPlayLength[p])
                                     : 0.f;
-    case kParamMute: return padMute[p] ? 1.f : 0.f;
-    case kParamSolo: return padSolo[p] ? 1.f : 0.f;
-    case kParamCutoff: return padCut[p];
-    case kParamResonance: return padReso[p];
-    case kParamPitch: return padPitch[p];
-    case kParamFine: return padFine[p];
-    case kParamGate: return padGateValue[p];
-    case kParamSend: return padSend[p];
-    case kParamVolume: return padVol[p];
-    case kParamPan: return padPan[p];
-    case kParamSustain: return padSustain[p];
-    case kParamAttack: return length(padAttack[p]);
-    case kParamDecay: return length(padDecay[p]);
-    case kParamHold: return length(padHold[p]);
-    case kParamRelease: return length(padRelease[p]);
-    default: return 0.f;
+    case kParamMute:
+        return padMute[p] ? 1.f : 0.f;
+    case kParamSolo:
+        return padSolo[p] ? 1.f : 0.f;
+    case kParamCutoff:
+        return padCut[p];
+    case kParamResonance:
+        return padReso[p];
+    case kParamPitch:
+        return padPitch[p];
+    case kParamFine:
+        return padFine[p];
+    case kParamGate:
+        return padGateValue[p];
+    case kParamSend:
+        return padSend[p];
+    case kParamVolume:
+        return padVol[p];
+    case kParamPan:
+        return padPan[p];
+    case kParamSustain:
+        return padSustain[p];
+    case kParamAttack:
+        return length(padAttack[p]);
+    case kParamDecay:
+        return length(padDecay[p]);
+    case kParamHold:
+        return length(padHold[p]);
+    case kParamRelease:
+        return length(padRelease[p]);
+    default:
+        return 0.f;
     }
 }
 
 // ------------------------------------------------------------ names
 
-void MorvaDSP::getParameterLabel(VstInt32, char* label) { std::strcpy(label, " "); }
+void MorvaDSP::getParameterLabel(VstInt32, char* label)
+{
+    std::strcpy(label, " ");
+}
 
 void MorvaDSP::getParameterName(VstInt32 index, char* text)
 {
     static const char* const globals[8] = {"Shuffle", "Mast_Vol", "ReptSend", "Chain",
                                            "C_Ratio", "C_Thresh", "C_Attack", "C_Releas"};
-    auto stemName = [text](const char* stem, int32_t pad) {
+    auto stemName = [text](const char* stem, int32_t pad)
+    {
         char digits[16];
         formatInt6(pad + 1, digits);
         const size_t n = std::strlen(digits);
@@ -441,8 +578,8 @@ void MorvaDSP::getParameterName(VstInt32 index, char* text)
     {
         const int32_t p = (index - kParamLfo) / 16;
         char buf[40];
-        std::snprintf(buf, sizeof buf, "LFO%s%2d", lfoParamName((unsigned)((index - kParamLfo) % 16)),
-                      (int)p + 1);
+        std::snprintf(buf, sizeof buf, "LFO%s%2d",
+                      lfoParamName((unsigned)((index - kParamLfo) % 16)), (int)p + 1);
         copyCut(text, buf, 14);
         return;
     }
@@ -455,25 +592,62 @@ void MorvaDSP::getParameterName(VstInt32 index, char* text)
     const char* name = nullptr;
     switch (index)
     {
-    case kParamLoopBpm: name = "LoopBPM "; break;
-    case kParamLoopMode: name = "LoopStr "; break;
-    case kParamSelCutoff: name = "Cutoff"; break;
-    case kParamSelResonance: name = "Resonanc"; break;
-    case kParamSelPitch: name = "Pitch"; break;
-    case kParamSelGate: name = "Gate"; break;
-    case kParamSelPan: name = "Pan"; break;
-    case kParamSelFine: name = "Fine"; break;
-    case kParamSelVolume: name = "Vol"; break;
-    case kParamSelectedPattern: name = "Pat"; break;
-    case kParamFilterType: name = "FiltType"; break;
-    case kParamFilterSmooth: name = "FltSmooth"; break;
-    case kParamMidiOutNote: name = "NOTE OUT"; break;
-    case kParamMidiOutCc: name = "CC OUT "; break;
-    case kParamOutputPair: name = "Output "; break;
-    case kParamTiming: name = "Timing "; break;
-    case kParamGroup: name = "GROUP "; break;
-    case kParamRepeatOut: name = "Rept.Out"; break;
-    default: break;
+    case kParamLoopBpm:
+        name = "LoopBPM ";
+        break;
+    case kParamLoopMode:
+        name = "LoopStr ";
+        break;
+    case kParamSelCutoff:
+        name = "Cutoff";
+        break;
+    case kParamSelResonance:
+        name = "Resonanc";
+        break;
+    case kParamSelPitch:
+        name = "Pitch";
+        break;
+    case kParamSelGate:
+        name = "Gate";
+        break;
+    case kParamSelPan:
+        name = "Pan";
+        break;
+    case kParamSelFine:
+        name = "Fine";
+        break;
+    case kParamSelVolume:
+        name = "Vol";
+        break;
+    case kParamSelectedPattern:
+        name = "Pat";
+        break;
+    case kParamFilterType:
+        name = "FiltType";
+        break;
+    case kParamFilterSmooth:
+        name = "FltSmooth";
+        break;
+    case kParamMidiOutNote:
+        name = "NOTE OUT";
+        break;
+    case kParamMidiOutCc:
+        name = "CC OUT ";
+        break;
+    case kParamOutputPair:
+        name = "Output ";
+        break;
+    case kParamTiming:
+        name = "Timing ";
+        break;
+    case kParamGroup:
+        name = "GROUP ";
+        break;
+    case kParamRepeatOut:
+        name = "Rept.Out";
+        break;
+    default:
+        break;
     }
     if (name) std::strcpy(text, name);
 }
@@ -561,7 +735,9 @@ void MorvaDSP::getParameterDisplay(VstInt32 index, char* text)
             std::sprintf(text, "%3d (%3d%%)", (int)(50 + truncToInt(25.f * v)),
                          (int)truncToInt(100.f * v));
             break;
-        case kParamChain: std::sprintf(text, "%c", 'A' + truncClamped(padChain[sel], 0, 11)); break;
+        case kParamChain:
+            std::sprintf(text, "%c", 'A' + truncClamped(padChain[sel], 0, 11));
+            break;
         case kParamCompRatio:
         {
             char buf[16] = {};
@@ -578,7 +754,9 @@ void MorvaDSP::getParameterDisplay(VstInt32 index, char* text)
             std::strcpy(text, buf);
             break;
         }
-        default: int7(100.f * v, text); break;
+        default:
+            int7(100.f * v, text);
+            break;
         }
         return;
     }
@@ -594,9 +772,15 @@ void MorvaDSP::getParameterDisplay(VstInt32 index, char* text)
         switch ((index - kParamLfo) % 16)
         {
         case kLfoDelay:
-        case kLfoRise: int7(100.f * v, text); break;
-        case kLfoRetrig: std::strcpy(text, l.retrig ? "      On" : "     Off"); break;
-        case kLfoHasDot: std::strcpy(text, l.freeRate ? "      On" : "     Off"); break;
+        case kLfoRise:
+            int7(100.f * v, text);
+            break;
+        case kLfoRetrig:
+            std::strcpy(text, l.retrig ? "      On" : "     Off");
+            break;
+        case kLfoHasDot:
+            std::strcpy(text, l.freeRate ? "      On" : "     Off");
+            break;
         case kLfoRate:
         {
             int32_t k = truncToInt(42.f * l.rate);
@@ -605,10 +789,17 @@ void MorvaDSP::getParameterDisplay(VstInt32 index, char* text)
             std::sprintf(text, "    %s", syncDivisionName((unsigned)k));
             break;
         }
-        case kLfoShape: std::strcpy(text, shapes[truncClamped(l.shape, 0, 6)]); break;
-        case kLfoBpmSync: std::strcpy(text, syncs[truncClamped(l.bpmSync, 0, 4)]); break;
-        case kLfoUnused15: break;
-        default: int7(200.f * v - 100.f, text); break;
+        case kLfoShape:
+            std::strcpy(text, shapes[truncClamped(l.shape, 0, 6)]);
+            break;
+        case kLfoBpmSync:
+            std::strcpy(text, syncs[truncClamped(l.bpmSync, 0, 4)]);
+            break;
+        case kLfoUnused15:
+            break;
+        default:
+            int7(200.f * v - 100.f, text);
+            break;
         }
         return;
     }
@@ -619,9 +810,15 @@ void MorvaDSP::getParameterDisplay(VstInt32 index, char* text)
         const float v = getHostParameter(index);
         switch ((index - 8) / 16 * 16 + 8)
         {
-        case kParamSampleStart: formatInt7(padSlicePoints[p][0], text); break;
-        case kParamMute: std::strcpy(text, padMute[p] ? "MUTE" : "off "); break;
-        case kParamSolo: std::strcpy(text, padSolo[p] ? "SOLO" : "off "); break;
+        case kParamSampleStart:
+            formatInt7(padSlicePoints[p][0], text);
+            break;
+        case kParamMute:
+            std::strcpy(text, padMute[p] ? "MUTE" : "off ");
+            break;
+        case kParamSolo:
+            std::strcpy(text, padSolo[p] ? "SOLO" : "off ");
+            break;
         case kParamCutoff:
         {
             Tarnwick::Utility::CExpMapper m = *cutoffMapper; // display changes nothing
@@ -630,17 +827,38 @@ void MorvaDSP::getParameterDisplay(VstInt32 index, char* text)
         }
         case kParamResonance:
         case kParamGate:
-        case kParamSustain: int7(100.f * v, text); break;
-        case kParamPitch: formatInt7(fastFloor((double)(24.99f * v)) - 12, text); break;
-        case kParamFine: formatInt7(truncToInt(200.f * v) - 100, text); break;
-        case kParamSend: sendText(v, text); break;
-        case kParamVolume: formatDecibels(volCubed[p], text); break;
-        case kParamPan: formatInt7(truncToInt(100.f * v) - 50, text); break;
-        case kParamAttack: lengthText((float)padAttack[p] / msPerFrame, text); break;
-        case kParamDecay: lengthText((float)padDecay[p] / msPerFrame, text); break;
-        case kParamHold: lengthText((float)padHold[p] / msPerFrame, text); break;
-        case kParamRelease: lengthText((float)padRelease[p] / msPerFrame, text); break;
-        default: break;
+        case kParamSustain:
+            int7(100.f * v, text);
+            break;
+        case kParamPitch:
+            formatInt7(fastFloor((double)(24.99f * v)) - 12, text);
+            break;
+        case kParamFine:
+            formatInt7(truncToInt(200.f * v) - 100, text);
+            break;
+        case kParamSend:
+            sendText(v, text);
+            break;
+        case kParamVolume:
+            formatDecibels(volCubed[p], text);
+            break;
+        case kParamPan:
+            formatInt7(truncToInt(100.f * v) - 50, text);
+            break;
+        case kParamAttack:
+            lengthText((float)padAttack[p] / msPerFrame, text);
+            break;
+        case kParamDecay:
+            lengthText((float)padDecay[p] / msPerFrame, text);
+            break;
+        case kParamHold:
+            lengthText((float)padHold[p] / msPerFrame, text);
+            break;
+        case kParamRelease:
+            lengthText((float)padRelease[p] / msPerFrame, text);
+            break;
+        default:
+            break;
         }
         return;
     }
@@ -661,17 +879,39 @@ void MorvaDSP::getParameterDisplay(VstInt32 index, char* text)
 
     switch (index)
     {
-    case kParamSelFilterModMode: std::strcpy(text, modModeText(padFilterModMode[sel])); break;
-    case kParamSelCutoff: int7(0.5f * cutoffTarget[sel], text); break;
-    case kParamSelResonance: int7(100.f * padReso[sel], text); break;
-    case kParamSelGate: int7(100.f * padGateValue[sel], text); break;
-    case kParamFilterSmooth: int7(100.f * padFilterSmooth[sel], text); break;
-    case kParamSelPitch: getParameterDisplay(kParamPitch + sel, text); break;
-    case kParamSelPan: getParameterDisplay(kParamPan + sel, text); break;
-    case kParamSelFine: getParameterDisplay(kParamFine + sel, text); break;
-    case kParamSelAttack: shortLengthText("ATK ", (float)padAttack[sel] / msPerFrame, text); break;
-    case kParamSelDecay: shortLengthText("DEC ", (float)padDecay[sel] / msPerFrame, text); break;
-    case kParamSelHold: shortLengthText("HLD ", (float)padHold[sel] / msPerFrame, text); break;
+    case kParamSelFilterModMode:
+        std::strcpy(text, modModeText(padFilterModMode[sel]));
+        break;
+    case kParamSelCutoff:
+        int7(0.5f * cutoffTarget[sel], text);
+        break;
+    case kParamSelResonance:
+        int7(100.f * padReso[sel], text);
+        break;
+    case kParamSelGate:
+        int7(100.f * padGateValue[sel], text);
+        break;
+    case kParamFilterSmooth:
+        int7(100.f * padFilterSmooth[sel], text);
+        break;
+    case kParamSelPitch:
+        getParameterDisplay(kParamPitch + sel, text);
+        break;
+    case kParamSelPan:
+        getParameterDisplay(kParamPan + sel, text);
+        break;
+    case kParamSelFine:
+        getParameterDisplay(kParamFine + sel, text);
+        break;
+    case kParamSelAttack:
+        shortLengthText("ATK ", (float)padAttack[sel] / msPerFrame, text);
+        break;
+    case kParamSelDecay:
+        shortLengthText("DEC ", (float)padDecay[sel] / msPerFrame, text);
+        break;
+    case kParamSelHold:
+        shortLengthText("HLD ", (float)padHold[sel] / msPerFrame, text);
+        break;
     case kParamSelRelease:
         shortLengthText("REL ", (float)padRelease[sel] / msPerFrame, text);
         break;
@@ -683,7 +923,9 @@ void MorvaDSP::getParameterDisplay(VstInt32 index, char* text)
         std::sprintf(text, "SUS %s", buf + (n > 3 ? n - 3 : 0));
         break;
     }
-    case kParamSelVolume: formatDecibels(volCubed[sel], text); break;
+    case kParamSelVolume:
+        formatDecibels(volCubed[sel], text);
+        break;
     case kParamFilterType:
         if (!padFilterOn[sel])
             std::strcpy(text, " off");
@@ -693,6 +935,7 @@ void MorvaDSP::getParameterDisplay(VstInt32 index, char* text)
             std::strcpy(text, modes[truncClamped(padFilterMode[sel], 0, 3)]);
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }

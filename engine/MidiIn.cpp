@@ -2,8 +2,8 @@
 // map of pads and keys, and the live pad hit with step recording.
 #include <cmath>
 
-#include "MorvaDSP.h"
-#include "TextFormat.h"
+#include "engine/MorvaDSP.h"
+#include "engine/TextFormat.h"
 
 using namespace morva;
 

@@ -1,6 +1,6 @@
 // Construction, destruction and the plug-in's fixed answers to the host.
-#include "MorvaDSP.h"
-#include "TextFormat.h"
+#include "engine/MorvaDSP.h"
+#include "engine/TextFormat.h"
 
 #include <cmath>
 #include <cstdio>
@@ -15,9 +15,9 @@ namespace
 constexpr const char* kDefaultProgramName = "(Custom)            "; // twelve blanks
 
 const char* const kKeyNoteNames[kNumKeyNotes] = {
-    "ReptDot", "ReptTrip", "Rep 1/2", "Rep 1/4", "Rep 1/8", "Rep 1/16", "Rep 1/32",
-    "Rep 1/64", "Rep1/128", "Rep1/256", "Pat 1",   "Pat 2",   "Pat 3",    "Pat 4",
-    "Pat 5",    "Pat 6",    "Pat 7",    "Pat 8",   "-Mute",   "-Solo",    "-Erase",
+    "ReptDot",  "ReptTrip", "Rep 1/2",  "Rep 1/4", "Rep 1/8",  "Rep 1/16", "Rep 1/32",
+    "Rep 1/64", "Rep1/128", "Rep1/256", "Pat 1",   "Pat 2",    "Pat 3",    "Pat 4",
+    "Pat 5",    "Pat 6",    "Pat 7",    "Pat 8",   "-Mute",    "-Solo",    "-Erase",
     "-Roll",    "-Sel Pad", "Commit",   "UndoRec", "SampleIn",
 };
 
@@ -25,17 +25,18 @@ const char* const kKeyNoteNames[kNumKeyNotes] = {
 void copyText(char* dst, const char* src, size_t size)
 {
     size_t n = 0;
-    while (n + 1 < size && src[n]) ++n;
+    while (n + 1 < size && src[n])
+        ++n;
     std::memcpy(dst, src, n);
     dst[n] = 0;
 }
 
 } // namespace
 
-MorvaDSP::MorvaDSP(audioMasterCallback master)
-    : AudioEffectX(master, 1, kNumParams), MorvaState()
+MorvaDSP::MorvaDSP(audioMasterCallback master) : AudioEffectX(master, 1, kNumParams), MorvaState()
 {
-    for (auto& f : padFilters) f.initForEngine();
+    for (auto& f : padFilters)
+        f.initForEngine();
 
     setNumInputs(0);
     setNumOutputs(16);
@@ -64,7 +65,8 @@ MorvaDSP::MorvaDSP(audioMasterCallback master)
     standalone = std::strcmp(product, "Morva Standalone") == 0;
     liveHost = std::strcmp(product, "Live") == 0 && getHostVendorVersion() >= 52428;
 
-    for (int p = 0; p < kNumPads; ++p) defaultMidiOutNotes[p] = 66;
+    for (int p = 0; p < kNumPads; ++p)
+        defaultMidiOutNotes[p] = 66;
     std::memset(contentFolders, 0, sizeof contentFolders);
     setUniqueID(vstFourCC('V', 'N', 'D', 'a'));
 
@@ -82,8 +84,8 @@ MorvaDSP::MorvaDSP(audioMasterCallback master)
 
     // MIDI-out queue: an event block with room for 256 pointers, the events
     // themselves, and the list that collects a block's events in order.
-    midiOutBlock = (VstEvents*)std::calloc(
-        1, sizeof(VstEvents) + (kMidiOutQueueSize - 2) * sizeof(VstEvent*));
+    midiOutBlock =
+        (VstEvents*)std::calloc(1, sizeof(VstEvents) + (kMidiOutQueueSize - 2) * sizeof(VstEvent*));
     midiOutBuffer = (VstMidiEvent*)std::calloc(kMidiOutQueueSize, sizeof(VstMidiEvent));
     midiOutList = new std::vector<VstMidiEvent>();
     midiOutList->reserve(kMidiOutQueueSize * 4);
@@ -114,9 +116,12 @@ MorvaDSP::MorvaDSP(audioMasterCallback master)
 
 MorvaDSP::~MorvaDSP()
 {
-    for (int p = kNumPads - 1; p >= 0; --p) stopVoice(p);
-    for (int p = kNumBufferPairs - 1; p >= 0; --p) freePair(playBuffers[p]);
-    for (int p = kNumBufferPairs - 1; p >= 0; --p) freePair(sourceBuffers[p]);
+    for (int p = kNumPads - 1; p >= 0; --p)
+        stopVoice(p);
+    for (int p = kNumBufferPairs - 1; p >= 0; --p)
+        freePair(playBuffers[p]);
+    for (int p = kNumBufferPairs - 1; p >= 0; --p)
+        freePair(sourceBuffers[p]);
     std::free(midiOutBlock);
     std::free(midiOutBuffer);
     delete midiOutList;
@@ -150,7 +155,8 @@ void MorvaDSP::resume()
         updateBarLength();
 
         const double ratio = (double)engineRate / (oldRate > 44100.f ? oldRate : 44100.f);
-        auto scale = [ratio](int32_t v) {
+        auto scale = [ratio](int32_t v)
+        {
             float product = (float)((double)v * ratio);
             return truncToInt((double)(product + 0.5f));
         };
@@ -162,7 +168,8 @@ void MorvaDSP::resume()
             padDecay[p] = scale(padDecay[p]);
             padAttack[p] = scale(padAttack[p]);
             resizePlayBuffer(p, scale(padPlayLength[p]));
-            for (int s = 0; s < 16; ++s) padSlicePoints[p][s] = scale(padSlicePoints[p][s]);
+            for (int s = 0; s < 16; ++s)
+                padSlicePoints[p][s] = scale(padSlicePoints[p][s]);
             padNoteState[p] = 0;
             padGateCountdown[p] = 0;
             if (worker) worker->renderPreCalc(p, 5);
@@ -189,7 +196,10 @@ void MorvaDSP::suspend()
 
 // ------------------------------------------------------------ host answers
 
-void MorvaDSP::setProgram(VstInt32) { curProgram = 0; }
+void MorvaDSP::setProgram(VstInt32)
+{
+    curProgram = 0;
+}
 
 void MorvaDSP::setProgramName(char* name)
 {
@@ -235,9 +245,9 @@ bool MorvaDSP::getProductString(char* text)
 
 VstInt32 MorvaDSP::canDo(char* text)
 {
-    static const char* const yes[] = {"receiveVstEvents", "receiveVstMidiEvent",
+    static const char* const yes[] = {"receiveVstEvents",   "receiveVstMidiEvent",
                                       "receiveVstTimeInfo", "plugAsChannelInsert",
-                                      "sendVstMidiEvent", "sendVstEvents"};
+                                      "sendVstMidiEvent",   "sendVstEvents"};
     if (!text) return -1;
     for (const char* y : yes)
         if (std::strcmp(text, y) == 0) return 1;

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "AudioEffect.h"
-#include "EngineTypes.h"
-#include "EngineWorker.h"
-#include "Filters.h"
-#include "MorvaState.h"
-#include "ParamIndex.h"
+#include "engine/EngineTypes.h"
+#include "engine/EngineWorker.h"
+#include "engine/Filters.h"
+#include "engine/MorvaState.h"
+#include "engine/ParamIndex.h"
+#include "platform/vst/AudioEffect.h"
 
 // 4-point interpolation of the sample at fraction t between b and c.
 float interpolateSample(float t, float a, float b, float c, float d);
@@ -185,8 +185,8 @@ public:
 
     // ---- editor channel and file commands
     void setChannelIndex(int32_t index, float value); // 818, 819, 823, 824, 845, 871
-    float getChannelIndex(int32_t index);              // 819
-    bool channelDisplay(int32_t index, char* text);    // 696+p, 712+p, 805, 806
+    float getChannelIndex(int32_t index);             // 819
+    bool channelDisplay(int32_t index, char* text);   // 696+p, 712+p, 805, 806
     void fileOperation(float value);
     void loadCurrentFileIntoPad();
     void nextFile(int32_t pad);
@@ -215,7 +215,7 @@ public:
     bool setSampleIndex(int32_t index, float value);
     bool getSampleIndex(int32_t index, float& value);
     bool displaySampleIndex(int32_t index, char* text);
-    void cropPad(int32_t pad);  // 782: a one-shot pad cut to its envelope from its start
+    void cropPad(int32_t pad);   // 782: a one-shot pad cut to its envelope from its start
     void dragSlice(float value); // 860: the selected slice moved, removed or the start set
     // performance, routing and status
     bool setPerformanceIndex(int32_t index, float value);

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "EngineTypes.h"
-#include "Filters.h"
-#include "VstAbi.h"
+#include "engine/EngineTypes.h"
+#include "engine/Filters.h"
+#include "platform/vst/VstAbi.h"
 
 struct MorvaState
 {

@@ -1,4 +1,4 @@
-#include "ParamIndex.h"
+#include "engine/ParamIndex.h"
 
 #include <array>
 
@@ -23,14 +23,16 @@ struct Table
     constexpr void range(int32_t first, int32_t count, const char* name, K kind, uint8_t actors,
                          A area, int8_t perPad = 1)
     {
-        for (int32_t i = 0; i < count; ++i) put(first + i, name, kind, actors, area, perPad);
+        for (int32_t i = 0; i < count; ++i)
+            put(first + i, name, kind, actors, area, perPad);
     }
 };
 
 constexpr Table build()
 {
     Table t;
-    for (auto& x : t.e) x = IndexInfo{nullptr, K::None, 0, A::None, 0};
+    for (auto& x : t.e)
+        x = IndexInfo{nullptr, K::None, 0, A::None, 0};
 
     // Global host parameters.
     t.put(kParamShuffle, "kParamShuffle", K::HostParam, S | G | N | D | E, A::HostParams);

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "MorvaDSP.h"
-#include "TextFormat.h"
+#include "engine/MorvaDSP.h"
+#include "engine/TextFormat.h"
 
 using namespace morva;
 

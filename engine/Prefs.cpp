@@ -3,9 +3,9 @@
 // lives with the other files, in files/Prefs.cpp.
 #include <cstring>
 
-#include "MorvaDSP.h"
-#include "PrefsDefaults.h"
-#include "TextFormat.h"
+#include "engine/MorvaDSP.h"
+#include "engine/PrefsDefaults.h"
+#include "engine/TextFormat.h"
 
 using namespace morva;
 
@@ -58,7 +58,8 @@ const float* kDefaultPrefsValues = kDefaults;
 
 void loadDefaultPrefsSlots(float* slots)
 {
-    for (int k = 0; k < kNumPrefsSlots; ++k) slots[k] = kDefaults[k + 1];
+    for (int k = 0; k < kNumPrefsSlots; ++k)
+        slots[k] = kDefaults[k + 1];
     slots[172] = 0;
 }
 
@@ -88,7 +89,8 @@ void MorvaDSP::applyPrefsSlots()
     if (gateDecaySamples < 2) gateDecaySamples = 2;
     gateDecayReciprocal = 1.f / (float)gateDecaySamples;
 
-    auto ms = [](float v, int32_t fallback) {
+    auto ms = [](float v, int32_t fallback)
+    {
         int32_t n = truncToInt(v);
         return (n < 1 || n > 255) ? fallback : n;
     };
@@ -115,9 +117,14 @@ void MorvaDSP::applyPrefsSlots()
     }
     defaultPatternLength = truncClamped(s[77], 1, 16);
 
-    for (int p = 0; p < kNumPads; ++p) padSelectNotes[p] = noteOrNone(s[78 + p]);
-    for (int k = 0; k < 22; ++k) keyNotes[k] = noteOrNone(s[94 + k]);
-    for (int p = 0; p < kNumPads; ++p) padInputNote[p] = noteOrNone(s[116 + p]);
-    for (int k = 0; k < 4; ++k) keyNotes[22 + k] = noteOrNone(s[132 + k]);
-    for (int c = 0; c < kNumChains; ++c) kNote_ChainSelect[c] = noteOrNone(s[136 + c]);
+    for (int p = 0; p < kNumPads; ++p)
+        padSelectNotes[p] = noteOrNone(s[78 + p]);
+    for (int k = 0; k < 22; ++k)
+        keyNotes[k] = noteOrNone(s[94 + k]);
+    for (int p = 0; p < kNumPads; ++p)
+        padInputNote[p] = noteOrNone(s[116 + p]);
+    for (int k = 0; k < 4; ++k)
+        keyNotes[22 + k] = noteOrNone(s[132 + k]);
+    for (int c = 0; c < kNumChains; ++c)
+        kNote_ChainSelect[c] = noteOrNone(s[136 + c]);
 }

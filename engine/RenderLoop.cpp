@@ -32,9 +32,9 @@
 #include <cstring>
 #include <new>
 
-#include "MorvaDSP.h"
-#include "TextFormat.h"
-#include "VoiceStep.h"
+#include "engine/MorvaDSP.h"
+#include "engine/TextFormat.h"
+#include "engine/VoiceStep.h"
 
 using namespace morva;
 

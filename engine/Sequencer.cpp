@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "MorvaDSP.h"
-#include "SeqMath.h"
-#include "TextFormat.h"
-#include "VoiceMath.h"
+#include "engine/MorvaDSP.h"
+#include "engine/SeqMath.h"
+#include "engine/TextFormat.h"
+#include "engine/VoiceMath.h"
 
 using namespace morva;
 

@@ -1,9 +1,8 @@
-#include "TessiberEdit.h"
+#include "engine/TessiberEdit.h"
 
 #include <cstring>
 
-TessiberEdit::TessiberEdit(audioMasterCallback master, EditorFactory makeEditor)
-    : MorvaDSP(master)
+TessiberEdit::TessiberEdit(audioMasterCallback master, EditorFactory makeEditor) : MorvaDSP(master)
 {
     setUniqueID(vstFourCC('V', 'N', 'D', 'a'));
     if (makeEditor)

@@ -3,7 +3,7 @@
 // and then the editor's with the same index and value.
 #pragma once
 
-#include "MorvaDSP.h"
+#include "engine/MorvaDSP.h"
 
 class TessiberEdit;
 

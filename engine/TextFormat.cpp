@@ -1,27 +1,27 @@
-#include "TextFormat.h"
+#include "engine/TextFormat.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 const char* const kSyncDivisionNames[39] = {
-    "16 bars", "---",       "12 bars", "8 bars",    "4 bars.",    "4 bars trip", "4 bars",
-    "2 bars.", "2 bars trip", "2 bars", "bar.",     "bar trip",   "bar",         "1/2.",
-    "1/2 trip", "1/2",      "1/4.",    "1/4 trip",  "1/4",        "1/8.",        "1/8 trip",
-    "1/8",     "1/16.",     "1/16 trip", "1/16",    "1/32.",      "1/32 trip",   "1/32",
-    "1/48.",   "1/48 trip", "1/64",    "1/64.",     "1/64 trip",  "1/128",       "1/128.",
-    "1/128 trip", "1/256",  "1/256.",  "1/256 trip",
+    "16 bars",    "---",         "12 bars",   "8 bars",     "4 bars.",   "4 bars trip", "4 bars",
+    "2 bars.",    "2 bars trip", "2 bars",    "bar.",       "bar trip",  "bar",         "1/2.",
+    "1/2 trip",   "1/2",         "1/4.",      "1/4 trip",   "1/4",       "1/8.",        "1/8 trip",
+    "1/8",        "1/16.",       "1/16 trip", "1/16",       "1/32.",     "1/32 trip",   "1/32",
+    "1/48.",      "1/48 trip",   "1/64",      "1/64.",      "1/64 trip", "1/128",       "1/128.",
+    "1/128 trip", "1/256",       "1/256.",    "1/256 trip",
 };
 
 const char* const kLfoFieldNames[15] = {
-    "Delay",  "Rise",  "Retrig", "Rate",   "PWM",   "Shape",   ">Pan",   ">Pitch",
+    "Delay",   "Rise",  "Retrig", "Rate",   "PWM",   "Shape",   ">Pan",   ">Pitch",
     ">Filter", ">Reso", ">Level", ">Start", "Phase", "BPMSync", "HasDot",
 };
 
 const char* const kPreCalcFieldNames[21] = {
-    "Pitch", "Bend", "SoftClip", "RingMod", "Stretch", "Bits", "SR",      "PWM",  "Spread", "Norm",
-    "Reverse", "Bnd Amt", "Sin", "Saw",    "Sqr",     "Tri",  "Sub",     "Fuzz", "RePitch", "Snap",
-    "Bypass",
+    "Pitch", "Bend",   "SoftClip", "RingMod", "Stretch", "Bits", "SR",
+    "PWM",   "Spread", "Norm",     "Reverse", "Bnd Amt", "Sin",  "Saw",
+    "Sqr",   "Tri",    "Sub",      "Fuzz",    "RePitch", "Snap", "Bypass",
 };
 
 void formatFloat(float value, char* text)
@@ -39,7 +39,8 @@ void formatFloat(float value, char* text)
     double frac = v - ip;
     char digits[16];
     int nd = std::snprintf(digits, sizeof digits, "%.0f", ip);
-    for (int i = 0; i < nd && n < 8; ++i) buf[n++] = digits[i];
+    for (int i = 0; i < nd && n < 8; ++i)
+        buf[n++] = digits[i];
     if (n < 8) buf[n++] = '.';
     while (n < 8)
     {
@@ -93,13 +94,16 @@ void formatSamplesAsHertz(float frames, char* text)
     formatFloat(frames == 0.f ? 0.f : 44100.f / frames, text);
 }
 
-void formatSamplesAsMillis(float frames, char* text) { formatFloat(frames * 1000.f / 44100.f, text); }
+void formatSamplesAsMillis(float frames, char* text)
+{
+    formatFloat(frames * 1000.f / 44100.f, text);
+}
 
 void midiNoteName(int8_t note, char* text)
 {
     static const char letters[12] = {'C', 'C', 'D', 'D', 'E', 'F', 'F', 'G', 'G', 'A', 'A', 'B'};
-    static const bool sharp[12] = {false, true, false, true, false, false,
-                                   true,  false, true, false, true, false};
+    static const bool sharp[12] = {false, true,  false, true,  false, false,
+                                   true,  false, true,  false, true,  false};
     int n = note;
     int semitone = ((n % 12) + 12) % 12;
     int octave = (n - semitone) / 12 - 2;
@@ -118,14 +122,23 @@ void midiNoteName(int8_t note, char* text)
     text[4] = 0;
 }
 
-const char* syncDivisionName(unsigned index) { return index < 39 ? kSyncDivisionNames[index] : "fast"; }
-const char* lfoParamName(unsigned index) { return index < 15 ? kLfoFieldNames[index] : "unknown"; }
+const char* syncDivisionName(unsigned index)
+{
+    return index < 39 ? kSyncDivisionNames[index] : "fast";
+}
+const char* lfoParamName(unsigned index)
+{
+    return index < 15 ? kLfoFieldNames[index] : "unknown";
+}
 const char* preCalcFieldName(unsigned index)
 {
     return index < 21 ? kPreCalcFieldNames[index] : "unknown";
 }
 
-int32_t fastFloor(double d) { return (int32_t)std::lrint(2.0 * d - 0.5) >> 1; }
+int32_t fastFloor(double d)
+{
+    return (int32_t)std::lrint(2.0 * d - 0.5) >> 1;
+}
 
 int32_t truncToInt(double v)
 {

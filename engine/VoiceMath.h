@@ -14,7 +14,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "EngineTypes.h"
+#include "engine/EngineTypes.h"
 
 namespace morva::voice
 {

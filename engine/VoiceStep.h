@@ -12,9 +12,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "MorvaDSP.h"
-#include "TextFormat.h"
-#include "VoiceMath.h"
+#include "engine/MorvaDSP.h"
+#include "engine/TextFormat.h"
+#include "engine/VoiceMath.h"
 
 namespace morva::voice
 {

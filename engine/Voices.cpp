@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "MorvaDSP.h"
-#include "TextFormat.h"
-#include "VoiceMath.h"
-#include "VoiceStep.h"
+#include "engine/MorvaDSP.h"
+#include "engine/TextFormat.h"
+#include "engine/VoiceMath.h"
+#include "engine/VoiceStep.h"
 
 using namespace morva;
 using namespace morva::voice;

@@ -1,4 +1,4 @@
-#include "AkaiSample.h"
+#include "files/AkaiSample.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
-#include "FileWorker.h"
+#include "files/FileWorker.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "MorvaDSP.h"
-#include "SampleImport.h"
+#include "engine/MorvaDSP.h"
+#include "files/SampleImport.h"
 
 namespace morva
 {

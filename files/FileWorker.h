@@ -13,10 +13,10 @@
 
 #include <cstdint>
 
-#include "EditorHooks.h"
-#include "EngineTypes.h"
-#include "EngineWorker.h"
-#include "PreCalcRenderer.h"
+#include "engine/EngineTypes.h"
+#include "engine/EngineWorker.h"
+#include "files/EditorHooks.h"
+#include "files/PreCalcRenderer.h"
 
 class MorvaDSP;
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "MorvaDSP.h"
-#include "PreCalcRenderer.h"
-#include "PreCalcStageMath.h"
-#include "PreCalcStages.h"
+#include "engine/MorvaDSP.h"
+#include "files/PreCalcRenderer.h"
+#include "files/PreCalcStageMath.h"
+#include "files/PreCalcStages.h"
 
 namespace morva
 {

@@ -1,6 +1,6 @@
 // The PreCalc pipeline: guards, lengths and the loop fit, the first stage,
 // the copies, the effect stages and the hand-over into the play pair.
-#include "PreCalcRenderer.h"
+#include "files/PreCalcRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "EditorHooks.h"
-#include "MorvaDSP.h"
-#include "PreCalcStages.h"
-#include "TextFormat.h"
+#include "engine/MorvaDSP.h"
+#include "engine/TextFormat.h"
+#include "files/EditorHooks.h"
+#include "files/PreCalcStages.h"
 
 namespace morva
 {

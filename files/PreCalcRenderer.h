@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-#include "EngineTypes.h"
-#include "Filters.h"
+#include "engine/EngineTypes.h"
+#include "engine/Filters.h"
 
 class MorvaDSP;
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "PreCalcRenderer.h"
-#include "PreCalcStageMath.h"
-#include "PreCalcStages.h"
+#include "files/PreCalcRenderer.h"
+#include "files/PreCalcStageMath.h"
+#include "files/PreCalcStages.h"
 
 namespace morva
 {

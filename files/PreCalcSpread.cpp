@@ -5,10 +5,10 @@
 #include <cstring>
 #include <memory>
 
-#include "FFTReal.h"
-#include "PreCalcRenderer.h"
-#include "PreCalcStageMath.h"
-#include "PreCalcStages.h"
+#include "files/PreCalcRenderer.h"
+#include "files/PreCalcStageMath.h"
+#include "files/PreCalcStages.h"
+#include "platform/fft/FFTReal.h"
 
 namespace morva
 {

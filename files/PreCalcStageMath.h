@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "Filters.h"
+#include "engine/Filters.h"
 
 namespace morva::stage
 {
@@ -68,7 +68,7 @@ inline float saturate(float y, float K)
 
 } // namespace morva::stage
 
-#include "PreCalcRenderer.h"
+#include "files/PreCalcRenderer.h"
 
 namespace morva::stage
 {

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "MorvaDSP.h"
-#include "PreCalcRenderer.h"
-#include "PreCalcStageMath.h"
-#include "PreCalcStages.h"
-#include "TimeStretcher.h"
+#include "engine/MorvaDSP.h"
+#include "files/PreCalcRenderer.h"
+#include "files/PreCalcStageMath.h"
+#include "files/PreCalcStages.h"
+#include "files/TimeStretcher.h"
 
 namespace morva
 {

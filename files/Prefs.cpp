@@ -3,10 +3,10 @@
 #include <cstring>
 #include <vector>
 
-#include "MorvaDSP.h"
-#include "PrefsDefaults.h"
-#include "PrefsFile.h"
-#include "UserFolders.h"
+#include "engine/MorvaDSP.h"
+#include "engine/PrefsDefaults.h"
+#include "files/PrefsFile.h"
+#include "files/UserFolders.h"
 
 namespace morva
 {

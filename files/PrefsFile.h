@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "EngineTypes.h"
+#include "engine/EngineTypes.h"
 
 namespace morva
 {

@@ -1,5 +1,5 @@
 // Loading sound files and AKAI samples into pads.
-#include "SampleImport.h"
+#include "files/SampleImport.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,14 +10,14 @@
 #include <cstring>
 #include <memory>
 
-#include "AkaiSample.h"
-#include "EditorHooks.h"
-#include "MorvaDSP.h"
-#include "PreCalcRenderer.h"
-#include "SoundClaims.h"
-#include "SoundFile.h"
-#include "TextFormat.h"
-#include "UserFolders.h"
+#include "engine/MorvaDSP.h"
+#include "engine/TextFormat.h"
+#include "files/AkaiSample.h"
+#include "files/EditorHooks.h"
+#include "files/PreCalcRenderer.h"
+#include "files/SoundClaims.h"
+#include "files/UserFolders.h"
+#include "platform/sound/SoundFile.h"
 
 namespace morva
 {
@@ -28,7 +28,6 @@ float clampSample(float v)
     if (v >= -1.f) return v;
     return v < -1.f ? -1.f : 0.f; // NaN becomes silence
 }
-
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "SoundClaims.h"
+#include "files/SoundClaims.h"
 
 #include <algorithm>
 #include <cstring>

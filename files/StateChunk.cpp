@@ -1,5 +1,5 @@
 // MorvaDSP::setChunk and MorvaDSP::getChunk: the host state chunk.
-#include "StateChunk.h"
+#include "files/StateChunk.h"
 
 #include <zlib.h>
 
@@ -10,10 +10,10 @@
 #include <cstring>
 #include <memory>
 
-#include "MorvaDSP.h"
-#include "ParamIndex.h"
-#include "SampleImport.h"
-#include "TextFormat.h"
+#include "engine/MorvaDSP.h"
+#include "engine/ParamIndex.h"
+#include "engine/TextFormat.h"
+#include "files/SampleImport.h"
 
 namespace morva
 {

@@ -29,7 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "StateRecord.h"
+#include "files/StateRecord.h"
 
 namespace morva
 {

@@ -1,10 +1,10 @@
-#include "StateRecord.h"
+#include "files/StateRecord.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "MorvaDSP.h"
-#include "TextFormat.h"
+#include "engine/MorvaDSP.h"
+#include "engine/TextFormat.h"
 
 namespace morva
 {

@@ -34,8 +34,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "EngineTypes.h"
-#include "MorvaState.h"
+#include "engine/EngineTypes.h"
+#include "engine/MorvaState.h"
 
 class MorvaDSP;
 

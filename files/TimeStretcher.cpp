@@ -1,5 +1,5 @@
 // SoundTouch behind the TimeStretcher interface.
-#include "TimeStretcher.h"
+#include "files/TimeStretcher.h"
 
 #include <soundtouch/SoundTouch.h>
 

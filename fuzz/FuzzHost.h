@@ -2,8 +2,8 @@
 // queries, and a window-less worker attached to the engine being built.
 #pragma once
 
-#include "FileWorker.h"
-#include "TessiberEdit.h"
+#include "engine/TessiberEdit.h"
+#include "files/FileWorker.h"
 
 namespace morva::fuzz
 {
@@ -12,10 +12,14 @@ inline VstIntPtr VSTCALLBACK fuzzHost(AEffect*, VstInt32 opcode, VstInt32, VstIn
 {
     switch (opcode)
     {
-    case audioMasterVersion: return 2400;
-    case audioMasterGetSampleRate: return 44100;
-    case audioMasterGetBlockSize: return 512;
-    default: return 0;
+    case audioMasterVersion:
+        return 2400;
+    case audioMasterGetSampleRate:
+        return 44100;
+    case audioMasterGetBlockSize:
+        return 512;
+    default:
+        return 0;
     }
 }
 
@@ -24,10 +28,12 @@ inline TessiberEdit* newFuzzEngine(FileWorker* worker)
 {
     static FileWorker* pending = nullptr;
     pending = worker;
-    TessiberEdit* e = new TessiberEdit(fuzzHost, [](TessiberEdit* t) {
-        pending->attach(t);
-        return EditorParts{nullptr, pending};
-    });
+    TessiberEdit* e = new TessiberEdit(fuzzHost,
+                                       [](TessiberEdit* t)
+                                       {
+                                           pending->attach(t);
+                                           return EditorParts{nullptr, pending};
+                                       });
     return e;
 }
 

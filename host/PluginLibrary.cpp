@@ -1,5 +1,5 @@
+#include "host/PluginLibrary.h"
 #include <cstdlib>
-#include "PluginLibrary.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -24,7 +24,10 @@ void* findSymbol(void* handle, const char* name)
     return (void*)GetProcAddress((HMODULE)handle, name);
 }
 
-void freeLibrary(void* handle) { FreeLibrary((HMODULE)handle); }
+void freeLibrary(void* handle)
+{
+    FreeLibrary((HMODULE)handle);
+}
 
 #else
 

@@ -3,7 +3,7 @@
 // dlopen (or LoadLibrary on Windows).
 #pragma once
 
-#include "VstAbi.h"
+#include "platform/vst/VstAbi.h"
 
 #include <string>
 

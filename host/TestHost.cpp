@@ -1,4 +1,4 @@
-#include "TestHost.h"
+#include "host/TestHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,15 +81,17 @@ HostMidiMessage midiNoteOff(VstInt32 frame, int note, int velocity, int channel)
 TestHost::TestHost()
 {
     for (const char* text : {"sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo",
-                             "receiveVstEvents", "receiveVstMidiEvent", "sizeWindow",
-                             "supplyIdle"})
+                             "receiveVstEvents", "receiveVstMidiEvent", "sizeWindow", "supplyIdle"})
         hostCanDo[text] = 1;
     time.tempo = 120;
     time.timeSigNumerator = 4;
     time.timeSigDenominator = 4;
 }
 
-TestHost::~TestHost() { unload(); }
+TestHost::~TestHost()
+{
+    unload();
+}
 
 // ------------------------------------------------------------ transport
 
@@ -205,8 +207,7 @@ void TestHost::unload()
 
 // ------------------------------------------------------------ dispatcher
 
-VstIntPtr TestHost::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
-                             float opt)
+VstIntPtr TestHost::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
     if (!plugin || !plugin->dispatcher) return 0;
     return plugin->dispatcher(plugin, opcode, index, value, ptr, opt);
@@ -311,8 +312,10 @@ void TestHost::fitBuffers(VstInt32 frames)
     // Never hand out a null array, even with no channels.
     inputPointers.assign(std::max<size_t>(in, 1), nullptr);
     outputPointers.assign(std::max<size_t>(out, 1), nullptr);
-    for (size_t c = 0; c < in; ++c) inputPointers[c] = inputs[c].data();
-    for (size_t c = 0; c < out; ++c) outputPointers[c] = outputs[c].data();
+    for (size_t c = 0; c < in; ++c)
+        inputPointers[c] = inputs[c].data();
+    for (size_t c = 0; c < out; ++c)
+        outputPointers[c] = outputs[c].data();
 }
 
 void TestHost::processEvents(const std::vector<HostMidiMessage>& messages)
@@ -344,7 +347,8 @@ void TestHost::process(VstInt32 frames)
 {
     if (!plugin || frames <= 0) return;
     fitBuffers(frames);
-    for (auto& channel : inputs) std::fill(channel.begin(), channel.begin() + frames, 0.f);
+    for (auto& channel : inputs)
+        std::fill(channel.begin(), channel.begin() + frames, 0.f);
     for (auto& channel : outputs)
         std::fill(channel.begin(), channel.begin() + frames, outputFill);
     if (plugin->processReplacing)
@@ -391,14 +395,22 @@ VstIntPtr TestHost::answer(AEffect* effect, VstInt32 opcode, VstInt32 index, Vst
     if (logging) calls.push_back({opcode, index, value, opt, effect != nullptr, blocks});
     switch (opcode)
     {
-    case audioMasterVersion: return hostVersion;
-    case audioMasterCurrentId: return currentId;
-    case audioMasterIdle: return 1;
-    case audioMasterGetSampleRate: return (VstIntPtr)sampleRate;
-    case audioMasterGetBlockSize: return blockSize;
-    case audioMasterGetVendorString: return copyString(ptr, hostVendor, kVstMaxVendorStrLen);
-    case audioMasterGetProductString: return copyString(ptr, hostProduct, kVstMaxProductStrLen);
-    case audioMasterGetVendorVersion: return hostVendorVersion;
+    case audioMasterVersion:
+        return hostVersion;
+    case audioMasterCurrentId:
+        return currentId;
+    case audioMasterIdle:
+        return 1;
+    case audioMasterGetSampleRate:
+        return (VstIntPtr)sampleRate;
+    case audioMasterGetBlockSize:
+        return blockSize;
+    case audioMasterGetVendorString:
+        return copyString(ptr, hostVendor, kVstMaxVendorStrLen);
+    case audioMasterGetProductString:
+        return copyString(ptr, hostProduct, kVstMaxProductStrLen);
+    case audioMasterGetVendorVersion:
+        return hostVendorVersion;
     case audioMasterCanDo:
     {
         if (!ptr) return 0;
@@ -409,7 +421,8 @@ VstIntPtr TestHost::answer(AEffect* effect, VstInt32 opcode, VstInt32 index, Vst
         if (!provideTime) return 0;
         refreshTimeInfo();
         return (VstIntPtr)&time;
-    case audioMasterProcessEvents: return receiveEvents(static_cast<const VstEvents*>(ptr));
+    case audioMasterProcessEvents:
+        return receiveEvents(static_cast<const VstEvents*>(ptr));
     case audioMasterAutomate:
         if (logging) automation.push_back({index, opt});
         return 1;
@@ -419,12 +432,15 @@ VstIntPtr TestHost::answer(AEffect* effect, VstInt32 opcode, VstInt32 index, Vst
     case audioMasterEndEdit:
         if (logging) endEdits.push_back(index);
         return 1;
-    case audioMasterIOChanged: return 1;
+    case audioMasterIOChanged:
+        return 1;
     case audioMasterSizeWindow:
         if (logging) windowSizes.emplace_back(index, (VstInt32)value);
         return 1;
-    case audioMasterUpdateDisplay: return 1;
-    default: return 0;
+    case audioMasterUpdateDisplay:
+        return 1;
+    default:
+        return 0;
     }
 }
 

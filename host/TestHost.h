@@ -9,8 +9,8 @@
 // this thread. A host and its plug-in are used from one thread.
 #pragma once
 
-#include "PluginLibrary.h"
-#include "VstAbi.h"
+#include "host/PluginLibrary.h"
+#include "platform/vst/VstAbi.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -72,9 +72,9 @@ public:
     std::string hostProduct = "Morva Test Host";
     VstInt32 hostVendorVersion = 1000;
     std::map<std::string, VstIntPtr> hostCanDo; // anything missing answers 0
-    bool provideTime = true;  // false: audioMasterGetTime answers null
-    bool logging = true;      // false: keep no logs (long renders)
-    float outputFill = 0.f;   // written into every output before each block
+    bool provideTime = true;                    // false: audioMasterGetTime answers null
+    bool logging = true;                        // false: keep no logs (long renders)
+    float outputFill = 0.f;                     // written into every output before each block
 
     // ---- Transport. Playing advances samplePos and ppqPos after each block.
     void setTempo(double bpm);
@@ -153,8 +153,8 @@ public:
 
 private:
     bool loadEntry(PluginEntry entry);
-    VstIntPtr answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
-                     void* ptr, float opt);
+    VstIntPtr answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                     float opt);
     VstIntPtr receiveEvents(const VstEvents* events);
     void refreshTimeInfo();
     void fitBuffers(VstInt32 frames);

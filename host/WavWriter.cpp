@@ -1,4 +1,4 @@
-#include "WavWriter.h"
+#include "host/WavWriter.h"
 
 #include <cmath>
 #include <cstring>
@@ -11,11 +11,17 @@ constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 constexpr uint64_t kMaxRiffSize = 0xFFFFFFFFull;
 
-int bytesPerSample(WavSampleFormat format) { return format == WavSampleFormat::Pcm16 ? 2 : 4; }
+int bytesPerSample(WavSampleFormat format)
+{
+    return format == WavSampleFormat::Pcm16 ? 2 : 4;
+}
 
 // Float output carries the 18-byte format chunk and a "fact" chunk; PCM the plain
 // 16-byte format chunk.
-size_t headerSize(WavSampleFormat format) { return format == WavSampleFormat::Pcm16 ? 44 : 58; }
+size_t headerSize(WavSampleFormat format)
+{
+    return format == WavSampleFormat::Pcm16 ? 44 : 58;
+}
 
 void put16(uint8_t*& p, uint32_t v)
 {
@@ -35,8 +41,14 @@ void putTag(uint8_t*& p, const char* tag)
     p += 4;
 }
 
-uint32_t get16(const uint8_t* p) { return (uint32_t)p[0] | ((uint32_t)p[1] << 8); }
-uint32_t get32(const uint8_t* p) { return get16(p) | (get16(p + 2) << 16); }
+uint32_t get16(const uint8_t* p)
+{
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8);
+}
+uint32_t get32(const uint8_t* p)
+{
+    return get16(p) | (get16(p + 2) << 16);
+}
 
 uint32_t floatBits(float f)
 {
@@ -64,7 +76,10 @@ bool fail(std::string* error, const char* text)
 
 // ------------------------------------------------------------------ WavWriter
 
-WavWriter::~WavWriter() { close(); }
+WavWriter::~WavWriter()
+{
+    close();
+}
 
 bool WavWriter::open(const std::string& path, int numChannels, int rate, WavSampleFormat fmt)
 {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "WavWriter.h"
+#include "host/WavWriter.h"
 
 namespace
 {
@@ -64,8 +64,8 @@ std::vector<float> snare(double rate)
     for (int i = 0; i < n; ++i)
     {
         const double t = i / rate;
-        const double tone = (std::sin(2 * kPi * 185 * t) + 0.6 * std::sin(2 * kPi * 330 * t)) *
-                            std::exp(-t * 28);
+        const double tone =
+            (std::sin(2 * kPi * 185 * t) + 0.6 * std::sin(2 * kPi * 330 * t)) * std::exp(-t * 28);
         const double rattle = lp.low(hp.high(noise.next())) * std::exp(-t * 16);
         s[(size_t)i] = (float)std::tanh(0.5 * tone + 0.8 * rattle) * 0.9f;
     }
@@ -113,7 +113,8 @@ std::vector<float> clap(double rate)
 bool writeMono(const std::string& path, const std::vector<float>& mono, int rate)
 {
     std::vector<float> stereo(mono.size() * 2);
-    for (size_t i = 0; i < mono.size(); ++i) stereo[2 * i] = stereo[2 * i + 1] = mono[i];
+    for (size_t i = 0; i < mono.size(); ++i)
+        stereo[2 * i] = stereo[2 * i + 1] = mono[i];
     return writeWavFile(path, stereo.data(), mono.size(), 2, rate, WavSampleFormat::Float32);
 }
 

@@ -3,8 +3,8 @@
 // renders to a WAV file. With --info it prints what the plug-in tells a host
 // about itself.
 
-#include "TestHost.h"
-#include "WavWriter.h"
+#include "host/TestHost.h"
+#include "host/WavWriter.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -46,10 +46,14 @@ int demoVelocity(char step)
 {
     switch (step)
     {
-    case 'X': return 127;
-    case 'x': return 100;
-    case 'o': return 64;
-    default: return 0;
+    case 'X':
+        return 127;
+    case 'x':
+        return 100;
+    case 'o':
+        return 64;
+    default:
+        return 0;
     }
 }
 
@@ -60,8 +64,8 @@ struct NoteSpec
     long long frame = 0;
     int note = 60;
     int velocity = 100;
-    int channel = 1;        // 1..16
-    long long length = -1;  // frames; -1: a sixteenth note at the tempo
+    int channel = 1;       // 1..16
+    long long length = -1; // frames; -1: a sixteenth note at the tempo
 };
 
 struct Options
@@ -77,8 +81,8 @@ struct Options
     bool all = false;
     std::vector<NoteSpec> notes;
     std::vector<std::pair<int, std::string>> samples; // pad 1..16, sound file
-    std::string loadChunk;                             // host chunk restored before the render
-    std::string saveChunk;                             // host chunk written after the setup
+    std::string loadChunk;                            // host chunk restored before the render
+    std::string saveChunk;                            // host chunk written after the setup
     bool demo = false;
     bool info = false;
     bool params = false;
@@ -169,16 +173,17 @@ bool parseNote(const std::string& text, NoteSpec& note)
 // Returns 0 when the options are usable, else the exit code.
 int parseOptions(int argc, char** argv, Options& o)
 {
-    auto bad = [](const char* option, const char* value) {
-        std::fprintf(stderr, "morva-render: bad value for %s: '%s'\n", option,
-                     value ? value : "");
+    auto bad = [](const char* option, const char* value)
+    {
+        std::fprintf(stderr, "morva-render: bad value for %s: '%s'\n", option, value ? value : "");
         return 2;
     };
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        auto takesValue = [&]() {
+        auto takesValue = [&]()
+        {
             if (!value)
             {
                 std::fprintf(stderr, "morva-render: %s needs a value\n", arg.c_str());
@@ -335,11 +340,10 @@ std::string pinFlags(VstInt32 flags)
 const char* categoryName(VstIntPtr category)
 {
     static const char* const names[] = {
-        "unknown", "effect",           "synth",         "analysis", "mastering", "spatializer",
-        "room fx", "surround fx",      "restoration",   "offline",  "shell",     "generator",
+        "unknown", "effect",      "synth",       "analysis", "mastering", "spatializer",
+        "room fx", "surround fx", "restoration", "offline",  "shell",     "generator",
     };
-    if (category < 0 || category >= (VstIntPtr)(sizeof(names) / sizeof(names[0])))
-        return "?";
+    if (category < 0 || category >= (VstIntPtr)(sizeof(names) / sizeof(names[0]))) return "?";
     return names[category];
 }
 
@@ -376,10 +380,22 @@ void printInfo(TestHost& host, const Options& o)
     }
 
     static const char* const canDoTexts[] = {
-        "sendVstEvents",       "sendVstMidiEvent", "receiveVstEvents", "receiveVstMidiEvent",
-        "receiveVstTimeInfo",  "plugAsChannelInsert", "plugAsSend",    "mixDryWet",
-        "noRealTime",          "offline",          "midiProgramNames", "bypass",
-        "1in2out",             "2in2out",          "sendVstTimeInfo",  "conformsToWindowRules",
+        "sendVstEvents",
+        "sendVstMidiEvent",
+        "receiveVstEvents",
+        "receiveVstMidiEvent",
+        "receiveVstTimeInfo",
+        "plugAsChannelInsert",
+        "plugAsSend",
+        "mixDryWet",
+        "noRealTime",
+        "offline",
+        "midiProgramNames",
+        "bypass",
+        "1in2out",
+        "2in2out",
+        "sendVstTimeInfo",
+        "conformsToWindowRules",
     };
     std::printf("canDo:\n");
     for (const char* text : canDoTexts)
@@ -417,7 +433,8 @@ std::vector<Scheduled> schedule(const Options& o, long long totalFrames)
 {
     const double sixteenth = o.rate * 60.0 / o.tempo / 4.0;
     std::vector<Scheduled> events;
-    auto add = [&](long long on, long long off, int note, int velocity, int channel) {
+    auto add = [&](long long on, long long off, int note, int velocity, int channel)
+    {
         events.push_back({on, midiNoteOn(0, note, velocity, channel)});
         events.push_back({off, midiNoteOff(0, note, 0, channel)});
     };
@@ -439,16 +456,21 @@ std::vector<Scheduled> schedule(const Options& o, long long totalFrames)
         }
     }
     // In time order; at the same frame a note ends before the next one starts.
-    std::stable_sort(events.begin(), events.end(), [](const Scheduled& a, const Scheduled& b) {
-        if (a.frame != b.frame) return a.frame < b.frame;
-        const bool aOn = (a.message.status & 0xF0) == 0x90;
-        const bool bOn = (b.message.status & 0xF0) == 0x90;
-        return !aOn && bOn;
-    });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Scheduled& a, const Scheduled& b)
+                     {
+                         if (a.frame != b.frame) return a.frame < b.frame;
+                         const bool aOn = (a.message.status & 0xF0) == 0x90;
+                         const bool bOn = (b.message.status & 0xF0) == 0x90;
+                         return !aOn && bOn;
+                     });
     return events;
 }
 
-double toDb(double v) { return v > 0 ? 20.0 * std::log10(v) : -INFINITY; }
+double toDb(double v)
+{
+    return v > 0 ? 20.0 * std::log10(v) : -INFINITY;
+}
 
 // Loads each --sample file the way the editor does: select the pad (745),
 // hand over the path one character per call (823 position, 824 character,
@@ -467,7 +489,8 @@ void loadSamples(TestHost& host, const Options& o)
         for (int i = 0; i < 256; ++i)
         {
             host.setParameter(kPathCursor, (float)i);
-            host.setParameter(kPathChar, i < (int)path.size() ? (float)(unsigned char)path[(size_t)i] : 0.f);
+            host.setParameter(kPathChar,
+                              i < (int)path.size() ? (float)(unsigned char)path[(size_t)i] : 0.f);
         }
         host.setParameter(kFileCommand, 0.f);
     }

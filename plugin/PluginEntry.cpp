@@ -2,11 +2,11 @@
 // through them.
 #include <new>
 
-#include "TessiberEdit.h"
+#include "engine/TessiberEdit.h"
 #if defined(MORVA_NO_EDITOR)
-#include "FileWorker.h"
+#include "files/FileWorker.h"
 #else
-#include "ADEditor.h"
+#include "editor/ADEditor.h"
 #endif
 
 #if defined(_WIN32)
@@ -72,8 +72,10 @@ bool replacesState(VstInt32 opcode)
     case effGetChunk:
     case effSetChunk:
     case effEditOpen:
-    case effEditClose: return true;
-    default: return false;
+    case effEditClose:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -116,5 +118,8 @@ MORVA_EXPORT AEffect* VSTPluginMain(audioMasterCallback audioMaster)
 #if !defined(_WIN32)
 // Older Linux hosts look the entry point up under the name "main".
 MORVA_EXPORT AEffect* morvaMainEntry(audioMasterCallback audioMaster) __asm__("main");
-AEffect* morvaMainEntry(audioMasterCallback audioMaster) { return VSTPluginMain(audioMaster); }
+AEffect* morvaMainEntry(audioMasterCallback audioMaster)
+{
+    return VSTPluginMain(audioMaster);
+}
 #endif

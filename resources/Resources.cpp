@@ -1,6 +1,6 @@
-#include "Resources.h"
+#include "resources/Resources.h"
 
-#include "ResourceBlobs.h"
+#include "resources/ResourceBlobs.h"
 
 bool morvaPngResource(int id, const unsigned char** data, size_t* size)
 {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "TessiberEdit.h"
+#include "engine/TessiberEdit.h"
 
 using namespace morva;
 

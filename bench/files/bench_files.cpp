@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "FileWorker.h"
-#include "MorvaDSP.h"
-#include "PreCalcRenderer.h"
-#include "PreCalcStages.h"
-#include "PrefsFile.h"
-#include "TessiberEdit.h"
-#include "UserFolders.h"
+#include "engine/MorvaDSP.h"
+#include "engine/TessiberEdit.h"
+#include "files/FileWorker.h"
+#include "files/PreCalcRenderer.h"
+#include "files/PreCalcStages.h"
+#include "files/PrefsFile.h"
+#include "files/UserFolders.h"
 
 using namespace morva;
 

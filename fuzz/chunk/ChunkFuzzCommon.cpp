@@ -1,4 +1,4 @@
-#include "ChunkFuzzCommon.h"
+#include "fuzz/chunk/ChunkFuzzCommon.h"
 
 #include <zlib.h>
 
@@ -9,12 +9,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "FileWorker.h"
-#include "PrefsFile.h"
-#include "StateChunk.h"
-#include "TessiberEdit.h"
 #include "../FuzzHost.h"
-#include "UserFolders.h"
+#include "engine/TessiberEdit.h"
+#include "files/FileWorker.h"
+#include "files/PrefsFile.h"
+#include "files/StateChunk.h"
+#include "files/UserFolders.h"
 
 namespace morva::fuzz
 {

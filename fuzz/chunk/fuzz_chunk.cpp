@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
-#include "ChunkFuzzCommon.h"
-#include "FileWorker.h"
-#include "TessiberEdit.h"
+#include "engine/TessiberEdit.h"
+#include "files/FileWorker.h"
+#include "fuzz/chunk/ChunkFuzzCommon.h"
 
 using namespace morva;
 using namespace morva::fuzz;

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "ChunkFuzzCommon.h"
-#include "StateChunk.h"
-#include "TessiberEdit.h"
+#include "engine/TessiberEdit.h"
+#include "files/StateChunk.h"
+#include "fuzz/chunk/ChunkFuzzCommon.h"
 
 using namespace morva;
 using namespace morva::fuzz;

@@ -11,15 +11,15 @@
 #include <unistd.h>
 #include <vector>
 
-#include "AkaiSample.h"
-#include "FileWorker.h"
-#include "MorvaDSP.h"
-#include "PrefsDefaults.h"
-#include "PrefsFile.h"
-#include "SoundClaims.h"
-#include "TessiberEdit.h"
 #include "../FuzzHost.h"
-#include "UserFolders.h"
+#include "engine/MorvaDSP.h"
+#include "engine/PrefsDefaults.h"
+#include "engine/TessiberEdit.h"
+#include "files/AkaiSample.h"
+#include "files/FileWorker.h"
+#include "files/PrefsFile.h"
+#include "files/SoundClaims.h"
+#include "files/UserFolders.h"
 
 using namespace morva;
 

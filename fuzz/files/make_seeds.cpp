@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "SoundFixtures.h"
+#include "tests/files/SoundFixtures.h"
 
 using namespace morva::test;
 

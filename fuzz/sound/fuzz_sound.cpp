@@ -1,6 +1,6 @@
 // Opens arbitrary bytes as a sound file, from memory and from a file, and reads
 // every frame. Any crash, sanitizer report or leak is a finding.
-#include "SoundFile.h"
+#include "platform/sound/SoundFile.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Writes a small seed corpus for fuzz_sound into the folder given as argument:
 // one short file for each writable type and data format, plus hand-made AKAI
 // and AU headers.
-#include "SoundFile.h"
+#include "platform/sound/SoundFile.h"
 
 #include <cmath>
 #include <cstdio>

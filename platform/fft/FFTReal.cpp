@@ -1,4 +1,4 @@
-#include "FFTReal.h"
+#include "platform/fft/FFTReal.h"
 
 #include <fftw3.h>
 

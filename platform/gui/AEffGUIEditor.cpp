@@ -1,4 +1,4 @@
-#include "AEffGUIEditor.h"
+#include "platform/gui/AEffGUIEditor.h"
 
 VstInt32 AEffGUIEditor::knobMode = kCircularMode;
 

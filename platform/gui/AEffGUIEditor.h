@@ -25,9 +25,9 @@
 // Virtual slots after AEffEditor's: setParameter, draw; then the interface's.
 #pragma once
 
-#include "AudioEffect.h"
-#include "GuiTimer.h"
-#include "GuiViews.h"
+#include "platform/gui/GuiTimer.h"
+#include "platform/gui/GuiViews.h"
+#include "platform/vst/AudioEffect.h"
 
 class AEffGUIEditor : public AEffEditor, public VSTGUIEditorInterface
 {

@@ -1,4 +1,4 @@
-#include "GuiControls.h"
+#include "platform/gui/GuiControls.h"
 
 #include <algorithm>
 #include <cmath>

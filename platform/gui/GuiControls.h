@@ -86,7 +86,7 @@
 //   white, back and frame black, shadow red, centred.
 #pragma once
 
-#include "GuiViews.h"
+#include "platform/gui/GuiViews.h"
 
 class COnOffButton : public CControl
 {

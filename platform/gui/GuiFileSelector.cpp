@@ -1,7 +1,7 @@
-#include "GuiFileSelector.h"
+#include "platform/gui/GuiFileSelector.h"
 
-#include "GuiViews.h"
-#include "OsDialogs.h"
+#include "platform/gui/GuiViews.h"
+#include "platform/os/OsDialogs.h"
 
 #include <cstring>
 #include <string>

@@ -11,7 +11,7 @@
 // The dialog itself is os::dialogs() (headless runs answer from os::HeadlessDialogs).
 #pragma once
 
-#include "VstAbi.h"
+#include "platform/vst/VstAbi.h"
 
 class CFrame;
 

@@ -1,4 +1,4 @@
-#include "GuiGraphics.h"
+#include "platform/gui/GuiGraphics.h"
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>

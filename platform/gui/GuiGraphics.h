@@ -50,7 +50,7 @@
 //   getWidth(), getHeight().
 #pragma once
 
-#include "GuiBase.h"
+#include "platform/gui/GuiBase.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "GuiOptionMenu.h"
+#include "platform/gui/GuiOptionMenu.h"
 
 #include <cmath>
 #include <cstring>

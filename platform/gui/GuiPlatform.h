@@ -36,7 +36,7 @@
 // moved it, 0 otherwise. It runs its own modal loop on the GUI thread.
 #pragma once
 
-#include "GuiBase.h"
+#include "platform/gui/GuiBase.h"
 
 #include <deque>
 #include <string>

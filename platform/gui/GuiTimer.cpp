@@ -1,4 +1,4 @@
-#include "GuiTimer.h"
+#include "platform/gui/GuiTimer.h"
 
 #include <algorithm>
 #include <atomic>

@@ -45,7 +45,7 @@
 // calls that must not overlap a closed-window tick can take it on the GUI thread.
 #pragma once
 
-#include "GuiBase.h"
+#include "platform/gui/GuiBase.h"
 
 #include <cstdint>
 #include <thread>

@@ -1,6 +1,6 @@
-#include "GuiViews.h"
+#include "platform/gui/GuiViews.h"
 
-#include "GuiOptionMenu.h"
+#include "platform/gui/GuiOptionMenu.h"
 
 #include <cairo.h>
 

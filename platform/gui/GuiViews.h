@@ -86,11 +86,11 @@
 //   writes; only the GUI thread draws.
 #pragma once
 
-#include "GuiBase.h"
-#include "GuiGraphics.h"
-#include "GuiPlatform.h"
+#include "platform/gui/GuiBase.h"
+#include "platform/gui/GuiGraphics.h"
+#include "platform/gui/GuiPlatform.h"
 
-#include "VstAbi.h"
+#include "platform/vst/VstAbi.h"
 
 #include <cstdint>
 #include <mutex>

@@ -5,12 +5,12 @@
 // CFileSelector (GuiFileSelector.h) and AEffGUIEditor (AEffGUIEditor.h).
 #pragma once
 
-#include "AEffGUIEditor.h"
-#include "GuiBase.h"
-#include "GuiControls.h"
-#include "GuiFileSelector.h"
-#include "GuiGraphics.h"
-#include "GuiOptionMenu.h"
-#include "GuiPlatform.h"
-#include "GuiTimer.h"
-#include "GuiViews.h"
+#include "platform/gui/AEffGUIEditor.h"
+#include "platform/gui/GuiBase.h"
+#include "platform/gui/GuiControls.h"
+#include "platform/gui/GuiFileSelector.h"
+#include "platform/gui/GuiGraphics.h"
+#include "platform/gui/GuiOptionMenu.h"
+#include "platform/gui/GuiPlatform.h"
+#include "platform/gui/GuiTimer.h"
+#include "platform/gui/GuiViews.h"

@@ -1,4 +1,4 @@
-#include "OsDialogs.h"
+#include "platform/os/OsDialogs.h"
 
 #include <atomic>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <string>
 
 #if !defined(_WIN32)
-#include "OsDialogsLinux.h"
+#include "platform/os/OsDialogsLinux.h"
 #include <cstdint>
 #endif
 

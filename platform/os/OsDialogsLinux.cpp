@@ -1,4 +1,4 @@
-#include "OsDialogsLinux.h"
+#include "platform/os/OsDialogsLinux.h"
 
 #if !defined(_WIN32)
 

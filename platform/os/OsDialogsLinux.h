@@ -13,7 +13,7 @@
 //                         the program runs, the modal hook is called about every 20 ms.
 #pragma once
 
-#include "OsDialogs.h"
+#include "platform/os/OsDialogs.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "OsShell.h"
+#include "platform/os/OsShell.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "RexLibrary.h"
+#include "platform/rex/RexLibrary.h"
 
 #include <cstdio>
 #include <cstring>

@@ -8,7 +8,7 @@
 // independent (the system loader counts references to a shared file).
 #pragma once
 
-#include "RexApi.h"
+#include "platform/rex/RexApi.h"
 
 #include <cstdint>
 

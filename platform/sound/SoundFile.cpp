@@ -1,4 +1,4 @@
-#include "SoundFile.h"
+#include "platform/sound/SoundFile.h"
 
 #include <sndfile.h>
 
@@ -556,8 +556,10 @@ SoundError SoundReader::finishOpen(State* opened, const char* name)
         int64_t channels = 0, rate = 0;
         if (sniffChannelsAndRate(opened->source, &channels, &rate))
         {
-            if (channels <= 0 || channels > kSoundMaxChannels) code = kSoundErrBadChannels;
-            else if (rate <= 0 || rate > kSoundMaxRate) code = kSoundErrBadRate;
+            if (channels <= 0 || channels > kSoundMaxChannels)
+                code = kSoundErrBadChannels;
+            else if (rate <= 0 || rate > kSoundMaxRate)
+                code = kSoundErrBadRate;
             if (code != kSoundOk)
             {
                 delete opened;

@@ -1,4 +1,4 @@
-#include "AudioEffect.h"
+#include "platform/vst/AudioEffect.h"
 
 #include <cstring>
 
@@ -21,15 +21,13 @@ VstIntPtr VSTCALLBACK dispatchEffect(AEffect* e, VstInt32 opcode, VstInt32 index
 
 void VSTCALLBACK processAccumulating(AEffect*, float**, float**, VstInt32) {}
 
-void VSTCALLBACK processReplacingThunk(AEffect* e, float** inputs, float** outputs,
-                                       VstInt32 frames)
+void VSTCALLBACK processReplacingThunk(AEffect* e, float** inputs, float** outputs, VstInt32 frames)
 {
     if (AudioEffect* effect = AudioEffect::fromAeffect(e))
         effect->processReplacing(inputs, outputs, frames);
 }
 
-void VSTCALLBACK processDoubleThunk(AEffect* e, double** inputs, double** outputs,
-                                    VstInt32 frames)
+void VSTCALLBACK processDoubleThunk(AEffect* e, double** inputs, double** outputs, VstInt32 frames)
 {
     if (AudioEffect* effect = AudioEffect::fromAeffect(e))
         effect->processDoubleReplacing(inputs, outputs, frames);
@@ -96,12 +94,17 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
 {
     switch (opcode)
     {
-    case effOpen: open(); return 0;
-    case effClose: close(); return 0;
+    case effOpen:
+        open();
+        return 0;
+    case effClose:
+        close();
+        return 0;
     case effSetProgram:
         if (value >= 0 && value < numPrograms) setProgram((VstInt32)value);
         return 0;
-    case effGetProgram: return getProgram();
+    case effGetProgram:
+        return getProgram();
     case effSetProgramName:
         if (ptr) setProgramName((char*)ptr);
         return 0;
@@ -117,8 +120,12 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
     case effGetParamName:
         if (ptr) getParameterName(index, (char*)ptr);
         return 0;
-    case effSetSampleRate: setSampleRate(opt); return 0;
-    case effSetBlockSize: setBlockSize((VstInt32)value); return 0;
+    case effSetSampleRate:
+        setSampleRate(opt);
+        return 0;
+    case effSetBlockSize:
+        setBlockSize((VstInt32)value);
+        return 0;
     case effMainsChanged:
         if (value)
             resume();
@@ -143,7 +150,8 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
     case effSetChunk:
         if (!ptr || value < 0) return 0;
         return setChunk(ptr, (VstInt32)value, index != 0);
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -153,12 +161,18 @@ void AudioEffect::setParameterAutomated(VstInt32 index, float value)
     callMaster(audioMasterAutomate, index, 0, nullptr, value);
 }
 
-void AudioEffect::canProcessReplacing(bool state) { setFlag(cEffect, effFlagsCanReplacing, state); }
+void AudioEffect::canProcessReplacing(bool state)
+{
+    setFlag(cEffect, effFlagsCanReplacing, state);
+}
 void AudioEffect::canDoubleReplacing(bool state)
 {
     setFlag(cEffect, effFlagsCanDoubleReplacing, state);
 }
-void AudioEffect::programsAreChunks(bool state) { setFlag(cEffect, effFlagsProgramChunks, state); }
+void AudioEffect::programsAreChunks(bool state)
+{
+    setFlag(cEffect, effFlagsProgramChunks, state);
+}
 
 void AudioEffect::setEditor(AEffEditor* newEditor)
 {
@@ -172,10 +186,22 @@ VstInt32 AudioEffect::getMasterVersion()
     return version ? version : 1;
 }
 
-VstInt32 AudioEffect::getCurrentUniqueId() { return (VstInt32)callMaster(audioMasterCurrentId); }
-void AudioEffect::masterIdle() { callMaster(audioMasterIdle); }
-void AudioEffect::beginEdit(VstInt32 index) { callMaster(audioMasterBeginEdit, index); }
-void AudioEffect::endEdit(VstInt32 index) { callMaster(audioMasterEndEdit, index); }
+VstInt32 AudioEffect::getCurrentUniqueId()
+{
+    return (VstInt32)callMaster(audioMasterCurrentId);
+}
+void AudioEffect::masterIdle()
+{
+    callMaster(audioMasterIdle);
+}
+void AudioEffect::beginEdit(VstInt32 index)
+{
+    callMaster(audioMasterBeginEdit, index);
+}
+void AudioEffect::endEdit(VstInt32 index)
+{
+    callMaster(audioMasterEndEdit, index);
+}
 
 // --------------------------------------------------------------- AudioEffectX
 
@@ -189,25 +215,38 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
 {
     switch (opcode)
     {
-    case effProcessEvents: return ptr ? processEvents((VstEvents*)ptr) : 0;
-    case effCanBeAutomated: return canParameterBeAutomated(index) ? 1 : 0;
-    case effString2Parameter: return ptr && string2parameter(index, (char*)ptr) ? 1 : 0;
+    case effProcessEvents:
+        return ptr ? processEvents((VstEvents*)ptr) : 0;
+    case effCanBeAutomated:
+        return canParameterBeAutomated(index) ? 1 : 0;
+    case effString2Parameter:
+        return ptr && string2parameter(index, (char*)ptr) ? 1 : 0;
     case effGetProgramNameIndexed:
         return ptr && getProgramNameIndexed((VstInt32)value, index, (char*)ptr) ? 1 : 0;
     case effGetInputProperties:
         return ptr && getInputProperties(index, (VstPinProperties*)ptr) ? 1 : 0;
     case effGetOutputProperties:
         return ptr && getOutputProperties(index, (VstPinProperties*)ptr) ? 1 : 0;
-    case effGetPlugCategory: return getPlugCategory();
-    case effSetBypass: return setBypass(value != 0) ? 1 : 0;
-    case effGetEffectName: return ptr && getEffectName((char*)ptr) ? 1 : 0;
-    case effGetVendorString: return ptr && getVendorString((char*)ptr) ? 1 : 0;
-    case effGetProductString: return ptr && getProductString((char*)ptr) ? 1 : 0;
-    case effGetVendorVersion: return getVendorVersion();
-    case effVendorSpecific: return vendorSpecific(index, value, ptr, opt);
-    case effCanDo: return ptr ? canDo((char*)ptr) : 0;
-    case effGetTailSize: return getGetTailSize();
-    case effGetVstVersion: return getVstVersion();
+    case effGetPlugCategory:
+        return getPlugCategory();
+    case effSetBypass:
+        return setBypass(value != 0) ? 1 : 0;
+    case effGetEffectName:
+        return ptr && getEffectName((char*)ptr) ? 1 : 0;
+    case effGetVendorString:
+        return ptr && getVendorString((char*)ptr) ? 1 : 0;
+    case effGetProductString:
+        return ptr && getProductString((char*)ptr) ? 1 : 0;
+    case effGetVendorVersion:
+        return getVendorVersion();
+    case effVendorSpecific:
+        return vendorSpecific(index, value, ptr, opt);
+    case effCanDo:
+        return ptr ? canDo((char*)ptr) : 0;
+    case effGetTailSize:
+        return getGetTailSize();
+    case effGetVstVersion:
+        return getVstVersion();
     case effEditKeyDown:
         if (editor)
         {
@@ -222,13 +261,20 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
             return editor->onKeyUp(key) ? 1 : 0;
         }
         return 0;
-    case effSetEditKnobMode: return editor && editor->setKnobMode((VstInt32)value) ? 1 : 0;
-    case effGetMidiKeyName: return ptr ? getMidiKeyName(index, (MidiKeyName*)ptr) : 0;
-    case effStartProcess: return startProcess();
-    case effStopProcess: return stopProcess();
-    case effGetNumMidiInputChannels: return getNumMidiInputChannels();
-    case effGetNumMidiOutputChannels: return getNumMidiOutputChannels();
-    default: return AudioEffect::dispatcher(opcode, index, value, ptr, opt);
+    case effSetEditKnobMode:
+        return editor && editor->setKnobMode((VstInt32)value) ? 1 : 0;
+    case effGetMidiKeyName:
+        return ptr ? getMidiKeyName(index, (MidiKeyName*)ptr) : 0;
+    case effStartProcess:
+        return startProcess();
+    case effStopProcess:
+        return stopProcess();
+    case effGetNumMidiInputChannels:
+        return getNumMidiInputChannels();
+    case effGetNumMidiOutputChannels:
+        return getNumMidiOutputChannels();
+    default:
+        return AudioEffect::dispatcher(opcode, index, value, ptr, opt);
     }
 }
 
@@ -237,8 +283,14 @@ VstPlugCategory AudioEffectX::getPlugCategory()
     return (cEffect.flags & effFlagsIsSynth) ? kPlugCategSynth : kPlugCategUnknown;
 }
 
-void AudioEffectX::isSynth(bool state) { setFlag(cEffect, effFlagsIsSynth, state); }
-void AudioEffectX::noTail(bool state) { setFlag(cEffect, effFlagsNoSoundInStop, state); }
+void AudioEffectX::isSynth(bool state)
+{
+    setFlag(cEffect, effFlagsIsSynth, state);
+}
+void AudioEffectX::noTail(bool state)
+{
+    setFlag(cEffect, effFlagsNoSoundInStop, state);
+}
 
 VstTimeInfo* AudioEffectX::getTimeInfo(VstInt32 filter)
 {
@@ -250,7 +302,10 @@ bool AudioEffectX::sendVstEventsToHost(VstEvents* events)
     return callMaster(audioMasterProcessEvents, 0, 0, events) == 1;
 }
 
-bool AudioEffectX::ioChanged() { return callMaster(audioMasterIOChanged) != 0; }
+bool AudioEffectX::ioChanged()
+{
+    return callMaster(audioMasterIOChanged) != 0;
+}
 
 bool AudioEffectX::sizeWindow(VstInt32 width, VstInt32 height)
 {

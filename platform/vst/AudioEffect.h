@@ -4,7 +4,7 @@
 // opcodes to virtual operations; a plug-in overrides what it needs.
 #pragma once
 
-#include "VstAbi.h"
+#include "platform/vst/VstAbi.h"
 
 class AudioEffect;
 
@@ -54,9 +54,7 @@ public:
     virtual void setSampleRate(float rate) { sampleRate = rate; }
     virtual void setBlockSize(VstInt32 size) { blockSize = size; }
     virtual void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) = 0;
-    virtual void processDoubleReplacing(double** inputs, double** outputs, VstInt32 sampleFrames)
-    {
-    }
+    virtual void processDoubleReplacing(double** inputs, double** outputs, VstInt32 sampleFrames) {}
 
     virtual void setParameter(VstInt32 index, float value) {}
     virtual float getParameter(VstInt32 index) { return 0; }
@@ -130,14 +128,8 @@ public:
     {
         return false;
     }
-    virtual bool getInputProperties(VstInt32 index, VstPinProperties* properties)
-    {
-        return false;
-    }
-    virtual bool getOutputProperties(VstInt32 index, VstPinProperties* properties)
-    {
-        return false;
-    }
+    virtual bool getInputProperties(VstInt32 index, VstPinProperties* properties) { return false; }
+    virtual bool getOutputProperties(VstInt32 index, VstPinProperties* properties) { return false; }
     virtual VstPlugCategory getPlugCategory();
     virtual bool setBypass(bool onOff) { return false; }
     virtual bool getEffectName(char* name) { return false; }

@@ -123,8 +123,8 @@ enum AEffectOpcodes : VstInt32
     effGetInputProperties,
     effGetOutputProperties,
     effGetPlugCategory,
-    effGetCurrentPosition,    // unused
-    effGetDestinationBuffer,  // unused
+    effGetCurrentPosition,   // unused
+    effGetDestinationBuffer, // unused
     effOfflineNotify,
     effOfflinePrepare,
     effOfflineRun,
@@ -181,10 +181,10 @@ enum AudioMasterOpcodes : VstInt32
     audioMasterWantMidi, // unused
     audioMasterGetTime,
     audioMasterProcessEvents,
-    audioMasterSetTime,                        // unused
-    audioMasterTempoAt,                        // unused
-    audioMasterGetNumAutomatableParameters,    // unused
-    audioMasterGetParameterQuantization,       // unused
+    audioMasterSetTime,                     // unused
+    audioMasterTempoAt,                     // unused
+    audioMasterGetNumAutomatableParameters, // unused
+    audioMasterGetParameterQuantization,    // unused
     audioMasterIOChanged,
     audioMasterNeedIdle, // unused
     audioMasterSizeWindow,
@@ -192,9 +192,9 @@ enum AudioMasterOpcodes : VstInt32
     audioMasterGetBlockSize,
     audioMasterGetInputLatency,
     audioMasterGetOutputLatency,
-    audioMasterGetPreviousPlug,          // unused
-    audioMasterGetNextPlug,              // unused
-    audioMasterWillReplaceOrAccumulate,  // unused
+    audioMasterGetPreviousPlug,         // unused
+    audioMasterGetNextPlug,             // unused
+    audioMasterWillReplaceOrAccumulate, // unused
     audioMasterGetCurrentProcessLevel,
     audioMasterGetAutomationState,
     audioMasterOfflineStart,
@@ -202,8 +202,8 @@ enum AudioMasterOpcodes : VstInt32
     audioMasterOfflineWrite,
     audioMasterOfflineGetCurrentPass,
     audioMasterOfflineGetCurrentMetaPass,
-    audioMasterSetOutputSampleRate,          // unused
-    audioMasterGetOutputSpeakerArrangement,  // unused
+    audioMasterSetOutputSampleRate,         // unused
+    audioMasterGetOutputSpeakerArrangement, // unused
     audioMasterGetVendorString,
     audioMasterGetProductString,
     audioMasterGetVendorVersion,

@@ -1,7 +1,7 @@
 // The drawing functions of the artwork generator, one per bitmap or family.
 #pragma once
 
-#include "Paint.h"
+#include "resources/artgen/Paint.h"
 
 #include <map>
 

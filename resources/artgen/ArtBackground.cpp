@@ -1,7 +1,7 @@
 // The window background: graphite panel, section plates and seams, recesses
 // behind the controls that have no background of their own, and labels.
-#include "Art.h"
-#include "Layout.h"
+#include "resources/artgen/Art.h"
+#include "resources/artgen/Layout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // Sample display artwork: screen backgrounds, the play trail and the credits
 // pictures.
-#include "Art.h"
+#include "resources/artgen/Art.h"
 
 #include <cmath>
 

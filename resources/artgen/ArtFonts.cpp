@@ -1,8 +1,8 @@
 // The two bitmap fonts: the fixed-pitch strip (pixel glyphs) and the
 // proportional strip (hinted vector glyphs fitted into the fixed cells).
-#include "Art.h"
+#include "resources/artgen/Art.h"
 
-#include "ResourceTable.h"
+#include "resources/ResourceTable.h"
 
 #include <algorithm>
 #include <cmath>

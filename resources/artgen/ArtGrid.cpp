@@ -1,6 +1,6 @@
 // Step grid artwork: bar textures, the pitch lane, pitch markers and the step
 // on/off strip.
-#include "Art.h"
+#include "resources/artgen/Art.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // The rubber drum pads and their mute and solo overlays.
-#include "Art.h"
+#include "resources/artgen/Art.h"
 
 namespace art
 {

@@ -1,5 +1,5 @@
 // Knobs, buttons, toggles, switches, selectors, meter and fader.
-#include "Art.h"
+#include "resources/artgen/Art.h"
 
 #include <cmath>
 

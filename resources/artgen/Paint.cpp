@@ -1,4 +1,4 @@
-#include "Paint.h"
+#include "resources/artgen/Paint.h"
 
 #include <algorithm>
 #include <cmath>

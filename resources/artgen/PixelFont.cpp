@@ -1,7 +1,7 @@
 // The 5 x 7 pixel font of the fixed-pitch bitmap font and of the small labels
 // on buttons and selectors. Capitals and digits use rows 0..6; lower case has
 // its x-height on rows 2..6 and descenders reach row 7.
-#include "Paint.h"
+#include "resources/artgen/Paint.h"
 
 namespace art::pixelfont
 {

@@ -1,5 +1,5 @@
 // Which drawing makes which bitmap id.
-#include "Art.h"
+#include "resources/artgen/Art.h"
 
 namespace art
 {

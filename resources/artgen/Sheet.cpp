@@ -1,9 +1,9 @@
 // Pictures for people: a contact sheet of every bitmap and a mock-up of the
 // editor window assembled from the bitmaps the way the controls cut them.
-#include "Art.h"
-#include "Layout.h"
+#include "resources/artgen/Art.h"
+#include "resources/artgen/Layout.h"
 
-#include "ResourceTable.h"
+#include "resources/ResourceTable.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,9 +6,9 @@
 //   <out>/window-preview.png    a mock-up of the editor window
 //
 // Usage: morva_artgen <out-dir>
-#include "Art.h"
+#include "resources/artgen/Art.h"
 
-#include "ResourceTable.h"
+#include "resources/ResourceTable.h"
 
 #include <cairo.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "EngineHarness.h"
+#include "tests/engine/EngineHarness.h"
 
 using namespace morva;
 using morva::test::Instance;
@@ -22,7 +22,8 @@ void sendPath(Instance& in, const std::string& path)
     for (int i = 0; i < 256; ++i)
     {
         in->setParameter(kCmdPathCursor, (float)i);
-        in->setParameter(kCmdPathChar, i < (int)path.size() ? (float)(unsigned char)path[(size_t)i] : 0.f);
+        in->setParameter(kCmdPathChar,
+                         i < (int)path.size() ? (float)(unsigned char)path[(size_t)i] : 0.f);
     }
 }
 
@@ -50,7 +51,8 @@ TEST(Channel, PathCursorStaysInsideTheBuffer)
     {
         float cursor;
         int position;
-    } cases[] = {{0.f, 0}, {17.f, 17}, {255.f, 255}, {300.f, 0}, {-4.f, 0}, {1e30f, 0}, {std::nanf(""), 0}};
+    } cases[] = {{0.f, 0},  {17.f, 17}, {255.f, 255},      {300.f, 0},
+                 {-4.f, 0}, {1e30f, 0}, {std::nanf(""), 0}};
     for (const Case& c : cases)
     {
         std::memset(in->currentFile, 'x', sizeof in->currentFile);
@@ -94,7 +96,8 @@ TEST(Channel, FileCommandCodes)
     for (const Case& c : cases)
     {
         Instance in;
-        for (int p : {0, 2}) giveFileList(in, p, {"/kit/a.wav", "/kit/b.wav", "/kit/c.wav"});
+        for (int p : {0, 2})
+            giveFileList(in, p, {"/kit/a.wav", "/kit/b.wav", "/kit/c.wav"});
         sendPath(in, "/kit/kick.wav");
         in.worker->jobs.clear();
         in->setParameter(kCmdFileOperation, c.value);
@@ -149,7 +152,8 @@ TEST(Channel, NextPreviousAndRandomFiles)
 TEST(Channel, NextFileForAllFollowingPadsSkipsMarkedPads)
 {
     Instance in;
-    for (int p = 0; p < 16; ++p) giveFileList(in, p, {"/a.wav", "/b.wav"});
+    for (int p = 0; p < 16; ++p)
+        giveFileList(in, p, {"/a.wav", "/b.wav"});
     in->setParameter(kParamSelectedPad, 13.f / 16.f);
     in->padSkipInSequence[14] = 1;
     in.worker->jobs.clear();
@@ -193,9 +197,9 @@ TEST(Channel, ClearingPatterns)
     struct Case
     {
         float value;
-        bool otherPad;      // pad 1 cleared too
-        bool otherPattern;  // pattern 5 of the selected chain cleared too
-        bool otherChain;    // chain 3 cleared too
+        bool otherPad;     // pad 1 cleared too
+        bool otherPattern; // pattern 5 of the selected chain cleared too
+        bool otherChain;   // chain 3 cleared too
     } cases[] = {
         {201.0f, false, false, false}, {201.1f, true, false, false}, {201.2f, false, true, false},
         {201.3f, true, true, false},   {201.6f, true, true, true},
@@ -205,7 +209,8 @@ TEST(Channel, ClearingPatterns)
         Instance in;
         for (int p : {0, 1})
             for (int ch : {0, 3})
-                for (int k : {0, 5}) in->pattern(p, ch, k).lanes[0][2] = 0.9f;
+                for (int k : {0, 5})
+                    in->pattern(p, ch, k).lanes[0][2] = 0.9f;
         in->chainLength[0][0] = 3;
         in->setParameter(kCmdFileOperation, c.value);
         EXPECT_NE(in->pattern(0, 0, 0).lanes[0][2], 0.9f) << c.value;
@@ -267,10 +272,10 @@ TEST(Channel, BrowserLoad)
         float value;
         std::vector<std::string> jobs;
     } cases[] = {
-        {0.2f, {}},                                   // below 0.5
-        {1.f, {}},                                    // root entry -1
+        {0.2f, {}}, // below 0.5
+        {1.f, {}},  // root entry -1
         {3.f, {"loadGroove -1 0 /MorvaData/Grooves/b.vgr"}},
-        {4.f, {}},                                    // beyond the browser's table
+        {4.f, {}}, // beyond the browser's table
     };
     for (const Case& c : cases)
     {
@@ -290,17 +295,20 @@ TEST(Channel, FolderStringsReadBackOneCharacterAtATime)
     std::strcpy(in->contentFolders[4], "/data/Grooves/");
     std::strcpy(in->contentFolders[7], "/data");
     std::strcpy(in->contentFolders[6], "/wav/\xC3\xA9");
-    auto read = [&](float selector, int n) {
+    auto read = [&](float selector, int n)
+    {
         in->setParameter(kCmdSelectReadString, selector);
         std::string s;
-        for (int i = 0; i < n; ++i) s += (char)(int)in->getParameter(kCmdSelectReadString);
+        for (int i = 0; i < n; ++i)
+            s += (char)(int)in->getParameter(kCmdSelectReadString);
         return s;
     };
     EXPECT_EQ(read(10.f, 5), "/data");
     EXPECT_EQ(read(11.f, 14), "/data/Grooves/");
     EXPECT_EQ(read(666.f, 5), "/data");
     in->setParameter(kCmdSelectReadString, 668.f);
-    for (int i = 0; i < 5; ++i) in->getParameter(kCmdSelectReadString);
+    for (int i = 0; i < 5; ++i)
+        in->getParameter(kCmdSelectReadString);
     EXPECT_LT(in->getParameter(kCmdSelectReadString), 0.f); // a byte above 127 reads negative
     in->contentFolders[5][0] = 0;
     in->setParameter(kCmdSelectReadString, 12.f);
@@ -324,10 +332,12 @@ TEST(Channel, ValueDisplayAndItsCountdown)
     // The block function counts it down; below 1 the display returns to the pad line.
     std::vector<float> buf(512 * 16);
     float* out[16];
-    for (int c = 0; c < 16; ++c) out[c] = buf.data() + 512 * c;
+    for (int c = 0; c < 16; ++c)
+        out[c] = buf.data() + 512 * c;
     AEffect* e = in->getAeffect();
     in.worker->params.clear();
-    for (int block = 0; block < 187; ++block) e->processReplacing(e, nullptr, out, 512);
+    for (int block = 0; block < 187; ++block)
+        e->processReplacing(e, nullptr, out, 512);
     EXPECT_EQ(in->displayIndex, kParamShuffle); // 187 x 512 = 95744 < 96000
     e->processReplacing(e, nullptr, out, 512);
     EXPECT_EQ(in->displayIndex, 0);
@@ -376,7 +386,8 @@ TEST(Channel, PadTexts)
         {"", "  ", "pad  1:   (no path ) "},
         {"/kits/VN_Kick-01_hard.wav", "Kick1hard", "pad  1:  VN_Kick-01_hard.wav"},
         {"C:\\S\\Snare 10.aif", "Snare10", "pad  1:  Snare 10.aif"},
-        {"/x/a_very_long_sample_name_here.wav", "averylongshere", "pad  1:  a_very_long_sample_name_here.wav"},
+        {"/x/a_very_long_sample_name_here.wav", "averylongshere",
+         "pad  1:  a_very_long_sample_name_here.wav"},
         {"embedded.wav", "embedded", "pad  1:  embedded.wav"},
         {"ab", "ab", "pad  1:  pad wav is embedded or missing! "},
     };

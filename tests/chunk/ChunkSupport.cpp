@@ -1,10 +1,10 @@
-#include "ChunkSupport.h"
+#include "tests/chunk/ChunkSupport.h"
 
 #include <zlib.h>
 
-#include "FileWorker.h"
-#include "SoundFixtures.h"
-#include "StateRecord.h"
+#include "files/FileWorker.h"
+#include "files/StateRecord.h"
+#include "tests/files/SoundFixtures.h"
 
 namespace morva::test
 {

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "FilesHarness.h"
-#include "MorvaDSP.h"
-#include "StateChunk.h"
+#include "engine/MorvaDSP.h"
+#include "files/StateChunk.h"
+#include "tests/files/FilesHarness.h"
 
 namespace morva::test
 {

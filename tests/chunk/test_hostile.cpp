@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "ChunkSupport.h"
-#include "StateRecord.h"
+#include "files/StateRecord.h"
+#include "tests/chunk/ChunkSupport.h"
 
 using namespace morva;
 using namespace morva::test;
@@ -395,7 +395,8 @@ TEST(HostileChunks, EmbeddedSamplesAreLimitedLikeLoadedOnes)
     std::vector<float> samples = samplesOf(chunk);
     ASSERT_GT(samples.size(), 8u);
     const float wild[] = {std::nanf(""), INFINITY, -INFINITY, 1e30f, -1e30f, 3.5f, -2.f};
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = wild[i % 7];
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = wild[i % 7];
     const Bytes damaged = makeChunk(recordOf(chunk), &samples);
 
     FilesInstance b(chunkHost());
@@ -410,5 +411,6 @@ TEST(HostileChunks, EmbeddedSamplesAreLimitedLikeLoadedOnes)
         }
     }
     const std::vector<float> out = play(b.dsp(), {{0, 60}, {3, 63}, {7, 67}}, 4096);
-    for (float v : out) ASSERT_TRUE(std::isfinite(v));
+    for (float v : out)
+        ASSERT_TRUE(std::isfinite(v));
 }

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ChunkSupport.h"
-#include "StateRecord.h"
+#include "files/StateRecord.h"
+#include "tests/chunk/ChunkSupport.h"
 
 using namespace morva;
 using namespace morva::test;

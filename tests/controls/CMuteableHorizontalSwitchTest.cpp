@@ -1,7 +1,7 @@
 // The latching filter-type switch: a click lights a segment or turns the lit
 // one off, reports once, and wants no further events; each value shows its image.
-#include "CMuteableHorizontalSwitch.h"
-#include "DisplayControlsKit.h"
+#include "controls/CMuteableHorizontalSwitch.h"
+#include "tests/controls/DisplayControlsKit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The momentary note-repeat switch: values while a segment is held, the
 // release back to 0, the reports, and the image each value lights.
-#include "CMyHorizontalSwitch.h"
-#include "DisplayControlsKit.h"
+#include "controls/CMyHorizontalSwitch.h"
+#include "tests/controls/DisplayControlsKit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The parameter display: its texts by format, where and from which strip
 // their glyphs are drawn, the corner marks, and the drag gestures with their
 // reports and mouse words.
-#include "CParamDisplay2.h"
-#include "BitmapFonts.h"
-#include "DisplayControlsKit.h"
-#include "EditorPalette.h"
+#include "controls/CParamDisplay2.h"
+#include "controls/BitmapFonts.h"
+#include "controls/EditorPalette.h"
+#include "tests/controls/DisplayControlsKit.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // sheets written to the tests' folder for people to look at.
 #pragma once
 
-#include "Resources.h"
-#include "TestSupport.h"
+#include "resources/Resources.h"
+#include "tests/gui/TestSupport.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>

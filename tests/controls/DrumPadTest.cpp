@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "DrumPad.h"
-#include "EditorPalette.h"
-#include "PadControlsTestKit.h"
+#include "controls/DrumPad.h"
+#include "controls/EditorPalette.h"
+#include "tests/controls/PadControlsTestKit.h"
 
 using namespace padkit;
 

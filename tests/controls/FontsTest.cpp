@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "BitmapFonts.h"
-#include "EditorPalette.h"
-#include "Resources.h"
-#include "TextFormat.h"
-#include "TestSupport.h"
+#include "controls/BitmapFonts.h"
+#include "controls/EditorPalette.h"
+#include "engine/TextFormat.h"
+#include "resources/Resources.h"
+#include "tests/gui/TestSupport.h"
 
 namespace
 {
@@ -76,7 +76,8 @@ TEST_F(FontFixture, FixedFontTablesAndRules)
     CBitmap nudgedCanvas(40, 10);
     COffscreenContext nudged(nullptr, &nudgedCanvas, true);
     const char shifted[3] = {2, 'A', 0};
-    EXPECT_EQ(FixedBitmapFont::drawText(&nudged, &strip, 0, 0, shifted, FixedBitmapFont::kNudging), 8);
+    EXPECT_EQ(FixedBitmapFont::drawText(&nudged, &strip, 0, 0, shifted, FixedBitmapFont::kNudging),
+              8);
     EXPECT_TRUE(blank(nudgedCanvas, 0, 0, 2, 8));
     EXPECT_TRUE(sameAsGlyph(nudgedCanvas, strip, 2, 0, kFixedFontGlyphX['A' - 32], 6));
 }
@@ -94,16 +95,17 @@ TEST_F(FontFixture, PropFontCells)
     EXPECT_EQ(PropBitmapFont::glyphIndex(200, PropBitmapFont::kFirstEntry), 0);
     EXPECT_EQ(PropBitmapFont::glyphIndex(200, PropBitmapFont::kClampEntry), 93);
     EXPECT_EQ(PropBitmapFont::glyphIndex(5, PropBitmapFont::kClampEntry), 0);
-    EXPECT_EQ(PropBitmapFont::textWidth("Hi", PropBitmapFont::kWholeCell, PropBitmapFont::kClampEntry),
-              PropBitmapFont::advance('H' - 32, PropBitmapFont::kWholeCell) +
-                  PropBitmapFont::advance('i' - 32, PropBitmapFont::kWholeCell));
+    EXPECT_EQ(
+        PropBitmapFont::textWidth("Hi", PropBitmapFont::kWholeCell, PropBitmapFont::kClampEntry),
+        PropBitmapFont::advance('H' - 32, PropBitmapFont::kWholeCell) +
+            PropBitmapFont::advance('i' - 32, PropBitmapFont::kWholeCell));
 
     CBitmap strip(kPropFont);
     ASSERT_EQ(strip.getWidth(), 707);
     CBitmap canvas(200, 20);
     COffscreenContext ctx(nullptr, &canvas, true);
-    const CCoord end = PropBitmapFont::drawText(&ctx, &strip, 0, 0, "Morva", PropBitmapFont::kWholeCell,
-                                                PropBitmapFont::kClampEntry);
+    const CCoord end = PropBitmapFont::drawText(
+        &ctx, &strip, 0, 0, "Morva", PropBitmapFont::kWholeCell, PropBitmapFont::kClampEntry);
     EXPECT_EQ(end, PropBitmapFont::textWidth("Morva", PropBitmapFont::kWholeCell,
                                              PropBitmapFont::kClampEntry));
     EXPECT_FALSE(blank(canvas, 0, 0, (int)end, 11));
@@ -131,7 +133,8 @@ TEST(EditorPalette, NamedEntries)
         {kColorDeepNavy, MakeCColor(0x00, 0x4C, 0x77, 0xFF)},
         {kColorNearWhite, MakeCColor(0xF4, 0xF4, 0xF4, 0xFF)},
     };
-    for (const Case& c : cases) EXPECT_TRUE(kEditorColors[c.entry] == c.colour) << c.entry;
+    for (const Case& c : cases)
+        EXPECT_TRUE(kEditorColors[c.entry] == c.colour) << c.entry;
     EXPECT_FLOAT_EQ(kRepeatsPerPixel * kLaneHeight, 12.f);
     EXPECT_FLOAT_EQ(kLaneUnitPerPixel * kLaneHeight, 1.f);
     EXPECT_NEAR(kPixelsPerRepeat, 17.33333f, 1e-5f);
@@ -168,7 +171,8 @@ TEST_F(FontFixture, SnapshotOfBothFontsWithTheNameTables)
             line.clear();
         }
     }
-    for (unsigned i = 0; i < 15; ++i) line += std::string(lfoParamName(i)) + ' ';
+    for (unsigned i = 0; i < 15; ++i)
+        line += std::string(lfoParamName(i)) + ' ';
     PropBitmapFont::drawText(&ctx, &prop, 4, y, line.c_str(), PropBitmapFont::kWholeCell,
                              PropBitmapFont::kClampEntry);
     y += 14;
@@ -184,9 +188,10 @@ TEST_F(FontFixture, SnapshotOfBothFontsWithTheNameTables)
             line.clear();
         }
     }
-    FixedBitmapFont::drawText(&ctx, &bright, 4, y,
-                              "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 !?%()[]{}<>",
-                              FixedBitmapFont::kClamping);
+    FixedBitmapFont::drawText(
+        &ctx, &bright, 4, y,
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 !?%()[]{}<>",
+        FixedBitmapFont::kClamping);
     const std::string path = guitest::testTmp() + "/fonts.png";
     // The frame's PNG writer works on frames; write the canvas through one.
     CFrame frame(CRect(0, 0, 600, rows * 14 + 8), nullptr, nullptr);

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "BitmapFonts.h"
-#include "EditorPalette.h"
-#include "MyCKickstepseq.h"
-#include "PadControlsTestKit.h"
+#include "controls/BitmapFonts.h"
+#include "controls/EditorPalette.h"
+#include "controls/MyCKickstepseq.h"
+#include "tests/controls/PadControlsTestKit.h"
 
 using namespace padkit;
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "MyPatternSelector.h"
-#include "PadControlsTestKit.h"
+#include "controls/MyPatternSelector.h"
+#include "tests/controls/PadControlsTestKit.h"
 
 using namespace padkit;
 

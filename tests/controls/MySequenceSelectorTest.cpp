@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "MySequenceSelector.h"
-#include "PadControlsTestKit.h"
+#include "controls/MySequenceSelector.h"
+#include "tests/controls/PadControlsTestKit.h"
 
 using namespace padkit;
 

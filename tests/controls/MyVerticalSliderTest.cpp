@@ -1,8 +1,8 @@
 // The pad volume fader: the mouse word of every event, the hover report, the
 // toolkit's drag and default reset, and the level line under the handle.
-#include "MyVerticalSlider.h"
-#include "DisplayControlsKit.h"
-#include "EditorPalette.h"
+#include "controls/MyVerticalSlider.h"
+#include "controls/EditorPalette.h"
+#include "tests/controls/DisplayControlsKit.h"
 
 #include <gtest/gtest.h>
 

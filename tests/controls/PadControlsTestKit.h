@@ -13,9 +13,9 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "Resources.h"
-#include "TestSupport.h"
-#include "Toolkit.h"
+#include "platform/gui/Toolkit.h"
+#include "resources/Resources.h"
+#include "tests/gui/TestSupport.h"
 
 namespace padkit
 {

@@ -1,10 +1,10 @@
 // The sample display object: its defaults, what every press, move, release,
 // wheel step and drop leaves in its members and reports, the hover test of the
 // envelope handles, page choice and the drawing the pages share.
-#include "SampleEditorDisplay.h"
-#include "BitmapFonts.h"
-#include "DisplayControlsKit.h"
-#include "EditorPalette.h"
+#include "controls/SampleEditorDisplay.h"
+#include "controls/BitmapFonts.h"
+#include "controls/EditorPalette.h"
+#include "tests/controls/DisplayControlsKit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The filter meter dot: stored values, its place on the arc, and that a
 // hidden meter draws nothing.
-#include "SimpleMeter.h"
-#include "DisplayControlsKit.h"
-#include "EditorPalette.h"
+#include "controls/SimpleMeter.h"
+#include "controls/EditorPalette.h"
+#include "tests/controls/DisplayControlsKit.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "EngineHarness.h"
+#include "tests/engine/EngineHarness.h"
 
 namespace morva::test
 {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <memory>
 
-#include "EditingHelpers.h"
+#include "tests/editing/EditingHelpers.h"
 
 using namespace morva;
 using morva::test::fillRecord;

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "EditingHelpers.h"
+#include "tests/editing/EditingHelpers.h"
 
 using namespace morva;
 using morva::test::Instance;

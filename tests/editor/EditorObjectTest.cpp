@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <string>
 
-#include "ADEditor.h"
-#include "EngineHarness.h"
-#include "OsDialogs.h"
-#include "ResourceTable.h"
-#include "SoundFixtures.h"
+#include "editor/ADEditor.h"
+#include "platform/os/OsDialogs.h"
+#include "resources/ResourceTable.h"
+#include "tests/engine/EngineHarness.h"
+#include "tests/files/SoundFixtures.h"
 
 using namespace morva;
 
@@ -112,8 +112,10 @@ TEST_F(EditorObject, QueuedLoadsRunOnTheTimerWithTheWindowClosed)
     Plugin plugin;
     const std::string first = tmpFile("editor-first.wav");
     const std::string second = tmpFile("editor-second.wav");
-    morva::test::writeFile(first, morva::test::wavPcm(morva::test::makeIntSignal(16, 2, 500), 44100));
-    morva::test::writeFile(second, morva::test::wavPcm(morva::test::makeIntSignal(16, 2, 900), 44100));
+    morva::test::writeFile(first,
+                           morva::test::wavPcm(morva::test::makeIntSignal(16, 2, 500), 44100));
+    morva::test::writeFile(second,
+                           morva::test::wavPcm(morva::test::makeIntSignal(16, 2, 900), 44100));
 
     plugin.editor->queueSampleLoad(first.c_str(), 1, 5);
     plugin.editor->queueSampleLoad(second.c_str(), 1, 5);

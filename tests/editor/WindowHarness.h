@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "ADEditor.h"
-#include "EngineHarness.h"
+#include "editor/ADEditor.h"
+#include "tests/engine/EngineHarness.h"
 
 namespace wintest
 {

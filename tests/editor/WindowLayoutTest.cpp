@@ -3,13 +3,13 @@
 // row by pad mode; and twenty open/close cycles.
 #include <cmath>
 
-#include "CParamDisplay2.h"
-#include "DrumPad.h"
-#include "MorvaDSP.h"
-#include "MyCKickstepseq.h"
-#include "SampleEditorDisplay.h"
-#include "SimpleMeter.h"
-#include "WindowHarness.h"
+#include "controls/CParamDisplay2.h"
+#include "controls/DrumPad.h"
+#include "controls/MyCKickstepseq.h"
+#include "controls/SampleEditorDisplay.h"
+#include "controls/SimpleMeter.h"
+#include "engine/MorvaDSP.h"
+#include "tests/editor/WindowHarness.h"
 
 using namespace wintest;
 

@@ -5,14 +5,14 @@
 #include <cstring>
 #include <thread>
 
-#include "CParamDisplay2.h"
-#include "DrumPad.h"
-#include "MorvaDSP.h"
-#include "MyCKickstepseq.h"
-#include "SampleEditorDisplay.h"
-#include "SimpleMeter.h"
-#include "SoundFixtures.h"
-#include "WindowHarness.h"
+#include "controls/CParamDisplay2.h"
+#include "controls/DrumPad.h"
+#include "controls/MyCKickstepseq.h"
+#include "controls/SampleEditorDisplay.h"
+#include "controls/SimpleMeter.h"
+#include "engine/MorvaDSP.h"
+#include "tests/editor/WindowHarness.h"
+#include "tests/files/SoundFixtures.h"
 
 using namespace wintest;
 

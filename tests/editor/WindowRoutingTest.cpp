@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <functional>
 
-#include "DrumPad.h"
-#include "MorvaDSP.h"
-#include "MyCKickstepseq.h"
-#include "SampleEditorDisplay.h"
-#include "WindowHarness.h"
+#include "controls/DrumPad.h"
+#include "controls/MyCKickstepseq.h"
+#include "controls/SampleEditorDisplay.h"
+#include "engine/MorvaDSP.h"
+#include "tests/editor/WindowHarness.h"
 
 using namespace wintest;
 

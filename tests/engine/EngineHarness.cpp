@@ -1,4 +1,4 @@
-#include "EngineHarness.h"
+#include "tests/engine/EngineHarness.h"
 
 #include <cstring>
 
@@ -23,17 +23,22 @@ VstIntPtr VSTCALLBACK scriptedMaster(AEffect*, VstInt32 opcode, VstInt32, VstInt
     HostScript& s = currentScript();
     switch (opcode)
     {
-    case audioMasterVersion: return s.version;
-    case audioMasterGetSampleRate: return s.sampleRate;
-    case audioMasterGetBlockSize: return s.blockSize;
+    case audioMasterVersion:
+        return s.version;
+    case audioMasterGetSampleRate:
+        return s.sampleRate;
+    case audioMasterGetBlockSize:
+        return s.blockSize;
     case audioMasterGetProductString:
         std::strcpy((char*)ptr, s.product.c_str());
         return 1;
     case audioMasterGetVendorString:
         std::strcpy((char*)ptr, s.vendor.c_str());
         return 1;
-    case audioMasterGetVendorVersion: return s.vendorVersion;
-    case audioMasterGetTime: return s.giveTime ? (VstIntPtr)&s.time : 0;
+    case audioMasterGetVendorVersion:
+        return s.vendorVersion;
+    case audioMasterGetTime:
+        return s.giveTime ? (VstIntPtr)&s.time : 0;
     case audioMasterProcessEvents:
     {
         const VstEvents* block = (const VstEvents*)ptr;
@@ -47,14 +52,18 @@ VstIntPtr VSTCALLBACK scriptedMaster(AEffect*, VstInt32 opcode, VstInt32, VstInt
                 sent.events.push_back(*(const VstMidiEvent*)slots[i]);
         return 1;
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
 namespace
 {
 RecordingWorker* pendingWorker = nullptr;
-EditorParts attachWorker(TessiberEdit*) { return {nullptr, pendingWorker}; }
+EditorParts attachWorker(TessiberEdit*)
+{
+    return {nullptr, pendingWorker};
+}
 } // namespace
 
 Instance::Instance(const HostScript& script) : worker(std::make_unique<RecordingWorker>())
@@ -66,7 +75,10 @@ Instance::Instance(const HostScript& script) : worker(std::make_unique<Recording
     pendingWorker = nullptr;
 }
 
-Instance::~Instance() { delete effect; }
+Instance::~Instance()
+{
+    delete effect;
+}
 
 } // namespace morva::test
 

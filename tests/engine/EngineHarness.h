@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "TessiberEdit.h"
+#include "engine/TessiberEdit.h"
 
 namespace morva::test
 {
@@ -96,7 +96,8 @@ public:
     int count(int32_t index) const
     {
         int n = 0;
-        for (auto& p : params) n += p.first == index;
+        for (auto& p : params)
+            n += p.first == index;
         return n;
     }
 };

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "EngineHarness.h"
+#include "tests/engine/EngineHarness.h"
 
 using namespace morva;
 using morva::test::Instance;
@@ -81,10 +81,17 @@ TEST(PluginFace, CanDoAnswersExactly)
         const char* text;
         VstIntPtr answer;
     } cases[] = {
-        {"receiveVstEvents", 1},    {"receiveVstMidiEvent", 1}, {"receiveVstTimeInfo", 1},
-        {"plugAsChannelInsert", 1}, {"sendVstMidiEvent", 1},    {"sendVstEvents", 1},
-        {"", -1},                   {"ReceiveVstEvents", -1},   {"sendVstEvents ", -1},
-        {"offline", -1},            {"midiProgramNames", -1},
+        {"receiveVstEvents", 1},
+        {"receiveVstMidiEvent", 1},
+        {"receiveVstTimeInfo", 1},
+        {"plugAsChannelInsert", 1},
+        {"sendVstMidiEvent", 1},
+        {"sendVstEvents", 1},
+        {"", -1},
+        {"ReceiveVstEvents", -1},
+        {"sendVstEvents ", -1},
+        {"offline", -1},
+        {"midiProgramNames", -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(in.dispatch(effCanDo, 0, 0, (void*)c.text), c.answer) << '"' << c.text << '"';
@@ -108,7 +115,8 @@ TEST(PluginFace, SetProgramNameCutsLongNames)
 TEST(PluginFace, MidiKeyNames)
 {
     Instance in;
-    auto keyName = [&](int key) {
+    auto keyName = [&](int key)
+    {
         MidiKeyName k{};
         k.thisKeyNumber = key;
         k.reserved = 7;

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "EngineHarness.h"
-#include "Filters.h"
+#include "engine/Filters.h"
+#include "tests/engine/EngineHarness.h"
 
 using namespace morva;
 using morva::test::Instance;
@@ -33,7 +33,8 @@ TEST(Filter, CoefficientClamps)
 TEST(Filter, LowPassPassesLowAndStopsHigh)
 {
     // Twice per sample, as the engine runs it.
-    auto gainAt = [](float hz) {
+    auto gainAt = [](float hz)
+    {
         StateVariableFilter f;
         f.initForEngine();
         f.setCoefficients(1000, 0.1f, 44100);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "EngineHarness.h"
-#include "TextFormat.h"
+#include "engine/TextFormat.h"
+#include "tests/engine/EngineHarness.h"
 
 using namespace morva;
 using morva::test::Instance;
@@ -95,7 +95,8 @@ TEST(IndexSpace, GetAndDisplayChangeNothing)
     char text[256];
     for (int i = 0; i < kNumIndices; ++i)
     {
-        if (i == kCmdSelectReadString || i == kMsgShowParameter) continue; // these two may move state
+        if (i == kCmdSelectReadString || i == kMsgShowParameter)
+            continue; // these two may move state
         in->getParameter(i);
         in->getParameterDisplay(i, text);
         in->getParameterName(i, text);
@@ -113,11 +114,10 @@ TEST(IndexSpace, DisplayTriggerFollowsGlobalAndSelectedPadParameters)
         int index;
         bool triggers;
     } cases[] = {
-        {kParamShuffle, true},          {kParamCompRelease, true},
-        {kParamCutoff + 2, true},       {kParamCutoff + 3, false},
-        {kParamRelease + 2, true},      {kParamLfo + 16 * 2 + 4, true},
-        {kParamLfo + 16 * 3 + 4, false}, {kParamFilterType, true},
-        {kParamFilterSmooth, true},     {kParamSelResonance, false},
+        {kParamShuffle, true},           {kParamCompRelease, true}, {kParamCutoff + 2, true},
+        {kParamCutoff + 3, false},       {kParamRelease + 2, true}, {kParamLfo + 16 * 2 + 4, true},
+        {kParamLfo + 16 * 3 + 4, false}, {kParamFilterType, true},  {kParamFilterSmooth, true},
+        {kParamSelResonance, false},
     };
     for (const Case& c : cases)
     {
@@ -138,16 +138,19 @@ TEST(HostParams, NamesOfEveryParameter)
     Instance in;
     const char* globals[8] = {"Shuffle", "Mast_Vol", "ReptSend", "Chain",
                               "C_Ratio", "C_Thresh", "C_Attack", "C_Releas"};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(name(in, i), globals[i]);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(name(in, i), globals[i]);
     EXPECT_EQ(name(in, kParamSampleStart), "Smps 1:");
     EXPECT_EQ(name(in, kParamCutoff + 9), "Cut 10:");
     EXPECT_EQ(name(in, kParamRelease + 15), "Rel 16:");
-    for (int i = 8; i < kParamLfo; ++i) EXPECT_EQ(name(in, i).size(), 7u) << i;
+    for (int i = 8; i < kParamLfo; ++i)
+        EXPECT_EQ(name(in, i).size(), 7u) << i;
     EXPECT_EQ(name(in, kParamLfo), "LFODelay 1");
     EXPECT_EQ(name(in, kParamLfo + 16 * 15 + 8), "LFO>Filter16");
     EXPECT_EQ(name(in, kParamLfo + 16 * 4 + 13), "LFOBPMSync 5");
     EXPECT_EQ(name(in, kParamLfo + 16 * 4 + 15), "LFOunknown 5");
-    for (int i = kParamLfo; i < kNumParams; ++i) EXPECT_LE(name(in, i).size(), 14u) << i;
+    for (int i = kParamLfo; i < kNumParams; ++i)
+        EXPECT_LE(name(in, i).size(), 14u) << i;
     EXPECT_EQ(name(in, kParamPadPattern + 1), "Pat  2:");
     EXPECT_EQ(name(in, kParamFilterModMode), "STyp 1:");
     EXPECT_EQ(name(in, kParamPadChain + 11), "Chn 12:");
@@ -366,7 +369,8 @@ TEST(HostParams, ChainFollowsTheLock)
 {
     Instance in;
     in->setParameter(kParamChain, 0.5f);
-    for (int p = 0; p < 16; ++p) EXPECT_EQ(in->padChain[p], 6);
+    for (int p = 0; p < 16; ++p)
+        EXPECT_EQ(in->padChain[p], 6);
     in->chainLock = 0;
     in->selectedPad = 3;
     in->setParameter(kParamChain, 1.0f);
@@ -392,15 +396,16 @@ TEST(HostParams, SampleStartIsSlicePointZero)
 TEST(HostParams, SetAndGetRoundTripForEveryHostParameter)
 {
     Instance in;
-    for (int i = 0; i < kNumParams; ++i) in->padSampleLength[(i - 8 + 160) % 16] = 44100;
+    for (int i = 0; i < kNumParams; ++i)
+        in->padSampleLength[(i - 8 + 160) % 16] = 44100;
     for (int i = 0; i < kNumParams; ++i)
     {
         if (i == kParamChain || (i >= kParamSampleStart && i < kParamMute)) continue;
         if (i >= kParamAttack && i < kParamLfo) continue; // lengths are quantised
         const int field = i >= kParamLfo ? (i - kParamLfo) % 16 : -1;
         if (field == kLfoShape || field == kLfoBpmSync || field == 15) continue;
-        const bool isByte = (i >= kParamMute && i < kParamCutoff) || field == kLfoRetrig ||
-                            field == kLfoHasDot;
+        const bool isByte =
+            (i >= kParamMute && i < kParamCutoff) || field == kLfoRetrig || field == kLfoHasDot;
         in->setParameter(i, 1.0f);
         EXPECT_FLOAT_EQ(in->getParameter(i), 1.0f) << i;
         if (!isByte)
@@ -426,7 +431,7 @@ TEST(HostParams, SelectedPadIndex)
         EXPECT_EQ(in->selectedPad, c.pad) << c.value;
         EXPECT_FLOAT_EQ(in->getParameter(kParamSelectedPad), c.pad * 0.0625f);
         EXPECT_EQ(in.worker->count(kMsgRefresh), 1);
-        EXPECT_EQ(display(in, kParamSelectedPad), std::string(7 - std::to_string(c.pad).size(), ' ') +
-                                                       std::to_string(c.pad));
+        EXPECT_EQ(display(in, kParamSelectedPad),
+                  std::string(7 - std::to_string(c.pad).size(), ' ') + std::to_string(c.pad));
     }
 }

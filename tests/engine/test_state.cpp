@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "EngineHarness.h"
+#include "tests/engine/EngineHarness.h"
 
 using namespace morva;
 using morva::test::HostScript;
@@ -17,12 +17,14 @@ TEST(EngineState, FreshInstanceIsSilentOnAllOutputs)
     Instance in;
     std::vector<std::vector<float>> out(16, std::vector<float>(512, 0.25f));
     float* ptrs[16];
-    for (int c = 0; c < 16; ++c) ptrs[c] = out[c].data();
+    for (int c = 0; c < 16; ++c)
+        ptrs[c] = out[c].data();
     for (int block = 0; block < 4; ++block)
     {
         in->getAeffect()->processReplacing(in->getAeffect(), nullptr, ptrs, 512);
         for (int c = 0; c < 16; ++c)
-            for (float s : out[c]) ASSERT_EQ(s, 0.f) << "channel " << c;
+            for (float s : out[c])
+                ASSERT_EQ(s, 0.f) << "channel " << c;
     }
 }
 
@@ -33,7 +35,8 @@ TEST(EngineState, DefaultKit)
     {
         const std::string name = in->padNames[p];
         EXPECT_EQ(name.size(), 6u);
-        EXPECT_EQ(name, p < 9 ? "Pad " + std::to_string(p + 1) + " " : "Pad " + std::to_string(p + 1));
+        EXPECT_EQ(name,
+                  p < 9 ? "Pad " + std::to_string(p + 1) + " " : "Pad " + std::to_string(p + 1));
         EXPECT_EQ(in->padHasSample[p], 0);
         EXPECT_EQ(in->padPlayLength[p], 32);
         EXPECT_EQ(in->padSourceFrames[p], 32);
@@ -102,7 +105,8 @@ TEST(EngineState, InitKitLanesFollowThePadMode)
         EXPECT_FLOAT_EQ(in->currentPattern(3).lanes[1][s], ramp);
         const PatternRecord& r = in->pattern(3, 11, 7);
         const float lanes[7] = {0.5f, 0.5f, 0, 0.5f, 1.0f, 0.5f, 0};
-        for (int lane = 2; lane <= 8; ++lane) EXPECT_FLOAT_EQ(r.lanes[lane][s], lanes[lane - 2]);
+        for (int lane = 2; lane <= 8; ++lane)
+            EXPECT_FLOAT_EQ(r.lanes[lane][s], lanes[lane - 2]);
         EXPECT_EQ(r.stepEnables[s], 1);
         EXPECT_EQ(r.stepTypes[s], 0);
     }
@@ -123,11 +127,14 @@ TEST(EngineState, BufferResizing)
     // Grown arrays keep their contents and start silent after them,
     // including the four spare frames.
     in->resizePlayBuffer(5, 100);
-    for (int i = 0; i < 100; ++i) in->playBuffers[5].left[i] = (float)i;
+    for (int i = 0; i < 100; ++i)
+        in->playBuffers[5].left[i] = (float)i;
     in->resizePlayBuffer(5, 1000);
     EXPECT_EQ(in->padPlayLength[5], 1000);
-    for (int i = 0; i < 100; ++i) ASSERT_EQ(in->playBuffers[5].left[i], (float)i);
-    for (int i = 100; i < 1004; ++i) ASSERT_EQ(in->playBuffers[5].left[i], 0.f);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(in->playBuffers[5].left[i], (float)i);
+    for (int i = 100; i < 1004; ++i)
+        ASSERT_EQ(in->playBuffers[5].left[i], 0.f);
 
     // A voice beyond the new end stops.
     in->voicePosition[5] = 500;
@@ -164,7 +171,8 @@ std::string resumeAt(Instance& in, VstIntPtr rate)
 int occurrences(const std::string& text, const std::string& what)
 {
     int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
     return n;
 }
 } // namespace
@@ -190,7 +198,8 @@ TEST(EngineState, RateChangeScalesLengthsOnce)
     EXPECT_EQ(in->sourceBuffers[kScratchPair].capacity, 9 * 96000);
     EXPECT_EQ(in->hostTempo, 6.6565);
     ASSERT_EQ(in.worker->renders.size(), 16u);
-    for (int p = 0; p < 16; ++p) EXPECT_EQ(in.worker->renders[p], std::make_pair(p, 5));
+    for (int p = 0; p < 16; ++p)
+        EXPECT_EQ(in.worker->renders[p], std::make_pair(p, 5));
 
     // The same rate again changes nothing and writes nothing.
     EXPECT_EQ(resumeAt(in, 96000), "");
@@ -229,7 +238,8 @@ TEST(EngineState, HostWithoutTimeInformationIsSurvived)
     EXPECT_GT(in->samplesPerBar, 0);
     std::vector<float> buf(64 * 16);
     float* ptrs[16];
-    for (int c = 0; c < 16; ++c) ptrs[c] = buf.data() + 64 * c;
+    for (int c = 0; c < 16; ++c)
+        ptrs[c] = buf.data() + 64 * c;
     in->processReplacing(nullptr, ptrs, 64);
 }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "TextFormat.h"
+#include "engine/TextFormat.h"
 
 TEST(TextFormat, FormatFloat)
 {
@@ -13,8 +13,9 @@ TEST(TextFormat, FormatFloat)
         float value;
         const char* text;
     } cases[] = {
-        {1.5f, "1.500000"},  {-20.f, "-20.0000"},  {0.f, "0.000000"},   {1234567.f, "1234567."},
-        {12345678.f, "12345678"}, {-0.25f, "-0.25000"}, {99.125f, "99.12500"},
+        {1.5f, "1.500000"},      {-20.f, "-20.0000"},      {0.f, "0.000000"},
+        {1234567.f, "1234567."}, {12345678.f, "12345678"}, {-0.25f, "-0.25000"},
+        {99.125f, "99.12500"},
     };
     for (const Case& c : cases)
     {
@@ -82,7 +83,8 @@ TEST(TextFormat, MidiNoteNames)
     {
         int note;
         const char* text;
-    } cases[] = {{0, "C -2"}, {60, "C 3 "}, {61, "C#3 "}, {127, "G 8 "}, {23, "B -1"}, {-1, "B -3"}};
+    } cases[] = {{0, "C -2"},   {60, "C 3 "}, {61, "C#3 "},
+                 {127, "G 8 "}, {23, "B -1"}, {-1, "B -3"}};
     for (const Case& c : cases)
     {
         char text[8] = {};

@@ -1,9 +1,9 @@
-#include "FilesHarness.h"
+#include "tests/files/FilesHarness.h"
 
 #include <string>
 #include <unistd.h>
 
-#include "UserFolders.h"
+#include "files/UserFolders.h"
 
 namespace morva::test
 {
@@ -80,7 +80,8 @@ std::vector<float> playPadOne(MorvaDSP& d, int frames)
     d.stopVoice(0);
     std::vector<std::vector<float>> out(16, std::vector<float>(kBlock));
     std::vector<float*> ptrs(16);
-    for (int c = 0; c < 16; ++c) ptrs[c] = out[c].data();
+    for (int c = 0; c < 16; ++c)
+        ptrs[c] = out[c].data();
     std::vector<float> left;
     sendNoteOn(d, 60, 127);
     for (int done = 0; done < frames; done += kBlock)

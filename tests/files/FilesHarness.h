@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "EditorHooks.h"
-#include "EngineHarness.h"
-#include "FileWorker.h"
+#include "files/EditorHooks.h"
+#include "files/FileWorker.h"
+#include "tests/engine/EngineHarness.h"
 
 #if defined(_WIN32)
 // The Windows C runtime sets its environment with _putenv_s.

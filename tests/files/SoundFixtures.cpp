@@ -1,4 +1,4 @@
-#include "SoundFixtures.h"
+#include "tests/files/SoundFixtures.h"
 
 #include <cstdio>
 #include <cstring>

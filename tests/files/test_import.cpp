@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "FilesHarness.h"
-#include "MorvaDSP.h"
-#include "PrefsFile.h"
-#include "SampleImport.h"
-#include "SoundFile.h"
-#include "SoundFixtures.h"
-#include "UserFolders.h"
+#include "engine/MorvaDSP.h"
+#include "files/PrefsFile.h"
+#include "files/SampleImport.h"
+#include "files/UserFolders.h"
+#include "platform/sound/SoundFile.h"
+#include "tests/files/FilesHarness.h"
+#include "tests/files/SoundFixtures.h"
 
 using namespace morva;
 using namespace morva::test;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "FilesHarness.h"
-#include "MorvaDSP.h"
-#include "SoundFixtures.h"
+#include "engine/MorvaDSP.h"
+#include "tests/files/FilesHarness.h"
+#include "tests/files/SoundFixtures.h"
 
 using namespace morva;
 using namespace morva::test;
@@ -20,7 +20,6 @@ constexpr int kBlock = 512;
 // The output follows the play pair up to the gain (a fresh instance's level
 // smoothing ramps in during its first note); an unrelated noise gives ~0.05.
 constexpr double kFollows = 0.95;
-
 
 // Best normalised correlation of out against the pad's play pair, the
 // output shifted by -4 to 64 frames (a voice starts reading at frame 1).
@@ -123,7 +122,8 @@ TEST(SamplePlayback, AHostTempoChangeRefitsALoopPad)
 
     std::vector<std::vector<float>> out(16, std::vector<float>(kBlock));
     std::vector<float*> ptrs(16);
-    for (int c = 0; c < 16; ++c) ptrs[c] = out[c].data();
+    for (int c = 0; c < 16; ++c)
+        ptrs[c] = out[c].data();
     d.processReplacing(nullptr, ptrs.data(), kBlock);
     d.padMode[0] = 1.f; // a loop pad
     ASSERT_TRUE(d.getWorker()->loadSampleFile(path.c_str(), 0, 1));

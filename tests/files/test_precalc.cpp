@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "FilesHarness.h"
-#include "MorvaDSP.h"
-#include "PreCalcRenderer.h"
+#include "engine/MorvaDSP.h"
+#include "files/PreCalcRenderer.h"
+#include "tests/files/FilesHarness.h"
 
 using namespace morva;
 using namespace morva::test;

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "FilesHarness.h"
-#include "PrefsDefaults.h"
-#include "PrefsFile.h"
-#include "SoundFixtures.h"
-#include "UserFolders.h"
+#include "engine/PrefsDefaults.h"
+#include "files/PrefsFile.h"
+#include "files/UserFolders.h"
+#include "tests/files/FilesHarness.h"
+#include "tests/files/SoundFixtures.h"
 
 using namespace morva;
 using namespace morva::test;

@@ -1,5 +1,5 @@
 // PNG resources, bitmap blits and offscreen contexts.
-#include "TestSupport.h"
+#include "tests/gui/TestSupport.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Drawing primitives of CDrawContext, checked pixel by pixel on offscreen surfaces.
-#include "TestSupport.h"
+#include "tests/gui/TestSupport.h"
 
 #include <gtest/gtest.h>
 

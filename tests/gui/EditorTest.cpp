@@ -1,8 +1,8 @@
 // AEffGUIEditor on a test effect, CFileSelector on scripted dialogs, and a snapshot
 // of a headless window with stock controls.
-#include "TestSupport.h"
+#include "tests/gui/TestSupport.h"
 
-#include "OsDialogs.h"
+#include "platform/os/OsDialogs.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The headless frame: drawing of dirty views, hit testing, capture, hover, wheel,
 // drag and drop, focus, the text box, threads, and the PNG snapshot.
-#include "TestSupport.h"
+#include "tests/gui/TestSupport.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>

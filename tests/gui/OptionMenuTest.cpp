@@ -1,5 +1,5 @@
 // COptionMenu: entries, submenus, ticks and choices through the headless pop-up.
-#include "TestSupport.h"
+#include "tests/gui/TestSupport.h"
 
 #include <gtest/gtest.h>
 

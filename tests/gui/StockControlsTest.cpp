@@ -1,5 +1,5 @@
 // Mouse words, results, values and reports of the stock controls.
-#include "TestSupport.h"
+#include "tests/gui/TestSupport.h"
 
 #include <gtest/gtest.h>
 

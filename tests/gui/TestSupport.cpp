@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "tests/gui/TestSupport.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>

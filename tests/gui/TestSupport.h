@@ -2,7 +2,7 @@
 // them, a recording listener and a recording editor interface.
 #pragma once
 
-#include "Toolkit.h"
+#include "platform/gui/Toolkit.h"
 
 #include <cstdlib>
 #include <functional>

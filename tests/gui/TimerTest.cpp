@@ -1,6 +1,6 @@
 // CVSTGUITimer on the manual clock: periods, restarts, the message, threads and
 // re-entry.
-#include "TestSupport.h"
+#include "tests/gui/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The dummy instrument as a loadable library. Which entry names it exports is
 // chosen at build time; MORVA_DUMMY_ENTRY=null or =badmagic in the environment
 // makes the entry fail like a broken plug-in would.
-#include "DummyPlugin.h"
+#include "tests/vst/DummyPlugin.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +28,10 @@ AEffect* entry(audioMasterCallback audioMaster)
 } // namespace
 
 #if defined(DUMMY_EXPORT_VSTPLUGINMAIN)
-DUMMY_EXPORT AEffect* VSTPluginMain(audioMasterCallback audioMaster) { return entry(audioMaster); }
+DUMMY_EXPORT AEffect* VSTPluginMain(audioMasterCallback audioMaster)
+{
+    return entry(audioMaster);
+}
 #endif
 
 #if defined(DUMMY_EXPORT_MAIN)
@@ -36,10 +39,16 @@ DUMMY_EXPORT AEffect* VSTPluginMain(audioMasterCallback audioMaster) { return en
 // signature, so the symbol gets the name through an assembler label. A DLL
 // exports it under that name through a linker directive instead.
 #if defined(_WIN32)
-extern "C" AEffect* dummyMainEntry(audioMasterCallback audioMaster) { return entry(audioMaster); }
+extern "C" AEffect* dummyMainEntry(audioMasterCallback audioMaster)
+{
+    return entry(audioMaster);
+}
 __asm__(".section .drectve\n\t.ascii \" -export:main=dummyMainEntry\"\n\t.text");
 #else
 DUMMY_EXPORT AEffect* dummyMainEntry(audioMasterCallback audioMaster) __asm__("main");
-AEffect* dummyMainEntry(audioMasterCallback audioMaster) { return entry(audioMaster); }
+AEffect* dummyMainEntry(audioMasterCallback audioMaster)
+{
+    return entry(audioMaster);
+}
 #endif
 #endif

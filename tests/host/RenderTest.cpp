@@ -3,8 +3,8 @@
 // show its face, and broken libraries and options must fail cleanly.
 //
 // usage: host_render_tests MORVA_RENDER DUMMY_LIB MAINONLY_LIB NOENTRY_LIB TMP_DIR
-#include "DummyPlugin.h"
-#include "WavWriter.h"
+#include "host/WavWriter.h"
+#include "tests/vst/DummyPlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,10 @@ struct RenderRun
 
 #if defined(_WIN32)
 
-std::string quote(const std::string& s) { return "\"" + s + "\""; }
+std::string quote(const std::string& s)
+{
+    return "\"" + s + "\"";
+}
 
 std::string readText(const std::string& path)
 {
@@ -90,7 +93,10 @@ RenderRun run(const std::string& args, const std::string& env = "")
 
 #else
 
-std::string quote(const std::string& s) { return "'" + s + "'"; }
+std::string quote(const std::string& s)
+{
+    return "'" + s + "'";
+}
 
 RenderRun run(const std::string& args, const std::string& env = "")
 {
@@ -102,7 +108,8 @@ RenderRun run(const std::string& args, const std::string& env = "")
     if (!pipe) return result;
     char buffer[4096];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) result.out.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        result.out.append(buffer, n);
     const int status = pclose(pipe);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream err(errFile);
@@ -114,7 +121,10 @@ RenderRun run(const std::string& args, const std::string& env = "")
 
 #endif
 
-std::string tmpFile(const std::string& name) { return paths.tmp + "/" + name; }
+std::string tmpFile(const std::string& name)
+{
+    return paths.tmp + "/" + name;
+}
 
 WavContents readBack(const std::string& path)
 {
@@ -129,8 +139,8 @@ TEST(MorvaRender, WritesTheDummySignalSampleExactly)
     const std::string out = tmpFile("all.wav");
     std::filesystem::remove(out);
     const RenderRun r = run("--plugin " + quote(paths.dummy) + " --out " + quote(out) +
-                      " --all --seconds 0.25 --block 100 --tempo 120"
-                      " --note 1000:60:100 --note 1500:64:50:2:300");
+                            " --all --seconds 0.25 --block 100 --tempo 120"
+                            " --note 1000:60:100 --note 1500:64:50:2:300");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("wrote"), std::string::npos);
     EXPECT_NE(r.out.find("channel  4: peak"), std::string::npos) << r.out;
@@ -160,7 +170,7 @@ TEST(MorvaRender, WritesOneStereoPair)
 {
     const std::string out = tmpFile("pair2.wav");
     const RenderRun r = run("--plugin " + quote(paths.dummy) + " --out " + quote(out) +
-                      " --pair 2 --rate 48000 --tempo 150 --seconds 0.01 --note 7:99:127");
+                            " --pair 2 --rate 48000 --tempo 150 --seconds 0.01 --note 7:99:127");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const WavContents wav = readBack(out);
     ASSERT_EQ(wav.channels, 2);
@@ -177,7 +187,7 @@ TEST(MorvaRender, StoppedTransportAndPcmOutput)
 {
     const std::string out = tmpFile("stopped16.wav");
     const RenderRun r = run("--plugin " + quote(paths.dummy) + " --out " + quote(out) +
-                      " --all --stopped --pcm16 --seconds 0.02");
+                            " --all --stopped --pcm16 --seconds 0.02");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const WavContents wav = readBack(out);
     ASSERT_EQ(wav.format, WavSampleFormat::Pcm16);
@@ -193,7 +203,7 @@ TEST(MorvaRender, DemoPlaysNotes60To63OnTheSixteenthGrid)
 {
     const std::string out = tmpFile("demo.wav");
     const RenderRun r = run("--plugin " + quote(paths.dummy) + " --out " + quote(out) +
-                      " --all --demo --seconds 4 --block 333");
+                            " --all --demo --seconds 4 --block 333");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const WavContents wav = readBack(out);
     ASSERT_EQ(wav.frames, 176400u); // two bars at 120 BPM
@@ -217,16 +227,29 @@ TEST(MorvaRender, InfoPrintsThePluginsFace)
 {
     const RenderRun r = run("--plugin " + quote(paths.dummy) + " --info");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    for (const char* line :
-         {"entry:           VSTPluginMain", "effect name:     \"Dummy\"",
-          "vendor:          \"Morva Tests\"", "product:         \"Dummy Synth\"",
-          "vendor version:  42", "unique id:       'Dmmy'", "programs:        1",
-          "parameters:      2", "inputs:          0", "outputs:         4",
-          "synth chunks editor replacing", "category:        2 (synth)",
-          "\"Out 1\" flags 3 (active stereo)", "\"Out 4\" flags 1 (active)",
-          "receiveVstEvents       1", "offline                -1",
-          "MIDI input channels:  16", "MIDI output channels: 1", "program 0:       \"Init\"",
-          "\"Gain\"", "\"50\"", "\"Tone\"", "\"Dark\""})
+    for (const char* line : {"entry:           VSTPluginMain",
+                             "effect name:     \"Dummy\"",
+                             "vendor:          \"Morva Tests\"",
+                             "product:         \"Dummy Synth\"",
+                             "vendor version:  42",
+                             "unique id:       'Dmmy'",
+                             "programs:        1",
+                             "parameters:      2",
+                             "inputs:          0",
+                             "outputs:         4",
+                             "synth chunks editor replacing",
+                             "category:        2 (synth)",
+                             "\"Out 1\" flags 3 (active stereo)",
+                             "\"Out 4\" flags 1 (active)",
+                             "receiveVstEvents       1",
+                             "offline                -1",
+                             "MIDI input channels:  16",
+                             "MIDI output channels: 1",
+                             "program 0:       \"Init\"",
+                             "\"Gain\"",
+                             "\"50\"",
+                             "\"Tone\"",
+                             "\"Dark\""})
         EXPECT_NE(r.out.find(line), std::string::npos) << "missing: " << line << "\n" << r.out;
     EXPECT_EQ(r.out.find("wrote"), std::string::npos); // --info alone renders nothing
 }
@@ -234,7 +257,7 @@ TEST(MorvaRender, InfoPrintsThePluginsFace)
 TEST(MorvaRender, OldEntryNameWorksToo)
 {
     const RenderRun r = run("--plugin " + quote(paths.mainOnly) + " --info --out " +
-                      quote(tmpFile("mainonly.wav")) + " --seconds 0.01");
+                            quote(tmpFile("mainonly.wav")) + " --seconds 0.01");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("entry:           main"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("wrote"), std::string::npos) << r.out;
@@ -269,7 +292,8 @@ TEST(MorvaRender, FailsWithAReasonAndAnExitCode)
     for (const Failure& f : failures)
     {
         std::string args = f.args;
-        auto replace = [&](const std::string& what, const std::string& with) {
+        auto replace = [&](const std::string& what, const std::string& with)
+        {
             const size_t at = args.find(what);
             if (at != std::string::npos) args.replace(at, what.size(), with);
         };

@@ -1,7 +1,7 @@
 // The scripted host itself: its transport, its buffers and loading plug-ins
 // from libraries.
-#include "DummyPlugin.h"
-#include "TestHost.h"
+#include "host/TestHost.h"
+#include "tests/vst/DummyPlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,8 @@ TEST(TestHostTransport, PlayingAdvancesByTheTempo)
     host.setPlaying(true);
     ASSERT_TRUE(host.load(dummyEntry));
     host.start();
-    for (int i = 0; i < 10; ++i) host.process(441);
+    for (int i = 0; i < 10; ++i)
+        host.process(441);
     EXPECT_DOUBLE_EQ(host.timeInfo().samplePos, 4410.0);
     EXPECT_NEAR(host.timeInfo().ppqPos, 0.1 * 90 / 60, 1e-12);
     EXPECT_EQ(host.blocksProcessed(), 10);
@@ -88,7 +89,8 @@ TEST(TestHostBuffers, OneBufferPerOutputForAnyBlockLength)
     EXPECT_EQ(host.output(-1), nullptr);
 
     host.process(1000); // longer than the announced block size
-    for (int i = 0; i < 1000; ++i) ASSERT_EQ(host.output(0)[i], dummyRamp(i));
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(host.output(0)[i], dummyRamp(i));
     host.process(3);
     EXPECT_EQ(host.output(0)[2], dummyRamp(1002));
 }

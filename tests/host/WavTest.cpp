@@ -1,5 +1,5 @@
 // WAV output of the hosts and the reader the tests use on it.
-#include "WavWriter.h"
+#include "host/WavWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,10 @@ uint32_t le32(const std::vector<uint8_t>& b, size_t at)
 {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | ((uint32_t)b[at + 3] << 24);
 }
-uint32_t le16(const std::vector<uint8_t>& b, size_t at) { return b[at] | (b[at + 1] << 8); }
+uint32_t le16(const std::vector<uint8_t>& b, size_t at)
+{
+    return b[at] | (b[at + 1] << 8);
+}
 std::string tag(const std::vector<uint8_t>& b, size_t at)
 {
     return std::string(b.begin() + (long)at, b.begin() + (long)at + 4);
@@ -78,8 +81,10 @@ TEST(WavRoundTrip, Pcm16KeepsEveryRepresentableValue)
 {
     const int channels = 3;
     std::vector<float> data;
-    for (int k = -32768; k <= 32767; k += 7) data.push_back((float)k / 32768.f);
-    while (data.size() % channels) data.pop_back();
+    for (int k = -32768; k <= 32767; k += 7)
+        data.push_back((float)k / 32768.f);
+    while (data.size() % channels)
+        data.pop_back();
     const size_t frames = data.size() / channels;
     ASSERT_EQ(frames % 2, 1u); // an odd frame count
 
@@ -98,10 +103,10 @@ TEST(WavRoundTrip, Pcm16KeepsEveryRepresentableValue)
 TEST(WavRoundTrip, Pcm16ClipsAndRounds)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const std::vector<float> in = {1.f, 2.f, -1.f, -3.f, nan, 0.25f, 1.4f / 32768.f,
-                                   -1.6f / 32768.f};
-    const std::vector<float> expected = {32767 / 32768.f, 32767 / 32768.f, -1.f, -1.f, 0.f,
-                                         0.25f, 1 / 32768.f, -2 / 32768.f};
+    const std::vector<float> in = {1.f, 2.f,   -1.f,           -3.f,
+                                   nan, 0.25f, 1.4f / 32768.f, -1.6f / 32768.f};
+    const std::vector<float> expected = {32767 / 32768.f, 32767 / 32768.f, -1.f,        -1.f, 0.f,
+                                         0.25f,           1 / 32768.f,     -2 / 32768.f};
     const std::string path = tmpPath("clip.wav");
     ASSERT_TRUE(writeWavFile(path, in.data(), in.size(), 1, 8000, WavSampleFormat::Pcm16));
     WavContents wav;
@@ -157,7 +162,8 @@ TEST(WavLayout, PcmHeaderAndSamplesAreLittleEndian)
 TEST(WavWriterStreaming, PiecesGiveTheSameFileAsOneCall)
 {
     std::vector<float> data(1000 * 2);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = std::sin((float)i * 0.01f);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = std::sin((float)i * 0.01f);
     const std::string whole = tmpPath("whole.wav"), pieces = tmpPath("pieces.wav");
     ASSERT_TRUE(writeWavFile(whole, data.data(), 1000, 2, 44100));
 
@@ -205,8 +211,9 @@ protected:
     // Files of this test alone: ctest runs the tests of the fixture side by side.
     static std::string caseFile(const std::string& what)
     {
-        return tmpPath(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                       "_" + what);
+        return tmpPath(
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+            what);
     }
 
     // A valid two-channel float file with 4 frames.

@@ -1,8 +1,8 @@
 // OS services: scripted and default dialogs, the shell, folder searches, per-user
 // folders and path helpers.
-#include "OsDialogs.h"
-#include "OsFiles.h"
-#include "OsShell.h"
+#include "platform/os/OsDialogs.h"
+#include "platform/os/OsFiles.h"
+#include "platform/os/OsShell.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "StageFixture.h"
+#include "tests/precalc_fx/StageFixture.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "MorvaDSP.h"
+#include "engine/MorvaDSP.h"
 
 namespace morva::test
 {

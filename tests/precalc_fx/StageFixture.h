@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "FilesHarness.h"
-#include "PreCalcRenderer.h"
-#include "TimeStretcher.h"
+#include "files/PreCalcRenderer.h"
+#include "files/TimeStretcher.h"
+#include "tests/files/FilesHarness.h"
 
 namespace morva::test
 {

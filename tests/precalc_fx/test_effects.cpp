@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "PreCalcStages.h"
-#include "StageFixture.h"
+#include "files/PreCalcStages.h"
+#include "tests/precalc_fx/StageFixture.h"
 
 using namespace morva;
 using namespace morva::test;

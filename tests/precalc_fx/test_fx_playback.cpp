@@ -6,17 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "MorvaDSP.h"
-#include "SoundFixtures.h"
-#include "StageFixture.h"
+#include "engine/MorvaDSP.h"
+#include "tests/files/SoundFixtures.h"
+#include "tests/precalc_fx/StageFixture.h"
 
 using namespace morva;
 using namespace morva::test;
 
 namespace
 {
-
-
 
 // Best normalised correlation of the output against the play pair, the
 // output shifted by -4 to 64 frames.

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "MorvaDSP.h"
-#include "PreCalcStages.h"
-#include "StageFixture.h"
+#include "engine/MorvaDSP.h"
+#include "files/PreCalcStages.h"
+#include "tests/precalc_fx/StageFixture.h"
 
 using namespace morva;
 using namespace morva::test;

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "FFTReal.h"
-#include "PreCalcStages.h"
-#include "StageFixture.h"
+#include "files/PreCalcStages.h"
+#include "platform/fft/FFTReal.h"
+#include "tests/precalc_fx/StageFixture.h"
 
 using namespace morva;
 using namespace morva::test;

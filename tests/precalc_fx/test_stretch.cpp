@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "MorvaDSP.h"
-#include "PreCalcStages.h"
-#include "StageFixture.h"
+#include "engine/MorvaDSP.h"
+#include "files/PreCalcStages.h"
+#include "tests/precalc_fx/StageFixture.h"
 
 using namespace morva;
 using namespace morva::test;

@@ -1,8 +1,8 @@
 // The built-in bitmaps: every id decodes at the size its controls cut it by,
 // frames of a strip are all different, the font strips have their glyphs in
 // the cells that the font drawers read, and the lookup refuses what it lacks.
-#include "Resources.h"
-#include "ResourceTable.h"
+#include "resources/Resources.h"
+#include "resources/ResourceTable.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

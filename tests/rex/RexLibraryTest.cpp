@@ -1,5 +1,5 @@
-#include "RexLibrary.h"
-#include "RexStandInFormat.h"
+#include "platform/rex/RexLibrary.h"
+#include "tests/rex/RexStandInFormat.h"
 
 #include <gtest/gtest.h>
 

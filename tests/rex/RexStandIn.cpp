@@ -2,8 +2,8 @@
 // points over the made-up format of RexStandInFormat.h. Built in variants (see
 // CMakeLists.txt): STANDIN_VERSION_* set the stated file version,
 // STANDIN_NO_VERSION leaves it out, STANDIN_NO_RENDER leaves out one entry point.
-#include "RexApi.h"
-#include "RexStandInFormat.h"
+#include "platform/rex/RexApi.h"
+#include "tests/rex/RexStandInFormat.h"
 
 #include <cstdlib>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "SoundKit.h"
+#include "tests/soundpath/SoundKit.h"
 
 using namespace morva;
 using morva::test::installSample;

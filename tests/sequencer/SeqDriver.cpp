@@ -1,4 +1,4 @@
-#include "SeqDriver.h"
+#include "tests/sequencer/SeqDriver.h"
 
 #include <cmath>
 

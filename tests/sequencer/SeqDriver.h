@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "EngineHarness.h"
+#include "tests/engine/EngineHarness.h"
 
 namespace morva::test
 {

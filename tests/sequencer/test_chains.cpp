@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "SeqDriver.h"
+#include "tests/sequencer/SeqDriver.h"
 
 using namespace morva;
 using namespace morva::test;

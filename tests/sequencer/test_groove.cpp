@@ -1,7 +1,7 @@
 // Swing, the fourteen groove types and lane-7 micro-timing.
 #include <gtest/gtest.h>
 
-#include "SeqDriver.h"
+#include "tests/sequencer/SeqDriver.h"
 
 using namespace morva;
 using namespace morva::test;

@@ -2,7 +2,7 @@
 // to the host at the end of a block.
 #include <gtest/gtest.h>
 
-#include "SeqDriver.h"
+#include "tests/sequencer/SeqDriver.h"
 
 using namespace morva;
 using namespace morva::test;

@@ -8,7 +8,7 @@
 // dated back by what is left of it (the MIDI frame f).
 #include <gtest/gtest.h>
 
-#include "SeqDriver.h"
+#include "tests/sequencer/SeqDriver.h"
 
 using namespace morva;
 using namespace morva::test;

@@ -1,5 +1,5 @@
-#include "SoundFile.h"
-#include "SoundFixtures.h"
+#include "platform/sound/SoundFile.h"
+#include "tests/sound/SoundFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "AllocCounter.h"
+#include "tests/soundpath/AllocCounter.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MORVA_COUNT_WITH_SANITIZER_HOOKS 1
@@ -9,8 +9,8 @@
 #endif
 
 #if defined(_WIN32)
-#include <windows.h>
 #include <malloc.h>
+#include <windows.h>
 #else
 #include <dlfcn.h>
 #endif

@@ -1,4 +1,4 @@
-#include "SoundKit.h"
+#include "tests/soundpath/SoundKit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "EngineHarness.h"
+#include "tests/engine/EngineHarness.h"
 
 namespace morva::test
 {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "AllocCounter.h"
-#include "SoundKit.h"
+#include "tests/soundpath/AllocCounter.h"
+#include "tests/soundpath/SoundKit.h"
 
 using namespace morva;
 using namespace morva::test;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "SoundKit.h"
+#include "tests/soundpath/SoundKit.h"
 
 using namespace morva;
 using namespace morva::test;

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "SoundKit.h"
+#include "tests/soundpath/SoundKit.h"
 
 using namespace morva;
 using namespace morva::test;

@@ -1,7 +1,7 @@
 // The VST layer as a host sees it, through a dummy instrument built on it: the
 // record, the dispatcher's routing, and the host services a plug-in calls.
-#include "DummyPlugin.h"
-#include "TestHost.h"
+#include "host/TestHost.h"
+#include "tests/vst/DummyPlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -146,14 +146,29 @@ TEST_F(DummyTest, DispatcherRoutesEachOpcodeToItsOperation)
         void* ptr = nullptr;
         switch (r.arg)
         {
-        case Arg::None: break;
-        case Arg::Buffer: ptr = buffer; break;
-        case Arg::Text: ptr = input.data(); break;
-        case Arg::RectOut: ptr = &rect; break;
-        case Arg::ChunkOut: ptr = &chunk; break;
-        case Arg::Pin: ptr = &pin; break;
-        case Arg::KeyName: ptr = &key; break;
-        case Arg::Window: ptr = &window; break;
+        case Arg::None:
+            break;
+        case Arg::Buffer:
+            ptr = buffer;
+            break;
+        case Arg::Text:
+            ptr = input.data();
+            break;
+        case Arg::RectOut:
+            ptr = &rect;
+            break;
+        case Arg::ChunkOut:
+            ptr = &chunk;
+            break;
+        case Arg::Pin:
+            ptr = &pin;
+            break;
+        case Arg::KeyName:
+            ptr = &key;
+            break;
+        case Arg::Window:
+            ptr = &window;
+            break;
         }
 
         dummy->trace.clear();
@@ -209,24 +224,49 @@ TEST_F(DummyTest, OperationsThatNeedAPointerIgnoreANullOne)
 
 TEST_F(DummyTest, UnknownOpcodesAnswerZero)
 {
-    for (VstInt32 opcode :
-         {(VstInt32)effGetVu, (VstInt32)effEditDraw, (VstInt32)effEditMouse,
-          (VstInt32)effEditKey, (VstInt32)effEditTop, (VstInt32)effEditSleep,
-          (VstInt32)effIdentify, (VstInt32)effGetNumProgramCategories, (VstInt32)effCopyProgram,
-          (VstInt32)effConnectInput, (VstInt32)effConnectOutput,
-          (VstInt32)effGetCurrentPosition, (VstInt32)effGetDestinationBuffer,
-          (VstInt32)effOfflineNotify, (VstInt32)effOfflinePrepare, (VstInt32)effOfflineRun,
-          (VstInt32)effProcessVarIo, (VstInt32)effSetSpeakerArrangement,
-          (VstInt32)effSetBlockSizeAndSampleRate, (VstInt32)effGetErrorText, (VstInt32)effIdle,
-          (VstInt32)effGetIcon, (VstInt32)effSetViewPosition,
-          (VstInt32)effGetParameterProperties, (VstInt32)effKeysRequired,
-          (VstInt32)effGetMidiProgramName, (VstInt32)effGetCurrentMidiProgram,
-          (VstInt32)effGetMidiProgramCategory, (VstInt32)effHasMidiProgramsChanged,
-          (VstInt32)effBeginSetProgram, (VstInt32)effEndSetProgram,
-          (VstInt32)effGetSpeakerArrangement, (VstInt32)effShellGetNextPlugin,
-          (VstInt32)effSetTotalSampleToProcess, (VstInt32)effSetPanLaw,
-          (VstInt32)effBeginLoadBank, (VstInt32)effBeginLoadProgram,
-          (VstInt32)effSetProcessPrecision, 80, 1000, -1, INT_MAX, INT_MIN})
+    for (VstInt32 opcode : {(VstInt32)effGetVu,
+                            (VstInt32)effEditDraw,
+                            (VstInt32)effEditMouse,
+                            (VstInt32)effEditKey,
+                            (VstInt32)effEditTop,
+                            (VstInt32)effEditSleep,
+                            (VstInt32)effIdentify,
+                            (VstInt32)effGetNumProgramCategories,
+                            (VstInt32)effCopyProgram,
+                            (VstInt32)effConnectInput,
+                            (VstInt32)effConnectOutput,
+                            (VstInt32)effGetCurrentPosition,
+                            (VstInt32)effGetDestinationBuffer,
+                            (VstInt32)effOfflineNotify,
+                            (VstInt32)effOfflinePrepare,
+                            (VstInt32)effOfflineRun,
+                            (VstInt32)effProcessVarIo,
+                            (VstInt32)effSetSpeakerArrangement,
+                            (VstInt32)effSetBlockSizeAndSampleRate,
+                            (VstInt32)effGetErrorText,
+                            (VstInt32)effIdle,
+                            (VstInt32)effGetIcon,
+                            (VstInt32)effSetViewPosition,
+                            (VstInt32)effGetParameterProperties,
+                            (VstInt32)effKeysRequired,
+                            (VstInt32)effGetMidiProgramName,
+                            (VstInt32)effGetCurrentMidiProgram,
+                            (VstInt32)effGetMidiProgramCategory,
+                            (VstInt32)effHasMidiProgramsChanged,
+                            (VstInt32)effBeginSetProgram,
+                            (VstInt32)effEndSetProgram,
+                            (VstInt32)effGetSpeakerArrangement,
+                            (VstInt32)effShellGetNextPlugin,
+                            (VstInt32)effSetTotalSampleToProcess,
+                            (VstInt32)effSetPanLaw,
+                            (VstInt32)effBeginLoadBank,
+                            (VstInt32)effBeginLoadProgram,
+                            (VstInt32)effSetProcessPrecision,
+                            80,
+                            1000,
+                            -1,
+                            INT_MAX,
+                            INT_MIN})
     {
         SCOPED_TRACE("opcode " + std::to_string(opcode));
         char scratch[256] = {};
@@ -354,7 +394,8 @@ TEST(DummyHostServices, AnswersComeFromTheHostSettings)
     EXPECT_EQ(host.count(audioMasterIOChanged), 1u);
     ASSERT_EQ(host.windowSizes.size(), 1u);
     EXPECT_EQ(host.windowSizes[0], std::make_pair(300, 200));
-    for (const HostCall& call : host.calls) EXPECT_TRUE(call.withEffect);
+    for (const HostCall& call : host.calls)
+        EXPECT_TRUE(call.withEffect);
 }
 
 TEST(DummyHostServices, AutomationAndEditGesturesReachTheHost)
@@ -417,7 +458,8 @@ TEST(DummyHostServices, NoTimeInfoWhenTheHostGivesNone)
     host.start();
     host.process(64);
     EXPECT_FALSE(dummy->sawTime);
-    for (int i = 0; i < 64; ++i) EXPECT_EQ(host.output(3)[i], 0.f);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(host.output(3)[i], 0.f);
 }
 
 // ---------------------------------------------------------------- events
@@ -465,7 +507,8 @@ TEST(DummyEvents, ManyEventsInOneBlock)
     ASSERT_TRUE(host.load(dummyEntry));
     host.start();
     std::vector<HostMidiMessage> messages;
-    for (int i = 0; i < 40; ++i) messages.push_back(midiNoteOn(i, 20 + i, 1 + i));
+    for (int i = 0; i < 40; ++i)
+        messages.push_back(midiNoteOn(i, 20 + i, 1 + i));
     host.processEvents(messages);
     host.process(64);
     ASSERT_EQ(host.midiOut.size(), 40u);

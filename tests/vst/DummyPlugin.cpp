@@ -1,4 +1,4 @@
-#include "DummyPlugin.h"
+#include "tests/vst/DummyPlugin.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -83,10 +83,14 @@ DummyPlugin::DummyPlugin(audioMasterCallback audioMaster)
     timeAtConstruction = getTimeInfo(kDummyTimeFilter) != nullptr;
 
     echo.numEvents = 0;
-    for (int i = 0; i < kMaxEvents; ++i) echo.events[i] = (VstEvent*)&pending[i];
+    for (int i = 0; i < kMaxEvents; ++i)
+        echo.events[i] = (VstEvent*)&pending[i];
 }
 
-DummyPlugin::~DummyPlugin() { ++dummyDestroyedCount; }
+DummyPlugin::~DummyPlugin()
+{
+    ++dummyDestroyedCount;
+}
 
 void DummyPlugin::close()
 {
@@ -279,11 +283,10 @@ bool DummyPlugin::getProductString(char* text)
     return true;
 }
 
-VstIntPtr DummyPlugin::vendorSpecific(VstInt32 lArg, VstIntPtr lArg2, void* ptrArg,
-                                      float floatArg)
+VstIntPtr DummyPlugin::vendorSpecific(VstInt32 lArg, VstIntPtr lArg2, void* ptrArg, float floatArg)
 {
-    trace.push_back("vendorSpecific " + std::to_string(lArg) + " " + std::to_string(lArg2) +
-                    " " + std::to_string((int)floatArg));
+    trace.push_back("vendorSpecific " + std::to_string(lArg) + " " + std::to_string(lArg2) + " " +
+                    std::to_string((int)floatArg));
     return 7;
 }
 

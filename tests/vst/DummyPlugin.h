@@ -8,7 +8,7 @@
 // Non-real-time calls are written to `trace` in order.
 #pragma once
 
-#include "AudioEffect.h"
+#include "platform/vst/AudioEffect.h"
 
 #include <string>
 #include <vector>
@@ -25,13 +25,22 @@ extern int dummyConstructedCount;
 extern int dummyCloseCount;
 extern int dummyDestroyedCount;
 
-inline float dummyRamp(long long frame) { return (float)(frame % 256) / 256.f; }
+inline float dummyRamp(long long frame)
+{
+    return (float)(frame % 256) / 256.f;
+}
 inline float dummyNoteOn(int note, int velocity)
 {
     return (float)note / 128.f + (float)velocity / 16384.f;
 }
-inline float dummyNoteOff(int note) { return -(float)note / 128.f; }
-inline float dummyTempoLevel(double tempo) { return (float)(tempo / 1000.0); }
+inline float dummyNoteOff(int note)
+{
+    return -(float)note / 128.f;
+}
+inline float dummyTempoLevel(double tempo)
+{
+    return (float)(tempo / 1000.0);
+}
 
 class DummyPlugin : public AudioEffectX
 {
@@ -73,8 +82,7 @@ public:
     bool getVendorString(char* text) override;
     bool getProductString(char* text) override;
     VstInt32 getVendorVersion() override { return kDummyVendorVersion; }
-    VstIntPtr vendorSpecific(VstInt32 lArg, VstIntPtr lArg2, void* ptrArg,
-                             float floatArg) override;
+    VstIntPtr vendorSpecific(VstInt32 lArg, VstIntPtr lArg2, void* ptrArg, float floatArg) override;
     VstInt32 canDo(char* text) override;
     VstInt32 getGetTailSize() override { return 1234; }
     VstInt32 getMidiKeyName(VstInt32 channel, MidiKeyName* keyName) override;

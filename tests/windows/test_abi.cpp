@@ -2,7 +2,7 @@
 // offsets a host reads directly. A wrong one fails the build of this test.
 #include <cstddef>
 
-#include "VstAbi.h"
+#include "platform/vst/VstAbi.h"
 
 static_assert(sizeof(void*) == 4, "this test is for the 32-bit build");
 

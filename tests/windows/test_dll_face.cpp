@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "VstAbi.h"
+#include "platform/vst/VstAbi.h"
 
 namespace
 {

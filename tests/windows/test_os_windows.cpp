@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "OsFiles.h"
+#include "platform/os/OsFiles.h"
 
 namespace
 {

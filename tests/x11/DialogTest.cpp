@@ -1,10 +1,10 @@
 // Dialogs on Linux: the desktop's dialog program gets an argument vector (a fake
 // zenity / kdialog on PATH records it), its answers and cancels reach the caller; the
 // toolkit's own dialogs answer by their buttons, keys and lists.
-#include "X11TestSupport.h"
+#include "tests/x11/X11TestSupport.h"
 
-#include "OsDialogsLinux.h"
-#include "X11Dialogs.h"
+#include "platform/gui/x11/X11Dialogs.h"
+#include "platform/os/OsDialogsLinux.h"
 
 #include <X11/keysym.h>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
 // The frame in a real X11 child window of a test host's parent window: creation and
 // size, clicks and drags through XTest reaching the stock controls, the mouse words,
 // the screenshot against the headless snapshot, and repeated open / close.
-#include "X11TestSupport.h"
+#include "tests/x11/X11TestSupport.h"
 
-#include "X11Connection.h"
+#include "platform/gui/x11/X11Connection.h"
 
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>

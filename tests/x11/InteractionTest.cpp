@@ -1,10 +1,10 @@
 // Pop-up menus, the rename box, file drops from another client and the drag-out, all
 // driven through XTest and a second X client, with the modal loops' timers running
 // the test's script.
-#include "X11TestSupport.h"
+#include "tests/x11/X11TestSupport.h"
 
-#include "X11Connection.h"
-#include "X11Menu.h"
+#include "platform/gui/x11/X11Connection.h"
+#include "platform/gui/x11/X11Menu.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

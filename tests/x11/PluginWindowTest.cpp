@@ -1,11 +1,11 @@
 // The real plug-in library in a Linux host's window: effEditOpen with the host's
 // parent window gives the editor's frame an X11 child window of 597 x 700, the host's
 // idle calls draw it, effEditClose takes it away.
-#include "X11TestSupport.h"
+#include "tests/x11/X11TestSupport.h"
 
-#include "VstAbi.h"
-#include "X11Connection.h"
-#include "X11Menu.h"
+#include "platform/gui/x11/X11Connection.h"
+#include "platform/gui/x11/X11Menu.h"
+#include "platform/vst/VstAbi.h"
 
 #include <X11/Xutil.h>
 #include <dlfcn.h>
@@ -167,12 +167,14 @@ TEST(PluginWindow, ClicksKnobsAndMenusReachTheEngine)
     Window parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 20, 20, 640, 760, 0, 0, 0);
     XMapWindow(d, parent);
     XSync(d, False);
-    ASSERT_EQ(effect->dispatcher(effect, effEditOpen, 0, (VstIntPtr)d, (void*)(uintptr_t)parent, 0), 1);
+    ASSERT_EQ(effect->dispatcher(effect, effEditOpen, 0, (VstIntPtr)d, (void*)(uintptr_t)parent, 0),
+              1);
     XSync(d, False);
     Window editor = childOf(d, parent);
     ASSERT_NE(editor, 0u);
 
-    auto idleFor = [&](int ms) {
+    auto idleFor = [&](int ms)
+    {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end)
         {
@@ -180,20 +182,24 @@ TEST(PluginWindow, ClicksKnobsAndMenusReachTheEngine)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     };
-    auto idleUntil = [&](auto done) {
+    auto idleUntil = [&](auto done)
+    {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done() && std::chrono::steady_clock::now() < end) idleFor(10);
+        while (!done() && std::chrono::steady_clock::now() < end)
+            idleFor(10);
         return done();
     };
     idleFor(100);
     int ex = 0, ey = 0;
     Window child;
     XTranslateCoordinates(d, editor, DefaultRootWindow(d), 0, 0, &ex, &ey, &child);
-    auto moveTo = [&](int x, int y) {
+    auto moveTo = [&](int x, int y)
+    {
         XTestFakeMotionEvent(d, DefaultScreen(d), ex + x, ey + y, CurrentTime);
         XSync(d, False);
     };
-    auto button = [&](bool press) {
+    auto button = [&](bool press)
+    {
         XTestFakeButtonEvent(d, 1, press ? True : False, CurrentTime);
         XSync(d, False);
     };
@@ -223,35 +229,37 @@ TEST(PluginWindow, ClicksKnobsAndMenusReachTheEngine)
     // The groove menu: its pop-up runs its own loop inside the host's idle call, so
     // a second connection chooses the third entry once the pop-up is shown.
     std::atomic<bool> chose{false};
-    std::thread chooser([&] {
-        Display* d2 = x11::openDisplayRetrying();
-        if (!d2) return;
-        Window menu = 0;
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!menu && std::chrono::steady_clock::now() < end)
+    std::thread chooser(
+        [&]
         {
-            menu = findMenu(d2);
-            if (!menu) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (menu)
-        {
-            int mx = 0, my = 0;
-            Window c;
-            XTranslateCoordinates(d2, menu, DefaultRootWindow(d2), 0, 0, &mx, &my, &c);
-            const int itemY = x11::MenuMetrics::kBorder + 2 * x11::MenuMetrics::kItemHeight +
-                              x11::MenuMetrics::kItemHeight / 2;
-            XTestFakeMotionEvent(d2, DefaultScreen(d2), mx + 30, my + itemY, CurrentTime);
-            XSync(d2, False);
-            std::this_thread::sleep_for(std::chrono::milliseconds(60));
-            XTestFakeButtonEvent(d2, 1, True, CurrentTime);
-            XSync(d2, False);
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            XTestFakeButtonEvent(d2, 1, False, CurrentTime);
-            XSync(d2, False);
-            chose = true;
-        }
-        XCloseDisplay(d2);
-    });
+            Display* d2 = x11::openDisplayRetrying();
+            if (!d2) return;
+            Window menu = 0;
+            auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!menu && std::chrono::steady_clock::now() < end)
+            {
+                menu = findMenu(d2);
+                if (!menu) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            if (menu)
+            {
+                int mx = 0, my = 0;
+                Window c;
+                XTranslateCoordinates(d2, menu, DefaultRootWindow(d2), 0, 0, &mx, &my, &c);
+                const int itemY = x11::MenuMetrics::kBorder + 2 * x11::MenuMetrics::kItemHeight +
+                                  x11::MenuMetrics::kItemHeight / 2;
+                XTestFakeMotionEvent(d2, DefaultScreen(d2), mx + 30, my + itemY, CurrentTime);
+                XSync(d2, False);
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                XTestFakeButtonEvent(d2, 1, True, CurrentTime);
+                XSync(d2, False);
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                XTestFakeButtonEvent(d2, 1, False, CurrentTime);
+                XSync(d2, False);
+                chose = true;
+            }
+            XCloseDisplay(d2);
+        });
     moveTo(260, 54);
     idleFor(30);
     button(true);
@@ -268,8 +276,9 @@ TEST(PluginWindow, ClicksKnobsAndMenusReachTheEngine)
         effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0);
         XSync(d, False);
         ASSERT_EQ(childOf(d, parent), 0u) << round;
-        ASSERT_EQ(effect->dispatcher(effect, effEditOpen, 0, (VstIntPtr)d, (void*)(uintptr_t)parent, 0),
-                  1);
+        ASSERT_EQ(
+            effect->dispatcher(effect, effEditOpen, 0, (VstIntPtr)d, (void*)(uintptr_t)parent, 0),
+            1);
         XSync(d, False);
         ASSERT_NE(childOf(d, parent), 0u) << round;
         idleFor(5);

@@ -1,8 +1,8 @@
 // Closed-window timer ticks (no display needed) and the text/uri-list coding of drops.
-#include "X11TestSupport.h"
+#include "tests/x11/X11TestSupport.h"
 
-#include "AudioEffect.h"
-#include "X11Window.h"
+#include "platform/gui/x11/X11Window.h"
+#include "platform/vst/AudioEffect.h"
 
 #include <atomic>
 #include <chrono>

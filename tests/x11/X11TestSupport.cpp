@@ -1,7 +1,7 @@
-#include "X11TestSupport.h"
+#include "tests/x11/X11TestSupport.h"
 
-#include "AudioEffect.h"
-#include "X11Connection.h"
+#include "platform/gui/x11/X11Connection.h"
+#include "platform/vst/AudioEffect.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -400,7 +400,10 @@ bool Host::windowGeometry(Window w, int& rx, int& ry, int& width, int& height) c
     return true;
 }
 
-cairo_surface_t* Host::grabEditor() const { return grabWindow(dpy, editorWindow()); }
+cairo_surface_t* Host::grabEditor() const
+{
+    return grabWindow(dpy, editorWindow());
+}
 
 cairo_surface_t* grabWindow(Display* dpy, Window w)
 {

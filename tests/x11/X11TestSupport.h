@@ -7,7 +7,7 @@
 // GoogleTest first: Xlib defines macros (None, Bool) that clash with its names.
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "tests/gui/TestSupport.h"
 
 #include <X11/Xlib.h>
 

@@ -1,6 +1,6 @@
-#include "X11Connection.h"
+#include "platform/gui/x11/X11Connection.h"
 
-#include "GuiTimer.h"
+#include "platform/gui/GuiTimer.h"
 
 #include <X11/Xatom.h>
 #include <X11/cursorfont.h>

@@ -18,7 +18,7 @@
 // error happened in its scope.
 #pragma once
 
-#include "GuiBase.h"
+#include "platform/gui/GuiBase.h"
 
 #include <X11/Xlib.h>
 

@@ -1,9 +1,9 @@
-#include "X11Dialogs.h"
+#include "platform/gui/x11/X11Dialogs.h"
 
-#include "GuiGraphics.h"
-#include "GuiTimer.h"
-#include "GuiViews.h"
-#include "X11Window.h"
+#include "platform/gui/GuiGraphics.h"
+#include "platform/gui/GuiTimer.h"
+#include "platform/gui/GuiViews.h"
+#include "platform/gui/x11/X11Window.h"
 
 #include <X11/Xutil.h>
 #include <cairo.h>

@@ -20,7 +20,7 @@
 // (ok / no / cancelled).
 #pragma once
 
-#include "OsDialogs.h"
+#include "platform/os/OsDialogs.h"
 
 namespace x11
 {

@@ -1,6 +1,6 @@
 // XDND (version 5): the frame window as a drop target, and dragFileOut as a source.
-#include "GuiViews.h"
-#include "X11Window.h"
+#include "platform/gui/GuiViews.h"
+#include "platform/gui/x11/X11Window.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

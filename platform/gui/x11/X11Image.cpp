@@ -1,4 +1,4 @@
-#include "X11Image.h"
+#include "platform/gui/x11/X11Image.h"
 
 #include <X11/Xutil.h>
 #include <cairo.h>

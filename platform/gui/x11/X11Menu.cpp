@@ -1,10 +1,10 @@
-#include "X11Menu.h"
+#include "platform/gui/x11/X11Menu.h"
 
-#include "GuiGraphics.h"
-#include "GuiOptionMenu.h"
-#include "GuiViews.h"
-#include "X11Image.h"
-#include "X11Window.h"
+#include "platform/gui/GuiGraphics.h"
+#include "platform/gui/GuiOptionMenu.h"
+#include "platform/gui/GuiViews.h"
+#include "platform/gui/x11/X11Image.h"
+#include "platform/gui/x11/X11Window.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

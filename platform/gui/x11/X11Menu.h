@@ -11,7 +11,7 @@
 // entries into columns of n; a menu taller than the screen breaks into columns too.
 #pragma once
 
-#include "GuiBase.h"
+#include "platform/gui/GuiBase.h"
 
 class COptionMenu;
 

@@ -1,9 +1,9 @@
-#include "X11TextBox.h"
+#include "platform/gui/x11/X11TextBox.h"
 
-#include "GuiGraphics.h"
-#include "GuiViews.h"
-#include "X11Image.h"
-#include "X11Window.h"
+#include "platform/gui/GuiGraphics.h"
+#include "platform/gui/GuiViews.h"
+#include "platform/gui/x11/X11Image.h"
+#include "platform/gui/x11/X11Window.h"
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>

@@ -9,9 +9,9 @@
 // textEditLooseFocus.
 #pragma once
 
-#include "X11Connection.h"
+#include "platform/gui/x11/X11Connection.h"
 
-#include "GuiBase.h"
+#include "platform/gui/GuiBase.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
-#include "X11Window.h"
+#include "platform/gui/x11/X11Window.h"
 
-#include "GuiViews.h"
-#include "X11Image.h"
-#include "X11Menu.h"
-#include "X11TextBox.h"
+#include "platform/gui/GuiViews.h"
+#include "platform/gui/x11/X11Image.h"
+#include "platform/gui/x11/X11Menu.h"
+#include "platform/gui/x11/X11TextBox.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

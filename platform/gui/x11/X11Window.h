@@ -19,8 +19,8 @@
 // data is in, onDragMove, onDragLeave and onDrop. dragFileOut runs the source side.
 #pragma once
 
-#include "GuiPlatform.h"
-#include "X11Connection.h"
+#include "platform/gui/GuiPlatform.h"
+#include "platform/gui/x11/X11Connection.h"
 
 #include <memory>
 #include <string>
