@@ -49,7 +49,7 @@ void MorvaDSP::processReplacing(float** inputs, float** outputs, VstInt32 sample
     }
 
     // 5.
-    timeInfo = getTimeInfo(kTimeInfoMask);
+    takeTimeInfo(kTimeInfoMask);
     const VstTimeInfo* ti = timeInfo;
     const bool tempoOk = ti && usableTempo(ti->tempo);
 
@@ -101,6 +101,20 @@ void MorvaDSP::processReplacing(float** inputs, float** outputs, VstInt32 sample
 
     // 12.
     midiInCount = 0;
+}
+
+void MorvaDSP::takeTimeInfo(VstInt32 mask)
+{
+    const VstTimeInfo* host = getTimeInfo(mask);
+    if (!host)
+    {
+        timeInfo = nullptr;
+        return;
+    }
+    timeInfoCopy = *host;
+    // The standalone transport runs at the engine's own tempo.
+    if (standalone) timeInfoCopy.tempo = internalTempo;
+    timeInfo = &timeInfoCopy;
 }
 
 void MorvaDSP::applyTempoChange(int32_t pad)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/MorvaDSP.h"
+#include "engine/ParamDoor.h"
 #include "engine/TextFormat.h"
 
 using namespace morva;
@@ -55,6 +56,7 @@ void MorvaDSP::displayTrigger(int32_t index)
 
 void MorvaDSP::setParameter(VstInt32 index, float v)
 {
+    if (!admitParameter(index, v)) return;
     // The value display follows every change of a global parameter and of
     // the selected pad's parameters.
     if (index >= 0 && index < 8)
@@ -732,8 +734,8 @@ void MorvaDSP::getParameterDisplay(VstInt32 index, char* text)
         switch (index)
         {
         case kParamShuffle:
-            std::sprintf(text, "%3d (%3d%%)", (int)(50 + truncToInt(25.f * v)),
-                         (int)truncToInt(100.f * v));
+            std::sprintf(text, "%3d (%3d%%)", (int)truncToInt(50.0 + 25.0 * (double)v),
+                         (int)truncToInt(100.0 * (double)v));
             break;
         case kParamChain:
             std::sprintf(text, "%c", 'A' + truncClamped(padChain[sel], 0, 11));
@@ -831,10 +833,10 @@ void MorvaDSP::getParameterDisplay(VstInt32 index, char* text)
             int7(100.f * v, text);
             break;
         case kParamPitch:
-            formatInt7(fastFloor((double)(24.99f * v)) - 12, text);
+            formatInt7(truncToInt((double)fastFloor((double)(24.99f * v)) - 12.0), text);
             break;
         case kParamFine:
-            formatInt7(truncToInt(200.f * v) - 100, text);
+            formatInt7(truncToInt(200.0 * (double)v - 100.0), text);
             break;
         case kParamSend:
             sendText(v, text);
@@ -843,7 +845,7 @@ void MorvaDSP::getParameterDisplay(VstInt32 index, char* text)
             formatDecibels(volCubed[p], text);
             break;
         case kParamPan:
-            formatInt7(truncToInt(100.f * v) - 50, text);
+            formatInt7(truncToInt(100.0 * (double)v - 50.0), text);
             break;
         case kParamAttack:
             lengthText((float)padAttack[p] / msPerFrame, text);
@@ -868,7 +870,8 @@ void MorvaDSP::getParameterDisplay(VstInt32 index, char* text)
         displayPerformanceIndex(index, text))
         return;
     if (index >= kParamPadPattern && index < kParamPadPattern + 16)
-        return formatInt7(padQueuedPattern[index - kParamPadPattern] + 1, text);
+        return formatInt7(truncToInt((double)padQueuedPattern[index - kParamPadPattern] + 1.0),
+                          text);
     if (index >= kParamPadChain && index < kParamPadChain + 16)
         return formatInt7(padChain[index - kParamPadChain] + 1, text);
     if (index >= kParamFilterModMode && index < kParamFilterModMode + 16)

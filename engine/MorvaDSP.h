@@ -90,6 +90,9 @@ public:
     void updateLfoActive(int32_t pad);
 
     // ---- block processing and transport
+    // Copies the host's time information for `mask` into timeInfoCopy and
+    // points timeInfo at it (null when the host gives none).
+    void takeTimeInfo(VstInt32 mask);
     void applyTempoChange(int32_t pad);
     void resetTransport();
     int32_t updateBarLength(); // the bar length in samples

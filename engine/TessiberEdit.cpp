@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/ParamDoor.h"
+
 TessiberEdit::TessiberEdit(audioMasterCallback master, EditorFactory makeEditor) : MorvaDSP(master)
 {
     setUniqueID(vstFourCC('V', 'N', 'D', 'a'));
@@ -22,6 +24,8 @@ TessiberEdit::~TessiberEdit()
 
 void TessiberEdit::setParameter(VstInt32 index, float value)
 {
+    // Engine and editor see the same admitted value, or neither sees it.
+    if (!morva::admitParameter(index, value)) return;
     MorvaDSP::setParameter(index, value);
     if (EngineWorker* w = getWorker()) w->setParameter(index, value);
 }

@@ -1,5 +1,6 @@
 // The library's two exported entry points and the factory a host reaches
 // through them.
+#include <atomic>
 #include <new>
 
 #include "engine/TessiberEdit.h"
@@ -57,7 +58,9 @@ EditorParts makeEditor(TessiberEdit* effect)
 // (the queued sample loads) on a helper thread of its own when the host gives
 // the plug-in no calls. The host calls that install or replace state must not
 // overlap such a tick: they wait for it.
-AEffectDispatcherProc effectDispatcher = nullptr;
+// Every instance has the same SDK dispatcher; instances may be created on
+// several threads at once.
+std::atomic<AEffectDispatcherProc> effectDispatcher{nullptr};
 
 bool replacesState(VstInt32 opcode)
 {
@@ -82,9 +85,9 @@ bool replacesState(VstInt32 opcode)
 VstIntPtr VSTCALLBACK dispatchAfterClosedWindowTicks(AEffect* e, VstInt32 opcode, VstInt32 index,
                                                      VstIntPtr value, void* ptr, float opt)
 {
-    if (!replacesState(opcode)) return effectDispatcher(e, opcode, index, value, ptr, opt);
+    if (!replacesState(opcode)) return effectDispatcher.load()(e, opcode, index, value, ptr, opt);
     CTimerStandIn::StandInExclusion exclusive;
-    return effectDispatcher(e, opcode, index, value, ptr, opt);
+    return effectDispatcher.load()(e, opcode, index, value, ptr, opt);
 }
 
 #endif
@@ -100,7 +103,7 @@ AudioEffect* createEffectInstance(audioMasterCallback audioMaster)
     if (effect)
     {
         AEffect* e = effect->getAeffect();
-        effectDispatcher = e->dispatcher;
+        effectDispatcher.store(e->dispatcher);
         e->dispatcher = dispatchAfterClosedWindowTicks;
     }
     return effect;
