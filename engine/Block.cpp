@@ -31,6 +31,19 @@ void MorvaDSP::processReplacing(float** inputs, float** outputs, VstInt32 sample
             if (outputs[c] && frames > 0)
                 std::memset(outputs[c], 0, sizeof(float) * (size_t)frames);
 
+    // While another thread changes buffers or installs a state, the block
+    // stays silent and touches nothing.
+    if (!gate.enterBlock())
+    {
+        midiInCount = 0;
+        return;
+    }
+    struct Leave
+    {
+        AudioGate& g;
+        ~Leave() { g.leaveBlock(); }
+    } leave{gate};
+
     // 2. An offline render drives the render loop itself.
     if (offlineRendering) return;
 

@@ -57,6 +57,14 @@ void MorvaDSP::displayTrigger(int32_t index)
 void MorvaDSP::setParameter(VstInt32 index, float v)
 {
     if (!admitParameter(index, v)) return;
+    // Commands that load, render, crop, copy or clear pads run with the
+    // audio thread kept out of the state they change.
+    if (changesPadBuffers(index) && !gate.editingHere() && !gate.onAudioThread())
+    {
+        EngineEdit edit(gate);
+        setParameter(index, v);
+        return;
+    }
     // The value display follows every change of a global parameter and of
     // the selected pad's parameters.
     if (index >= 0 && index < 8)

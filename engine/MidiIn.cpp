@@ -80,6 +80,14 @@ inline int32_t stepIndex(int32_t s)
 VstInt32 MorvaDSP::processEvents(VstEvents* events)
 {
     if (!events) return 1;
+    // Events that arrive while another thread installs a state are dropped
+    // with the silent blocks.
+    if (!gate.enterBlock()) return 1;
+    struct Leave
+    {
+        morva::AudioGate& g;
+        ~Leave() { g.leaveBlock(); }
+    } leave{gate};
     for (VstInt32 i = 0; i < events->numEvents; ++i)
     {
         const VstEvent* ev = events->events[i];

@@ -141,6 +141,7 @@ MorvaDSP::~MorvaDSP()
 
 void MorvaDSP::resume()
 {
+    EngineEdit edit(gate); // a new rate resizes the pads' buffers
     const float oldRate = engineRate;
     float rate = (float)updateSampleRate();
     if (!(rate >= kMinHostRate && rate <= kMaxHostRate))
@@ -199,6 +200,7 @@ void MorvaDSP::resume()
 
 void MorvaDSP::suspend()
 {
+    EngineEdit edit(gate);
     for (int p = 0; p < kNumPads; ++p)
     {
         voicePosition[p] = -1;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/AudioGate.h"
 #include "engine/EngineTypes.h"
 #include "engine/EngineWorker.h"
 #include "engine/Filters.h"
@@ -238,6 +239,8 @@ public:
     static void showNumberBox(const char* caption, int32_t number);
 
     EngineWorker* worker = nullptr;
+    // Where writers on other threads meet the audio thread (AudioGate.h).
+    morva::AudioGate gate;
 
 private:
     bool reallocPair(StereoBufferPair& pair, int32_t frames);

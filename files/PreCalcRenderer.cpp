@@ -224,6 +224,8 @@ void renderPreCalc(MorvaDSP& dsp, PreCalcState& state, int32_t pad, int32_t mode
                    EditorHooks* hooks)
 {
     if (pad < 0 || pad >= kNumPads) return;
+    // The pad's buffers change: the audio thread stays out meanwhile.
+    EngineEdit edit(dsp.gate);
 
     // 1-3: remember the play length, the guard, stop the pad.
     state.preCalcOldPlayLength[pad] = dsp.padPlayLength[pad];

@@ -546,14 +546,60 @@ VstInt32 MorvaDSP::setChunk(void* data, VstInt32 byteSize, bool)
         return rc;
     }
 
+    EngineEdit edit(gate);
     restoreState(*this, checked);
     return 0;
 }
+
+namespace
+{
+
+// The record of the current state, written at a block boundary of the audio
+// thread (or under a hold when it stands), so that it is one consistent state.
+struct RecordSnapshot
+{
+    MorvaDSP* d;
+    uint8_t* record;
+    RecordValues v;
+    bool noSamples; // the record of a chunk without its sample block
+};
+
+void takeRecordSnapshot(void* context)
+{
+    RecordSnapshot& s = *static_cast<RecordSnapshot*>(context);
+    MorvaDSP& d = *s.d;
+    RecordValues& v = s.v;
+    v.version = kFormatVersion;
+    v.sampleRate = d.engineRate;
+    v.tempo = storedTempo(d);
+    v.viewAll = d.viewAll ? 1.f : 0.f;
+    v.embedded = d.saveWaveDataInPreset && !s.noSamples ? 1 : 0;
+    v.instanceNumber = d.instanceNumber;
+    int64_t sampleBytes = 0;
+    for (int p = 0; p < kNumPads; ++p)
+    {
+        const StereoBufferPair& pair = d.sourceBuffers[p];
+        int32_t frames = d.padSourceFrames[p];
+        if (frames > pair.capacity) frames = pair.capacity;
+        if (frames < 0 || !pair.left || !pair.right) frames = 0;
+        v.playLength[p] = d.padPlayLength[p];
+        v.sourceFrames[p] = frames;
+        sampleBytes += 8 * (int64_t)frames;
+    }
+    // The size a host is told is a 32-bit count.
+    if (v.embedded && sampleBytes > 0x40000000) v.embedded = 2; // reported by the caller
+    std::memset(s.record, 0, kStateRecordSize);
+    writeRecord(stateRecordTable(), s.record, d, v);
+}
+
+} // namespace
 
 VstInt32 MorvaDSP::getChunk(void** data, bool)
 {
     if (!data) return 0;
     *data = nullptr;
+    // One chunk at a time, and no writer meanwhile (the audio thread plays on).
+    std::lock_guard<std::recursive_mutex> one(gate.editLock());
     HeapBlock<uint8_t> record(static_cast<uint8_t*>(std::malloc(kStateRecordSize)));
     const uLong bound = compressBound(kStateRecordSize);
     HeapBlock<uint8_t> packed(static_cast<uint8_t*>(std::malloc(bound)));
@@ -563,50 +609,48 @@ VstInt32 MorvaDSP::getChunk(void** data, bool)
         return 0;
     }
 
-    RecordValues v;
-    v.version = kFormatVersion;
-    v.sampleRate = engineRate;
-    v.tempo = storedTempo(*this);
-    v.viewAll = viewAll ? 1.f : 0.f;
-    v.embedded = saveWaveDataInPreset ? 1 : 0;
-    v.instanceNumber = instanceNumber;
-    int64_t sampleBytes = 0;
-    for (int p = 0; p < kNumPads; ++p)
+    RecordSnapshot snapshot{this, record.get(), {}, false};
+    auto take = [&]
     {
-        const StereoBufferPair& pair = sourceBuffers[p];
-        int32_t frames = padSourceFrames[p];
-        if (frames > pair.capacity) frames = pair.capacity;
-        if (frames < 0 || !pair.left || !pair.right) frames = 0;
-        v.playLength[p] = padPlayLength[p];
-        v.sourceFrames[p] = frames;
-        sampleBytes += 8 * (int64_t)frames;
-    }
-    // The size a host is told is a 32-bit count.
-    if (v.embedded && sampleBytes > 0x40000000)
+        snapshot.v = RecordValues{};
+        if (gate.onAudioThread())
+            takeRecordSnapshot(&snapshot);
+        else
+            gate.runAtBlockStart(&takeRecordSnapshot, &snapshot);
+    };
+    take();
+    RecordValues& v = snapshot.v;
+    auto withoutSamples = [&]
     {
+        snapshot.noSamples = true;
+        take();
+    };
+    if (v.embedded == 2)
+    {
+        int64_t sampleBytes = 0;
+        for (int p = 0; p < kNumPads; ++p)
+            sampleBytes += 8 * (int64_t)v.sourceFrames[p];
         report("\n MORVA: the samples are too large to store with the state (%lld bytes); the "
                "pads keep their paths only",
                (long long)sampleBytes);
-        v.embedded = 0;
+        withoutSamples();
     }
 
     uLongf z1 = 0;
-    auto build = [&](int level)
+    auto pack = [&](int level)
     {
-        std::memset(record.get(), 0, kStateRecordSize);
-        writeRecord(stateRecordTable(), record.get(), *this, v);
         z1 = bound;
         return compress2(packed.get(), &z1, record.get(), kStateRecordSize, level) == Z_OK;
     };
     // The trailer can only point at a sample block that starts below 1 MB.
-    bool ok = build(1);
-    if (ok && z1 >= kChunkTrailerLimit) ok = build(Z_BEST_COMPRESSION);
+    bool ok = pack(1);
+    if (ok && z1 >= kChunkTrailerLimit) ok = pack(Z_BEST_COMPRESSION);
     if (ok && z1 >= kChunkTrailerLimit && v.embedded)
     {
         report("\n MORVA: the state record is too large to store the samples with it; the pads "
                "keep their paths only");
-        v.embedded = 0;
-        ok = build(Z_BEST_COMPRESSION);
+        withoutSamples();
+        ok = pack(Z_BEST_COMPRESSION);
     }
     if (!ok || !reserveChunk(chunkBuffer, (size_t)z1 + 4)) return 0;
     std::memcpy(chunkBuffer.data, packed.get(), z1);

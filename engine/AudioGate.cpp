@@ -1,0 +1,125 @@
+#include "engine/AudioGate.h"
+
+#include <chrono>
+
+#include "engine/ParamIndex.h"
+
+namespace morva
+{
+
+bool AudioGate::enterBlock()
+{
+    audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    rendering.store(true); // before the hold is read: a writer sees one or the other
+    if (holds.load() > 0)
+    {
+        rendering.store(false);
+        return false;
+    }
+    // A snapshot a reader waits for, taken before the block changes anything.
+    if (void* context = pendingContext.exchange(nullptr))
+    {
+        if (void (*job)(void*) = pendingJob.load()) job(context);
+        doneContext.store(context);
+    }
+    return true;
+}
+
+void AudioGate::leaveBlock()
+{
+    rendering.store(false);
+}
+
+bool AudioGate::onAudioThread() const
+{
+    return rendering.load() &&
+           audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
+void AudioGate::hold()
+{
+    holds.fetch_add(1);
+    // At most the rest of one block.
+    while (rendering.load())
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+
+void AudioGate::release()
+{
+    holds.fetch_sub(1);
+}
+
+void AudioGate::runAtBlockStart(void (*job)(void*), void* context)
+{
+    std::lock_guard<std::recursive_mutex> one(lock);
+    pendingJob.store(job);
+    doneContext.store(nullptr);
+    pendingContext.store(context);
+    // A host that renders takes a block within a few milliseconds.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (doneContext.load() != context)
+    {
+        if (std::chrono::steady_clock::now() > giveUp)
+        {
+            void* expected = context;
+            if (pendingContext.compare_exchange_strong(expected, nullptr))
+            {
+                // No block came: the audio thread stands, the job runs here.
+                hold();
+                job(context);
+                release();
+                return;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+}
+
+EngineEdit::EngineEdit(AudioGate& g) : gate(g), active(!g.onAudioThread())
+{
+    if (!active) return;
+    if (gate.editingHere())
+    {
+        ++gate.editDepth; // an edit inside an edit: already held
+        return;
+    }
+    gate.editLock().lock();
+    gate.editor.store(std::this_thread::get_id());
+    gate.editDepth = 1;
+    gate.hold();
+}
+
+EngineEdit::~EngineEdit()
+{
+    if (!active) return;
+    if (--gate.editDepth > 0) return;
+    gate.release();
+    gate.editor.store(std::thread::id{});
+    gate.editLock().unlock();
+}
+
+bool changesPadBuffers(int32_t index)
+{
+    switch (index)
+    {
+    case kCmdSetPreCalcValue: // the pad renders again
+    case kParamPadMode:
+    case kParamLoopValue:
+    case kParamLoopBpm:
+    case kParamLoopMode:
+    case kParamStretchProtect:
+    case kCmdCropPad:
+    case kCmdFileOperation: // loads and initialisations
+    case kCmdCopy:          // pads among the copies
+    case kCmdPaste:
+    case kCmdExportWaves:
+    case kCmdSliceDrag:
+    case kCmdResetSlices:
+    case kCmdBrowserLoad:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace morva
