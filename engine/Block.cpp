@@ -47,6 +47,9 @@ void MorvaDSP::processReplacing(float** inputs, float** outputs, VstInt32 sample
     // 2. An offline render drives the render loop itself.
     if (offlineRendering) return;
 
+    // Loop pads rendered for a new tempo take their new render now.
+    if (retimer.installReady()) setParameter(kMsgRefresh, 10.f);
+
     // 3.
     blockFrame = 0;
 
@@ -141,8 +144,15 @@ void MorvaDSP::applyTempoChange(int32_t pad)
     // A loop fitted to the tempo is stretched or sliced again.
     if (padHasSample[pad] && padPaths[pad][0] && isLoopPad(pad) && padLoopMode[pad] != 666)
     {
-        stopVoice(pad);
-        if (worker) worker->renderPreCalc(pad, 3);
+        // On the audio thread the pad plays its current render until the new
+        // one, made on the retime worker, is installed at a block start.
+        if (retimer.running() && gate.onAudioThread() && worker && worker->rendersDetached())
+            retimer.request(pad);
+        else
+        {
+            stopVoice(pad);
+            if (worker) worker->renderPreCalc(pad, 3);
+        }
     }
 }
 

@@ -120,6 +120,7 @@ MorvaDSP::MorvaDSP(audioMasterCallback master) : AudioEffectX(master, 1, kNumPar
 
 MorvaDSP::~MorvaDSP()
 {
+    retimer.stop();
     for (int p = kNumPads - 1; p >= 0; --p)
         stopVoice(p);
     for (int p = kNumBufferPairs - 1; p >= 0; --p)

@@ -13,6 +13,7 @@
 #include "engine/Filters.h"
 #include "engine/MorvaState.h"
 #include "engine/ParamIndex.h"
+#include "engine/Retimer.h"
 #include "platform/vst/AudioEffect.h"
 
 // 4-point interpolation of the sample at fraction t between b and c.
@@ -241,6 +242,8 @@ public:
     EngineWorker* worker = nullptr;
     // Where writers on other threads meet the audio thread (AudioGate.h).
     morva::AudioGate gate;
+    // Loop pads rendered for a new tempo on a thread of their own (Retimer.h).
+    morva::Retimer retimer{*this};
 
 private:
     bool reallocPair(StereoBufferPair& pair, int32_t frames);

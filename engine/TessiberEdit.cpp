@@ -18,6 +18,8 @@ TessiberEdit::TessiberEdit(audioMasterCallback master, EditorFactory makeEditor)
 
 TessiberEdit::~TessiberEdit()
 {
+    // The retime worker renders through the editor: it ends first.
+    retimer.stop();
     // The editor goes with the SDK base; the engine must not call it again. A window
     // the host left open closes while the engine it shows is still whole.
     if (editor) editor->close();

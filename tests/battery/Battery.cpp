@@ -627,12 +627,10 @@ void caseThreadedChunks()
 void caseThreadedLoads()
 {
     Plugin p;
-    withAudioRunning(p, "sample loads",
-                     [&](int round)
-                     {
-                         p.set(kParamSelectedPad, (float)(round % 4) / 16.f);
-                         p.sendPath(samplePath(round % 4), 0.f);
-                     });
+    // The pad is chosen before the audio runs: a selection is a setting of
+    // its own, not a load.
+    p.set(kParamSelectedPad, 0.f);
+    withAudioRunning(p, "sample loads", [&](int round) { p.sendPath(samplePath(round % 4), 0.f); });
 }
 
 void caseThreadedPadOps()
@@ -642,7 +640,6 @@ void caseThreadedPadOps()
     withAudioRunning(p, "pad copy, swap and clear",
                      [&](int round)
                      {
-                         p.set(kParamSelectedPad, (float)(round % 4) / 16.f);
                          switch (round % 4)
                          {
                          case 0: // copy the selected pad

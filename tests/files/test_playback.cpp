@@ -132,6 +132,11 @@ TEST(SamplePlayback, AHostTempoChangeRefitsALoopPad)
     currentScript().time.tempo = 100; // the next block brings the new tempo
     d.processReplacing(nullptr, ptrs.data(), kBlock);
     EXPECT_EQ(d.samplesPerBar, 105840);
+    // The loop plays its old render until the new one, made aside, is
+    // installed at the start of a later block.
+    EXPECT_EQ(d.padPlayLength[0], 88200);
+    ASSERT_TRUE(d.retimer.waitIdle(10.0));
+    d.processReplacing(nullptr, ptrs.data(), kBlock);
     EXPECT_EQ(d.padPlayLength[0], 105840);
     EXPECT_EQ(d.padHasSample[0], 1);
 }
