@@ -7,6 +7,18 @@
 namespace morva
 {
 
+namespace
+{
+
+int64_t nowNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
 bool AudioGate::enterBlock()
 {
     audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
@@ -16,6 +28,7 @@ bool AudioGate::enterBlock()
         rendering.store(false);
         return false;
     }
+    if (holdHook) holdHook(holdContext);
     // A snapshot a reader waits for, taken before the block changes anything.
     if (void* context = pendingContext.exchange(nullptr))
     {
@@ -27,7 +40,17 @@ bool AudioGate::enterBlock()
 
 void AudioGate::leaveBlock()
 {
+    lastBlockEnd.store(nowNanoseconds(), std::memory_order_relaxed);
     rendering.store(false);
+}
+
+bool AudioGate::audioRunsElsewhere() const
+{
+    if (audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id()) return false;
+    if (rendering.load()) return true;
+    const int64_t now = nowNanoseconds();
+    const int64_t last = lastBlockEnd.load(std::memory_order_relaxed);
+    return last != 0 && now - last < 100000000; // 100 ms
 }
 
 bool AudioGate::onAudioThread() const
@@ -52,6 +75,15 @@ void AudioGate::release()
 void AudioGate::runAtBlockStart(void (*job)(void*), void* context)
 {
     std::lock_guard<std::recursive_mutex> one(lock);
+    if (!audioRunsElsewhere())
+    {
+        // No audio thread renders: the job runs here, any block that starts
+        // meanwhile kept out.
+        hold();
+        job(context);
+        release();
+        return;
+    }
     pendingJob.store(job);
     doneContext.store(nullptr);
     pendingContext.store(context);
@@ -87,6 +119,7 @@ EngineEdit::EngineEdit(AudioGate& g) : gate(g), active(!g.onAudioThread())
     gate.editor.store(std::this_thread::get_id());
     gate.editDepth = 1;
     gate.hold();
+    if (gate.holdHook) gate.holdHook(gate.holdContext);
 }
 
 EngineEdit::~EngineEdit()
@@ -96,6 +129,24 @@ EngineEdit::~EngineEdit()
     gate.release();
     gate.editor.store(std::thread::id{});
     gate.editLock().unlock();
+}
+
+bool AudioGate::lastAudioThreadIsThis() const
+{
+    return audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
+bool audioReadsSetting(int32_t index)
+{
+    if (index >= 0 && index < kNumParams) return true;
+    if (index >= kParamSelCutoff && index <= kParamSelFilterModMode) return true;
+    if (index >= kParamPadPattern && index < kParamPadPattern + kNumPads) return true;
+    if (index >= kParamPadChain && index < kParamPadChain + kNumPads) return true;
+    if (index >= kParamFilterModMode && index < kParamFilterModMode + kNumPads) return true;
+    if (index >= kParamMidiOutNote && index <= kParamRepeatOut) return true;
+    if (index >= kParamRepeater && index <= kParamDynamicsOn) return true;
+    return index == kParamSelectedPad || index == kParamInternalTempo ||
+           index == kParamInternalPlay;
 }
 
 bool changesPadBuffers(int32_t index)

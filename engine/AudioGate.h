@@ -47,6 +47,17 @@ public:
     void hold();
     void release();
     bool onAudioThread() const;
+    // True when another thread renders now or rendered within the last
+    // tenth of a second (a host whose audio runs).
+    bool audioRunsElsewhere() const;
+    bool lastAudioThreadIsThis() const;
+    // Called by the audio thread at each block start and by a writer as soon
+    // as it holds the gate (the engine applies the sets queued meanwhile).
+    void setHoldHook(void (*hook)(void*), void* context)
+    {
+        holdHook = hook;
+        holdContext = context;
+    }
     std::recursive_mutex& editLock() { return lock; }
     // True on the thread inside an EngineEdit.
     bool editingHere() const { return editor.load() == std::this_thread::get_id(); }
@@ -59,6 +70,9 @@ public:
 private:
     std::atomic<int> holds{0};
     std::atomic<bool> rendering{false};
+    std::atomic<int64_t> lastBlockEnd{0}; // steady clock, nanoseconds
+    void (*holdHook)(void*) = nullptr;
+    void* holdContext = nullptr;
     std::atomic<std::thread::id> audioThread{};
     std::recursive_mutex lock;
     friend class EngineEdit;
@@ -86,5 +100,8 @@ private:
 // What the writers change: the indices whose commands load, render, crop,
 // copy or clear pads (they hold the gate for their whole run).
 bool changesPadBuffers(int32_t index);
+// The settings the audio thread reads while it renders: set from another
+// thread they wait for its next block start (ParamInbox.h).
+bool audioReadsSetting(int32_t index);
 
 } // namespace morva

@@ -1,8 +1,10 @@
 // The parameter channel: dispatch of set, and the host parameters with their
 // selected-pad aliases (values, read-back, names, labels and display texts).
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "engine/MorvaDSP.h"
 #include "engine/ParamDoor.h"
@@ -63,6 +65,21 @@ void MorvaDSP::setParameter(VstInt32 index, float v)
     {
         EngineEdit edit(gate);
         setParameter(index, v);
+        return;
+    }
+    // A setting the audio thread reads, from another thread: applied whole at
+    // the audio thread's next block start while it renders; with the audio
+    // thread kept out when it stands.
+    if (audioReadsSetting(index) && !gate.onAudioThread() && !gate.editingHere() &&
+        !gate.lastAudioThreadIsThis())
+    {
+        while (gate.audioRunsElsewhere())
+        {
+            if (inbox.push(index, v)) return;
+            std::this_thread::sleep_for(std::chrono::microseconds(100)); // the ring is full
+        }
+        EngineEdit edit(gate);
+        MorvaDSP::setParameter(index, v);
         return;
     }
     // The value display follows every change of a global parameter and of

@@ -41,6 +41,8 @@ MorvaDSP::MorvaDSP(audioMasterCallback master) : AudioEffectX(master, 1, kNumPar
 {
     for (auto& f : padFilters)
         f.initForEngine();
+    gate.setHoldHook([](void* engine) { static_cast<MorvaDSP*>(engine)->applyQueuedSettings(); },
+                     this);
 
     setNumInputs(0);
     setNumOutputs(16);
@@ -136,6 +138,11 @@ MorvaDSP::~MorvaDSP()
     midiOutList = nullptr;
     cutoffMapper = nullptr;
     worker = nullptr;
+}
+
+void MorvaDSP::applyQueuedSettings()
+{
+    inbox.drain([this](int32_t index, float value) { MorvaDSP::setParameter(index, value); });
 }
 
 // ------------------------------------------------------------ sample rate

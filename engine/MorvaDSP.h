@@ -12,6 +12,7 @@
 #include "engine/EngineWorker.h"
 #include "engine/Filters.h"
 #include "engine/MorvaState.h"
+#include "engine/ParamInbox.h"
 #include "engine/ParamIndex.h"
 #include "engine/Retimer.h"
 #include "platform/vst/AudioEffect.h"
@@ -242,6 +243,9 @@ public:
     EngineWorker* worker = nullptr;
     // Where writers on other threads meet the audio thread (AudioGate.h).
     morva::AudioGate gate;
+    // Settings made on other threads while the audio runs (ParamInbox.h).
+    morva::ParamInbox inbox;
+    void applyQueuedSettings();
     // Loop pads rendered for a new tempo on a thread of their own (Retimer.h).
     morva::Retimer retimer{*this};
 
