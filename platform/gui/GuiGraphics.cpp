@@ -218,6 +218,13 @@ CColor CBitmap::getPixel(int x, int y) const
     return readPixel(surface, x, y);
 }
 
+void CBitmap::clear()
+{
+    if (!surface) return;
+    fillSurface(surface, CColor{0, 0, 0, 0});
+    markModified();
+}
+
 CColor getSurfacePixel(cairo_surface_t* surface, int x, int y)
 {
     return readPixel(surface, x, y);
