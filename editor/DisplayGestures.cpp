@@ -70,6 +70,13 @@ Area lfoFieldArea(int field)
     return {left, 16 + 24 * k, left + 39, 30 + 24 * k};
 }
 
+// The value in the middle of the band that an integer field n takes from
+// values v with trunc(v x scale) = n.
+float bandCentre(float n, float scale)
+{
+    return clamp01((n + 0.5f) / scale);
+}
+
 bool isToggleField(int i)
 {
     return i == 9 || i == 10 || i == 20;
@@ -209,10 +216,11 @@ void ADEditor::lfoPageGesture(SampleEditorDisplay* d, int32_t x, int32_t y, int3
             gestureOriginX = x;
             gestureOriginY = y;
             d->selectedField = field;
-            // The shape starts where its host parameter stands (shape / 5.999),
-            // so that a click without a move keeps the shape.
-            gestureStartValue =
-                field == kLfoFieldShape ? get(base + kLfoFieldShape) : getLfoValue(field);
+            // The shape starts in the middle of its own band of values, so that
+            // a click without a move keeps the shape.
+            gestureStartValue = field == kLfoFieldShape
+                                    ? bandCentre(getLfoValue(kLfoFieldShape), 5.999f)
+                                    : getLfoValue(field);
             if (word == kControlLeft)
             {
                 automate(base + field, defaultLfoValue(field));
@@ -247,7 +255,7 @@ void ADEditor::lfoPageGesture(SampleEditorDisplay* d, int32_t x, int32_t y, int3
             gestureOriginX = x;
             gestureOriginY = y;
             d->selectedField = kLfoFieldSync;
-            gestureStartValue = getLfoValue(kLfoFieldSync) / 4.9999f;
+            gestureStartValue = bandCentre(getLfoValue(kLfoFieldSync), 4.9999f);
         }
         copyRecord();
         return;
