@@ -6,6 +6,7 @@
 #include "controls/SampleEditorDisplay.h"
 #include "engine/TextFormat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -15,6 +16,7 @@ namespace
 constexpr int kTraceColumns = 573;
 constexpr double kUpperCentre = 34;
 constexpr double kZoomCentre = 104;
+constexpr double kTraceWidth = 0.75;
 const CColor kTraceGrey = MakeCColor(0x8A, 0x8A, 0x8A, 0xFF);
 const CColor kPlayedRegion = MakeCColor(0x7C, 0x7C, 0x18, 0x1C);
 
@@ -57,6 +59,82 @@ int zigZag(CPoint* points, const float* low, const float* high, int first, int c
     return n;
 }
 
+// Adds the coverage of a polyline of width `width` to a 576 x 164 coverage
+// map (the larger value where parts overlap, as one stroked shape would
+// cover it). Each segment covers, row by row, the stretch between its
+// positions at the row's top and bottom, widened by half the width on each
+// side; enough for the near-vertical zig-zag of a waveform trace, and far
+// cheaper to rasterise than an antialiased stroke of a thousand points.
+void traceCoverage(float* coverage, const CPoint* points, int count, double width)
+{
+    const double half = width / 2;
+    const int w = SampleEditorDisplay::kWidth, h = SampleEditorDisplay::kHeight;
+    for (int k = 0; k + 1 < count; ++k)
+    {
+        const CPoint& a = points[k];
+        const CPoint& b = points[k + 1];
+        if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) ||
+            !std::isfinite(b.y))
+            continue;
+        const double y0 = std::min(a.y, b.y) - half, y1 = std::max(a.y, b.y) + half;
+        const int firstRow = (int)std::max(0.0, std::floor(y0));
+        const int lastRow = (int)std::min((double)h - 1, std::floor(y1));
+        if (std::fabs(b.x - a.x) < 1)
+        {
+            // A steep segment: the same few columns on every row, their
+            // shares scaled so that each row carries one line width.
+            const double left = std::min(a.x, b.x) - half, right = std::max(a.x, b.x) + half;
+            const double scale = width / (right - left);
+            const int firstColumn = (int)std::max(0.0, std::floor(left));
+            const int lastColumn = (int)std::min((double)w - 1, std::floor(right));
+            float shares[4] = {};
+            const int columns = std::min(4, lastColumn - firstColumn + 1);
+            for (int i = 0; i < columns; ++i)
+            {
+                const int c = firstColumn + i;
+                shares[i] = (float)((std::min(c + 1.0, right) - std::max((double)c, left)) * scale);
+            }
+            for (int r = firstRow; r <= lastRow; ++r)
+            {
+                const float rowShare = (float)(std::min(r + 1.0, y1) - std::max((double)r, y0));
+                float* row = coverage + (size_t)r * w + firstColumn;
+                for (int i = 0; i < columns; ++i)
+                    row[i] = std::max(row[i], shares[i] * rowShare);
+            }
+            continue;
+        }
+        auto xAt = [&](double y)
+        {
+            const double t = std::clamp((y - a.y) / (b.y - a.y), 0.0, 1.0);
+            return a.x + t * (b.x - a.x);
+        };
+        for (int r = firstRow; r <= lastRow; ++r)
+        {
+            const double top = std::max((double)r, y0), bottom = std::min(r + 1.0, y1);
+            const double rowShare = bottom - top;
+            if (rowShare <= 0) continue;
+            double left = std::min(a.x, b.x), right = std::max(a.x, b.x);
+            if (a.y != b.y)
+            {
+                const double p = xAt(top), q = xAt(bottom);
+                left = std::min(p, q);
+                right = std::max(p, q);
+            }
+            left -= half;
+            right += half;
+            const int firstColumn = (int)std::max(0.0, std::floor(left));
+            const int lastColumn = (int)std::min((double)w - 1, std::floor(right));
+            float* row = coverage + (size_t)r * w;
+            for (int c = firstColumn; c <= lastColumn; ++c)
+            {
+                const double share = std::min(c + 1.0, right) - std::max((double)c, left);
+                const float v = (float)(share * rowShare);
+                if (v > row[c]) row[c] = v;
+            }
+        }
+    }
+}
+
 // " START: " and the first six characters of the value printed with "%6d".
 void startText(int32_t value, char* text, size_t size)
 {
@@ -82,12 +160,14 @@ void SampleEditorDisplay::renderWaveform(CDrawContext* context, bool upperTraceO
     c->setFrameColor(kEditorColors[kColorSlate]);
     line(c, 0, kUpperCentre, kWidth, kUpperCentre);
 
-    c->setDrawMode(kAntialias);
-    c->setLineWidth(0.75);
-    c->setFrameColor(kTraceGrey);
+    // Both traces are antialiased lines of width 0.75, laid over the lines
+    // below them at the end.
+    coverage.assign((size_t)kWidth * kHeight, 0.f);
     // Column i of the trace shows the values of column i - 1.
     const int upper = zigZag(tracePoints, waveLow, waveHigh, 0, kTraceColumns, 1, kUpperCentre);
-    c->polyLine(tracePoints, upper);
+    traceCoverage(coverage.data(), tracePoints, upper, kTraceWidth);
+    c->setDrawMode(kAntialias);
+    c->setLineWidth(0.75);
 
     if (!upperTraceOnly)
     {
@@ -113,11 +193,11 @@ void SampleEditorDisplay::renderWaveform(CDrawContext* context, bool upperTraceO
         if (columns >= 2)
         {
             zigZag(tracePoints, overviewLow, overviewHigh, start, columns, 0, kZoomCentre);
-            c->setFrameColor(kTraceGrey);
-            c->polyLine(tracePoints, 2 * (columns - 1));
+            traceCoverage(coverage.data(), tracePoints, 2 * (columns - 1), kTraceWidth);
         }
     }
     c->setLineWidth(1);
+    waveformBitmap->blendCoverage(kTraceGrey, coverage.data());
     waveformWithZoom = !upperTraceOnly;
     waveformDirty = 0;
 }

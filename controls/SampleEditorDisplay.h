@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 // Wheel codes left in selectedField, and the editor's busy code.
 constexpr int32_t kWheelCodeDown = 0xFFFD;
@@ -306,4 +307,5 @@ protected:
     // The waveform bitmap holds the zoom trace too (the sample page's picture);
     // the PreCalc page renders it again without, and the sample page with.
     bool waveformWithZoom = false;
+    std::vector<float> coverage; // of the traces, while they are rendered
 };
