@@ -180,6 +180,8 @@ private:
     void creditsPageGesture(SampleEditorDisplay* d, int32_t y);
     void samplePageGesture(SampleEditorDisplay* d, int32_t x, int32_t y, int32_t word);
     bool displayLocked() const;
+    bool pageTab(SampleEditorDisplay* d, int32_t x, int32_t y, int lfoTabPage, int preCalcTabPage);
+    float fieldDragValue(int32_t x, int32_t y, int32_t word) const;
     float get(int32_t index);
     void set(int32_t index, float value);
     void automate(int32_t index, float value);

@@ -91,6 +91,16 @@ bool ADEditor::displayLocked() const
     return engine->isLoopPad(selectedPad & 15) && protect && protect->getValue() >= 0.5f;
 }
 
+bool ADEditor::pageTab(SampleEditorDisplay* d, int32_t x, int32_t y, int lfoTabPage,
+                       int preCalcTabPage)
+{
+    if (!kLfoTab.contains(x, y) && !kPreCalcTab.contains(x, y)) return false;
+    d->setPage(kLfoTab.contains(x, y) ? lfoTabPage : preCalcTabPage);
+    refreshPadControls();
+    d->selectedField = kDisplayBusyCode;
+    return true;
+}
+
 void ADEditor::onDisplayReport(SampleEditorDisplay* d)
 {
     if (!d) return;
@@ -147,6 +157,15 @@ void ADEditor::onDisplayMouse(SampleEditorDisplay* d, int32_t x, int32_t y, int3
     }
 }
 
+// Right and up raise a field's value: 0.01 a pixel, 0.00125 with Shift, for
+// at most 400 pixels (no limit the other way), within 0..1.
+float ADEditor::fieldDragValue(int32_t x, int32_t y, int32_t word) const
+{
+    const double distance = std::min(400.0, (x - gestureOriginX) + (gestureOriginY - y));
+    const double step = word == kShiftLeft ? 0.00125 : 0.01;
+    return clamp01((float)(gestureStartValue + distance * step));
+}
+
 void ADEditor::preCalcPageGesture(SampleEditorDisplay* d, int32_t x, int32_t y, int32_t word)
 {
     const int32_t sel = selectedPad & 15;
@@ -154,13 +173,7 @@ void ADEditor::preCalcPageGesture(SampleEditorDisplay* d, int32_t x, int32_t y, 
     { d->preCalcCopy.copyFrom(&engine->padPreCalc[sel], sizeof(PreCalcSettings)); };
     if (d->selectedField == -1)
     {
-        if (kLfoTab.contains(x, y) || kPreCalcTab.contains(x, y))
-        {
-            d->setPage(kLfoTab.contains(x, y) ? kPageLfo : kPageSample);
-            refreshPadControls();
-            d->selectedField = kDisplayBusyCode;
-            return;
-        }
+        if (pageTab(d, x, y, kPageLfo, kPageSample)) return;
         if (displayLocked()) return;
         for (int i = 0; i < SampleEditorDisplay::kPreCalcFields; ++i)
         {
@@ -184,9 +197,7 @@ void ADEditor::preCalcPageGesture(SampleEditorDisplay* d, int32_t x, int32_t y, 
     }
     const int32_t f = d->selectedField;
     if (f < kFirstDragField || f > kLastDragField) return;
-    const double distance = std::min(400.0, (x - gestureOriginX) + (gestureOriginY - y));
-    const double step = word == kShiftLeft ? 0.00125 : 0.01;
-    const float value = clamp01((float)(gestureStartValue + distance * step));
+    const float value = fieldDragValue(x, y, word);
     if (value == gestureLastValue) return;
     gestureLastValue = value;
     // The field and its value travel as one float: above 1000 x field the
@@ -202,13 +213,7 @@ void ADEditor::lfoPageGesture(SampleEditorDisplay* d, int32_t x, int32_t y, int3
     auto copyRecord = [&] { d->lfoCopy.copyFrom(&engine->padLfo[sel], sizeof(LfoRecord)); };
     if (d->selectedField == -1)
     {
-        if (kLfoTab.contains(x, y) || kPreCalcTab.contains(x, y))
-        {
-            d->setPage(kLfoTab.contains(x, y) ? kPageSample : kPagePreCalc);
-            refreshPadControls();
-            d->selectedField = kDisplayBusyCode;
-            return;
-        }
+        if (pageTab(d, x, y, kPageSample, kPagePreCalc)) return;
         if (displayLocked()) return;
         for (int field = 0; field < 12; ++field)
         {
@@ -261,11 +266,8 @@ void ADEditor::lfoPageGesture(SampleEditorDisplay* d, int32_t x, int32_t y, int3
         return;
     }
     const int32_t f = d->selectedField;
-    if (f < kFirstDragField || f > kLastDragField) return;
-    const double distance = std::min(400.0, (x - gestureOriginX) + (gestureOriginY - y));
-    const double step = word == kShiftLeft ? 0.00125 : 0.01;
-    if (f >= kNumLfoFields) return;
-    automate(base + f, clamp01((float)(gestureStartValue + distance * step)));
+    if (f < kFirstDragField || f > kLastDragField || f >= kNumLfoFields) return;
+    automate(base + f, fieldDragValue(x, y, word));
     copyRecord();
 }
 

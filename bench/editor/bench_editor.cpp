@@ -11,36 +11,20 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/BenchHost.h"
 #include "controls/SampleEditorDisplay.h"
 #include "editor/ADEditor.h"
 #include "engine/MorvaDSP.h"
 #include "engine/ParamIndex.h"
 #include "engine/TessiberEdit.h"
-#include "files/PrefsFile.h"
-#include "files/UserFolders.h"
 
 using namespace morva;
 
 namespace
 {
 
-constexpr int32_t kRate = 44100;
+constexpr int32_t kRate = benchhost::kRate;
 constexpr int32_t kTenSeconds = 10 * kRate;
-
-VstIntPtr VSTCALLBACK host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
-    switch (opcode)
-    {
-    case audioMasterVersion:
-        return 2400;
-    case audioMasterGetSampleRate:
-        return kRate;
-    case audioMasterGetBlockSize:
-        return 512;
-    default:
-        return 0;
-    }
-}
 
 EditorParts makeEditor(TessiberEdit* effect)
 {
@@ -58,19 +42,8 @@ struct OpenWindow
 
     OpenWindow()
     {
-        const std::string dir = "/tmp/morva-bench-editor";
-        makeFoldersIfMissing(dir.c_str());
-        setenv("MORVA_USER_DIR", dir.c_str(), 1);
-        char prefs[256];
-        getPrefsFilePath(prefs);
-        std::string text(defaultPrefsText(), kDefaultPrefsTextLength);
-        text.replace(text.find("[9] MaxBuffer"), 3, "[30]");
-        if (FILE* f = std::fopen(prefs, "wb"))
-        {
-            std::fwrite(text.data(), 1, text.size(), f);
-            std::fclose(f);
-        }
-        dsp = new TessiberEdit(host, makeEditor);
+        benchhost::usePrefsIn("/tmp/morva-bench-editor", 30);
+        dsp = new TessiberEdit(benchhost::host, makeEditor);
         editor = static_cast<ADEditor*>(dsp->getEditor());
         AEffect* e = dsp->getAeffect();
         e->dispatcher(e, effEditOpen, 0, 0, nullptr, 0);

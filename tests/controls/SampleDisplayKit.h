@@ -97,4 +97,42 @@ struct Canvas
     COffscreenContext context;
 };
 
+// Every bitmap as the library has it.
+inline void installRealArtwork()
+{
+    std::map<int, std::vector<unsigned char>> all;
+    for (int id = 128; id <= 175; ++id)
+        all[id] = kit::realPng(id);
+    guitest::installResources(all);
+}
+
+// A display on the real artwork, in its container of a 597 x 700 window.
+template <class Display> struct RealDisplay
+{
+    RealDisplay() : frame(CRect(0, 0, 597, 700), nullptr, nullptr)
+    {
+        CBitmap* back = new CBitmap(128);
+        frame.setBackground(back);
+        back->forget();
+        CBitmap* containerBack = new CBitmap(161);
+        auto* container = new CViewContainer(CRect(10, 386, 586, 550), &frame, containerBack);
+        containerBack->forget();
+        frame.addView(container);
+        CBitmap* displayBack = new CBitmap(154);
+        display = new Display(CRect(0, 0, 576, 164), &listener, 861, 164, displayBack);
+        displayBack->forget();
+        container->addView(display);
+    }
+    // Draws the display and adds the window's band around it to the sheet.
+    void snap(kit::SnapshotSheet& sheet)
+    {
+        display->setDirty(true);
+        frame.idle();
+        sheet.add(&frame, CRect(0, 378, 597, 558));
+    }
+    guitest::RecordingListener listener;
+    CFrame frame;
+    Display* display = nullptr;
+};
+
 } // namespace displaykit

@@ -813,23 +813,9 @@ TEST_F(PagesTest, CreditsScrollOnePixelPerDrawAndStartOverAfterThePicture)
 namespace
 {
 
-// A display on the real artwork in a window of its own.
-struct RealDisplay
+// The real-artwork display with a made-up sample.
+struct PagesDisplay : displaykit::RealDisplay<SampleEditorDisplay>
 {
-    RealDisplay() : frame(CRect(0, 0, 597, 700), nullptr, nullptr)
-    {
-        CBitmap* back = new CBitmap(128);
-        frame.setBackground(back);
-        back->forget();
-        CBitmap* containerBack = new CBitmap(161);
-        auto* container = new CViewContainer(CRect(10, 386, 586, 550), &frame, containerBack);
-        containerBack->forget();
-        frame.addView(container);
-        CBitmap* displayBack = new CBitmap(154);
-        display = new SampleEditorDisplay(CRect(0, 0, 576, 164), &listener, 861, 164, displayBack);
-        displayBack->forget();
-        container->addView(display);
-    }
     void waveform(int frames, bool loop)
     {
         display->viewLength = (float)frames;
@@ -849,28 +835,16 @@ struct RealDisplay
         }
         display->waveformDirty = 1;
     }
-    void snap(kit::SnapshotSheet& sheet)
-    {
-        display->setDirty(true);
-        frame.idle();
-        sheet.add(&frame, CRect(0, 378, 597, 558));
-    }
-    guitest::RecordingListener listener;
-    CFrame frame;
-    SampleEditorDisplay* display = nullptr;
 };
 
 } // namespace
 
 TEST(SampleDisplayPagesSnapshot, EveryPage)
 {
-    std::map<int, std::vector<unsigned char>> all;
-    for (int id = 128; id <= 175; ++id)
-        all[id] = kit::realPng(id);
-    guitest::installResources(all);
+    displaykit::installRealArtwork();
     kit::SnapshotSheet sheet(2);
     {
-        RealDisplay r;
+        PagesDisplay r;
         SampleEditorDisplay* d = r.display;
         std::snprintf(d->infoLine1, sizeof d->infoLine1, " pad  1:  kick.wav");
         std::snprintf(d->infoLine2, sizeof d->infoLine2, " Atk    12");

@@ -663,31 +663,14 @@ public:
 
 TEST(SampleDisplaySnapshot, BackgroundPagesAndTheSharedDrawing)
 {
-    std::map<int, std::vector<unsigned char>> all;
-    for (int id = 128; id <= 175; ++id)
-        all[id] = kit::realPng(id);
-    guitest::installResources(all);
+    displaykit::installRealArtwork();
     kit::SnapshotSheet sheet(2);
     {
-        guitest::RecordingListener listener;
-        CFrame frame(CRect(0, 0, 597, 700), nullptr, nullptr);
-        CBitmap* back = new CBitmap(128);
-        frame.setBackground(back);
-        back->forget();
-        CBitmap* containerBack = new CBitmap(161);
-        auto* container = new CViewContainer(CRect(10, 386, 586, 550), &frame, containerBack);
-        containerBack->forget();
-        frame.addView(container);
-        CBitmap* displayBack = new CBitmap(154);
-        auto* display =
-            new SharedDrawingDemo(CRect(0, 0, 576, 164), &listener, 861, 164, displayBack);
-        displayBack->forget();
-        container->addView(display);
+        displaykit::RealDisplay<SharedDrawingDemo> r;
         for (int page : {0, 4, 5})
         {
-            display->setPage(page);
-            frame.redrawAll();
-            sheet.add(&frame, CRect(0, 378, 597, 558));
+            r.display->setPage(page);
+            r.snap(sheet);
         }
     }
     guitest::clearResources();
