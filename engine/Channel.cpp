@@ -447,8 +447,7 @@ void MorvaDSP::fileOfKind(float v)
             std::memcpy(currentFile + len, ext, std::strlen(ext) + 1);
         }
         if (n == 14)
-            std::fprintf(stderr, "\n MORVA: the MIDI file export is not built yet: %s",
-                         currentFile);
+            exportMidiFile();
         else
             saveFileOfKind(n - 7);
         if (n <= 13) rememberFileName(n - 7, currentFile);
