@@ -430,8 +430,7 @@ void MorvaDSP::fileOfKind(float v)
     }
     else if (n == 19 || n == 20)
     {
-        const int32_t pad = n == 20 ? 17 : truncToInt((v - 319.f) * 100.f + 0.5f);
-        std::fprintf(stderr, "\n MORVA: the WAV pre-render is not built yet (pad %d)", (int)pad);
+        prerenderToWave(n == 20 ? 17 : truncToInt((v - 319.f) * 100.f + 0.5f));
     }
     else if (n >= 7 && n <= 14)
     {

@@ -1,7 +1,9 @@
 # morva-render's exports on the real plug-in, sent through the editor channel
 # as the editor sends them:
 #   --export-midi of the default kit, which has no steps: the empty export's
-#   41 bytes (header chunk, then a track of 19 bytes).
+#   41 bytes (header chunk, then a track of 19 bytes);
+#   --prerender of the kit and of pad 3: one pattern at 120 BPM, 88,200 frames
+#   of 32-bit stereo (705,600 data bytes after a short header).
 # Called with -DRENDER -DPLUGIN -DOUT (and -DEMULATOR for a cross build).
 
 # See tests/chunk/render_chunk.cmake: unloading the plug-in strands the GUI
@@ -31,3 +33,14 @@ endif()
 if(EXISTS ${OUT}/morva-render.wav)
     message(FATAL_ERROR "an export alone rendered audio too")
 endif()
+
+run(--prerender kit ${OUT}/kit.wav --prerender 3 ${OUT}/pad3.wav)
+foreach(name kit pad3)
+    if(NOT EXISTS ${OUT}/${name}.wav)
+        message(FATAL_ERROR "no ${name}.wav")
+    endif()
+    file(SIZE ${OUT}/${name}.wav size)
+    if(size LESS 705644 OR size GREATER 706624)
+        message(FATAL_ERROR "${name}.wav has ${size} bytes, expected 705,600 and a header")
+    endif()
+endforeach()

@@ -271,7 +271,9 @@ TEST(MidiExport, FailedWriteLeavesTheEngineAndTheFolderAsTheyWere)
 
     // A folder where the file should go: the move fails, nothing is left.
     const std::string dir = exportDir("midi") + "/taken.mid";
+    std::remove(dir.c_str());
     makeDir(dir);
+    writeWhole(dir + "/inside", {1, 2, 3});
     sendPath(x, dir);
     x.setParameter(kCmdFileOperation, 314.f);
     EXPECT_FALSE(fileExists(dir + ".morva-part"));
