@@ -265,5 +265,6 @@ private:
 
     // Host blocks inside processReplacing now (see beginOfflineRender).
     std::atomic<int32_t> hostBlocksRunning{0};
+    std::atomic<uintptr_t> hostBlockThread{0}; // the thread of the last host block
     friend struct HostBlockScope;
 };

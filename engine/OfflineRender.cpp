@@ -6,24 +6,32 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#else
+#include <pthread.h>
 #endif
 
 namespace
 {
-// Host blocks running on this thread: an offline render asked for from
-// inside processReplacing would wait for itself.
-thread_local int32_t blocksOnThisThread = 0;
+// The calling thread, without touching thread-local storage (which some
+// runtimes allocate on a thread's first use).
+uintptr_t currentThreadKey()
+{
+#if defined(_WIN32)
+    return (uintptr_t)GetCurrentThreadId() + 1;
+#else
+    return (uintptr_t)pthread_self() + 1;
+#endif
+}
 } // namespace
 
 HostBlockScope::HostBlockScope(MorvaDSP& engine) : e(engine)
 {
     e.hostBlocksRunning.fetch_add(1);
-    ++blocksOnThisThread;
+    e.hostBlockThread.store(currentThreadKey());
 }
 
 HostBlockScope::~HostBlockScope()
 {
-    --blocksOnThisThread;
     e.hostBlocksRunning.fetch_sub(1);
 }
 
@@ -34,7 +42,8 @@ bool HostBlockScope::offline() const
 
 bool MorvaDSP::beginOfflineRender()
 {
-    if (blocksOnThisThread > 0)
+    // Asked for from inside processReplacing, the render would wait for itself.
+    if (hostBlocksRunning.load() != 0 && hostBlockThread.load() == currentThreadKey())
     {
         std::fprintf(stderr, "\n MORVA: an offline render cannot run inside the audio callback");
         return false;

@@ -443,3 +443,32 @@ TEST(Prerender, HostBlocksMeanwhileAreSilent)
     ASSERT_EQ(withHost.left.size(), alone.left.size());
     EXPECT_TRUE(withHost.left == alone.left);
 }
+
+// A render asked for from inside the host's audio callback (here by the
+// value display's end, which the block sends) is refused at once rather
+// than waiting for the block it runs in.
+TEST(Prerender, RefusedInsideTheAudioCallback)
+{
+    struct Reentrant : RecordingWorker
+    {
+        MorvaDSP* e = nullptr;
+        int refused = 0, granted = 0;
+        void setParameter(int32_t index, float value) override
+        {
+            RecordingWorker::setParameter(index, value);
+            if (index == kMsgShowParameter && e) (e->prerenderToWave(17) ? granted : refused)++;
+        }
+    };
+    Instance in;
+    Reentrant worker;
+    worker.e = in.effect;
+    in->setWorker(&worker);
+    std::snprintf(in->currentFile, kPathLength, "%s", (exportDir("wave") + "/inside.wav").c_str());
+    in->displayCountdown = 1;
+    Outputs out(64);
+    runBlock(*in.effect, out);
+    in->setWorker(in.worker.get());
+    EXPECT_EQ(worker.refused, 1);
+    EXPECT_EQ(worker.granted, 0);
+    EXPECT_EQ(in->offlineRendering, 0);
+}
