@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/MorvaDSP.h"
+#include "engine/OfflineRender.h"
 #include "engine/TextFormat.h"
 
 using namespace morva;
@@ -24,6 +25,7 @@ inline bool usableTempo(double t)
 void MorvaDSP::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames)
 {
     const int32_t frames = sampleFrames > 0 ? sampleFrames : 0;
+    const HostBlockScope block(*this);
 
     // 1. Silence first: whatever follows only writes what it renders.
     if (outputs)
@@ -45,7 +47,7 @@ void MorvaDSP::processReplacing(float** inputs, float** outputs, VstInt32 sample
     } leave{gate};
 
     // 2. An offline render drives the render loop itself.
-    if (offlineRendering) return;
+    if (block.offline()) return;
 
     // Loop pads rendered for a new tempo take their new render now.
     if (retimer.installReady()) setParameter(kMsgRefresh, 10.f);
