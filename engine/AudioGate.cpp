@@ -1,6 +1,13 @@
 #include "engine/AudioGate.h"
 
 #include <chrono>
+#include <thread>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <pthread.h>
+#endif
 
 #include "engine/ParamIndex.h"
 
@@ -19,9 +26,23 @@ int64_t nowNanoseconds()
 
 } // namespace
 
+uintptr_t threadKey()
+{
+#if defined(_WIN32)
+    return (uintptr_t)GetCurrentThreadId() + 1;
+#else
+    return (uintptr_t)pthread_self() + 1;
+#endif
+}
+
+bool AudioGate::editingHere() const
+{
+    return editor.load() == threadKey();
+}
+
 bool AudioGate::enterBlock()
 {
-    audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    audioThread.store(threadKey(), std::memory_order_relaxed);
     rendering.store(true); // before the hold is read: a writer sees one or the other
     if (holds.load() > 0)
     {
@@ -46,7 +67,7 @@ void AudioGate::leaveBlock()
 
 bool AudioGate::audioRunsElsewhere() const
 {
-    if (audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id()) return false;
+    if (audioThread.load(std::memory_order_relaxed) == threadKey()) return false;
     if (rendering.load()) return true;
     const int64_t now = nowNanoseconds();
     const int64_t last = lastBlockEnd.load(std::memory_order_relaxed);
@@ -55,8 +76,7 @@ bool AudioGate::audioRunsElsewhere() const
 
 bool AudioGate::onAudioThread() const
 {
-    return rendering.load() &&
-           audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    return rendering.load() && audioThread.load(std::memory_order_relaxed) == threadKey();
 }
 
 void AudioGate::hold()
@@ -116,7 +136,7 @@ EngineEdit::EngineEdit(AudioGate& g) : gate(g), active(!g.onAudioThread())
         return;
     }
     gate.editLock().lock();
-    gate.editor.store(std::this_thread::get_id());
+    gate.editor.store(threadKey());
     gate.editDepth = 1;
     gate.hold();
     if (gate.holdHook) gate.holdHook(gate.holdContext);
@@ -127,13 +147,13 @@ EngineEdit::~EngineEdit()
     if (!active) return;
     if (--gate.editDepth > 0) return;
     gate.release();
-    gate.editor.store(std::thread::id{});
+    gate.editor.store(0);
     gate.editLock().unlock();
 }
 
 bool AudioGate::lastAudioThreadIsThis() const
 {
-    return audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    return audioThread.load(std::memory_order_relaxed) == threadKey();
 }
 
 bool audioReadsSetting(int32_t index)

@@ -26,10 +26,13 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 
 namespace morva
 {
+
+// The calling thread, without thread-local storage or a runtime's thread
+// record (either may allocate on a host thread's first use).
+uintptr_t threadKey();
 
 class AudioGate
 {
@@ -60,7 +63,7 @@ public:
     }
     std::recursive_mutex& editLock() { return lock; }
     // True on the thread inside an EngineEdit.
-    bool editingHere() const { return editor.load() == std::this_thread::get_id(); }
+    bool editingHere() const;
 
     // Runs job(context) on the audio thread at its next block start, or here
     // under a hold when no block starts within a short while. Returns when
@@ -73,10 +76,10 @@ private:
     std::atomic<int64_t> lastBlockEnd{0}; // steady clock, nanoseconds
     void (*holdHook)(void*) = nullptr;
     void* holdContext = nullptr;
-    std::atomic<std::thread::id> audioThread{};
+    std::atomic<uintptr_t> audioThread{0}; // threadKey() of the rendering thread
     std::recursive_mutex lock;
     friend class EngineEdit;
-    std::atomic<std::thread::id> editor{};
+    std::atomic<uintptr_t> editor{0};
     int editDepth = 0; // only the editing thread touches it
     std::atomic<void (*)(void*)> pendingJob{nullptr};
     std::atomic<void*> pendingContext{nullptr};
