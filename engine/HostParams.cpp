@@ -416,6 +416,10 @@ void MorvaDSP::setHostParameter(int32_t index, float v)
 
 float MorvaDSP::getParameter(VstInt32 index)
 {
+    // Sets still waiting for a block when the audio has stopped: applied now.
+    if (!inbox.empty() && !gate.onAudioThread() && !gate.editingHere() &&
+        !gate.audioRunsElsewhere())
+        EngineEdit drain(gate);
     if (index >= 0 && index < kNumParams) return getHostParameter(index);
     float answer = 0.f;
     if (getEditingIndex(index, answer) || getSampleIndex(index, answer) ||

@@ -14,6 +14,11 @@ namespace morva
 class ParamInbox
 {
 public:
+    bool empty() const
+    {
+        return head.load(std::memory_order_acquire) == tail.load(std::memory_order_acquire);
+    }
+
     // A writer (never the audio thread): false when the ring is full.
     bool push(int32_t index, float value);
 
