@@ -580,6 +580,33 @@ void caseBlocks()
         CHECK(std::isfinite(same[0][i]), "aliased outputs");
 }
 
+// Every opcode with odd arguments (the editor's open and the close left to
+// their own cases): nothing breaks, and the plug-in still plays afterwards.
+void caseOpcodes()
+{
+    Plugin p;
+    loadKit(p);
+    std::vector<uint8_t> room(1 << 16, 0);
+    for (VstInt32 op = 2; op < 80; ++op)
+    {
+        if (op == 14 || op == 23 || op == 24 || op == 25) continue; // edit open, chunks, events
+        for (VstInt32 index : {-1, 0, 7, 100000})
+            for (VstIntPtr value : {(VstIntPtr)-1, (VstIntPtr)0, (VstIntPtr)1 << 30})
+                for (int withRoom = 0; withRoom < 2; ++withRoom)
+                    for (float opt : {NAN, 0.f, 1e30f})
+                    {
+                        std::fill(room.begin(), room.end(), 0);
+                        p.dispatch(op, index, value, withRoom ? room.data() : nullptr, opt);
+                    }
+    }
+    p.dispatch(12, 0, 0);
+    p.host.sampleRate = 44100.0;
+    p.dispatch(10, 0, 0, nullptr, 44100.f);
+    p.dispatch(12, 0, 1);
+    for (int b = 0; b < 8; ++b)
+        CHECK(p.process(), "finite output after the opcode sweep");
+}
+
 // ------------------------------------------------------------ threaded cases
 
 double gSeconds = 10.0;
@@ -722,6 +749,7 @@ const Case kCases[] = {
     {"longpath", caseLongPath, false},
     {"chunks", caseDamagedChunks, false},
     {"blocks", caseBlocks, false},
+    {"opcodes", caseOpcodes, false},
     {"thread-chunks", caseThreadedChunks, true},
     {"thread-loads", caseThreadedLoads, true},
     {"thread-padops", caseThreadedPadOps, true},
