@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchHost.h"
 #include "engine/MorvaDSP.h"
 #include "engine/TessiberEdit.h"
 #include "files/FileWorker.h"
@@ -25,27 +26,18 @@ using namespace morva;
 namespace
 {
 
-constexpr int32_t kRate = 44100;
+constexpr int32_t kRate = benchhost::kRate;
 constexpr int32_t kBlock = 512;
 constexpr int32_t kTwoSeconds = 2 * kRate;
 
 VstTimeInfo gTime{};
 
-VstIntPtr VSTCALLBACK host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+// The benchmarks' host, with the time information of this one's transport.
+VstIntPtr VSTCALLBACK host(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                           float opt)
 {
-    switch (opcode)
-    {
-    case audioMasterVersion:
-        return 2400;
-    case audioMasterGetSampleRate:
-        return kRate;
-    case audioMasterGetBlockSize:
-        return kBlock;
-    case audioMasterGetTime:
-        return (VstIntPtr)&gTime;
-    default:
-        return 0;
-    }
+    if (opcode == audioMasterGetTime) return (VstIntPtr)&gTime;
+    return benchhost::host(e, opcode, index, value, ptr, opt);
 }
 
 FileWorker* newWorker = nullptr;
@@ -57,9 +49,7 @@ EditorParts attach(TessiberEdit* e)
 
 void BM_TempoChange16StretchedLoops(benchmark::State& state)
 {
-    const std::string dir = "/tmp/morva-bench-retime";
-    makeFoldersIfMissing(dir.c_str());
-    setenv("MORVA_USER_DIR", dir.c_str(), 1);
+    benchhost::usePrefsIn("/tmp/morva-bench-retime", 9);
     gTime.sampleRate = kRate;
     gTime.tempo = 120;
     gTime.timeSigNumerator = gTime.timeSigDenominator = 4;
