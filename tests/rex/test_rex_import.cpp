@@ -119,7 +119,9 @@ struct RexFixture : ::testing::Test
     {
         unsetenv("MORVA_REX_LIBRARY");
         setRexLibraryPath(REX_STANDIN);
-        logPath = tempDir("rex") + "/library.log";
+        // Each test its own log: ctest runs the tests of this program at once.
+        logPath = tempDir("rex") + "/" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
         std::remove(logPath.c_str());
         setenv("REX_STANDIN_LOG", logPath.c_str(), 1);
     }
