@@ -61,6 +61,8 @@ void ADEditor::idle()
     if (dataFolderCheckPending)
     {
         dataFolderCheckPending = 0;
+        locateDataFolder();
+        buildBrowserMenu(engine->browserCategory);
         return;
     }
     // A file dropped on the step grid or the sample display goes to the engine.
@@ -127,10 +129,6 @@ bool ADEditor::saveGrooveFile(const char* path)
 {
     return worker.saveGrooveFile(path);
 }
-void ADEditor::clearBrowserTables(bool all)
-{
-    worker.clearBrowserTables(all);
-}
 
 void ADEditor::preCalcDisplayChanged(int32_t pad, bool)
 {
@@ -142,6 +140,12 @@ void ADEditor::preCalcDisplayChanged(int32_t pad, bool)
 bool ADEditor::showMessage(const char* caption, const char* text)
 {
     return os::dialogs().messageBox(caption, text, os::MessageButtons::ok) ==
+           os::MessageAnswer::yes;
+}
+
+bool ADEditor::askYesNo(const char* caption, const char* text)
+{
+    return os::dialogs().messageBox(caption, text, os::MessageButtons::yesNo) ==
            os::MessageAnswer::yes;
 }
 

@@ -373,6 +373,7 @@ TEST_F(OwnDialogs, SavingAppendsTheExtensionAndAsksBeforeReplacing)
         script.then(pause(3));
         script.then(clickAt(x, y, 200, 352)); // the name field
         script.then(pause(5));
+        // Return in the name field saves at once: no second Return, no click on Save.
         script.then(
             [&]
             {
@@ -380,8 +381,6 @@ TEST_F(OwnDialogs, SavingAppendsTheExtensionAndAsksBeforeReplacing)
                 host->tap(XK_Return);
                 return true;
             });
-        script.then(pause(3));
-        script.then(clickAt(x, y, 460, 392)); // Save
         if (round == 1)
         {
             script.then(waitFor("Save", qx, qy)); // the question
