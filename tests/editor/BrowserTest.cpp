@@ -220,7 +220,9 @@ TEST_F(MenuTest, TheFolderCheckAsksOnceCreatesTheFoldersAndRebuildsTheBrowser)
         EXPECT_EQ(dialogs.calls[0].caption, "Folder Location for MorvaData not found");
         EXPECT_EQ(dialogs.calls[1].kind, os::HeadlessDialogs::Call::folder);
         EXPECT_EQ(dialogs.calls[1].text, user + "/Morva/MorvaData");
-        struct stat st{};
+        struct stat st
+        {
+        };
         EXPECT_EQ(stat((user + "/Morva/MorvaData").c_str(), &st), 0);
         for (const char* sub : {"Kits", "Pad Patterns", "Kit Patterns", "Scores", "Grooves",
                                 "Presets", "Wav", "MIDI Out Maps"})

@@ -45,8 +45,8 @@ TEST_F(MenuTest, LoadAndSaveEntriesOpenTheirDialogAndSendThePathThenTheCommand)
         {&ADEditor::loadMenu, 3, 3, "Load Score (All Patterns to All Pads)", "vps", "/Scores/",
          false},
         {&ADEditor::loadMenu, 4, 4, "Load Groove", "vgr", "/Grooves/", false},
-        {&ADEditor::loadMenu, 5, 5, "Load Machine State - Cubase Preset (.fxp)", "fxp",
-         "/Presets/", false},
+        {&ADEditor::loadMenu, 5, 5, "Load Machine State - Cubase Preset (.fxp)", "fxp", "/Presets/",
+         false},
         {&ADEditor::loadMenu, 6, 6, "Load Midi Out Map (.vmo)", "vmo", "/MIDI Out Maps/", false},
         {&ADEditor::saveMenu, 0, 7, "Save Drumkit (samples and their settings) last0.v", "vdk",
          "/Kits/", true},
@@ -71,8 +71,8 @@ TEST_F(MenuTest, LoadAndSaveEntriesOpenTheirDialogAndSendThePathThenTheCommand)
             std::snprintf(w.dsp()->rememberedFileNames[e.code - 7], 64, "last%d.v", e.code - 7);
         // The folder is read back (the kind's, or the root for MIDI files); a
         // cancelled dialog sends nothing more.
-        const Call folder = S(819, e.code == 6 || e.code == 13 || e.code == 14 ? 666.f
-                                                                                 : (float)e.code);
+        const Call folder =
+            S(819, e.code == 6 || e.code == 13 || e.code == 14 ? 666.f : (float)e.code);
         dialogs.queueFile("");
         auto calls = w.record([&] { ASSERT_TRUE(w.editor->mainMenu->chooseEntry(e.entry, sub)); });
         EXPECT_EQ(calls, std::vector<Call>{folder});
@@ -152,9 +152,8 @@ TEST_F(MenuTest, OptionsFlipTheirFlagAndTicks)
     MenuWindow w(root);
     ADEditor* e = w.editor;
     MorvaDSP* d = w.dsp();
-    uint8_t* flags[7] = {&d->doubleTempo,          &d->linearEnvelopes,
-                         &e->rexScoreToBlankPatternOnly, &d->autoNamePads,
-                         &d->saveWaveDataInPreset, &d->triggerPadOnClick,
+    uint8_t* flags[7] = {&d->doubleTempo,  &d->linearEnvelopes,      &e->rexScoreToBlankPatternOnly,
+                         &d->autoNamePads, &d->saveWaveDataInPreset, &d->triggerPadOnClick,
                          &d->stepTooltips};
     for (long n = 0; n < 7; ++n)
     {
@@ -175,7 +174,8 @@ TEST_F(MenuTest, CropChecksRunInOrderAndCropAllAsksFirst)
     ADEditor* e = w.editor;
     MorvaDSP* d = w.dsp();
     const std::string wav = root + "/Wav/hit.wav";
-    morva::test::writeFile(wav, morva::test::wavPcm(morva::test::makeIntSignal(16, 1, 3000), 44100));
+    morva::test::writeFile(wav,
+                           morva::test::wavPcm(morva::test::makeIntSignal(16, 1, 3000), 44100));
     for (int p = 0; p < 4; ++p)
         ASSERT_TRUE(e->loadSampleFile(wav.c_str(), p, 51));
 

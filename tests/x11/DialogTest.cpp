@@ -355,6 +355,35 @@ TEST_F(OwnDialogs, TheFileSelectorListsMatchingFilesAndOpensByDoubleClick)
     EXPECT_EQ(std::string(path), folder + "/sub/d.vdk");
 }
 
+// A path typed into the name field opens its file at the first Return.
+TEST_F(OwnDialogs, ATypedPathOpensAtTheFirstReturn)
+{
+    int x = 0, y = 0;
+    Script script;
+    script.then(waitFor("Load kit", x, y));
+    script.then(pause(3));
+    script.then(clickAt(x, y, 200, 352)); // the name field
+    script.then(pause(5));
+    const std::string typed = folder + "/sub/d.vdk";
+    script.then(
+        [&]
+        {
+            host->typeText(typed.c_str());
+            host->tap(XK_Return);
+            return true;
+        });
+    os::FileFilter filters[] = {{"Kit", "vdk"}};
+    os::FileRequest request;
+    request.title = "Load kit";
+    request.initialFolder = folder.c_str();
+    request.filters = filters;
+    request.filterCount = 1;
+    char path[512];
+    ASSERT_TRUE(x11::toolkitDialogs().selectFile(request, path, sizeof path));
+    EXPECT_EQ(std::string(path), typed);
+    EXPECT_TRUE(script.finished());
+}
+
 TEST_F(OwnDialogs, SavingAppendsTheExtensionAndAsksBeforeReplacing)
 {
     os::FileFilter filters[] = {{"Kit", "vdk"}};
