@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 #include "engine/MorvaDSP.h"
 #include "files/ContentBrowser.h"
+#include "platform/os/OsFiles.h"
 #include "tests/files/FilesHarness.h"
 #include "tests/files/SoundFixtures.h"
 
@@ -23,14 +25,30 @@ namespace
 std::string fresh(const std::string& name)
 {
     const std::string dir = tempDir("listings-" + name);
-    const std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    std::error_code error;
+    std::filesystem::remove_all(dir, error);
+    std::filesystem::create_directories(dir, error);
     return dir;
 }
 
 void touch(const std::string& path)
 {
     writeFile(path, Bytes{'x'});
+}
+
+// A named pipe where the system has them (a file that a listing must never open).
+void makeFifo(const std::string& path)
+{
+#if defined(_WIN32)
+    (void)path;
+#else
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
+#endif
+}
+
+void makeDir(const std::string& path)
+{
+    ASSERT_TRUE(os::makeFolder(path.c_str())) << path;
 }
 
 bool isRegular(const std::string& path)
@@ -82,23 +100,25 @@ TEST(ContentBrowserScan, KeepsItsLimitsAndListsOnlyWhatCanLoad)
 {
     const std::string root = fresh("hostile");
     const std::string kits = root + "/Kits/";
-    ASSERT_EQ(mkdir(kits.c_str(), 0755), 0);
+    makeDir(kits);
     for (int i = 0; i < 600; ++i)
         touch(kits + "kit" + n3(i) + ".vdk");
     for (int i = 0; i < 200; ++i)
-        ASSERT_EQ(mkdir((kits + "sub" + n3(i)).c_str(), 0755), 0);
-    touch(kits + "abc");              // empty title
-    touch(kits + ".vdk");             // empty title
-    touch(kits + "back\\slash.vdk");  // a backslash
+        makeDir(kits + "sub" + n3(i));
+    touch(kits + "abc");  // empty title
+    touch(kits + ".vdk"); // empty title
+#if !defined(_WIN32)
+    touch(kits + "back\\slash.vdk"); // a backslash, no separator here
+#endif
     touch(kits + "caf\xe9 \xff.vdk"); // not UTF-8
-    ASSERT_EQ(mkfifo((kits + "pipe.vdk").c_str(), 0644), 0);
+    makeFifo(kits + "pipe.vdk");
     const std::string longName = std::string(255 - kits.size() - 4 + 1, 'z') + ".vdk";
     touch(kits + longName); // one character too long for a path
     const std::string sub0 = kits + "sub000/";
     for (const char* f : {"a.vdk", "B.VPA", "c.txt", ".vdk"})
         touch(sub0 + f);
-    ASSERT_EQ(mkfifo((sub0 + "fifo.vdk").c_str(), 0644), 0);
-    ASSERT_EQ(mkdir((sub0 + "folder.vdk").c_str(), 0755), 0);
+    makeFifo(sub0 + "fifo.vdk");
+    makeDir(sub0 + "folder.vdk");
     for (int i = 0; i < 600; ++i)
         touch(kits + "sub001/x" + n3(i) + ".vpa");
 
@@ -163,8 +183,8 @@ TEST(ContentBrowserScan, KeepsItsLimitsAndListsOnlyWhatCanLoad)
 
     // Presets list only program files in their subfolders, every file at the root.
     const std::string presets = root + "/Presets/";
-    ASSERT_EQ(mkdir(presets.c_str(), 0755), 0);
-    ASSERT_EQ(mkdir((presets + "Mine").c_str(), 0755), 0);
+    makeDir(presets);
+    makeDir(presets + "Mine");
     for (const char* f : {"Mine/one.fxp", "Mine/two.vdk", "top.fxp", "top.txt"})
         touch(presets + f);
     t.scan(presets.c_str(), 5);
@@ -212,8 +232,8 @@ TEST(PadSampleFolderList, ListsWavThenAifThenRexInNameOrder)
     for (const char* f :
          {"b.wav", "A.WAV", "c.wav", "loop.aif", "z.rx2", "y.RX2", "song.aiff", "notes.txt"})
         touch(dir + f);
-    ASSERT_EQ(mkfifo((dir + "fifo.wav").c_str(), 0644), 0);
-    ASSERT_EQ(mkdir((dir + "folder.wav").c_str(), 0755), 0);
+    makeFifo(dir + "fifo.wav");
+    makeDir(dir + "folder.wav");
 
     FilesInstance fx;
     TessiberEdit& d = fx.dsp();
