@@ -171,6 +171,7 @@ private:
     // Menus and commands.
     void routeMainMenu();
     void runFileDialog(int32_t code);
+    bool runFileSelector();
     void markBrowserAfterDialog(int32_t category, bool saved);
     void routeInitMenu(int32_t n);
     void routeOptionsMenu(int32_t n);

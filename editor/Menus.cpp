@@ -187,25 +187,32 @@ void ADEditor::runFileDialog(int32_t code)
         const size_t at = std::strlen(fileSelectRecord.title);
         std::snprintf(fileSelectRecord.title + at, sizeof fileSelectRecord.title - at, " %s", name);
     }
+    // Queued jobs and pending redraws are done before the modal dialog.
+    onTimer();
+    if (!runFileSelector()) return;
+    sendPath(fileReturnPath, 255);
+    set(818, 300.f + (float)code);
+    if (kind.category >= 0) markBrowserAfterDialog(kind.category, code >= 7);
+}
+
+// The dialog of fileSelectRecord, starting in fileFolder: true when a file of
+// a path that the channel can carry (255 characters at most) was chosen.
+bool ADEditor::runFileSelector()
+{
     fileSelectRecord.initialPath = fileFolder;
     std::memset(fileReturnPath, 0, sizeof fileReturnPath);
     fileSelectRecord.returnPath = fileReturnPath;
     fileSelectRecord.sizeReturnPath = (VstInt32)sizeof fileReturnPath;
-
-    // Queued jobs and pending redraws are done before the modal dialog.
-    onTimer();
     CFileSelector selector(frame);
     const long chosen = selector.run(&fileSelectRecord);
     fileSelectRecord.fileTypes = nullptr;
-    if (chosen <= 0) return;
+    if (chosen <= 0) return false;
     if (strnlen(fileReturnPath, sizeof fileReturnPath) > 255)
     {
         showMessage("Morva", kPathTooLong);
-        return;
+        return false;
     }
-    sendPath(fileReturnPath, 255);
-    set(818, 300.f + (float)code);
-    if (kind.category >= 0) markBrowserAfterDialog(kind.category, code >= 7);
+    return true;
 }
 
 // The category's marks go; a saved file is found by its title and marked,
@@ -483,20 +490,7 @@ void ADEditor::runSampleDialog()
     std::snprintf(fileSelectRecord.title, sizeof fileSelectRecord.title, "Load %s to %d",
                   shot ? "Shot" : "Loop", (int)pad + 1);
     readFolder(668, fileFolder, 256);
-    fileSelectRecord.initialPath = fileFolder;
-    std::memset(fileReturnPath, 0, sizeof fileReturnPath);
-    fileSelectRecord.returnPath = fileReturnPath;
-    fileSelectRecord.sizeReturnPath = (VstInt32)sizeof fileReturnPath;
-
-    CFileSelector selector(frame);
-    const long chosen = selector.run(&fileSelectRecord);
-    fileSelectRecord.fileTypes = nullptr;
-    if (chosen <= 0) return;
-    if (strnlen(fileReturnPath, sizeof fileReturnPath) > 255)
-    {
-        showMessage("Morva", kPathTooLong);
-        return;
-    }
+    if (!runFileSelector()) return;
     char path[256] = {};
     std::memcpy(path, fileReturnPath, 255);
     sendPath(path, 256);

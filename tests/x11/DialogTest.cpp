@@ -281,8 +281,20 @@ protected:
         return [left] { return --*left <= 0; };
     }
 
+    // An open dialog for kits, starting in the fixture's folder.
+    os::FileRequest loadKitRequest()
+    {
+        os::FileRequest request;
+        request.title = "Load kit";
+        request.initialFolder = folder.c_str();
+        request.filters = kitFilter;
+        request.filterCount = 1;
+        return request;
+    }
+
     std::unique_ptr<Host> host;
     std::string folder;
+    os::FileFilter kitFilter[1] = {{"Kit", "vdk"}};
 };
 
 int rowY(int row)
@@ -344,12 +356,7 @@ TEST_F(OwnDialogs, TheFileSelectorListsMatchingFilesAndOpensByDoubleClick)
     script.then(clickAt(x, y, 100, rowY(0), true)); // "sub/"
     script.then(pause(3));
     script.then(clickAt(x, y, 100, rowY(0), true)); // "d.vdk"
-    os::FileFilter filters[] = {{"Kit", "vdk"}};
-    os::FileRequest request;
-    request.title = "Load kit";
-    request.initialFolder = folder.c_str();
-    request.filters = filters;
-    request.filterCount = 1;
+    const os::FileRequest request = loadKitRequest();
     char path[512];
     ASSERT_TRUE(x11::toolkitDialogs().selectFile(request, path, sizeof path));
     EXPECT_EQ(std::string(path), folder + "/sub/d.vdk");
@@ -372,12 +379,7 @@ TEST_F(OwnDialogs, ATypedPathOpensAtTheFirstReturn)
             host->tap(XK_Return);
             return true;
         });
-    os::FileFilter filters[] = {{"Kit", "vdk"}};
-    os::FileRequest request;
-    request.title = "Load kit";
-    request.initialFolder = folder.c_str();
-    request.filters = filters;
-    request.filterCount = 1;
+    const os::FileRequest request = loadKitRequest();
     char path[512];
     ASSERT_TRUE(x11::toolkitDialogs().selectFile(request, path, sizeof path));
     EXPECT_EQ(std::string(path), typed);

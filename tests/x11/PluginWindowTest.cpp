@@ -66,6 +66,45 @@ void giveContentRoot(AEffect* effect, const std::string& root)
     effect->setParameter(effect, 818, 399);
 }
 
+// The library loaded as a host loads it (and kept loaded: its own singletons
+// stay reachable for the leak check), one instance opened.
+AEffect* openPlugin()
+{
+    void* library = dlopen(MORVA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+    {
+        ADD_FAILURE() << dlerror();
+        return nullptr;
+    }
+    auto entry = (AEffect * (*)(audioMasterCallback)) dlsym(library, "VSTPluginMain");
+    AEffect* effect = entry ? entry(pluginHost) : nullptr;
+    if (effect) effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0);
+    return effect;
+}
+
+// The host's idle calls for a while.
+void idleEditor(AEffect* effect, int ms)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// The host's window at (at, at) with the editor opened in it: the editor's window.
+Window openInHostWindow(Display* d, AEffect* effect, int at, Window& parent)
+{
+    parent = XCreateSimpleWindow(d, DefaultRootWindow(d), at, at, 640, 760, 0, 0, 0);
+    XMapWindow(d, parent);
+    XSync(d, False);
+    if (effect->dispatcher(effect, effEditOpen, 0, (VstIntPtr)d, (void*)(uintptr_t)parent, 0) != 1)
+        return 0;
+    XSync(d, False);
+    return childOf(d, parent);
+}
+
 } // namespace
 
 TEST(PluginWindow, TheEditorOpensDrawsAndClosesInTheHostsWindow)
@@ -177,35 +216,17 @@ Window findNamed(Display* d, const char* wanted, int skip)
 TEST(PluginWindow, ClicksKnobsAndMenusReachTheEngine)
 {
     SKIP_WITHOUT_DISPLAY();
-    void* library = dlopen(MORVA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    auto entry = (AEffect * (*)(audioMasterCallback)) dlsym(library, "VSTPluginMain");
-    ASSERT_NE(entry, nullptr);
-    AEffect* effect = entry(pluginHost);
+    AEffect* effect = openPlugin();
     ASSERT_NE(effect, nullptr);
-    effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0);
     giveContentRoot(effect, guitest::testTmp() + "/plugin-content");
 
     Display* d = x11::openDisplayRetrying();
     ASSERT_NE(d, nullptr);
-    Window parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 20, 20, 640, 760, 0, 0, 0);
-    XMapWindow(d, parent);
-    XSync(d, False);
-    ASSERT_EQ(effect->dispatcher(effect, effEditOpen, 0, (VstIntPtr)d, (void*)(uintptr_t)parent, 0),
-              1);
-    XSync(d, False);
-    Window editor = childOf(d, parent);
+    Window parent = 0;
+    const Window editor = openInHostWindow(d, effect, 20, parent);
     ASSERT_NE(editor, 0u);
 
-    auto idleFor = [&](int ms)
-    {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end)
-        {
-            effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    };
+    auto idleFor = [&](int ms) { idleEditor(effect, ms); };
     auto idleUntil = [&](auto done)
     {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -372,13 +393,8 @@ TEST(PluginWindow, TheMainMenuLoadsADrumkitThroughTheOwnFileDialog)
     const char* dialogsBefore = std::getenv("MORVA_DIALOGS");
     const std::string keepDialogs = dialogsBefore ? dialogsBefore : "";
     setenv("MORVA_DIALOGS", "own", 1);
-    void* library = dlopen(MORVA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    auto entry = (AEffect * (*)(audioMasterCallback)) dlsym(library, "VSTPluginMain");
-    ASSERT_NE(entry, nullptr);
-    AEffect* effect = entry(pluginHost);
+    AEffect* effect = openPlugin();
     ASSERT_NE(effect, nullptr);
-    effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0);
     const std::string root = guitest::testTmp() + "/menu-content";
     std::system(("rm -rf '" + root + "'").c_str());
     giveContentRoot(effect, root);
@@ -388,23 +404,10 @@ TEST(PluginWindow, TheMainMenuLoadsADrumkitThroughTheOwnFileDialog)
 
     Display* d = x11::openDisplayRetrying();
     ASSERT_NE(d, nullptr);
-    Window parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 30, 30, 640, 760, 0, 0, 0);
-    XMapWindow(d, parent);
-    XSync(d, False);
-    ASSERT_EQ(effect->dispatcher(effect, effEditOpen, 0, (VstIntPtr)d, (void*)(uintptr_t)parent, 0),
-              1);
-    XSync(d, False);
-    Window editor = childOf(d, parent);
+    Window parent = 0;
+    const Window editor = openInHostWindow(d, effect, 30, parent);
     ASSERT_NE(editor, 0u);
-    auto idleFor = [&](int ms)
-    {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end)
-        {
-            effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    };
+    auto idleFor = [&](int ms) { idleEditor(effect, ms); };
     idleFor(200);
     int ex = 0, ey = 0;
     Window child;
