@@ -235,6 +235,26 @@ TEST_F(MenuTest, CropChecksRunInOrderAndCropAllAsksFirst)
     EXPECT_EQ(dialogs.calls.back().caption, wav);
     EXPECT_EQ(dialogs.calls.back().text, "this is the path");
     EXPECT_EQ(e->commandsMenu->getNbEntries(), 3); // no publishing for this host
+
+    // A host that asks for publishing gets the two entries: each parameter is
+    // handed to the host again with its value.
+    w.close();
+    w.effect->answers[817] = 1;
+    w.open();
+    e = w.editor;
+    ASSERT_EQ(e->commandsMenu->getNbEntries(), 5);
+    calls = w.record([&] { e->mainMenu->chooseEntry(3, e->commandsMenu); });
+    ASSERT_EQ(calls.size(), 8u);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(calls[(size_t)i], A(i, w.effect->getParameter(i)));
+    w.effect->setParameter(745, 2.f / 16.f);
+    calls = w.record([&] { e->mainMenu->chooseEntry(4, e->commandsMenu); });
+    ASSERT_EQ(calls.size(), 17u + 14u);
+    EXPECT_EQ(calls[0], A(8 + 2, w.effect->getParameter(8 + 2)));
+    EXPECT_EQ(calls[9].index, 168 + 2);
+    EXPECT_EQ(calls[11].index, 540 + 2);
+    EXPECT_EQ(calls[17].index, 264 + 16 * 2);
+    EXPECT_EQ(calls.back().index, 264 + 16 * 2 + 13);
 }
 
 TEST_F(MenuTest, CopyMenuSendsKindAndLaneAndTicks)
