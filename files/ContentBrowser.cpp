@@ -104,7 +104,8 @@ void ContentBrowserTables::scan(const char* folderPath, int32_t category)
     entries.resize(subfolders[category].size());
     for (size_t s = 0; s < subfolders[category].size(); ++s)
     {
-        const std::string sub = folder + subfolders[category][s] + os::nativeSeparator();
+        // A subfolder's path takes the separator its folder's path ends with.
+        const std::string sub = folder + subfolders[category][s] + folder.back();
         if (!search.first((sub + wildcard).c_str(), d)) continue;
         do
         {
