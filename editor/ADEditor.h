@@ -87,6 +87,11 @@ public:
     bool loadGrooveFile(const char* path) override;
     bool saveGrooveFile(const char* path) override;
     void clearBrowserTables(bool all) override;
+    // 844: the folder from chooseExportFolder, then one exportPadWave per pad.
+    void exportWaves(float value) override;
+    void exportPadWave(int32_t pad, bool withPreCalc, const char* folder);
+    // The wav folder of the preferences, or the folder the user picks instead.
+    void chooseExportFolder(char* buffer256);
     bool browserEntryPath(int32_t category, int32_t code, char* path, int32_t size) override;
 
     // ---- content browser, content folder check
