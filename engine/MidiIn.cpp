@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/MorvaDSP.h"
+#include "engine/OfflineRender.h"
 #include "engine/TextFormat.h"
 
 using namespace morva;
@@ -79,9 +80,12 @@ inline int32_t stepIndex(int32_t s)
 
 VstInt32 MorvaDSP::processEvents(VstEvents* events)
 {
-    if (!events) return 1;
-    // Events that arrive while another thread installs a state are dropped
-    // with the silent blocks.
+    // While an offline render drives the render loop, the host's events
+    // would reach its queues from another thread: they are dropped, as the
+    // blocks are silent.
+    const HostBlockScope block(*this);
+    if (!events || block.offline()) return 1;
+    // Likewise while another thread installs a state.
     if (!gate.enterBlock()) return 1;
     struct Leave
     {

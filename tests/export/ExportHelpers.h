@@ -2,14 +2,17 @@
 // temporary folder of the group.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include "engine/MorvaDSP.h"
+#include "engine/OfflineRender.h"
 #include "engine/ParamIndex.h"
 
 namespace morva::test
@@ -71,6 +74,79 @@ inline std::string exportDir(const std::string& name)
     std::string dir = std::string(env && env[0] ? env : "/tmp/morva-export-test") + "/" + name;
     makeDir(dir);
     return dir;
+}
+
+// A host's audio thread that sends a note for pad 1 and asks for a block of
+// 64 frames, again and again (neither may reach an offline render), from
+// construction (which waits for its first ten blocks) to destruction, and
+// counts the samples that were not silent while an offline render held the
+// engine.
+class HostBlocks
+{
+public:
+    explicit HostBlocks(MorvaDSP& engine) : e(engine), audio([this] { run(); })
+    {
+        while (blocks.load() < 10)
+            std::this_thread::yield();
+    }
+    ~HostBlocks()
+    {
+        stop = true;
+        audio.join();
+    }
+    int loudWhileOffline() const { return loud.load(); }
+
+private:
+    void run()
+    {
+        std::vector<float> buf(16 * 64, 1.f);
+        float* outs[16];
+        for (int c = 0; c < 16; ++c)
+            outs[c] = buf.data() + 64 * c;
+        AEffect* ae = e.getAeffect();
+        // A note-on of pad 1 with each block, at frames all over the length
+        // of a render (in a live block of 64 frames most of them never play).
+        VstMidiEvent note{};
+        note.type = kVstMidiType;
+        note.byteSize = sizeof note;
+        note.midiData[0] = (char)0x90;
+        note.midiData[1] = (char)e.padInputNote[0];
+        note.midiData[2] = 100;
+        struct
+        {
+            VstInt32 numEvents;
+            VstIntPtr reserved;
+            VstEvent* events[2];
+        } block{1, 0, {(VstEvent*)&note, nullptr}};
+        while (!stop.load())
+        {
+            // A block that begins while the render holds the engine is silent.
+            const bool offline = offlineFlag(e).load();
+            note.deltaFrames = (blocks.load() * 4099) % 170000;
+            ae->dispatcher(ae, effProcessEvents, 0, 0, &block, 0.f);
+            ae->processReplacing(ae, nullptr, outs, 64);
+            if (offline)
+                for (float v : buf)
+                    loud += v != 0.f;
+            ++blocks;
+        }
+    }
+
+    MorvaDSP& e;
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0}, loud{0};
+    std::thread audio;
+};
+
+// The file command `command` on `path` while a host asks for blocks; the
+// samples those blocks gave that were not silent.
+inline int commandWithHostBlocks(MorvaDSP& e, const std::string& path, float command)
+{
+    std::remove(path.c_str());
+    sendPath(e, path); // before the host's thread: the path is the editor's
+    HostBlocks host(e);
+    e.setParameter(kCmdFileOperation, command);
+    return host.loudWhileOffline();
 }
 
 } // namespace morva::test
