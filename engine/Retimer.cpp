@@ -7,8 +7,51 @@
 #include "engine/MorvaDSP.h"
 #include "engine/ParamIndex.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <semaphore.h>
+#endif
+
 namespace morva
 {
+
+#if defined(_WIN32)
+WakeSignal::WakeSignal() : handle(CreateSemaphoreA(nullptr, 0, 0x7FFFFFFF, nullptr)) {}
+WakeSignal::~WakeSignal()
+{
+    if (handle) CloseHandle((HANDLE)handle);
+}
+void WakeSignal::post()
+{
+    ReleaseSemaphore((HANDLE)handle, 1, nullptr);
+}
+void WakeSignal::wait()
+{
+    WaitForSingleObject((HANDLE)handle, INFINITE);
+}
+#else
+WakeSignal::WakeSignal() : handle(new sem_t)
+{
+    sem_init(static_cast<sem_t*>(handle), 0, 0);
+}
+WakeSignal::~WakeSignal()
+{
+    sem_destroy(static_cast<sem_t*>(handle));
+    delete static_cast<sem_t*>(handle);
+}
+void WakeSignal::post()
+{
+    sem_post(static_cast<sem_t*>(handle));
+}
+void WakeSignal::wait()
+{
+    while (sem_wait(static_cast<sem_t*>(handle)) != 0)
+    {
+        // interrupted by a signal: wait again
+    }
+}
+#endif
 
 namespace
 {
@@ -45,7 +88,7 @@ void Retimer::stop()
 {
     if (!thread.joinable()) return;
     stopping.store(true);
-    wake.release();
+    wake.post();
     thread.join();
     for (Slot& s : slots)
     {
@@ -69,7 +112,7 @@ void Retimer::request(int32_t pad)
 {
     if (pad < 0 || pad >= kNumPads) return;
     requested.fetch_or(1u << pad);
-    wake.release();
+    wake.post();
 }
 
 bool Retimer::installReady()
@@ -101,7 +144,7 @@ bool Retimer::installReady()
             any = true;
         }
         s.state.store(kRetired, std::memory_order_release);
-        wake.release();
+        wake.post();
     }
     return any;
 }
@@ -110,7 +153,7 @@ void Retimer::run()
 {
     while (true)
     {
-        wake.acquire();
+        wake.wait();
         if (stopping.load()) return;
         busy.store(true);
         // Pairs the audio thread is done with.

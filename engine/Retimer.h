@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <semaphore>
 #include <thread>
 
 #include "engine/EngineTypes.h"
@@ -21,6 +20,22 @@ class MorvaDSP;
 
 namespace morva
 {
+
+// Wakes the worker: post from any thread (the audio thread's side is one
+// atomic system call, no lock), wait on the worker. A system semaphore.
+class WakeSignal
+{
+public:
+    WakeSignal();
+    ~WakeSignal();
+    WakeSignal(const WakeSignal&) = delete;
+    WakeSignal& operator=(const WakeSignal&) = delete;
+    void post();
+    void wait();
+
+private:
+    void* handle; // the platform's semaphore
+};
 
 class Retimer
 {
@@ -66,7 +81,7 @@ private:
     std::atomic<uint32_t> requested{0}; // a bit per pad
     std::atomic<uint32_t> generation[kNumPads];
     Slot slots[kNumPads];
-    std::counting_semaphore<1 << 20> wake{0};
+    WakeSignal wake;
     std::atomic<bool> stopping{false};
     std::atomic<bool> busy{false};
     std::thread thread;
