@@ -396,26 +396,38 @@ void MorvaDSP::rememberFileName(int32_t type, const char* path)
 
 void MorvaDSP::loadFileOfKind(int32_t kind)
 {
-    if (kind == 4)
+    switch (kind)
     {
+    case 0:
+        loadKitFile();
+        break;
+    case 4:
         if (worker) worker->loadGrooveFile(currentFile);
-        return;
+        break;
+    default:
+        if (kind >= 0 && kind < 8)
+            std::fprintf(stderr, "\n MORVA: loading %s files is not built yet: %s",
+                         kFileKinds[kind].name, currentFile);
+        break;
     }
-    if (kind >= 0 && kind < 8)
-        std::fprintf(stderr, "\n MORVA: loading %s files is not built yet: %s",
-                     kFileKinds[kind].name, currentFile);
 }
 
 void MorvaDSP::saveFileOfKind(int32_t kind)
 {
-    if (kind == 4)
+    switch (kind)
     {
+    case 0:
+        saveKitFile();
+        break;
+    case 4:
         if (worker) worker->saveGrooveFile(currentFile);
-        return;
+        break;
+    default:
+        if (kind >= 0 && kind < 8)
+            std::fprintf(stderr, "\n MORVA: saving %s files is not built yet: %s",
+                         kFileKinds[kind].name, currentFile);
+        break;
     }
-    if (kind >= 0 && kind < 8)
-        std::fprintf(stderr, "\n MORVA: saving %s files is not built yet: %s",
-                     kFileKinds[kind].name, currentFile);
 }
 
 void MorvaDSP::fileOfKind(float v)

@@ -384,18 +384,6 @@ void restoreState(MorvaDSP& d, const uint8_t* chunk, size_t size, const uint8_t*
     d.loading = 0;
 }
 
-// The tempo stored with the state: the transport's, else the one the pads'
-// samples were stored at, else the internal one.
-float storedTempo(const MorvaDSP& d)
-{
-    if (d.standalone) return d.internalTempo;
-    if (d.hostTempo >= 1.0 && d.hostTempo < 1000.0 && d.hostTempo != kTempoNotSeen)
-        return (float)d.hostTempo;
-    for (int p = 0; p < kNumPads; ++p)
-        if (d.padHasSample[p] && d.padSavedTempo[p] > 0.f) return d.padSavedTempo[p];
-    return d.internalTempo;
-}
-
 // The engine's chunk buffer holds at least `bytes`; false when it cannot.
 bool reserveChunk(MorvaState::ChunkBuffer& b, size_t bytes)
 {
@@ -462,6 +450,16 @@ int64_t appendSampleData(MorvaDSP& d, const RecordValues& v, size_t at)
 }
 
 } // namespace
+
+float storedTempo(const MorvaDSP& d)
+{
+    if (d.standalone) return d.internalTempo;
+    if (d.hostTempo >= 1.0 && d.hostTempo < 1000.0 && d.hostTempo != kTempoNotSeen)
+        return (float)d.hostTempo;
+    for (int p = 0; p < kNumPads; ++p)
+        if (d.padHasSample[p] && d.padSavedTempo[p] > 0.f) return d.padSavedTempo[p];
+    return d.internalTempo;
+}
 
 int inflateStateRecord(const uint8_t* chunk, size_t size, uint8_t* record, size_t* inflated,
                        size_t* recordBytes)

@@ -31,6 +31,8 @@
 
 #include "files/StateRecord.h"
 
+class MorvaDSP;
+
 namespace morva
 {
 
@@ -51,6 +53,10 @@ int inflateStateRecord(const uint8_t* chunk, size_t size, uint8_t* record, size_
 
 // Whether a record inflated from a chunk is a state record at all.
 bool isStateRecord(const uint8_t* record, size_t inflated);
+
+// The tempo stored with the state and with kits: the transport's, else the
+// one the pads' samples were stored at, else the internal one.
+float storedTempo(const MorvaDSP& d);
 
 // The process-wide instance numbers: whether `number` (0..63) is taken.
 bool instanceNumberTaken(int32_t number);

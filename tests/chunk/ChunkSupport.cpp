@@ -1,6 +1,10 @@
 #include "tests/chunk/ChunkSupport.h"
 
+#include <gtest/gtest.h>
 #include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "files/FileWorker.h"
 #include "files/StateRecord.h"
@@ -300,6 +304,78 @@ void buildRichState(FilesInstance& inst, const std::string& tag)
     d.envelopeCurves[0][2] = 0.2f;
     d.linearEnvelopes = 1;
     d.padSlicePoints[7][4] = 1200;
+}
+
+// Every value the engine indexes with, counts with or computes with is usable.
+void expectSafe(MorvaDSP& d)
+{
+    auto finite = [](const float* v, size_t n, const char* what)
+    {
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_TRUE(std::isfinite(v[i])) << what << " " << i;
+    };
+    for (int p = 0; p < kNumPads; ++p)
+    {
+        SCOPED_TRACE("pad " + std::to_string(p));
+        EXPECT_GE(d.padChain[p], 0);
+        EXPECT_LT(d.padChain[p], kNumChains);
+        EXPECT_GE(d.padPattern[p], 0);
+        EXPECT_LT(d.padPattern[p], kNumPatternsPerChain);
+        EXPECT_GE(d.padQueuedPattern[p], 0);
+        EXPECT_LT(d.padQueuedPattern[p], kNumPatternsPerChain);
+        EXPECT_TRUE(d.outputPair[p] >= 0 && d.outputPair[p] <= 14 && d.outputPair[p] % 2 == 0);
+        EXPECT_TRUE(d.padFileIndex[p] >= 0 && d.padFileIndex[p] < kMaxPadFiles);
+        EXPECT_TRUE(d.padFileCount[p] >= 0 && d.padFileCount[p] <= kMaxPadFiles);
+        EXPECT_NE(std::memchr(d.padPaths[p], 0, kPathLength), nullptr);
+        EXPECT_NE(std::memchr(d.padNames[p], 0, kPadNameLength), nullptr);
+        EXPECT_GE(d.padPlayLength[p], kMinBufferFrames);
+        EXPECT_LE(d.padPlayLength[p], d.playBuffers[p].capacity);
+        EXPECT_LE(d.playBuffers[p].capacity, std::max(d.maxBufferFrames, kMinBufferFrames));
+        EXPECT_GE(d.padSourceFrames[p], 0);
+        EXPECT_LE(d.padSourceFrames[p], std::max(d.sourceBuffers[p].capacity, kMinBufferFrames));
+        EXPECT_LE(d.sourceBuffers[p].capacity, std::max(d.maxBufferFrames, kMinBufferFrames));
+        for (int c = 0; c < kNumChains; ++c)
+        {
+            EXPECT_TRUE(d.chainLength[c][p] >= 0 && d.chainLength[c][p] <= 8);
+            EXPECT_LT(d.chainCurrentPattern[c][p], kNumPatternsPerChain);
+            for (int k = 0; k < kNumPatternsPerChain; ++k)
+            {
+                const PatternRecord& r = d.pattern(p, c, k);
+                finite(&r.lanes[0][0], kNumLanes * kNumSteps, "pattern lane");
+                ASSERT_TRUE(r.length >= 1 && r.length <= 16);
+                ASSERT_TRUE(r.startStep >= 0 && r.startStep < 16);
+                for (int s = 0; s < 16; ++s)
+                    ASSERT_TRUE(r.stepTypes[s] >= 0 && r.stepTypes[s] <= 11);
+            }
+        }
+        const LfoRecord& l = d.padLfo[p];
+        finite(&l.delay, 10, "LFO");
+        EXPECT_TRUE(l.shape >= 0 && l.shape <= 6);
+        EXPECT_TRUE(l.bpmSync >= 0 && l.bpmSync <= 4);
+        finite(&d.padPreCalc[p].pitch, 9, "PreCalc");
+        finite(&d.padPreCalc[p].bendAmount, 9, "PreCalc");
+    }
+    for (const float* v :
+         {d.padVol, d.padCut, d.padReso, d.padPan, d.padPitch, d.padFine, d.padGateValue,
+          d.padSustain, d.padMode, d.padFilterType, d.padFilterSmooth, d.padTimingValue,
+          d.padLoopBpm, d.padFilterModMode, d.padSavedTempo, d.volCubed, d.cutoffSmoothing})
+        finite(v, kNumPads, "pad value");
+    finite(d.grooveTable, 32, "groove");
+    for (float v : {d.masterVolume, d.shuffle, d.repeatSendLevel, d.compRatio, d.compThreshold,
+                    d.compAttack, d.compRelease, d.dynRatio, d.dynThreshold})
+        EXPECT_TRUE(std::isfinite(v));
+    EXPECT_TRUE(d.dynamicsKeyPad >= -1 && d.dynamicsKeyPad < kNumPads);
+    EXPECT_EQ(d.loading, 0);
+}
+
+void expectPlaysSafely(MorvaDSP& d)
+{
+    std::vector<std::pair<int, int>> notes;
+    for (int p = 0; p < kNumPads; ++p)
+        notes.emplace_back(d.padInputNote[p], 100);
+    const std::vector<float> out = play(d, notes, 4096);
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_TRUE(std::isfinite(out[i])) << "frame " << i;
 }
 
 } // namespace morva::test

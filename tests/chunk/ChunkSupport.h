@@ -69,4 +69,9 @@ HostScript chunkHost(int rate = 44100);
 // global values. The sample files are written under `tag`.
 void buildRichState(FilesInstance& inst, const std::string& tag);
 
+// Every value the engine indexes with, counts with or computes with is
+// usable (gtest expectations), and every pad played gives finite output.
+void expectSafe(MorvaDSP& d);
+void expectPlaysSafely(MorvaDSP& d);
+
 } // namespace morva::test
