@@ -5,6 +5,7 @@
 
 #include "engine/MorvaDSP.h"
 #include "files/SampleImport.h"
+#include "files/UserFiles.h"
 
 namespace morva
 {
@@ -75,14 +76,15 @@ bool FileWorker::loadSampleFile(const char* path, int32_t pad, int32_t value)
 
 bool FileWorker::loadGrooveFile(const char* path)
 {
-    notBuilt("loading groove files");
-    return false;
+    if (!dsp || !readGrooveFile(*dsp, path)) return false;
+    // The editor shows the user groove as the groove chosen.
+    if (downstream) downstream->setParameter(kCmdGrooveType, 13.f);
+    return true;
 }
 
 bool FileWorker::saveGrooveFile(const char* path)
 {
-    notBuilt("saving groove files");
-    return false;
+    return dsp && writeGrooveFile(*dsp, path);
 }
 
 void FileWorker::clearBrowserTables(bool all) {}

@@ -521,11 +521,11 @@ const RecordTable kKitTable = {kKitFields, sizeof kKitFields / sizeof kKitFields
 const RecordField kPatternFileFields[] = {
     field<&V::version>("version", 0).first(),
     field<&S::chainLength>("patterns per chain", 5).range(0, 8, 0),
-    field<&S::padQueuedPattern>("current pattern", 200).range(0, 7, 0),
+    field<&S::padPattern>("current pattern", 200).range(0, 7, 0),
     field<&S::grooveTable>("user groove", 264).clamped(-1.f, 1.f),
     field<&S::chainLink>("chain links", 392),
     field<&S::chainRandom>("random chains", 404),
-    field<&S::doubleTempo>("double tempo", 596),
+    field<&S::doubleTempo>("double tempo", 596).boolean(),
     field<&S::chainCurrentPattern>("stored pattern", 598).range(0, kNumPatternsPerChain - 1, 0),
     field<&S::patternBank>("pattern memory", 792).above(1.4f).checked(&checkPatterns),
     field<&S::chainPlay>("chain play", 1880856).from(1.55f).orFill(1),
@@ -533,6 +533,16 @@ const RecordField kPatternFileFields[] = {
 
 const RecordTable kPatternFileTable = {
     kPatternFileFields, sizeof kPatternFileFields / sizeof kPatternFileFields[0], kPatternFileSize};
+
+// ---- groove files: the user groove table
+
+const RecordField kGrooveFields[] = {
+    field<&V::version>("version", 0).first(),
+    field<&S::grooveTable>("user groove", 4).clamped(-1.f, 1.f),
+};
+
+const RecordTable kGrooveTable = {kGrooveFields, sizeof kGrooveFields / sizeof kGrooveFields[0],
+                                  kGrooveRecordSize};
 
 } // namespace
 
@@ -549,6 +559,11 @@ const RecordTable& kitHeaderTable()
 const RecordTable& patternFileTable()
 {
     return kPatternFileTable;
+}
+
+const RecordTable& grooveFileTable()
+{
+    return kGrooveTable;
 }
 
 // ------------------------------------------------------------ version conversions

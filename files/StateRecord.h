@@ -355,6 +355,11 @@ constexpr int32_t kKitOffsetSourceFrames = 15776;
 constexpr int32_t kPatternFileSize = 1880872;
 const RecordTable& patternFileTable();
 
+// ---- groove files (the 32 values of the user groove table)
+
+constexpr int32_t kGrooveRecordSize = 132;
+const RecordTable& grooveFileTable();
+
 // The PreCalc values older versions stored differently, brought up to date
 // for a record of `version`: below 1.19 (PWM and Spread; the host chunk only,
 // kit files skip it), below 1.51 and below 1.52.

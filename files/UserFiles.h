@@ -33,7 +33,6 @@ constexpr int32_t kProgramChunkLimit = 40048576;
 uint64_t kitFileLimit(int32_t maxBufferFrames);
 
 constexpr int32_t kSinglePatternSize = 1228;
-constexpr int32_t kGrooveFileSize = 132;
 
 // Groove files, for the editor's worker: the 32 values of the user groove
 // table. The reader does not look at the version.

@@ -184,3 +184,25 @@ std::string firstDifference(const std::vector<float>& a, const std::vector<float
 }
 
 } // namespace morva::test
+
+namespace morva::test
+{
+
+bool savePatterns(MorvaDSP& d, const std::string& path, int32_t pad, bool allChains)
+{
+    setCurrentFile(d, path);
+    return d.savePatternFile(pad, allChains);
+}
+
+bool loadPatterns(MorvaDSP& d, const std::string& path, int32_t pad, bool allChains)
+{
+    setCurrentFile(d, path);
+    return d.loadPatternFile(pad, allChains);
+}
+
+Bytes packRecord(const Bytes& record)
+{
+    return deflateBytes(record.data(), record.size());
+}
+
+} // namespace morva::test

@@ -45,3 +45,14 @@ std::vector<float> playKitSettled(MorvaDSP& d);
 std::string firstDifference(const std::vector<float>& a, const std::vector<float>& b);
 
 } // namespace morva::test
+
+namespace morva::test
+{
+
+// The other file operations on `path` (through currentFile).
+bool savePatterns(MorvaDSP& d, const std::string& path, int32_t pad, bool allChains);
+bool loadPatterns(MorvaDSP& d, const std::string& path, int32_t pad, bool allChains);
+// A zlib stream of the bytes, as the record files hold them.
+Bytes packRecord(const Bytes& record);
+
+} // namespace morva::test
