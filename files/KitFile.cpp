@@ -377,6 +377,11 @@ bool MorvaDSP::saveKitFile()
         total += frames;
     }
     writeRecord(kitHeaderTable(), header.get(), *this, v);
+    // The reader gives a pad's path this system's separators: the file holds
+    // them so, and reads back to the same bytes.
+    for (int p = 0; p < kNumPads; ++p)
+        if (padHasSample[p])
+            toNativeSeparators(reinterpret_cast<char*>(header.get()) + 68 + kPathLength * p);
 
     ByteBlock samples, z1, z2;
     bool ok = deflateInto(header.get(), kKitHeaderSize, Z_DEFAULT_COMPRESSION, z1);

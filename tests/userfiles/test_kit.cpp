@@ -28,6 +28,16 @@ template <class T> void putPad(Bytes& h, size_t offset, int pad, T v)
     put<T>(h, offset + sizeof(T) * (size_t)pad, v);
 }
 
+// A path with this system's separators, as kits restore them.
+std::string nativePath(std::string path)
+{
+#if defined(_WIN32)
+    for (char& c : path)
+        if (c == '/') c = '\\';
+#endif
+    return path;
+}
+
 // A kit file of the instance's state, taken apart.
 KitParts savedKit(MorvaDSP& d, const std::string& name)
 {
@@ -98,7 +108,7 @@ TEST(KitRoundTrip, WithSamplesTheHeaderTheBytesAndTheAudioComeBack)
         EXPECT_EQ(a->padGroupValue[p], b->padGroupValue[p]);
         EXPECT_EQ(a->padLfo[p].cyclesPerBeat, b->padLfo[p].cyclesPerBeat);
         EXPECT_EQ(a->padPlayLength[p], b->padPlayLength[p]);
-        EXPECT_STREQ(a->padPaths[p], b->padPaths[p]);
+        EXPECT_EQ(nativePath(a->padPaths[p]), b->padPaths[p]);
         EXPECT_STREQ(a->padNames[p], b->padNames[p]);
         // The listing of the sample's folder is queued; nothing is loaded from it.
         EXPECT_EQ(b.worker->sampleListRequests.flag[p], a->padHasSample[p]);
@@ -146,7 +156,7 @@ TEST(KitRoundTrip, AKitWithoutSamplesIsExactToo)
     {
         SCOPED_TRACE("pad " + std::to_string(p));
         EXPECT_TRUE(d->padHasSample[p]);
-        EXPECT_STREQ(d->padPaths[p], c->padPaths[p]);
+        EXPECT_EQ(nativePath(c->padPaths[p]), d->padPaths[p]);
         EXPECT_EQ(d.worker->sampleListRequests.flag[p], 1);
         EXPECT_EQ(d.worker->sampleLoadRequests.flag[p], 0);
         const StereoBufferPair& s = d->sourceBuffers[p];

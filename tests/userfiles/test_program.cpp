@@ -111,6 +111,43 @@ TEST(ProgramFiles, TheSizeLimitAndTheHeaderTheReaderIgnores)
     }
 }
 
+TEST(ProgramFiles, TruncatedAndFlippedFilesLoadWholeOrNotAtAll)
+{
+    FilesInstance a(chunkHost());
+    buildRichState(a, "program-hostile");
+    const std::string good = userFilePath("hostile-good.fxp");
+    setCurrentFile(a.dsp(), good);
+    ASSERT_TRUE(a->saveFxpFile());
+    const Bytes file = readBytes(good);
+    FilesInstance b(chunkHost());
+    idleBlock(b.dsp());
+    const std::string path = userFilePath("hostile.fxp");
+    setCurrentFile(b.dsp(), path);
+    std::vector<Bytes> inputs;
+    for (size_t n = 0; n < file.size(); n += file.size() / 29 + 1)
+        inputs.emplace_back(file.begin(), file.begin() + (long)n);
+    for (size_t at = 0; at < file.size(); at += file.size() / 31 + 1)
+    {
+        Bytes f = file;
+        f[at] ^= 0x3C;
+        inputs.push_back(f);
+    }
+    for (const Bytes& input : inputs)
+    {
+        writeBytes(path, input);
+        const Bytes before = stateBytes(b.dsp());
+        if (b->loadFxpFile())
+        {
+            b.worker->sampleLoadRequests = {}; // the paths a damaged chunk names stay unopened
+            expectSafe(b.dsp());
+            expectPlaysSafely(b.dsp());
+        }
+        else
+            EXPECT_TRUE(stateBytes(b.dsp()) == before) << input.size() << " bytes";
+        setCurrentFile(b.dsp(), path); // a restore starts from an empty path buffer
+    }
+}
+
 TEST(ProgramFiles, TheFileCommandsSaveAndLoadPresets)
 {
     FilesInstance a(chunkHost());
