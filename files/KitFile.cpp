@@ -328,6 +328,20 @@ void installKit(MorvaDSP& d, const CheckedKit& kit)
     d.loading = 0;
 }
 
+// Recorded sound as 32-bit floats hardly compresses (its mantissas are
+// noise): deflating it saves a few per cent and makes every load inflate it
+// the slow way. Such a block is stored in zlib's stored blocks, which a
+// reader takes at the speed of a copy; a block that compresses well (silence,
+// synthetic sounds) is deflated. Either is the same kind of zlib stream.
+int sampleBlockLevel(const ByteBlock& samples)
+{
+    constexpr size_t kTrial = (size_t)1 << 20;
+    const size_t n = samples.size < kTrial ? samples.size : kTrial;
+    ByteBlock trial;
+    if (n == 0 || !deflateInto(samples.get(), n, 1, trial)) return 1;
+    return trial.size * 5 > n * 4 ? 0 : 1; // less than a fifth saved: stored
+}
+
 } // namespace
 
 uint64_t kitFileLimit(int32_t maxBufferFrames)
@@ -397,7 +411,7 @@ bool MorvaDSP::saveKitFile()
             std::memcpy(out + n, sourceBuffers[p].right, n * sizeof(float));
             out += 2 * n;
         }
-        ok = ok && deflateInto(samples.get(), samples.size, 1, z2);
+        ok = ok && deflateInto(samples.get(), samples.size, sampleBlockLevel(samples), z2);
     }
     if (!ok || z1.size > UINT32_MAX)
     {
