@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -197,6 +198,15 @@ bool deflateInto(const void* data, size_t size, int level, ByteBlock& out)
     out.size = (size_t)(zs.next_out - out.get());
     deflateEnd(&zs);
     return rc == Z_STREAM_END;
+}
+
+void report(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fflush(stderr);
 }
 
 uint32_t readBe32(const uint8_t* p)

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace morva
@@ -65,6 +66,21 @@ int inflateLimited(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSiz
 
 // One zlib stream of the bytes (zlib's compress format) at `level`.
 bool deflateInto(const void* data, size_t size, int level, ByteBlock& out);
+
+// A diagnostic line on the standard error stream (the format begins with
+// a line feed, as every diagnostic of the engine does), flushed at once.
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+void report(const char* format, ...);
+
+// A value of a stored record (little-endian, as this machine's).
+template <class T> T loadValue(const uint8_t* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
 
 // Big-endian 32-bit values (program file headers).
 uint32_t readBe32(const uint8_t* p);

@@ -15,7 +15,6 @@
 #include <zlib.h>
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -33,22 +32,6 @@ namespace morva
 
 namespace
 {
-
-void report(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-    std::fflush(stderr);
-}
-
-template <class T> T load(const uint8_t* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 // A kit file that passed every check, ready to install.
 struct CheckedKit
@@ -73,7 +56,7 @@ void toNativeSeparators(char* path)
 
 float kitVersion(const uint8_t* header)
 {
-    return load<float>(header + kKitOffsetVersion);
+    return loadValue<float>(header + kKitOffsetVersion);
 }
 
 // The source frames each pad holds in the sample block, as the header of
@@ -81,7 +64,7 @@ float kitVersion(const uint8_t* header)
 int64_t storedSourceFrames(const uint8_t* header, int32_t pad)
 {
     const int32_t at = kitVersion(header) >= 1.17f ? kKitOffsetSourceFrames : kKitOffsetPlayLength;
-    return load<int32_t>(header + at + 4 * pad);
+    return loadValue<int32_t>(header + at + 4 * pad);
 }
 
 bool checkKit(MorvaDSP& d, const char* path, CheckedKit& kit)
@@ -227,29 +210,14 @@ void installKit(MorvaDSP& d, const CheckedKit& kit)
     {
         int32_t n = v.playLength[p] < 1 ? 1 : v.playLength[p];
         if (r != 1.f && !d.padHasSample[p]) n = truncToInt((double)((float)n * r));
-        if (n > maxFrames)
-        {
-            report("\n MORVA err 616-05: saved wave buffer %i is too long for allocation, PLEASE "
-                   "RAISE BUFFER SIZE IN PREFS or lower your samplerate in host: %i ",
-                   (int)n, (int)maxFrames);
-            while (n > maxFrames)
-                n /= 2;
-        }
+        n = fitToBuffers(n, maxFrames, "616-05");
         playLength[p] = n < 1 ? 1 : n;
     }
 
     for (int p = 0; p < kNumPads; ++p)
     {
         d.setParameter(kParamPitch + p, d.padPitch[p]);
-        d.setParameter(kParamVolume + p, d.padVol[p]);
-        d.setParameter(kParamCutoff + p, d.padCut[p]);
-        d.setParameter(kParamResonance + p, d.padReso[p]);
-        d.setParameter(kParamPan + p, d.padPan[p]);
-        d.updateFilterMode(p);
-        const float u = 1.f - d.padFilterSmooth[p];
-        d.cutoffSmoothing[p] = (1.f - u * u * u) * 0.998f;
-        if (version > 1.13f) d.padTimingOffset[p] = (double)d.padTimingValue[p] * 0.5 - 0.25;
-        d.padGroupValue[p] = version > 1.21f ? (float)d.padGroupNumber[p] / 8.99f : 0.f;
+        restorePadSound(d, p, version);
     }
 
     if (!kit.withSamples)
@@ -265,9 +233,7 @@ void installKit(MorvaDSP& d, const CheckedKit& kit)
             d.padEndFrame[p] = v.playLength[p];
             const float scaled = (float)v.playLength[p] * r;
             d.padSampleLength[p] = scaled > 1000.f ? scaled : 1000.f;
-            const int32_t limit = truncToInt(d.padSampleLength[p]);
-            for (int32_t* e : {&d.padAttack[p], &d.padDecay[p], &d.padHold[p], &d.padRelease[p]})
-                if ((float)*e > d.padSampleLength[p]) *e = limit;
+            cutEnvelopesToRange(d, p);
             d.padTempoApplied[p] = (double)v.tempo - 0.1;
             d.padTempoSeen[p] = v.tempo;
         }
@@ -288,15 +254,8 @@ void installKit(MorvaDSP& d, const CheckedKit& kit)
     {
         int64_t stored =
             kit.withSamples ? kit.storedFrames[p] : (d.padHasSample[p] ? playLength[p] : 0);
-        int32_t frames = stored > INT32_MAX ? INT32_MAX : (int32_t)stored;
-        if (frames > maxFrames)
-        {
-            report("\n MORVA err 616-04: saved wave buffer %i is too long for allocation, PLEASE "
-                   "RAISE BUFFER SIZE IN PREFS or lower your samplerate in host: %i ",
-                   (int)frames, (int)maxFrames);
-            while (frames > maxFrames)
-                frames /= 2;
-        }
+        int32_t frames =
+            fitToBuffers(stored > INT32_MAX ? INT32_MAX : (int32_t)stored, maxFrames, "616-04");
         d.resizePlayBuffer(p, playLength[p]);
         d.resizeSourceBuffer(p, frames, 101);
         StereoBufferPair& pair = d.sourceBuffers[p];
@@ -379,17 +338,7 @@ bool MorvaDSP::saveKitFile()
     v.sampleRate = engineRate;
     v.tempo = storedTempo(*this);
     v.embedded = 1;
-    int64_t total = 0;
-    for (int p = 0; p < kNumPads; ++p)
-    {
-        const StereoBufferPair& pair = sourceBuffers[p];
-        int32_t frames = padSourceFrames[p];
-        if (frames > pair.capacity) frames = pair.capacity;
-        if (frames < 0 || !pair.left || !pair.right) frames = 0;
-        v.playLength[p] = padPlayLength[p];
-        v.sourceFrames[p] = frames;
-        total += frames;
-    }
+    const int64_t total = takeSampleCounts(*this, v);
     writeRecord(kitHeaderTable(), header.get(), *this, v);
     // The reader gives a pad's path this system's separators: the file holds
     // them so, and reads back to the same bytes.

@@ -1,7 +1,6 @@
 // MIDI-out map files (".vmo"): a short text whose first 16 numbers are the
 // notes pads 1 to 16 send out (row 0 of the MIDI-out note grid); and the
 // grid reader, 256 numbers column by column.
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -35,20 +34,6 @@ int32_t scanMidiNumbers(const char* text, size_t size, int32_t* cells, int32_t c
 } // namespace morva
 
 using namespace morva;
-
-namespace
-{
-
-void report(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-    std::fflush(stderr);
-}
-
-} // namespace
 
 bool MorvaDSP::loadMidiOutMap()
 {

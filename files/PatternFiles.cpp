@@ -13,7 +13,6 @@
 #include <zlib.h>
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -31,15 +30,6 @@ namespace morva
 
 namespace
 {
-
-void report(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-    std::fflush(stderr);
-}
 
 float versionOf(const uint8_t* record)
 {

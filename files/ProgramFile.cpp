@@ -8,7 +8,6 @@
 //
 // The reader looks only at the chunk size and the chunk; setChunk refuses
 // a chunk that does not hold a state before anything changes.
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -19,15 +18,6 @@
 
 namespace
 {
-
-void report(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-    std::fflush(stderr);
-}
 
 void putFourCC(uint8_t* p, const char* id)
 {

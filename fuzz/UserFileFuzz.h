@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/TessiberEdit.h"
+#include "files/FileIo.h"
 #include "files/FileWorker.h"
 #include "fuzz/chunk/ChunkFuzzCommon.h"
 
@@ -62,15 +63,9 @@ inline void writeFuzzFile(const std::string& path, const Bytes& bytes)
 
 inline Bytes readFuzzFile(const std::string& path)
 {
-    Bytes out;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return out;
-    uint8_t buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        out.insert(out.end(), buffer, buffer + n);
-    std::fclose(f);
-    return out;
+    ByteBlock b;
+    if (readWholeFile(path.c_str(), (size_t)1 << 30, b) != FileRead::Ok) return {};
+    return Bytes(b.get(), b.get() + b.size);
 }
 
 inline void setFuzzCurrentFile(MorvaDSP& d, const std::string& path)

@@ -8,14 +8,13 @@
 #include <vector>
 
 #include "tests/chunk/ChunkSupport.h"
+#include "tests/files/SoundFixtures.h"
 
 namespace morva::test
 {
 
 // A path in the group's temporary folder.
 std::string userFilePath(const std::string& name);
-Bytes readBytes(const std::string& path);
-void writeBytes(const std::string& path, const Bytes& bytes);
 void setCurrentFile(MorvaDSP& d, const std::string& path);
 
 // The file operations on `path` (through currentFile).
@@ -33,11 +32,6 @@ KitParts splitKit(const Bytes& file);
 // Z1 of the header, Z2 of the samples when given, the trailer.
 Bytes makeKit(const Bytes& header, const std::vector<float>* samples);
 Bytes inflateAll(const uint8_t* data, size_t size, size_t limit);
-
-// Samples in pads 0 (stereo one-shot), 3 (mono one-shot) and 7 (a loop) and
-// every per-pad value a kit holds set away from its default; nothing that
-// a kit does not hold (patterns, global values, mute and solo).
-void buildKitState(FilesInstance& inst, const std::string& tag);
 
 // The notes of pads 1, 4 and 8 after a second of silence.
 std::vector<float> playKitSettled(MorvaDSP& d);

@@ -43,27 +43,14 @@ KitParts savedKit(MorvaDSP& d, const std::string& name)
 {
     const std::string path = userFilePath(name);
     EXPECT_TRUE(saveKit(d, path));
-    return splitKit(readBytes(path));
+    return splitKit(readFile(path));
 }
 
 // Header bytes that differ, by field name.
 std::vector<std::string> headerDifferences(const Bytes& a, const Bytes& b,
                                            const std::set<size_t>& ignore = {})
 {
-    std::vector<std::string> out;
-    if (a.size() != b.size()) return {"sizes differ"};
-    const RecordTable& t = kitHeaderTable();
-    for (size_t i = 0; i < a.size(); ++i)
-    {
-        if (a[i] == b[i] || ignore.count(i)) continue;
-        std::string name = "unread bytes";
-        for (size_t f = 0; f < t.count; ++f)
-            if ((int32_t)i >= t.fields[f].offset && (int32_t)i < t.fields[f].end())
-                name = t.fields[f].name;
-        if (out.empty() || out.back().rfind(name, 0) != 0)
-            out.push_back(name + " (first at " + std::to_string(i) + ")");
-    }
-    return out;
+    return differences(a, b, ignore, kitHeaderTable());
 }
 
 } // namespace
@@ -71,10 +58,10 @@ std::vector<std::string> headerDifferences(const Bytes& a, const Bytes& b,
 TEST(KitRoundTrip, WithSamplesTheHeaderTheBytesAndTheAudioComeBack)
 {
     FilesInstance a(chunkHost());
-    buildKitState(a, "kit-rt");
+    buildPadSounds(a, "kit-rt");
     const std::string first = userFilePath("roundtrip-a.vdk");
     ASSERT_TRUE(saveKit(a.dsp(), first));
-    const Bytes fileA = readBytes(first);
+    const Bytes fileA = readFile(first);
     const KitParts partsA = splitKit(fileA);
     ASSERT_EQ(partsA.header.size(), (size_t)kKitHeaderSize);
     ASSERT_TRUE(partsA.hasSampleBlock);
@@ -94,28 +81,19 @@ TEST(KitRoundTrip, WithSamplesTheHeaderTheBytesAndTheAudioComeBack)
     EXPECT_EQ(b->loading, 0);
     const std::string second = userFilePath("roundtrip-b.vdk");
     ASSERT_TRUE(saveKit(b.dsp(), second));
-    const Bytes fileB = readBytes(second);
+    const Bytes fileB = readFile(second);
     EXPECT_EQ(headerDifferences(partsA.header, splitKit(fileB).header), std::vector<std::string>{});
     EXPECT_TRUE(fileA == fileB) << "write, read, write gives other bytes";
 
+    expectSameDerivedValues(a.dsp(), b.dsp());
     for (int p = 0; p < kNumPads; ++p)
     {
         SCOPED_TRACE("pad " + std::to_string(p));
-        EXPECT_EQ(a->volCubed[p], b->volCubed[p]);
-        EXPECT_EQ(a->padFilterMode[p], b->padFilterMode[p]);
-        EXPECT_EQ(a->cutoffSmoothing[p], b->cutoffSmoothing[p]);
-        EXPECT_EQ(a->padTimingOffset[p], b->padTimingOffset[p]);
-        EXPECT_EQ(a->padGroupValue[p], b->padGroupValue[p]);
-        EXPECT_EQ(a->padLfo[p].cyclesPerBeat, b->padLfo[p].cyclesPerBeat);
-        EXPECT_EQ(a->padPlayLength[p], b->padPlayLength[p]);
         EXPECT_EQ(nativePath(a->padPaths[p]), b->padPaths[p]);
         EXPECT_STREQ(a->padNames[p], b->padNames[p]);
         // The listing of the sample's folder is queued; nothing is loaded from it.
         EXPECT_EQ(b.worker->sampleListRequests.flag[p], a->padHasSample[p]);
         EXPECT_EQ(b.worker->sampleLoadRequests.flag[p], 0);
-        const size_t n = (size_t)a->padPlayLength[p];
-        EXPECT_EQ(0, std::memcmp(a->playBuffers[p].left, b->playBuffers[p].left, 4 * n));
-        EXPECT_EQ(0, std::memcmp(a->playBuffers[p].right, b->playBuffers[p].right, 4 * n));
     }
 
     const std::vector<float> outA = playKitSettled(a.dsp());
@@ -138,18 +116,17 @@ TEST(KitRoundTrip, AKitWithoutSamplesIsExactToo)
               (long)partsA.samples.size());
     FilesInstance b(chunkHost());
     ASSERT_TRUE(loadKit(b.dsp(), userFilePath("empty-a.vdk")));
-    EXPECT_EQ(
-        readBytes(userFilePath("empty-a.vdk")),
-        (saveKit(b.dsp(), userFilePath("empty-b.vdk")), readBytes(userFilePath("empty-b.vdk"))));
+    EXPECT_EQ(readFile(userFilePath("empty-a.vdk")), (saveKit(b.dsp(), userFilePath("empty-b.vdk")),
+                                                      readFile(userFilePath("empty-b.vdk"))));
 
     // A kit stored without its sample data (SaveWaveData 0): paths and
     // settings come back, the pads are silent and their folders listed.
     FilesInstance c(chunkHost());
-    buildKitState(c, "kit-nodata");
+    buildPadSounds(c, "kit-nodata");
     KitParts parts = savedKit(c.dsp(), "nodata.vdk");
     parts.header[5076] = 0;
     const std::string path = userFilePath("nodata-stripped.vdk");
-    writeBytes(path, makeKit(parts.header, nullptr));
+    writeFile(path, makeKit(parts.header, nullptr));
     FilesInstance d(chunkHost());
     ASSERT_TRUE(loadKit(d.dsp(), path));
     for (int p : {0, 3, 7})
@@ -248,21 +225,8 @@ TEST(KitLoad, KitsStoredAtAnotherRateScaleTheirSampleCounts)
 namespace
 {
 
-enum class Edge
-{
-    Above, // the newer behaviour for versions above the constant
-    From,  // ... from the constant on
-    Below, // a conversion for versions below the constant
-};
-
-struct GateRow
-{
-    const char* what;
-    float constant;
-    Edge edge;
-    std::function<void(Bytes&)> mark;
-    std::function<void(MorvaDSP&, bool newer)> check;
-};
+using Edge = VersionEdge;
+using GateRow = VersionGateRow;
 
 const std::vector<GateRow>& gateRows()
 {
@@ -344,18 +308,15 @@ TEST(KitVersions, EveryGateAtItsBoundary)
     const std::string path = userFilePath("versions.vdk");
     for (const GateRow& row : gateRows())
     {
-        const float down = std::nextafter(row.constant, 0.f);
-        const float up = std::nextafter(row.constant, 2.f);
         for (bool newer : {false, true})
         {
-            const float version = row.edge == Edge::Above ? (newer ? up : row.constant)
-                                                          : (newer ? row.constant : down);
+            const float version = versionBeside(row.constant, row.edge, newer);
             SCOPED_TRACE(std::string(row.what) + " at " + std::to_string(version) +
                          (newer ? " (new side)" : " (old side)"));
             Bytes header = parts.header;
             put<float>(header, 0, version);
             row.mark(header);
-            writeBytes(path, makeKit(header, &parts.samples));
+            writeFile(path, makeKit(header, &parts.samples));
             ASSERT_TRUE(loadKit(target.dsp(), path));
             row.check(target.dsp(), newer);
         }
@@ -370,7 +331,7 @@ TEST(KitVersions, AVersion116KitRestoresNoPreCalcValues)
         a->padPreCalc[p].bits = 0.7f, a->padPreCalc[p].pitch = 0.2f;
     KitParts parts = savedKit(a.dsp(), "v116-base.vdk");
     put<float>(parts.header, 0, 1.16f);
-    writeBytes(userFilePath("v116.vdk"), makeKit(parts.header, &parts.samples));
+    writeFile(userFilePath("v116.vdk"), makeKit(parts.header, &parts.samples));
 
     FilesInstance fresh(chunkHost());
     FilesInstance b(chunkHost());
@@ -519,21 +480,21 @@ std::vector<Hostile> hostileKits()
 TEST(KitHostile, RefusedFilesChangeNothingAndDamagedValuesLoadSafely)
 {
     FilesInstance a(chunkHost());
-    buildKitState(a, "kit-hostile-src");
+    buildPadSounds(a, "kit-hostile-src");
     const std::string goodPath = userFilePath("hostile-good.vdk");
     ASSERT_TRUE(saveKit(a.dsp(), goodPath));
-    const Bytes good = readBytes(goodPath);
+    const Bytes good = readFile(goodPath);
     const KitParts parts = splitKit(good);
 
     FilesInstance b(chunkHost());
-    buildKitState(b, "kit-hostile-dst");
+    buildPadSounds(b, "kit-hostile-dst");
     idleBlock(b.dsp());
     const std::string path = userFilePath("hostile.vdk");
 
     auto refused = [&](const Bytes& file, const std::string& what)
     {
         SCOPED_TRACE(what);
-        writeBytes(path, file);
+        writeFile(path, file);
         setCurrentFile(b.dsp(), path);
         const Bytes before = stateBytes(b.dsp());
         EXPECT_FALSE(b->loadKitFile());
@@ -548,7 +509,7 @@ TEST(KitHostile, RefusedFilesChangeNothingAndDamagedValuesLoadSafely)
     {
         Bytes b2 = good;
         b2[at] ^= 0x5A;
-        writeBytes(path, b2);
+        writeFile(path, b2);
         setCurrentFile(b.dsp(), path);
         const Bytes before = stateBytes(b.dsp());
         if (!b->loadKitFile())
@@ -572,7 +533,7 @@ TEST(KitHostile, RefusedFilesChangeNothingAndDamagedValuesLoadSafely)
             continue;
         }
         SCOPED_TRACE(row.what);
-        writeBytes(path, file);
+        writeFile(path, file);
         ASSERT_TRUE(loadKit(b.dsp(), path));
         expectSafe(b.dsp());
         expectPlaysSafely(b.dsp());
@@ -585,12 +546,12 @@ TEST(KitHostile, RefusedFilesChangeNothingAndDamagedValuesLoadSafely)
 TEST(KitSave, ASaveReplacesTheFileWholeOrNotAtAll)
 {
     FilesInstance a(chunkHost());
-    buildKitState(a, "kit-save");
+    buildPadSounds(a, "kit-save");
     const std::string path = userFilePath("save-target.vdk");
-    writeBytes(path, Bytes{1, 2, 3});
+    writeFile(path, Bytes{1, 2, 3});
     ASSERT_TRUE(saveKit(a.dsp(), path));
-    EXPECT_FALSE(splitKit(readBytes(path)).header.empty());
-    EXPECT_TRUE(readBytes(path + ".saving").empty()) << "the temporary file stayed";
+    EXPECT_FALSE(splitKit(readFile(path)).header.empty());
+    EXPECT_TRUE(readFile(path + ".saving").empty()) << "the temporary file stayed";
 
     // A target that cannot be replaced (a folder) stays; the user is told.
     const std::string folder = userFilePath("save-folder.vdk");
@@ -598,7 +559,7 @@ TEST(KitSave, ASaveReplacesTheFileWholeOrNotAtAll)
     a.hooks.params.clear();
     EXPECT_FALSE(saveKit(a.dsp(), folder));
     EXPECT_EQ(a.hooks.count(kMsgSaveError), 1);
-    EXPECT_TRUE(readBytes(folder + ".saving").empty());
+    EXPECT_TRUE(readFile(folder + ".saving").empty());
     // A folder that does not exist.
     a.hooks.params.clear();
     EXPECT_FALSE(saveKit(a.dsp(), userFilePath("no/such/folder/kit.vdk")));
@@ -608,12 +569,12 @@ TEST(KitSave, ASaveReplacesTheFileWholeOrNotAtAll)
 TEST(KitChannel, TheFileCommandsSaveWithTheExtensionAndLoad)
 {
     FilesInstance a(chunkHost());
-    buildKitState(a, "kit-channel");
+    buildPadSounds(a, "kit-channel");
     const std::string base = userFilePath("channel-kit");
     std::remove((base + ".vdk").c_str());
     setCurrentFile(a.dsp(), base);
     a->setParameter(kCmdFileOperation, 307.f);
-    EXPECT_FALSE(readBytes(base + ".vdk").empty());
+    EXPECT_FALSE(readFile(base + ".vdk").empty());
     EXPECT_STREQ(a->rememberedFileNames[0], "channel-kit.vdk");
 
     FilesInstance b(chunkHost());

@@ -40,7 +40,7 @@ TEST(MidiOutMaps, TheDigitTable)
         FilesInstance d(chunkHost());
         for (int p = 0; p < kNumPads; ++p)
             d->midiOutNoteGrid[0][p] = 30 + p;
-        writeBytes(path, Bytes(row.text, row.text + std::strlen(row.text)));
+        writeFile(path, Bytes(row.text, row.text + std::strlen(row.text)));
         ASSERT_TRUE(loadMap(d.dsp(), path));
         for (int p = 0; p < kNumPads; ++p)
             EXPECT_EQ(d->midiOutNoteGrid[0][p], p < (int)row.first.size() ? row.first[p] : 30 + p)
@@ -57,7 +57,7 @@ TEST(MidiOutMaps, WriteReadWriteAndTheGrid)
     const std::string path = userFilePath("map.vmo");
     setCurrentFile(a.dsp(), path);
     ASSERT_TRUE(a->saveMidiOutMap());
-    const Bytes text = readBytes(path);
+    const Bytes text = readFile(path);
     EXPECT_EQ(std::string(text.begin(), text.begin() + 8), "0 37 74 ");
 
     FilesInstance b(chunkHost());
@@ -67,14 +67,14 @@ TEST(MidiOutMaps, WriteReadWriteAndTheGrid)
     const std::string again = userFilePath("map-again.vmo");
     setCurrentFile(b.dsp(), again);
     ASSERT_TRUE(b->saveMidiOutMap());
-    EXPECT_EQ(readBytes(again), text);
+    EXPECT_EQ(readFile(again), text);
 
     // The grid: 256 numbers, column by column.
     std::string grid;
     for (int i = 0; i < 256; ++i)
         grid += std::to_string(i % 128) + " ";
     const std::string gridPath = userFilePath("grid.txt");
-    writeBytes(gridPath, Bytes(grid.begin(), grid.end()));
+    writeFile(gridPath, Bytes(grid.begin(), grid.end()));
     ASSERT_TRUE(b->readMidiOutGrid(gridPath.c_str()));
     EXPECT_EQ(b->midiOutNoteGrid[0][0], 0);
     EXPECT_EQ(b->midiOutNoteGrid[15][0], 15);
@@ -88,7 +88,7 @@ TEST(MidiOutMaps, FilesTheReaderRefusesChangeNothing)
     FilesInstance d(chunkHost());
     const std::string path = userFilePath("hostile.vmo");
     Bytes huge(64 * 1024 + 1, '7');
-    writeBytes(path, huge);
+    writeFile(path, huge);
     for (const std::string& p : {path, userFilePath("no-such-map.vmo")})
     {
         setCurrentFile(d.dsp(), p);
@@ -102,7 +102,7 @@ TEST(MidiOutMaps, FilesTheReaderRefusesChangeNothing)
     uint32_t x = 12345;
     for (uint8_t& c : noise)
         c = (uint8_t)((x = x * 1103515245u + 12345u) >> 24);
-    writeBytes(path, noise);
+    writeFile(path, noise);
     ASSERT_TRUE(loadMap(d.dsp(), path));
     for (int p = 0; p < kNumPads; ++p)
         EXPECT_TRUE(d->midiOutNoteGrid[0][p] >= 0 && d->midiOutNoteGrid[0][p] <= 127);

@@ -34,27 +34,9 @@ bool sameRecords(const PatternRecord& a, const PatternRecord& b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-std::vector<std::string> patternDifferences(const Bytes& a, const Bytes& b)
-{
-    if (a.size() != b.size()) return {"sizes differ"};
-    std::vector<std::string> out;
-    const RecordTable& t = patternFileTable();
-    for (size_t i = 0; i < a.size(); ++i)
-    {
-        if (a[i] == b[i]) continue;
-        std::string name = "unread bytes";
-        for (size_t f = 0; f < t.count; ++f)
-            if ((int32_t)i >= t.fields[f].offset && (int32_t)i < t.fields[f].end())
-                name = t.fields[f].name;
-        if (out.empty() || out.back().rfind(name, 0) != 0)
-            out.push_back(name + " (first at " + std::to_string(i) + ")");
-    }
-    return out;
-}
-
 Bytes recordOfFile(const std::string& path)
 {
-    const Bytes file = readBytes(path);
+    const Bytes file = readFile(path);
     return inflateAll(file.data(), file.size(), kPatternFileSize + 16);
 }
 
@@ -91,8 +73,8 @@ TEST(PatternFiles, EveryKindWritesReadsAndWritesTheSameBytes)
         const std::string second = userFilePath(std::string("rt-") + k.name + "-b");
         ASSERT_TRUE(savePatterns(b.dsp(), second, k.pad, k.allChains));
         const Bytes again = recordOfFile(second);
-        EXPECT_EQ(patternDifferences(rec, again), std::vector<std::string>{});
-        EXPECT_TRUE(readBytes(first) == readBytes(second));
+        EXPECT_EQ(differences(rec, again, {}, patternFileTable()), std::vector<std::string>{});
+        EXPECT_TRUE(readFile(first) == readFile(second));
 
         const int lastPad = k.pad < kNumPads ? 1 : kNumPads;
         for (int p = 0; p < lastPad; ++p)
@@ -206,7 +188,7 @@ TEST(PatternFiles, VersionGatesAtTheirBoundaries)
             Bytes rec = base;
             put<float>(rec, 0, newer ? row.newer : row.older);
             row.mark(rec);
-            writeBytes(path, packRecord(rec));
+            writeFile(path, packRecord(rec));
             FilesInstance b(chunkHost());
             ASSERT_TRUE(loadPatterns(b.dsp(), path, 17, true));
             row.check(b.dsp(), newer);
@@ -221,7 +203,7 @@ TEST(PatternFiles, OldVersionsConvertOnlyWhatTheyLoad)
     Bytes rec = scoreOfVersion(a.dsp(), 1.52f, "v152");
     for (int c = 0; c < kNumChains; ++c)
         put<float>(rec, patternAt(0, c, 1, 256 + 4), 0.5f);
-    writeBytes(userFilePath("v152-pad"), packRecord(rec));
+    writeFile(userFilePath("v152-pad"), packRecord(rec));
     FilesInstance b(chunkHost());
     b->pattern(0, 3, 1).lanes[kLanePitch][1] = 0.5f;
     ASSERT_TRUE(loadPatterns(b.dsp(), userFilePath("v152-pad"), 0, false));
@@ -233,7 +215,7 @@ TEST(PatternFiles, OldVersionsConvertOnlyWhatTheyLoad)
     put<int32_t>(old, 200, 6);
     put<int8_t>(old, 5, 5);
     put<float>(old, patternAt(0, 0, 0, 0), 0.9f);
-    writeBytes(userFilePath("v140-pad"), packRecord(old));
+    writeFile(userFilePath("v140-pad"), packRecord(old));
     FilesInstance c(chunkHost());
     const PatternRecord before = c->pattern(0, 0, 0);
     ASSERT_TRUE(loadPatterns(c.dsp(), userFilePath("v140-pad"), 0, false));
@@ -250,7 +232,7 @@ TEST(SinglePatterns, SaveAndLoadOnePatternAndItsOldVersions)
     setCurrentFile(a.dsp(), path);
     ASSERT_EQ(a->SavePattern(3), 0);
     EXPECT_EQ(a->SavePattern(8), Z_STREAM_ERROR);
-    const Bytes file = readBytes(path);
+    const Bytes file = readFile(path);
     const Bytes rec = inflateAll(file.data(), file.size(), 4096);
     ASSERT_EQ(rec.size(), (size_t)kSinglePatternSize);
     EXPECT_EQ(0, std::memcmp(rec.data() + 4, &a->pattern(0, 0, 3), 1224));
@@ -264,11 +246,11 @@ TEST(SinglePatterns, SaveAndLoadOnePatternAndItsOldVersions)
     Bytes old = rec;
     put<float>(old, 0, 1.52f);
     put<float>(old, 4 + 256 + 8, 0.5f);
-    writeBytes(path, packRecord(old));
+    writeFile(path, packRecord(old));
     ASSERT_TRUE(b->loadSinglePattern());
     EXPECT_FLOAT_EQ(b->currentPattern(0).lanes[kLanePitch][2], 14.f / 26.f);
     put<float>(old, 0, 1.4f);
-    writeBytes(path, packRecord(old));
+    writeFile(path, packRecord(old));
     const Bytes before = stateBytes(b.dsp());
     EXPECT_FALSE(b->loadSinglePattern());
     EXPECT_TRUE(stateBytes(b.dsp()) == before);
@@ -287,13 +269,13 @@ TEST(GrooveFiles, RoundTripAndVersionZero)
     EXPECT_EQ(b.hooks.count(kCmdGrooveType), 1);
     const std::string again = userFilePath("groove-again.vgr");
     ASSERT_TRUE(b.worker->saveGrooveFile(again.c_str()));
-    EXPECT_TRUE(readBytes(path) == readBytes(again));
+    EXPECT_TRUE(readFile(path) == readFile(again));
 
     Bytes rec(kGrooveRecordSize, 0); // version 0
     for (int i = 0; i < 32; ++i)
         put<float>(rec, 4 + 4 * (size_t)i,
                    i % 2 ? 0.125f : std::numeric_limits<float>::quiet_NaN());
-    writeBytes(path, packRecord(rec));
+    writeFile(path, packRecord(rec));
     ASSERT_TRUE(b.worker->loadGrooveFile(path.c_str()));
     EXPECT_EQ(b->grooveTable[1], 0.125f);
     EXPECT_EQ(b->grooveTable[0], a->grooveTable[0]); // not a number: the value stays
@@ -334,10 +316,10 @@ TEST(PatternHostile, DamagedFilesChangeNothing)
     };
     for (const Reader& r : readers)
     {
-        const Bytes good = readBytes(r.good);
+        const Bytes good = readFile(r.good);
         std::vector<std::pair<std::string, Bytes>> bad = {
             {"empty", {}},
-            {"a kit file", readBytes(kit)},
+            {"a kit file", readFile(kit)},
             {"four bytes", {1, 2, 3, 4}},
         };
         for (size_t n : {(size_t)1, (size_t)2, good.size() / 2, good.size() - 4, good.size() - 1})
@@ -352,7 +334,7 @@ TEST(PatternHostile, DamagedFilesChangeNothing)
         for (const auto& [what, bytes] : bad)
         {
             SCOPED_TRACE(std::string(r.name) + ": " + what);
-            writeBytes(path, bytes);
+            writeFile(path, bytes);
             const Bytes before = stateBytes(b.dsp());
             if (!r.load())
                 EXPECT_TRUE(stateBytes(b.dsp()) == before);
@@ -378,7 +360,7 @@ TEST(PatternHostile, DamagedFilesChangeNothing)
         put<int32_t>(rec, at + 1160, k % 3 ? 16 : 0);                 // length
         put<int32_t>(rec, at + 1096 + 4 * (size_t)(k % 16), 1 << 20); // step type
     }
-    writeBytes(path, packRecord(rec));
+    writeFile(path, packRecord(rec));
     ASSERT_TRUE(loadPatterns(b.dsp(), path, 17, true));
     expectSafe(b.dsp());
     for (int p = 0; p < kNumPads; ++p)
@@ -403,7 +385,7 @@ TEST(PatternChannel, TheFileCommandsOfEveryKind)
         std::remove((base + ext[kind]).c_str());
         setCurrentFile(a.dsp(), base);
         a->setParameter(kCmdFileOperation, 307.f + (float)kind);
-        ASSERT_FALSE(readBytes(base + ext[kind]).empty());
+        ASSERT_FALSE(readFile(base + ext[kind]).empty());
 
         FilesInstance b(chunkHost());
         setCurrentFile(b.dsp(), base + ext[kind]);

@@ -41,7 +41,7 @@ TEST(ProgramFiles, TheHeaderWrapsTheChunkAndReadsBack)
     const std::string path = userFilePath("program.fxp");
     setCurrentFile(a.dsp(), path);
     ASSERT_TRUE(a->saveFxpFile());
-    const Bytes file = readBytes(path);
+    const Bytes file = readFile(path);
     ASSERT_GT(file.size(), 60u);
     EXPECT_EQ(std::string((const char*)file.data(), 4), "CcnK");
     EXPECT_EQ(readBe32(file.data() + 4), file.size() - 8);
@@ -63,7 +63,7 @@ TEST(ProgramFiles, TheHeaderWrapsTheChunkAndReadsBack)
     const std::string again = userFilePath("program-again.fxp");
     setCurrentFile(b.dsp(), again);
     ASSERT_TRUE(b->saveFxpFile());
-    const Bytes second = readBytes(again);
+    const Bytes second = readFile(again);
     EXPECT_EQ(differences(recordOf(chunk), recordOf(Bytes(second.begin() + 60, second.end())),
                           kInstanceBytes),
               std::vector<std::string>{});
@@ -99,7 +99,7 @@ TEST(ProgramFiles, TheSizeLimitAndTheHeaderTheReaderIgnores)
         SCOPED_TRACE(row.what);
         FilesInstance b(chunkHost());
         idleBlock(b.dsp());
-        writeBytes(path, row.file);
+        writeFile(path, row.file);
         setCurrentFile(b.dsp(), path);
         const Bytes before = stateBytes(b.dsp());
         EXPECT_EQ(b->loadFxpFile(), row.loads);
@@ -118,7 +118,7 @@ TEST(ProgramFiles, TruncatedAndFlippedFilesLoadWholeOrNotAtAll)
     const std::string good = userFilePath("hostile-good.fxp");
     setCurrentFile(a.dsp(), good);
     ASSERT_TRUE(a->saveFxpFile());
-    const Bytes file = readBytes(good);
+    const Bytes file = readFile(good);
     FilesInstance b(chunkHost());
     idleBlock(b.dsp());
     const std::string path = userFilePath("hostile.fxp");
@@ -134,7 +134,7 @@ TEST(ProgramFiles, TruncatedAndFlippedFilesLoadWholeOrNotAtAll)
     }
     for (const Bytes& input : inputs)
     {
-        writeBytes(path, input);
+        writeFile(path, input);
         const Bytes before = stateBytes(b.dsp());
         if (b->loadFxpFile())
         {
@@ -156,7 +156,7 @@ TEST(ProgramFiles, TheFileCommandsSaveAndLoadPresets)
     std::remove((base + ".fxp").c_str());
     setCurrentFile(a.dsp(), base);
     a->setParameter(kCmdFileOperation, 312.f);
-    ASSERT_FALSE(readBytes(base + ".fxp").empty());
+    ASSERT_FALSE(readFile(base + ".fxp").empty());
     FilesInstance b(chunkHost());
     setCurrentFile(b.dsp(), base + ".fxp");
     b->setParameter(kCmdFileOperation, 305.f);
