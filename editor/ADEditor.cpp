@@ -6,6 +6,7 @@
 #include "controls/MyCKickstepseq.h"
 #include "controls/SampleEditorDisplay.h"
 #include "engine/MorvaDSP.h"
+#include "files/RexImport.h"
 #include "files/SampleImport.h"
 #include "files/WaveExport.h"
 #include "platform/os/OsDialogs.h"
@@ -64,6 +65,8 @@ void ADEditor::idle()
     if (dataFolderCheckPending)
     {
         dataFolderCheckPending = 0;
+        locateDataFolder();
+        buildBrowserMenu(engine->browserCategory);
         return;
     }
     // A file dropped on the step grid or the sample display goes to the engine.
@@ -130,9 +133,24 @@ bool ADEditor::saveGrooveFile(const char* path)
 {
     return worker.saveGrooveFile(path);
 }
-void ADEditor::clearBrowserTables(bool all)
+
+bool ADEditor::loadRexFile(const char* path, int32_t value, int32_t pad, bool makePattern)
 {
-    worker.clearBrowserTables(all);
+    rexBusy = 1;
+    const bool ok =
+        morva::loadRexFile(*engine, worker.preCalc, this, path, value, pad, makePattern);
+    rexBusy = 0;
+    return ok;
+}
+
+void ADEditor::showRexError(int32_t code)
+{
+    morva::showRexError(code);
+}
+
+void ADEditor::rexErrorText(int32_t code, char* buffer, int32_t size)
+{
+    morva::rexErrorText(code, buffer, size);
 }
 
 void ADEditor::exportWaves(float value)
@@ -181,6 +199,12 @@ void ADEditor::preCalcDisplayChanged(int32_t pad, bool)
 bool ADEditor::showMessage(const char* caption, const char* text)
 {
     return os::dialogs().messageBox(caption, text, os::MessageButtons::ok) ==
+           os::MessageAnswer::yes;
+}
+
+bool ADEditor::askYesNo(const char* caption, const char* text)
+{
+    return os::dialogs().messageBox(caption, text, os::MessageButtons::yesNo) ==
            os::MessageAnswer::yes;
 }
 

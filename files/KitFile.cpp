@@ -26,6 +26,7 @@
 #include "files/StateChunk.h"
 #include "files/StateRecord.h"
 #include "files/UserFiles.h"
+#include "platform/os/OsFiles.h"
 
 namespace morva
 {
@@ -41,18 +42,6 @@ struct CheckedKit
     int64_t storedFrames[kNumPads] = {};
     bool withSamples = false;
 };
-
-// Paths from kits made on either system use this system's separators.
-void toNativeSeparators(char* path)
-{
-#if defined(_WIN32)
-    constexpr char kNative = '\\';
-#else
-    constexpr char kNative = '/';
-#endif
-    for (char* c = path; *c; ++c)
-        if (*c == '/' || *c == '\\') *c = kNative;
-}
 
 float kitVersion(const uint8_t* header)
 {
@@ -243,7 +232,7 @@ void installKit(MorvaDSP& d, const CheckedKit& kit)
         char* path = d.padPaths[p];
         d.remapLegacySamplePath(path, p);
         path[kPathLength - 1] = 0;
-        toNativeSeparators(path);
+        os::toNativeSeparators(path);
         d.padFileLists[p][0][0] = 0;
         if (w) w->queueSampleListing(path, 0, p);
     }
@@ -344,7 +333,7 @@ bool MorvaDSP::saveKitFile()
     // them so, and reads back to the same bytes.
     for (int p = 0; p < kNumPads; ++p)
         if (padHasSample[p])
-            toNativeSeparators(reinterpret_cast<char*>(header.get()) + 68 + kPathLength * p);
+            os::toNativeSeparators(reinterpret_cast<char*>(header.get()) + 68 + kPathLength * p);
 
     ByteBlock samples, z1, z2;
     bool ok = deflateInto(header.get(), kKitHeaderSize, Z_DEFAULT_COMPRESSION, z1);
