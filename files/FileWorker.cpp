@@ -14,15 +14,6 @@
 namespace morva
 {
 
-namespace
-{
-void notBuilt(const char* what)
-{
-    std::fprintf(stderr, "\n MORVA: %s is not built yet", what);
-    std::fflush(stderr);
-}
-} // namespace
-
 void SampleRequestSlots::queue(const char* text, int32_t v, int32_t pad)
 {
     if (pad < 0 || pad >= kNumPads) return;
