@@ -5,6 +5,7 @@
 
 #include "engine/MorvaDSP.h"
 #include "engine/TextFormat.h"
+#include "engine/VoiceMath.h"
 
 using namespace morva;
 
@@ -24,6 +25,7 @@ inline bool usableTempo(double t)
 void MorvaDSP::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames)
 {
     const int32_t frames = sampleFrames > 0 ? sampleFrames : 0;
+    const voice::DenormalsOff denormalsOff; // the host's mode comes back on return
 
     // 1. Silence first: whatever follows only writes what it renders.
     if (outputs)
@@ -94,7 +96,7 @@ void MorvaDSP::processReplacing(float** inputs, float** outputs, VstInt32 sample
     }
 
     // 10. A load in progress keeps the outputs silent.
-    if (!loading) renderBlock(outputs, frames);
+    if (!loading) renderCleared(outputs, frames);
 
     // 11. The MIDI events of this block go to the host.
     flushMidiOut();
