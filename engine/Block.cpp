@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/MorvaDSP.h"
+#include "engine/OfflineRender.h"
 #include "engine/TextFormat.h"
 #include "engine/VoiceMath.h"
 
@@ -25,6 +26,7 @@ inline bool usableTempo(double t)
 void MorvaDSP::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames)
 {
     const int32_t frames = sampleFrames > 0 ? sampleFrames : 0;
+    const HostBlockScope block(*this);
     const voice::DenormalsOff denormalsOff; // the host's mode comes back on return
 
     // 1. Silence first: whatever follows only writes what it renders.
@@ -34,7 +36,7 @@ void MorvaDSP::processReplacing(float** inputs, float** outputs, VstInt32 sample
                 std::memset(outputs[c], 0, sizeof(float) * (size_t)frames);
 
     // 2. An offline render drives the render loop itself.
-    if (offlineRendering) return;
+    if (block.offline()) return;
 
     // 3.
     blockFrame = 0;
