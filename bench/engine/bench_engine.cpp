@@ -62,10 +62,13 @@ VstIntPtr VSTCALLBACK benchHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, 
     }
 }
 
-// A noisy tone so that the filter has work to do.
-std::vector<float> tone(int frames, float hz, unsigned seed)
+// A noisy tone so that the filter has work to do (made once for all rigs).
+const std::vector<float>& tone(int frames, float hz, unsigned seed)
 {
-    std::vector<float> v(frames);
+    static std::map<std::pair<int, std::pair<float, unsigned>>, std::vector<float>> made;
+    std::vector<float>& v = made[{frames, {hz, seed}}];
+    if (!v.empty()) return v;
+    v.resize(frames);
     for (int i = 0; i < frames; ++i)
     {
         seed = seed * 1664525u + 1013904223u;
@@ -114,8 +117,8 @@ struct EngineRig
         for (int p = 0; p < kVoices && kind != kEmpty; ++p)
         {
             // What a sample load leaves in the pad.
-            const auto l = tone(kSampleFrames, 80.f + 37.f * p, 1u + p);
-            const auto r = tone(kSampleFrames, 81.f + 37.f * p, 100u + p);
+            const auto& l = tone(kSampleFrames, 80.f + 37.f * p, 1u + p);
+            const auto& r = tone(kSampleFrames, 81.f + 37.f * p, 100u + p);
             e.resizeSourceBuffer(p, kSampleFrames, 0);
             e.resizePlayBuffer(p, kSampleFrames);
             for (StereoBufferPair* pair : {&e.sourceBuffers[p], &e.playBuffers[p]})
@@ -435,7 +438,7 @@ int main(int argc, char** argv)
         setUpReference(samples, voices);
         std::vector<float> outL(kFrames), outR(kFrames);
         morvaCountReferenceBlocks(voices, outL, outR, blocks);
-        std::printf("%d blocks of %d frames, %d voices (%s)\n", blocks, kFrames, kVoices, "sse2");
+        std::printf("%d blocks of %d frames, %d voices\n", blocks, kFrames, kVoices);
         return 0;
     }
     benchmark::Initialize(&argc, argv);

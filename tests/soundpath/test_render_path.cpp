@@ -122,6 +122,7 @@ TEST(RenderHousekeeping, FinishedPadComesToRestAndSoundsAgain)
     EXPECT_GT(out.peak(0, 0, 1024), 0.1f);
 }
 
+#if defined(__x86_64__)
 TEST(RenderHousekeeping, BothBuildsOfTheFusedChainGiveTheSameBits)
 {
     if (!wideRenderPathAvailable()) GTEST_SKIP() << "no AVX2 here: only the four-lane build runs";
@@ -201,6 +202,7 @@ TEST(RenderHousekeeping, BothBuildsOfTheFusedChainGiveTheSameBits)
     }
     EXPECT_GT(energy, 1.0); // the scene sounds
 }
+#endif
 
 #if defined(__SSE2__)
 TEST(RenderHousekeeping, HostFloatingPointModeIsKept)
