@@ -415,24 +415,38 @@ MORVA_COUNT_BLOCKS(morvaCountEmptyBlocks)
 int main(int argc, char** argv)
 {
     // --blocks=N: no timing, N blocks of each scene and of the reference.
-    if (argc == 2 && std::strncmp(argv[1], "--blocks=", 9) == 0)
+    // (--blocks=N SCENE: that scene alone: engine, narrow, sequenced, silent, empty.)
+    if ((argc == 2 || argc == 3) && std::strncmp(argv[1], "--blocks=", 9) == 0)
     {
         const int blocks = std::atoi(argv[1] + 9);
-        EngineRig engine;
-        morvaCountEngineBlocks(engine, blocks);
-        if (renderPath() == RenderPath::Wide)
+        auto want = [&](const char* scene) { return argc == 2 || std::strcmp(argv[2], scene) == 0; };
+        if (want("engine"))
+        {
+            EngineRig engine;
+            morvaCountEngineBlocks(engine, blocks);
+        }
+        if (want("narrow") && renderPath() == RenderPath::Wide)
         {
             setRenderPath(RenderPath::Narrow);
             EngineRig narrow;
             morvaCountNarrowBlocks(narrow, blocks);
             setRenderPath(RenderPath::Wide);
         }
-        EngineRig patterns(EngineRig::kSequenced);
-        morvaCountSequencedBlocks(patterns, blocks);
-        EngineRig silent(EngineRig::kSilent);
-        morvaCountSilentBlocks(silent, blocks);
-        EngineRig empty(EngineRig::kEmpty);
-        morvaCountEmptyBlocks(empty, blocks);
+        if (want("sequenced"))
+        {
+            EngineRig patterns(EngineRig::kSequenced);
+            morvaCountSequencedBlocks(patterns, blocks);
+        }
+        if (want("silent"))
+        {
+            EngineRig silent(EngineRig::kSilent);
+            morvaCountSilentBlocks(silent, blocks);
+        }
+        if (want("empty"))
+        {
+            EngineRig empty(EngineRig::kEmpty);
+            morvaCountEmptyBlocks(empty, blocks);
+        }
         std::vector<std::vector<float>> samples;
         std::vector<RefVoice> voices(kVoices);
         setUpReference(samples, voices);
