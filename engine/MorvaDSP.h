@@ -97,6 +97,9 @@ public:
 
     // ---- per-sample render loop
     void renderBlock(float** outputs, int32_t frames);
+    // The same into outputs that are already silent (writes only the ones
+    // that the pads, the send and the metronome use).
+    void renderCleared(float** outputs, int32_t frames);
 
     // ---- sequencer, chains and groove
     void sequencerTick();
@@ -261,7 +264,7 @@ public:
     // (frames per beat c, halved in double-tempo mode as in live playback;
     // beatsPerSample := 1 / c), the length trunc(c x 4 x patterns) in frames
     // for the longest current chain (of `onlyPad`, or of every pad for -1;
-    // at least one pattern), the MIDI-out queue emptied, every voice stopped,
+    // at least one pattern), the MIDI-in and MIDI-out queues emptied, every voice stopped,
     // the transport reset and then playing from song position 0.
     int32_t startOfflineRun(int32_t onlyPad, double& framesPerBeat);
     // Its end: every pad's note state cleared and voice stopped, the queue emptied.
@@ -281,13 +284,28 @@ public:
 
     EngineWorker* worker = nullptr;
 
+    // What modulateFilter last computed from the cutoff and the resonance
+    // (the mapper's exponential and the resonance's power), per pad.
+    struct FilterCoefficientCache
+    {
+        bool valid = false;
+        float current = 0, q = 0; // the last tick's cutoff (0..1) and resonance
+        float hzOf = 0, logMin = 0, logRange = 0, min = 0, max = 0, hz = 0; // the mapping
+        float dampingOf = 0, damping = 0; // the resonance's damping bound
+        bool pending = false;             // computed at the tick, not yet set on the filters
+    };
+    FilterCoefficientCache filterCache[morva::kNumPads];
+
+    // Sets pad p's filters to what modulateFilter computed last.
+    void applyFilterCoefficients(int32_t p);
+
 private:
     bool reallocPair(StereoBufferPair& pair, int32_t frames);
     void freePair(StereoBufferPair& pair);
 
     // The render loop's working memory for one run of frames (RenderLoop.cpp),
     // kept with the engine rather than on the calling thread's stack.
-    static constexpr size_t kRenderScratchBytes = 40960;
+    static constexpr size_t kRenderScratchBytes = 65536;
     alignas(16) unsigned char renderScratch[kRenderScratchBytes];
 
     // Host blocks inside processReplacing now (see beginOfflineRender).
