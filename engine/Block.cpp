@@ -6,6 +6,7 @@
 #include "engine/MorvaDSP.h"
 #include "engine/OfflineRender.h"
 #include "engine/TextFormat.h"
+#include "engine/VoiceMath.h"
 
 using namespace morva;
 
@@ -26,6 +27,7 @@ void MorvaDSP::processReplacing(float** inputs, float** outputs, VstInt32 sample
 {
     const int32_t frames = sampleFrames > 0 ? sampleFrames : 0;
     const HostBlockScope block(*this);
+    const voice::DenormalsOff denormalsOff; // the host's mode comes back on return
 
     // 1. Silence first: whatever follows only writes what it renders.
     if (outputs)
@@ -112,7 +114,7 @@ void MorvaDSP::processReplacing(float** inputs, float** outputs, VstInt32 sample
     }
 
     // 10. A load in progress keeps the outputs silent.
-    if (!loading) renderBlock(outputs, frames);
+    if (!loading) renderCleared(outputs, frames);
 
     // 11. The MIDI events of this block go to the host.
     flushMidiOut();
@@ -135,6 +137,12 @@ void MorvaDSP::takeTimeInfo(VstInt32 mask)
     timeInfo = &timeInfoCopy;
 }
 
+bool MorvaDSP::rendersInRealTime()
+{
+    const VstIntPtr level = callMaster(audioMasterGetCurrentProcessLevel);
+    return level == kVstProcessLevelRealtime || level == kVstProcessLevelPrefetch;
+}
+
 void MorvaDSP::applyTempoChange(int32_t pad)
 {
     if (pad < 0 || pad >= kNumPads) return;
@@ -146,9 +154,13 @@ void MorvaDSP::applyTempoChange(int32_t pad)
     // A loop fitted to the tempo is stretched or sliced again.
     if (padHasSample[pad] && padPaths[pad][0] && isLoopPad(pad) && padLoopMode[pad] != 666)
     {
-        // On the audio thread the pad plays its current render until the new
-        // one, made on the retime worker, is installed at a block start.
-        if (retimer.running() && gate.onAudioThread() && worker && worker->rendersDetached())
+        // On the audio thread of a host that renders in real time the pad
+        // plays its current render until the new one, made on the retime
+        // worker, is installed at a block start. A host rendering offline (or
+        // one that does not say) waits for the render: it comes out the same
+        // every time.
+        if (retimer.running() && gate.onAudioThread() && worker && worker->rendersDetached() &&
+            rendersInRealTime())
             retimer.request(pad);
         else
         {

@@ -37,6 +37,7 @@ VstIntPtr VSTCALLBACK host(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPt
                            float opt)
 {
     if (opcode == audioMasterGetTime) return (VstIntPtr)&gTime;
+    if (opcode == audioMasterGetCurrentProcessLevel) return kVstProcessLevelRealtime;
     return benchhost::host(e, opcode, index, value, ptr, opt);
 }
 

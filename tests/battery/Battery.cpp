@@ -74,6 +74,7 @@ struct HostState
     VstTimeInfo lastGiven{};
     double ppq = 0.0;
     std::atomic<int> timeWritten{0};
+    bool realTime = false; // answers the process level of a real-time host
 };
 
 VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr,
@@ -114,6 +115,8 @@ VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32, V
         return 1;
     case 34: // audioMasterGetVendorVersion
         return 1;
+    case 23: // audioMasterGetCurrentProcessLevel
+        return h && h->realTime ? 2 : 0;
     default:
         return 0;
     }
@@ -711,6 +714,49 @@ void caseThreadedGetChunk()
                      });
 }
 
+// Tempo changes with loop pads in a real-time host: the loops are rendered
+// for the new tempo aside and installed at block starts, while a second
+// thread loads samples into the pads and turns them between loop and one-shot.
+void caseThreadedTempo()
+{
+    Plugin p;
+    p.host.realTime = true;
+    loadKit(p);
+    for (int pad = 0; pad < 4; ++pad)
+    {
+        p.set(kParamSelectedPad, (float)pad / 16.f);
+        p.set(755, 1.f); // a loop pad
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<bool> finite{true};
+    std::thread audio(
+        [&]
+        {
+            for (int k = 0; !stop.load(); ++k)
+            {
+                if (k % 8 == 0)
+                {
+                    std::lock_guard<std::mutex> hold(p.host.timeLock);
+                    p.host.tempo = 90.0 + (k / 8) % 60;
+                }
+                if (k % 16 == 0) p.note(60 + (k / 16) % 4, 100);
+                if (!p.process()) finite = false;
+            }
+        });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(gSeconds);
+    int round = 0;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        p.sendPath(samplePath(round % 4), 0.f); // into the selected pad (3)
+        p.set(755, round % 3 ? 1.f : 0.f);
+        ++round;
+    }
+    stop = true;
+    audio.join();
+    CHECK(finite.load(), "tempo changes: the output stayed finite");
+    std::fprintf(stderr, "tempo changes: %d rounds\n", round);
+}
+
 void caseParallelInstances()
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(gSeconds);
@@ -756,6 +802,7 @@ const Case kCases[] = {
     {"thread-parameters", caseThreadedParameters, true},
     {"thread-getchunk", caseThreadedGetChunk, true},
     {"thread-instances", caseParallelInstances, true},
+    {"thread-tempo", caseThreadedTempo, true},
 };
 
 } // namespace

@@ -116,6 +116,7 @@ TEST(SamplePlayback, AHostTempoChangeRefitsALoopPad)
     HostScript host;
     host.time.tempo = 120;
     host.time.sampleRate = 44100;
+    host.processLevel = kVstProcessLevelRealtime; // the retime is made aside
     FilesInstance inst(host);
     MorvaDSP& d = inst.dsp();
     const std::string path = tempDir("playback-tempo") + "/bar.wav";
