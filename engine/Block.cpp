@@ -161,7 +161,7 @@ void MorvaDSP::applyTempoChange(int32_t pad)
         // every time.
         if (retimer.running() && gate.onAudioThread() && worker && worker->rendersDetached() &&
             rendersInRealTime())
-            retimer.request(pad);
+            retimer.request(pad, samplesPerBar);
         else
         {
             stopVoice(pad);

@@ -10,6 +10,7 @@
 // pair it made (owned: allocated with malloc) and what goes with it.
 struct PreCalcResult
 {
+    int32_t barFrames = 0; // in: the bar the loop is fitted to (0: the engine's)
     float* left = nullptr;
     float* right = nullptr;
     int32_t capacity = 0; // frames allocated (four spare ones beyond)

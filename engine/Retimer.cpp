@@ -69,6 +69,8 @@ Retimer::Retimer(MorvaDSP& d) : dsp(d)
 {
     for (auto& g : generation)
         g.store(0);
+    for (auto& b : requestedBar)
+        b.store(0);
     try
     {
         thread = std::thread([this] { run(); });
@@ -108,9 +110,10 @@ bool Retimer::waitIdle(double seconds)
     return true;
 }
 
-void Retimer::request(int32_t pad)
+void Retimer::request(int32_t pad, int32_t barFrames)
 {
     if (pad < 0 || pad >= kNumPads) return;
+    requestedBar[pad].store(barFrames, std::memory_order_relaxed);
     requested.fetch_or(1u << pad);
     wake.post();
 }
@@ -173,6 +176,7 @@ void Retimer::run()
             EngineWorker* w = dsp.getWorker();
             if (!w) continue;
             PreCalcResult r;
+            r.barFrames = requestedBar[p].load(std::memory_order_relaxed);
             const uint32_t before = generation[p].load(std::memory_order_relaxed);
             if (!w->renderPreCalcDetached(p, 3, r)) continue;
             s.generation = before;

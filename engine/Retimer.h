@@ -54,7 +54,7 @@ public:
     bool waitIdle(double seconds);
 
     // ---- the audio thread
-    void request(int32_t pad);
+    void request(int32_t pad, int32_t barFrames);
     // Installs the renders that are ready; true when any was.
     bool installReady();
 
@@ -80,6 +80,7 @@ private:
     MorvaDSP& dsp;
     std::atomic<uint32_t> requested{0}; // a bit per pad
     std::atomic<uint32_t> generation[kNumPads];
+    std::atomic<int32_t> requestedBar[kNumPads]; // the bar each request fits its loop to
     Slot slots[kNumPads];
     WakeSignal wake;
     std::atomic<bool> stopping{false};

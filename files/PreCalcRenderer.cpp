@@ -275,7 +275,9 @@ void render(MorvaDSP& dsp, PreCalcState& state, int32_t pad, int32_t mode, Edito
     in.sourceRate = s;
     in.engineRate = e;
     in.sourceFrames = dsp.padSourceFrames[pad];
-    in.bar = dsp.samplesPerBar;
+    // A render aside takes the bar the audio thread asked for (the engine's
+    // own may change meanwhile).
+    in.bar = detached && detached->barFrames > 0 ? detached->barFrames : dsp.samplesPerBar;
     if (dsp.standalone && mode == 100)
     {
         const float tempo = dsp.padSavedTempo[pad];
@@ -514,7 +516,9 @@ void renderPreCalc(MorvaDSP& dsp, PreCalcState& state, int32_t pad, int32_t mode
 bool renderPreCalcDetached(MorvaDSP& dsp, PreCalcState& state, int32_t pad, int32_t mode,
                            PreCalcResult& out)
 {
+    const int32_t bar = out.barFrames;
     out = PreCalcResult{};
+    out.barFrames = bar;
     std::lock_guard<std::recursive_mutex> one(dsp.gate.editLock());
     render(dsp, state, pad, mode, nullptr, &out);
     return out.valid;
