@@ -398,9 +398,18 @@ TEST(PluginWindow, TheMainMenuLoadsADrumkitThroughTheOwnFileDialog)
     const std::string root = guitest::testTmp() + "/menu-content";
     std::system(("rm -rf '" + root + "'").c_str());
     giveContentRoot(effect, root);
+    // The fixture kit: saved by the plug-in itself, with pad 1's volume at 0.25.
     const std::string kit = root + "/Kits/fixture.vdk";
-    for (const char* f : {"/Kits/fixture.vdk", "/Kits/other.vdk"})
-        std::fclose(std::fopen((root + f).c_str(), "wb"));
+    constexpr int32_t kPadOneVolume = 152;
+    effect->setParameter(effect, kPadOneVolume, 0.25f);
+    for (int i = 0; i < 256; ++i)
+    {
+        effect->setParameter(effect, 823, (float)i);
+        effect->setParameter(effect, 824, (float)(unsigned char)(i < (int)kit.size() ? kit[i] : 0));
+    }
+    effect->setParameter(effect, 818, 307);
+    effect->setParameter(effect, kPadOneVolume, 0.9f);
+    std::fclose(std::fopen((root + "/Kits/other.vdk").c_str(), "wb"));
 
     Display* d = x11::openDisplayRetrying();
     ASSERT_NE(d, nullptr);
@@ -484,6 +493,7 @@ TEST(PluginWindow, TheMainMenuLoadsADrumkitThroughTheOwnFileDialog)
         idleFor(20);
     user.join();
     EXPECT_EQ(stage.load(), 3);
+    EXPECT_NEAR(effect->getParameter(effect, kPadOneVolume), 0.25f, 1e-6f); // the kit is back
 
     // The browser menu: the kits folder's files.
     std::atomic<bool> shown{false};
