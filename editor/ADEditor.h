@@ -131,7 +131,8 @@ public:
     morva::FileWorker& jobs() { return worker; }
     CBitmap* pitchKnobStrip() const { return pitchKnobBitmap; }
 
-    uint8_t guiOpen = 0;
+    // Read by other threads (parameter messages), written by the window's thread.
+    std::atomic<uint8_t> guiOpen{0};
     uint8_t rexBusy = 0;
     uint8_t timerBusy = 0;
     uint8_t envelopeRowDirty = 0;
