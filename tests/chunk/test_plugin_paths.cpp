@@ -35,6 +35,10 @@ TEST(PluginChunkByPath, ThePadsPlayWithinASecondWithNoIdleAndNoDisplay)
     host.process(512);
     const auto restored = std::chrono::steady_clock::now();
     host.setChunk(chunk); // (its answer is the chunk tests' business)
+    // The loads run meanwhile on the plug-in's thread. The audio thread waits a moment
+    // here: a load while processReplacing runs is the engine's buffer hand-over, which
+    // has tests of its own.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
     // Pads 0, 3 and 7 hold the samples; a note for each, again and again, until one
     // sounds. The host never calls the editor's idle.

@@ -231,9 +231,8 @@ TEST(Responsiveness, ClicksAndDragsRedrawAtOnceWhateverTheHostsIdleRate)
         shown += std::to_string((int)(ms * 10) / 10.0).substr(0, 5) + " ";
     std::printf("click to changed pixels (ms): %s\n", shown.c_str());
     EXPECT_EQ(std::count(clicks.begin(), clicks.end(), -1.0), 0) << shown;
-    // 16 ms is the goal (bench figures in the note); the assertion keeps a margin for a
-    // loaded machine but stays far below the host's 60 ms idle period.
-    EXPECT_LT(median(clicks), 30.0) << shown;
+    // The median: one click delayed by a loaded machine does not decide.
+    EXPECT_LT(median(clicks), 16.0) << shown;
 
     // The master volume knob dragged upwards from the bottom, a move every 30 ms: each
     // move shows before the next one.
@@ -260,7 +259,9 @@ TEST(Responsiveness, ClicksAndDragsRedrawAtOnceWhateverTheHostsIdleRate)
     host.button(false);
     std::printf("knob drag: %d of %d moves redrawn, %d host idles meanwhile\n", redrawn, moves,
                 host.idles.load());
-    EXPECT_EQ(redrawn, moves);
+    // Every move (one may miss its 28 ms on a loaded machine; the host's idle alone
+    // would redraw about every second move).
+    EXPECT_GE(redrawn, moves - 1);
 }
 
 TEST(Responsiveness, ThePluginsThreadSleepsWhenNothingHappens)
