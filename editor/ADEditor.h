@@ -111,6 +111,11 @@ public:
     bool loadGrooveFile(const char* path) override;
     bool saveGrooveFile(const char* path) override;
     void clearBrowserTables(bool all) override;
+    // 844: the folder from chooseExportFolder, then one exportPadWave per pad.
+    void exportWaves(float value) override;
+    void exportPadWave(int32_t pad, bool withPreCalc, const char* folder);
+    // The wav folder of the preferences, or the folder the user picks instead.
+    void chooseExportFolder(char* buffer256);
 
     // ---- what the file jobs tell the window
     bool isGuiOpen() const override { return guiOpen != 0; }
@@ -210,6 +215,16 @@ private:
     {
         os::WorkerThread* w = workerThread.load();
         return w && !w->isCurrent();
+    }
+    // Runs f on the window's thread (handed over and waited for from any other).
+    template <class F> bool onWindowThread(F&& f)
+    {
+        bool result = false;
+        if (handedOver())
+            workerThread.load()->call([&] { result = f(); });
+        else
+            result = f();
+        return result;
     }
     // Restarts the timer when the window is open and the timer stopped.
     void wakeRefresh();

@@ -104,16 +104,13 @@ void ADEditor::detach(CView* view)
 bool ADEditor::open(void* ptr)
 {
     if (handedOver())
-    {
-        bool opened = false;
-        workerThread.load()->call(
+        return onWindowThread(
             [&]
             {
-                opened = open(ptr);
+                const bool opened = open(ptr);
                 syncWindowSystem();
+                return opened;
             });
-        return opened;
-    }
     windowThread.store(std::this_thread::get_id());
     {
         int32_t index;
@@ -478,11 +475,12 @@ void ADEditor::close()
 {
     if (handedOver())
     {
-        workerThread.load()->call(
+        onWindowThread(
             [&]
             {
                 close();
                 syncWindowSystem();
+                return true;
             });
         return;
     }

@@ -4,9 +4,13 @@
 #include <cerrno>
 #include <chrono>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <pthread.h>
+#endif
 #if defined(__linux__)
 #include <poll.h>
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #endif
@@ -17,12 +21,18 @@ namespace os
 namespace
 {
 
-// Initial-exec: the counter sits in the static TLS block even in a library loaded by
-// dlopen, so that its first use on an audio thread allocates nothing.
-#if defined(__linux__)
-__attribute__((tls_model("initial-exec")))
+// The threads inside a RealtimeScope now (0: a free slot).
+constexpr int kRealtimeSlots = 64;
+std::atomic<uintptr_t> realtimeThreads[kRealtimeSlots];
+
+uintptr_t currentThreadKey()
+{
+#if defined(_WIN32)
+    return (uintptr_t)GetCurrentThreadId() + 1;
+#else
+    return (uintptr_t)pthread_self() + 1;
 #endif
-thread_local int realtimeDepth = 0;
+}
 
 std::mutex instanceMutex;
 std::atomic<WorkerThread*> instance{nullptr};
@@ -32,15 +42,27 @@ int instanceUsers = 0;
 
 RealtimeScope::RealtimeScope()
 {
-    ++realtimeDepth;
+    const uintptr_t key = currentThreadKey();
+    for (int i = 0; i < kRealtimeSlots; ++i)
+    {
+        uintptr_t expected = 0;
+        if (realtimeThreads[i].compare_exchange_strong(expected, key))
+        {
+            slot = i;
+            return;
+        }
+    }
 }
 RealtimeScope::~RealtimeScope()
 {
-    --realtimeDepth;
+    if (slot >= 0) realtimeThreads[slot].store(0);
 }
 bool onRealtimeThread()
 {
-    return realtimeDepth > 0;
+    const uintptr_t key = currentThreadKey();
+    for (const std::atomic<uintptr_t>& t : realtimeThreads)
+        if (t.load(std::memory_order_relaxed) == key) return true;
+    return false;
 }
 
 WorkerThread& WorkerThread::acquire()

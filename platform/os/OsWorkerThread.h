@@ -41,6 +41,8 @@ namespace os
 
 struct WorkerThreadReaper;
 
+// Marks the calling thread as a real-time one for its lifetime (in a fixed table of
+// thread ids: no thread-local storage, which some runtimes allocate on first use).
 class RealtimeScope
 {
 public:
@@ -48,6 +50,9 @@ public:
     ~RealtimeScope();
     RealtimeScope(const RealtimeScope&) = delete;
     RealtimeScope& operator=(const RealtimeScope&) = delete;
+
+private:
+    int slot = -1;
 };
 bool onRealtimeThread();
 

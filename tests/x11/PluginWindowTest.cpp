@@ -22,37 +22,6 @@
 
 using namespace x11test;
 
-namespace
-{
-
-VstIntPtr VSTCALLBACK pluginHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
-    switch (opcode)
-    {
-    case audioMasterVersion:
-        return 2400;
-    case audioMasterGetSampleRate:
-        return 44100;
-    case audioMasterGetBlockSize:
-        return 512;
-    default:
-        return 0;
-    }
-}
-
-Window childOf(Display* d, Window parent)
-{
-    Window rootReturn, parentReturn, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(d, parent, &rootReturn, &parentReturn, &children, &count) && count > 0)
-        found = children[0];
-    if (children) XFree(children);
-    return found;
-}
-
-} // namespace
-
 TEST(PluginWindow, TheEditorOpensDrawsAndClosesInTheHostsWindow)
 {
     SKIP_WITHOUT_DISPLAY();
@@ -62,7 +31,7 @@ TEST(PluginWindow, TheEditorOpensDrawsAndClosesInTheHostsWindow)
     using Entry = AEffect* (*)(audioMasterCallback);
     auto entry = (Entry)dlsym(library, "VSTPluginMain");
     ASSERT_NE(entry, nullptr);
-    AEffect* effect = entry(pluginHost);
+    AEffect* effect = entry(pluginHostCallback);
     ASSERT_NE(effect, nullptr);
     ASSERT_TRUE(effect->flags & effFlagsHasEditor);
     effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0);
@@ -85,7 +54,7 @@ TEST(PluginWindow, TheEditorOpensDrawsAndClosesInTheHostsWindow)
             effect->dispatcher(effect, effEditOpen, 0, (VstIntPtr)d, (void*)(uintptr_t)parent, 0),
             1);
         XSync(d, False);
-        Window editor = childOf(d, parent);
+        Window editor = firstChildOf(d, parent);
         ASSERT_NE(editor, 0u);
         XWindowAttributes a{};
         ASSERT_TRUE(XGetWindowAttributes(d, editor, &a));
@@ -112,7 +81,7 @@ TEST(PluginWindow, TheEditorOpensDrawsAndClosesInTheHostsWindow)
 
         effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0);
         XSync(d, False);
-        EXPECT_EQ(childOf(d, parent), 0u);
+        EXPECT_EQ(firstChildOf(d, parent), 0u);
     }
 
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0);
@@ -158,7 +127,7 @@ TEST(PluginWindow, ClicksKnobsAndMenusReachTheEngine)
     ASSERT_NE(library, nullptr) << dlerror();
     auto entry = (AEffect * (*)(audioMasterCallback)) dlsym(library, "VSTPluginMain");
     ASSERT_NE(entry, nullptr);
-    AEffect* effect = entry(pluginHost);
+    AEffect* effect = entry(pluginHostCallback);
     ASSERT_NE(effect, nullptr);
     effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0);
 
@@ -170,7 +139,7 @@ TEST(PluginWindow, ClicksKnobsAndMenusReachTheEngine)
     ASSERT_EQ(effect->dispatcher(effect, effEditOpen, 0, (VstIntPtr)d, (void*)(uintptr_t)parent, 0),
               1);
     XSync(d, False);
-    Window editor = childOf(d, parent);
+    Window editor = firstChildOf(d, parent);
     ASSERT_NE(editor, 0u);
 
     auto idleFor = [&](int ms)
@@ -275,17 +244,17 @@ TEST(PluginWindow, ClicksKnobsAndMenusReachTheEngine)
     {
         effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0);
         XSync(d, False);
-        ASSERT_EQ(childOf(d, parent), 0u) << round;
+        ASSERT_EQ(firstChildOf(d, parent), 0u) << round;
         ASSERT_EQ(
             effect->dispatcher(effect, effEditOpen, 0, (VstIntPtr)d, (void*)(uintptr_t)parent, 0),
             1);
         XSync(d, False);
-        ASSERT_NE(childOf(d, parent), 0u) << round;
+        ASSERT_NE(firstChildOf(d, parent), 0u) << round;
         idleFor(5);
     }
     // A screenshot of the editor in the host's window, for people to look at.
     idleFor(300);
-    cairo_surface_t* shot = grabWindow(d, childOf(d, parent));
+    cairo_surface_t* shot = grabWindow(d, firstChildOf(d, parent));
     ASSERT_NE(shot, nullptr);
     writeSurface(shot, "editor-in-host.png");
     cairo_surface_destroy(shot);

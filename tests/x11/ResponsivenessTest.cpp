@@ -32,32 +32,6 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 
-VstIntPtr VSTCALLBACK sluggishHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
-    switch (opcode)
-    {
-    case audioMasterVersion:
-        return 2400;
-    case audioMasterGetSampleRate:
-        return 44100;
-    case audioMasterGetBlockSize:
-        return 512;
-    default:
-        return 0;
-    }
-}
-
-Window firstChild(Display* d, Window parent)
-{
-    Window rootReturn, parentReturn, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(d, parent, &rootReturn, &parentReturn, &children, &count) && count > 0)
-        found = children[0];
-    if (children) XFree(children);
-    return found;
-}
-
 // The pixels of a part of a window, as 32-bit words.
 std::vector<unsigned long> grab(Display* d, Window w, int x, int y, int width, int height)
 {
@@ -112,7 +86,7 @@ struct SluggishHost
         void* library = dlopen(MORVA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
         if (!library) return false;
         auto entry = (AEffect * (*)(audioMasterCallback)) dlsym(library, "VSTPluginMain");
-        effect = entry ? entry(sluggishHost) : nullptr;
+        effect = entry ? entry(pluginHostCallback) : nullptr;
         if (!effect) return false;
         effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0);
         d = x11::openDisplayRetrying();
@@ -141,7 +115,7 @@ struct SluggishHost
             1)
             return false;
         XSync(d, False);
-        editor = firstChild(d, parent);
+        editor = firstChildOf(d, parent);
         if (!editor) return false;
         Window child;
         XTranslateCoordinates(d, editor, DefaultRootWindow(d), 0, 0, &ex, &ey, &child);
