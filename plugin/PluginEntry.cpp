@@ -97,7 +97,7 @@ VstIntPtr VSTCALLBACK dispatch(AEffect* e, VstInt32 opcode, VstInt32 index, VstI
     }
     Instance* in = instanceOf(e);
     if (!in) return 0;
-    os::WorkerThread::running()->wakeOwed();
+    if (os::WorkerThread* w = os::WorkerThread::running()) w->wakeOwed();
     if (opcode == effClose)
     {
 #if defined(MORVA_NO_EDITOR)
