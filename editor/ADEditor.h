@@ -86,6 +86,12 @@ public:
     void onControlHovered(CControl* control) override;
     long controlModifierClicked(CControl* control, long button) override;
 
+    // ---- the sample display's gestures (tag 861): the report of a press,
+    // move, wheel step or release, and what a press or move means on the
+    // display's page at display point (x, y) with the press's word
+    void onDisplayReport(SampleEditorDisplay* display);
+    void onDisplayMouse(SampleEditorDisplay* display, int32_t x, int32_t y, int32_t word);
+
     // ---- reloading the window from the engine (window open only)
     void refreshPadControls();
     void refreshStepSequencer(bool allPads);
@@ -110,6 +116,10 @@ public:
     bool loadSoundFile(const char* path, int32_t value, SoundReader* opened, int32_t pad);
     bool loadGrooveFile(const char* path) override;
     bool saveGrooveFile(const char* path) override;
+    // REX2 import into a pad (files/RexImport.h); makePattern when no load runs.
+    virtual bool loadRexFile(const char* path, int32_t value, int32_t pad, bool makePattern);
+    static void showRexError(int32_t code);
+    static void rexErrorText(int32_t code, char* buffer, int32_t size);
     void clearBrowserTables(bool all) override;
     // 844: the folder from chooseExportFolder, then one exportPadWave per pad.
     void exportWaves(float value) override;
@@ -119,6 +129,7 @@ public:
 
     // ---- what the file jobs tell the window
     bool isGuiOpen() const override { return guiOpen != 0; }
+    bool rexScoreToBlankOnly() const override { return rexScoreToBlankPatternOnly != 0; }
     int32_t shownPad() const override { return guiOpen ? selectedPad : -1; }
     void preCalcDisplayChanged(int32_t pad, bool fixedKind) override;
 
@@ -150,6 +161,16 @@ public:
     COptionMenu* browserSubmenus[128] = {};
     int32_t browserTextCountdown = 0;
     char browserTitle[256] = {};
+
+    // ---- state of the display gestures
+    double gestureOriginX = 0; // where a field drag on the LFO or PreCalc page began
+    double gestureOriginY = 0;
+    float gestureStartValue = 0; // the field's value then
+    float gestureLastValue = -1; // last value a PreCalc drag sent; -1 after a release
+    int32_t zoomStartY = 0;
+    float zoomStartValue = 0; // 1 - zoom when the zoom drag or wheel step began
+    int32_t shapeStartY = 0;
+    float shapeStartValue = 0; // the curve shape when a curve-handle drag began
 
     // ---- the window's controls (valid while the window is open)
     static constexpr int kNumTagSlots = 873;
@@ -191,6 +212,13 @@ private:
     void writeGridToEngine();
     void reloadGridFromEngine();
     void sendDroppedPath(char* path, int32_t& counter);
+    void preCalcPageGesture(SampleEditorDisplay* d, int32_t x, int32_t y, int32_t word);
+    void lfoPageGesture(SampleEditorDisplay* d, int32_t x, int32_t y, int32_t word);
+    void creditsPageGesture(SampleEditorDisplay* d, int32_t y);
+    void samplePageGesture(SampleEditorDisplay* d, int32_t x, int32_t y, int32_t word);
+    bool displayLocked() const;
+    bool pageTab(SampleEditorDisplay* d, int32_t x, int32_t y, int lfoTabPage, int preCalcTabPage);
+    float fieldDragValue(int32_t x, int32_t y, int32_t word) const;
     float get(int32_t index);
     void set(int32_t index, float value);
     void automate(int32_t index, float value);
