@@ -7,21 +7,13 @@
 #include "engine/MorvaDSP.h"
 #include "files/ContentBrowser.h"
 #include "files/SampleImport.h"
+#include "files/UserFiles.h"
 #include "files/WaveExport.h"
 #include "platform/os/OsFiles.h"
 #include "platform/os/OsWorkerThread.h"
 
 namespace morva
 {
-
-namespace
-{
-void notBuilt(const char* what)
-{
-    std::fprintf(stderr, "\n MORVA: %s is not built yet", what);
-    std::fflush(stderr);
-}
-} // namespace
 
 SampleRequestSlots& SampleRequestSlots::operator=(const SampleRequestSlots& other)
 {
@@ -176,14 +168,15 @@ bool FileWorker::loadSampleFile(const char* path, int32_t pad, int32_t value)
 
 bool FileWorker::loadGrooveFile(const char* path)
 {
-    notBuilt("loading groove files");
-    return false;
+    if (!dsp || !readGrooveFile(*dsp, path)) return false;
+    // The editor shows the user groove as the groove chosen.
+    if (downstream) downstream->setParameter(kCmdGrooveType, 13.f);
+    return true;
 }
 
 bool FileWorker::saveGrooveFile(const char* path)
 {
-    notBuilt("saving groove files");
-    return false;
+    return dsp && writeGrooveFile(*dsp, path);
 }
 
 void FileWorker::clearBrowserTables(bool all) {}
