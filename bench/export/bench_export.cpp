@@ -113,13 +113,13 @@ void BM_KitPrerender(benchmark::State& state)
 {
     runCommand(state, 320.f, "morva-bench-prerender.wav");
 }
-BENCHMARK(BM_KitPrerender)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KitPrerender)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MidiExport(benchmark::State& state)
 {
     runCommand(state, 314.f, "morva-bench-export.mid");
 }
-BENCHMARK(BM_MidiExport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MidiExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
