@@ -138,15 +138,38 @@ private:
     std::thread audio;
 };
 
+// A worker that does nothing, so that two threads may send it messages.
+struct SilentWorker : EngineWorker
+{
+    void setParameter(int32_t, float) override {}
+    void renderPreCalc(int32_t, int32_t) override {}
+    void queueSampleListing(const char*, int32_t, int32_t) override {}
+    void queueSampleLoad(const char*, int32_t, int32_t) override {}
+    void listSampleFolder(int32_t) override {}
+    bool loadSampleFile(const char*, int32_t, int32_t) override { return false; }
+    bool loadGrooveFile(const char*) override { return false; }
+    bool saveGrooveFile(const char*) override { return false; }
+    void clearBrowserTables(bool) override {}
+};
+
 // The file command `command` on `path` while a host asks for blocks; the
-// samples those blocks gave that were not silent.
+// samples those blocks gave that were not silent. Meanwhile the engine's
+// messages go to a silent worker (both threads send them).
 inline int commandWithHostBlocks(MorvaDSP& e, const std::string& path, float command)
 {
     std::remove(path.c_str());
     sendPath(e, path); // before the host's thread: the path is the editor's
-    HostBlocks host(e);
-    e.setParameter(kCmdFileOperation, command);
-    return host.loudWhileOffline();
+    SilentWorker silent;
+    EngineWorker* worker = e.getWorker();
+    e.setWorker(&silent);
+    int loud = 0;
+    {
+        HostBlocks host(e);
+        e.setParameter(kCmdFileOperation, command);
+        loud = host.loudWhileOffline();
+    }
+    e.setWorker(worker);
+    return loud;
 }
 
 } // namespace morva::test
