@@ -241,6 +241,11 @@ TEST(SinglePatterns, SaveAndLoadOnePatternAndItsOldVersions)
     setCurrentFile(b.dsp(), path);
     ASSERT_TRUE(b->loadSinglePattern());
     EXPECT_TRUE(sameRecords(b->currentPattern(0), a->pattern(0, 0, 3)));
+    const std::string again = userFilePath("single-again");
+    setCurrentFile(b.dsp(), again);
+    ASSERT_EQ(b->SavePattern(b->padPattern[0]), 0);
+    EXPECT_TRUE(readFile(again) == file) << "write, read, write gives other bytes";
+    setCurrentFile(b.dsp(), path);
 
     // The gates: the pitch lane converted below 1.53, the record refused
     // with the message at 1.4 and below.
