@@ -14,6 +14,7 @@
 #include "engine/MorvaDSP.h"
 #include "engine/OfflineRender.h"
 #include "engine/ParamIndex.h"
+#include "tests/soundpath/SoundKit.h"
 
 namespace morva::test
 {
@@ -138,18 +139,11 @@ private:
     std::thread audio;
 };
 
-// A worker that does nothing, so that two threads may send it messages.
-struct SilentWorker : EngineWorker
+// A worker that does nothing, so that two threads may send it messages
+// (the quiet worker but for its count of them).
+struct SilentWorker : QuietWorker
 {
     void setParameter(int32_t, float) override {}
-    void renderPreCalc(int32_t, int32_t) override {}
-    void queueSampleListing(const char*, int32_t, int32_t) override {}
-    void queueSampleLoad(const char*, int32_t, int32_t) override {}
-    void listSampleFolder(int32_t) override {}
-    bool loadSampleFile(const char*, int32_t, int32_t) override { return false; }
-    bool loadGrooveFile(const char*) override { return false; }
-    bool saveGrooveFile(const char*) override { return false; }
-    void clearBrowserTables(bool) override {}
 };
 
 // The file command `command` on `path` while a host asks for blocks; the
