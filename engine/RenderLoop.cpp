@@ -1248,6 +1248,8 @@ bool leavesFrameLoop(const MorvaDSP& e, int p, int key)
 bool choosePads(MorvaDSP& e, Run& run, int32_t room)
 {
     const int key = e.dynamicsKeyPad;
+    // (Without AVX2 the stages run one after the other.)
+    const bool fused = renderPath() == RenderPath::Wide;
     bool songPositions = false;
     for (int p = 0; p < kNumPads; ++p)
     {
@@ -1256,7 +1258,7 @@ bool choosePads(MorvaDSP& e, Run& run, int32_t room)
         e.padResting[p] = run.skip[p];
         if (run.skip[p]) continue;
         if (e.filterCache[p].pending) e.applyFilterCoefficients(p);
-        run.lane[p] = playsPlainly(e, p, key, room);
+        run.lane[p] = fused && playsPlainly(e, p, key, room);
         // (The fused chain takes a pad's song positions from the quiet
         // frames when it has steps: their swing offset may change.)
         songPositions |= (!run.lane[p] || e.padHasSteps[p]) && e.hostPlaying && e.padLfo[p].active;
@@ -1413,8 +1415,7 @@ void storeLane(MorvaDSP& e, const Run& run, const lanes::LaneGroup& g, int i, in
 // The pads that play plainly, in groups of the chain's width.
 void lanesRun(MorvaDSP& e, Run& run)
 {
-    const bool wide = renderPath() == RenderPath::Wide;
-    const int width = wide ? 8 : 4;
+    constexpr int width = 8;
     int pads[kNumPads];
     int count = 0;
     for (int p = 0; p < kNumPads; ++p)
@@ -1437,10 +1438,7 @@ void lanesRun(MorvaDSP& e, Run& run)
             else
                 silentLane(run, g, i);
         }
-        if (wide)
-            lanes::runWideGroup(g);
-        else
-            lanes::runNarrowGroup(g);
+        lanes::runWideGroup(g);
         for (int i = 0; i < width && first + i < count; ++i)
             storeLane(e, run, g, i, pads[first + i]);
     }
