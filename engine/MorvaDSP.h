@@ -311,6 +311,9 @@ public:
     };
     FilterCoefficientCache filterCache[morva::kNumPads];
 
+    // Pads that left the render loop's last run at rest (their states all
+    // settled: nothing there to recover at the control tick).
+    uint8_t padResting[morva::kNumPads] = {};
     // Sets pad p's filters to what modulateFilter computed last.
     void applyFilterCoefficients(int32_t p);
 
