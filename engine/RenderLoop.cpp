@@ -247,6 +247,74 @@ inline float click(MorvaDSP& e)
     return 9.f * v2 * v2 * v;
 }
 
+} // namespace
+
+// At the control tick, for each pad with a filter (defined here so that
+// the tick's loop over the pads has it inline).
+void MorvaDSP::modulateFilter(int32_t p)
+{
+    if (p < 0 || p >= kNumPads) return;
+    const LfoRecord& l = padLfo[p];
+    auto cube = [](float x) { return x * x * x; };
+
+    if (l.toFilter != 0.5f)
+        cutoffTarget[p] =
+            padCut[p] * lane2Cutoff[p] + 2.f * cube(2.f * l.toFilter - 1.f) * (l.output - 0.5f);
+
+    const float k = cutoffSmoothing[p];
+    const float mode = padFilterModMode[p];
+    float& current = cutoffCurrent[p];
+    const float target = cutoffTarget[p];
+    if (mode < 0.25f)
+        current = target * (1.f - k) + current * k;
+    else if (mode < 0.5f)
+    {
+        if (current > target)
+            current = target * (1.f - k) + current * k;
+        else
+            current = target;
+    }
+    else
+    {
+        if (l.toFilter != 0.5f) current = 0.5f * current + 0.5f * target;
+        if (mode < 0.75f || isLoopPad(p))
+            current = k * current;
+        else
+            current = ((lane2Cutoff[p] - 0.5f) * (1.f - k) + k * envLevel[p]) * (target + 0.5f);
+    }
+    current = clamp01(current);
+
+    float reso = padReso[p] * lane3Reso[p];
+    if (l.toReso != 0.5f) reso += 2.f * cube(2.f * l.toReso - 1.f) * (l.output - 0.5f);
+    reso = clamp01(reso);
+    if (p == selectedPad)
+    {
+        meterCutoff = current;
+        meterResonance = reso;
+    }
+
+    // The coefficients are set on the filters when the pad next runs (a pad
+    // at rest or without a sample skips them).
+    FilterCoefficientCache& cache = filterCache[p];
+    cache.current = current;
+    cache.q = reso * 0.9f + 0.1f;
+    cache.pending = true;
+
+    const int32_t cc = midiOutCcGrid[0][p];
+    if (cc >= 1 && cc <= 127)
+    {
+        const int32_t value = truncClamped((double)(current * 127.f), 0, 127);
+        if (value != padLastCc[p])
+        {
+            padLastCc[p] = value;
+            queueMidiOut(176, p, cc, value, blockFrame);
+        }
+    }
+}
+
+namespace
+{
+
 // Steps 1 to 4 of a frame in full: transport, queued notes, control rate.
 void fullFrame(MorvaDSP& e, float& clickOut)
 {

@@ -8,6 +8,7 @@
 #include "engine/SeqMath.h"
 #include "engine/TextFormat.h"
 #include "engine/VoiceMath.h"
+#include "engine/VoiceStep.h"
 
 using namespace morva;
 
@@ -304,7 +305,7 @@ void MorvaDSP::sequencerTick()
             padStepPos[p] = q;
         }
 
-        if (padLfo[p].active) updateLfo(p);
+        if (padLfo[p].active) voice::lfoStep(*this, p, padSongPos[p]);
 
         if (stepChanges(padStepPos[p], padLastStep[p]))
         {
