@@ -573,6 +573,21 @@ private:
     Atom finishAction = None;
 };
 
+bool X11Window::queryPointer(CPoint& where, long& buttons) const
+{
+    if (!window || destroyed) return false;
+    Window r = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned state = 0;
+    ErrorTrap trap(*conn);
+    if (!XQueryPointer(conn->display, window, &r, &child, &rx, &ry, &wx, &wy, &state) ||
+        trap.failed())
+        return false;
+    where = pointOf(wx, wy);
+    buttons = heldButtons(state) | modifierWord(state);
+    return true;
+}
+
 int X11Window::dragFileOut(const char* path)
 {
     if (!window || destroyed || !path || !*path) return 0;
