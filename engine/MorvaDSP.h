@@ -97,6 +97,9 @@ public:
 
     // ---- per-sample render loop
     void renderBlock(float** outputs, int32_t frames);
+    // The same into outputs that are already silent (writes only the ones
+    // that the pads, the send and the metronome use).
+    void renderCleared(float** outputs, int32_t frames);
 
     // ---- sequencer, chains and groove
     void sequencerTick();
@@ -231,6 +234,24 @@ public:
     void setRepeater(float value);                 // 832
     void setRepeatVariant(int32_t index, float v); // 833 dotted, 834 triplet
 
+    // ---- kit, pattern, program and MIDI-out map files: each reads or writes
+    // the file named in currentFile. A file that cannot be read, is damaged
+    // or is not of its kind is refused before anything changes (false); a
+    // save goes through a temporary file and sends kMsgSaveError when it fails.
+    bool loadKitFile();
+    bool saveKitFile();
+    // pad 0..15: that pad; above 16: every pad. allChains: all 12 chains,
+    // else only the current chain of the first pad loaded.
+    bool loadPatternFile(int32_t pad, bool allChains);
+    bool savePatternFile(int32_t pad, bool allChains);
+    bool loadSinglePattern();             // into the selected pad's current pattern
+    int32_t SavePattern(int32_t pattern); // pattern 0..7 of the selected pad's chain
+    bool loadFxpFile();
+    bool saveFxpFile();
+    bool loadMidiOutMap();
+    bool saveMidiOutMap();
+    bool readMidiOutGrid(const char* path); // 256 numbers, column by column
+
     // ---- offline renders: the WAV pre-render and the MIDI file export
     // drive renderBlock on the calling thread. beginOfflineRender raises
     // offlineRendering and waits until no host block is running, so that from
@@ -263,13 +284,28 @@ public:
 
     EngineWorker* worker = nullptr;
 
+    // What modulateFilter last computed from the cutoff and the resonance
+    // (the mapper's exponential and the resonance's power), per pad.
+    struct FilterCoefficientCache
+    {
+        bool valid = false;
+        float current = 0, q = 0; // the last tick's cutoff (0..1) and resonance
+        float hzOf = 0, logMin = 0, logRange = 0, min = 0, max = 0, hz = 0; // the mapping
+        float dampingOf = 0, damping = 0; // the resonance's damping bound
+        bool pending = false;             // computed at the tick, not yet set on the filters
+    };
+    FilterCoefficientCache filterCache[morva::kNumPads];
+
+    // Sets pad p's filters to what modulateFilter computed last.
+    void applyFilterCoefficients(int32_t p);
+
 private:
     bool reallocPair(StereoBufferPair& pair, int32_t frames);
     void freePair(StereoBufferPair& pair);
 
     // The render loop's working memory for one run of frames (RenderLoop.cpp),
     // kept with the engine rather than on the calling thread's stack.
-    static constexpr size_t kRenderScratchBytes = 40960;
+    static constexpr size_t kRenderScratchBytes = 65536;
     alignas(16) unsigned char renderScratch[kRenderScratchBytes];
 
     // Host blocks inside processReplacing now (see beginOfflineRender).
