@@ -205,7 +205,8 @@ void X11Window::dndDeliver()
     drag->remember();
     bool accepted = frame->onDrop(drag, dndPoint);
     drag->forget();
-    dndSendFinished(accepted || dndAccepted);
+    // The source hears whether the drop was taken, not what the position answer said.
+    dndSendFinished(accepted);
     dndReset();
 }
 
