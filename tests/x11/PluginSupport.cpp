@@ -9,32 +9,6 @@
 namespace x11test
 {
 
-VstIntPtr VSTCALLBACK pluginHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
-    switch (opcode)
-    {
-    case audioMasterVersion:
-        return 2400;
-    case audioMasterGetSampleRate:
-        return 44100;
-    case audioMasterGetBlockSize:
-        return 512;
-    default:
-        return 0;
-    }
-}
-
-Window childOf(Display* d, Window parent)
-{
-    Window rootReturn, parentReturn, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(d, parent, &rootReturn, &parentReturn, &children, &count) && count > 0)
-        found = children[0];
-    if (children) XFree(children);
-    return found;
-}
-
 // The plug-in's content root, sent through its path channel as the editor's
 // folder check does (so that the check asks nothing when the window opens).
 void giveContentRoot(AEffect* effect, const std::string& root)
@@ -60,7 +34,7 @@ AEffect* openPlugin()
         return nullptr;
     }
     auto entry = (AEffect * (*)(audioMasterCallback)) dlsym(library, "VSTPluginMain");
-    AEffect* effect = entry ? entry(pluginHost) : nullptr;
+    AEffect* effect = entry ? entry(pluginHostCallback) : nullptr;
     if (effect) effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0);
     return effect;
 }
@@ -85,7 +59,7 @@ Window openInHostWindow(Display* d, AEffect* effect, int at, Window& parent)
     if (effect->dispatcher(effect, effEditOpen, 0, (VstIntPtr)d, (void*)(uintptr_t)parent, 0) != 1)
         return 0;
     XSync(d, False);
-    return childOf(d, parent);
+    return firstChildOf(d, parent);
 }
 
 } // namespace x11test

@@ -13,10 +13,6 @@
 namespace x11test
 {
 
-// The host callback: version 2400, 44100 Hz, blocks of 512.
-VstIntPtr VSTCALLBACK pluginHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float);
-// The first child window of parent (the editor's window in the host's), or 0.
-Window childOf(Display* d, Window parent);
 // The plug-in's content root, sent through its path channel as the editor's folder
 // check does (so that the check asks nothing when the window opens).
 void giveContentRoot(AEffect* effect, const std::string& root);
