@@ -265,50 +265,25 @@ TEST_F(Interaction, FilesDroppedFromAnotherClientArriveAsPaths)
     const std::string list =
         "# dragged\r\nfile:///tmp/a%20b.wav\r\nfile://localhost/tmp/c%231.wav\r\n"
         "http://example.org/x\r\n";
-    XSetSelectionOwner(source.d, source.atom(OtherClient::selection), source.window, CurrentTime);
     Window target = host->editorWindow();
     int rx, ry;
     host->frameToRoot(60, 150, rx, ry);
-    source.send(target, OtherClient::enter, 5L << 24, (long)source.atom(OtherClient::uriList), 0,
-                0);
-    source.send(target, OtherClient::position, 0, ((long)rx << 16) | ry, CurrentTime,
-                (long)source.atom(OtherClient::copy));
-
-    bool accepted = false, droppedSent = false, finished = false, finishedOk = false;
-    auto pumpSource = [&]
-    {
-        XEvent e;
-        while (source.next(e))
-        {
-            if (e.type == SelectionRequest)
-            {
-                source.answer(e.xselectionrequest, list);
-            }
-            else if (e.type == ClientMessage &&
-                     e.xclient.message_type == source.atom(OtherClient::status))
-                accepted = (e.xclient.data.l[1] & 1) != 0;
-            else if (e.type == ClientMessage &&
-                     e.xclient.message_type == source.atom(OtherClient::finished))
-            {
-                finished = true;
-                finishedOk = (e.xclient.data.l[1] & 1) != 0;
-            }
-        }
-    };
+    source.beginDrag(target, rx, ry);
+    bool droppedSent = false;
     ASSERT_TRUE(host->idleUntil(
         [&]
         {
-            pumpSource();
+            source.pumpSource(list);
             auto& log = ed().probe->log;
-            if (accepted && !droppedSent &&
+            if (source.accepted && !droppedSent &&
                 std::find(log.begin(), log.end(), "drag enter 3") != log.end())
             {
                 source.send(target, OtherClient::drop, 0, CurrentTime, 0, 0);
                 droppedSent = true;
             }
-            return finished;
+            return source.dropFinished;
         }));
-    EXPECT_TRUE(finishedOk);
+    EXPECT_TRUE(source.dropTaken);
     EXPECT_EQ(ed().probe->dropped,
               (std::vector<std::string>{"/tmp/a b.wav", "/tmp/c#1.wav", "http://example.org/x"}));
     EXPECT_EQ(ed().probe->droppedTypes, (std::vector<long>{0, 0, 1}));

@@ -148,45 +148,26 @@ protected:
         std::string list;
         for (const std::string& p : paths)
             list += "file://" + p + "\r\n";
-        XSetSelectionOwner(source.d, source.atom(OtherClient::selection), source.window,
-                           CurrentTime);
         int fx, fy, rx, ry;
         padCentre(pad, fx, fy);
         frameToRoot(fx, fy, rx, ry);
-        source.send(editorWindow, OtherClient::enter, 5L << 24,
-                    (long)source.atom(OtherClient::uriList), 0, 0);
-        source.send(editorWindow, OtherClient::position, 0, ((long)rx << 16) | ry, CurrentTime,
-                    (long)source.atom(OtherClient::copy));
-        bool accepted = false, dropSent = false, finished = false, finishedOk = false;
+        source.beginDrag(editorWindow, rx, ry);
+        bool dropSent = false;
         idleUntil(
             [&]
             {
-                XEvent e;
-                while (source.next(e))
-                {
-                    if (e.type == SelectionRequest)
-                        source.answer(e.xselectionrequest, list);
-                    else if (e.type == ClientMessage &&
-                             e.xclient.message_type == source.atom(OtherClient::status))
-                        accepted = (e.xclient.data.l[1] & 1) != 0;
-                    else if (e.type == ClientMessage &&
-                             e.xclient.message_type == source.atom(OtherClient::finished))
-                    {
-                        finished = true;
-                        finishedOk = (e.xclient.data.l[1] & 1) != 0;
-                    }
-                }
-                if (accepted && !dropSent)
+                source.pumpSource(list);
+                if (source.accepted && !dropSent)
                 {
                     // Let the list arrive (the pads light) before the drop.
                     idleFor(100);
                     source.send(editorWindow, OtherClient::drop, 0, CurrentTime, 0, 0);
                     dropSent = true;
                 }
-                return finished;
+                return source.dropFinished;
             });
-        EXPECT_TRUE(finished);
-        return finishedOk;
+        EXPECT_TRUE(source.dropFinished);
+        return source.dropTaken;
     }
 
     // Presses at a frame point (with modifier keys held), moves out of the window onto

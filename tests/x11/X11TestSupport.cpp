@@ -568,6 +568,30 @@ void OtherClient::answer(XSelectionRequestEvent& r, const std::string& data)
     XFlush(d);
 }
 
+void OtherClient::beginDrag(Window target, int rx, int ry)
+{
+    XSetSelectionOwner(d, atoms[selection], window, CurrentTime);
+    send(target, enter, 5L << 24, (long)atoms[uriList], 0, 0);
+    send(target, position, 0, ((long)rx << 16) | ry, CurrentTime, (long)atoms[copy]);
+}
+
+void OtherClient::pumpSource(const std::string& list)
+{
+    XEvent e;
+    while (next(e))
+    {
+        if (e.type == SelectionRequest)
+            answer(e.xselectionrequest, list);
+        else if (e.type == ClientMessage && e.xclient.message_type == atoms[status])
+            accepted = (e.xclient.data.l[1] & 1) != 0;
+        else if (e.type == ClientMessage && e.xclient.message_type == atoms[finished])
+        {
+            dropFinished = true;
+            dropTaken = (e.xclient.data.l[1] & 1) != 0;
+        }
+    }
+}
+
 void OtherClient::becomeDropTarget()
 {
     long version = 5;

@@ -167,6 +167,16 @@ public:
     // Answers a request for the selection with data (8-bit, of the asked type).
     void answer(XSelectionRequestEvent& r, const std::string& data);
 
+    // As a drag source over target at root point (rx, ry): owns the selection and
+    // sends the entry (offering text/uri-list) and one position.
+    void beginDrag(Window target, int rx, int ry);
+    // Handles what the target sent: a selection request gets list; its status and
+    // its finish are noted.
+    void pumpSource(const std::string& list);
+    bool accepted = false;     // the target's last status accepted the drag
+    bool dropFinished = false; // the target finished the drop
+    bool dropTaken = false;    // and took it
+
     // As a drop target: XdndAware (version 5), mapped on top.
     void becomeDropTarget();
     // Handles what a drag source sent: every position is accepted (copy), a drop
