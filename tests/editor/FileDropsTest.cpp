@@ -117,6 +117,16 @@ TEST_F(FileDropsTest, AHoverMarksThePadsTheDragWouldFill)
                 EXPECT_FALSE(w.editor->pads[i]->isDirty()) << "leaving asks for no redraw";
             }
         }
+
+    // A drag moving on from pad 1 to pad 14 marks what it would fill there.
+    CDragContainer three;
+    for (int k = 0; k < 3; ++k)
+        three.addFile("/x/y.wav");
+    w.frame->onDragEnter(&three, padCentre(0));
+    w.frame->onDragMove(&three, padCentre(13));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(w.editor->pads[i]->dropHover, i >= 13) << i;
+    w.frame->onDragLeave(&three, padCentre(13));
 }
 
 TEST_F(FileDropsTest, DroppedFilesLoadOneAPadFromThePadUnderTheDrop)
