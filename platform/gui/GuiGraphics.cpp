@@ -1,8 +1,12 @@
 #include "platform/gui/GuiGraphics.h"
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <png.h>
+#if defined(_WIN32)
+#include "platform/gui/win32/Win32Fonts.h"
+#else
+#include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -225,8 +229,13 @@ CColor getSurfacePixel(cairo_surface_t* surface, int x, int y)
 
 void releaseGraphicsCaches()
 {
+#if defined(_WIN32)
+    win32::releaseEmbeddedFonts();
+    cairo_debug_reset_static_data();
+#else
     cairo_debug_reset_static_data();
     FcFini();
+#endif
 }
 
 cairo_surface_t* CBitmap::keyedSurface()
@@ -537,6 +546,15 @@ namespace
 {
 void selectFont(cairo_t* c, CFontRef font, CCoord size, long style)
 {
+#if defined(_WIN32)
+    if (cairo_font_face_t* face = win32::embeddedFontFace(style))
+    {
+        cairo_set_font_face(c, face);
+        win32::applyEmbeddedFontOptions(c);
+        cairo_set_font_size(c, size);
+        return;
+    }
+#endif
     const char* name = font && font->getName()[0] ? font->getName() : "Sans";
     cairo_select_font_face(
         c, name, (style & kItalicFace) ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
