@@ -37,7 +37,8 @@ ADEditor::ADEditor(MorvaDSP* dsp) : AEffGUIEditor(dsp), engine(dsp), worker(dsp,
 
 ADEditor::~ADEditor()
 {
-    guiOpen = 0;
+    // A host that destroys the plug-in with its window open leaves the window to us.
+    close();
     for (CBitmap*& b : editorBitmaps)
         if (b)
         {

@@ -102,6 +102,9 @@ void ADEditor::detach(CView* view)
 
 bool ADEditor::open(void* ptr)
 {
+    // A second open without a close (a host reopening into a new parent window)
+    // replaces the window: the old frame and its controls go first.
+    close();
     AEffGUIEditor::open(ptr);
     setKnobMode(kLinearMode);
     timerBusy = 0;
@@ -453,7 +456,7 @@ void ADEditor::updateOptionChecks()
 
 void ADEditor::close()
 {
-    if (!guiOpen) return;
+    if (!guiOpen && !frame) return;
     timer->setFireTime(kTimerClosedMs);
     guiOpen = 0;
     if (frame)

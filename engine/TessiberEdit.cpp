@@ -16,7 +16,9 @@ TessiberEdit::TessiberEdit(audioMasterCallback master, EditorFactory makeEditor)
 
 TessiberEdit::~TessiberEdit()
 {
-    // The editor goes with the SDK base; the engine must not call it again.
+    // The editor goes with the SDK base; the engine must not call it again. A window
+    // the host left open closes while the engine it shows is still whole.
+    if (editor) editor->close();
     setWorker(nullptr);
 }
 

@@ -158,7 +158,7 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
 void AudioEffect::setParameterAutomated(VstInt32 index, float value)
 {
     setParameter(index, value);
-    callMaster(audioMasterAutomate, index, 0, nullptr, value);
+    if (isHostParameter(index)) callMaster(audioMasterAutomate, index, 0, nullptr, value);
 }
 
 void AudioEffect::canProcessReplacing(bool state)
@@ -194,13 +194,19 @@ void AudioEffect::masterIdle()
 {
     callMaster(audioMasterIdle);
 }
+// Automation, begin-edit and end-edit name the host's parameters only: an index
+// outside 0 .. numParams - 1 is the plug-in's own business and stays with it.
+bool AudioEffect::isHostParameter(VstInt32 index) const
+{
+    return index >= 0 && index < numParams;
+}
 void AudioEffect::beginEdit(VstInt32 index)
 {
-    callMaster(audioMasterBeginEdit, index);
+    if (isHostParameter(index)) callMaster(audioMasterBeginEdit, index);
 }
 void AudioEffect::endEdit(VstInt32 index)
 {
-    callMaster(audioMasterEndEdit, index);
+    if (isHostParameter(index)) callMaster(audioMasterEndEdit, index);
 }
 
 // --------------------------------------------------------------- AudioEffectX

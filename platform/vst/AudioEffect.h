@@ -59,6 +59,7 @@ public:
     virtual void setParameter(VstInt32 index, float value) {}
     virtual float getParameter(VstInt32 index) { return 0; }
     virtual void setParameterAutomated(VstInt32 index, float value);
+    bool isHostParameter(VstInt32 index) const;
 
     virtual VstInt32 getProgram() { return curProgram; }
     virtual void setProgram(VstInt32 program) { curProgram = program; }

@@ -148,3 +148,27 @@ TEST_F(EditorObject, MessageBoxesNeverAnswerYes)
     EXPECT_EQ(dialogs.calls[0].caption, "caption");
     EXPECT_EQ(dialogs.calls[1].text, "  7");
 }
+
+// A host that opens the editor twice, or destroys the plug-in with the window open,
+// leaves nothing behind (the leak check of the sanitizer build sees the frames).
+TEST_F(EditorObject, ASecondOpenReplacesTheWindowAndDestructionClosesIt)
+{
+    for (int round = 0; round < 2; ++round)
+    {
+        Plugin plugin;
+        AEffect* e = plugin.effect->getAeffect();
+        ASSERT_EQ(e->dispatcher(e, effEditOpen, 0, 0, nullptr, 0), 1);
+        ASSERT_EQ(e->dispatcher(e, effEditOpen, 0, 0, nullptr, 0), 1);
+        ASSERT_NE(plugin.editor->getFrame(), nullptr);
+        EXPECT_TRUE(plugin.editor->isOpen());
+        EXPECT_NE(plugin.editor->control(807), nullptr);
+        CVSTGUITimer::advance(100);
+        if (round == 1)
+        {
+            e->dispatcher(e, effEditClose, 0, 0, nullptr, 0);
+            EXPECT_EQ(plugin.editor->getFrame(), nullptr);
+            ASSERT_EQ(e->dispatcher(e, effEditOpen, 0, 0, nullptr, 0), 1);
+        }
+        // The plug-in goes with its window open.
+    }
+}
