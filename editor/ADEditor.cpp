@@ -1,11 +1,13 @@
 #include "editor/ADEditor.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "controls/MyCKickstepseq.h"
 #include "controls/SampleEditorDisplay.h"
 #include "engine/MorvaDSP.h"
 #include "files/SampleImport.h"
+#include "files/WaveExport.h"
 #include "platform/os/OsDialogs.h"
 #include "resources/Resources.h"
 
@@ -131,6 +133,42 @@ bool ADEditor::saveGrooveFile(const char* path)
 void ADEditor::clearBrowserTables(bool all)
 {
     worker.clearBrowserTables(all);
+}
+
+void ADEditor::exportWaves(float value)
+{
+    char folder[256];
+    chooseExportFolder(folder);
+    morva::exportWaves(*engine, value, folder);
+}
+
+void ADEditor::exportPadWave(int32_t pad, bool withPreCalc, const char* folder)
+{
+    morva::exportPadWave(*engine, pad, withPreCalc, folder);
+}
+
+void ADEditor::chooseExportFolder(char* buffer)
+{
+    std::memset(buffer, 0, 256);
+    engine->setParameter(morva::kCmdSelectReadString, 668.f); // the wav folder
+    for (int i = 0; i < 256; ++i)
+    {
+        const char c = (char)(int)engine->getParameter(morva::kCmdSelectReadString);
+        if (c == 0) break;
+#if defined(_WIN32)
+        buffer[i] = c == '/' ? '\\' : c;
+#else
+        buffer[i] = c; // '\\' is no separator here
+#endif
+    }
+    buffer[255] = 0;
+    char chosen[512] = {};
+    void* owner = frame ? frame->getSystemWindow() : nullptr;
+    if (os::dialogs().chooseFolder(owner, nullptr, chosen, 510) && chosen[0])
+    {
+        std::strncpy(buffer, chosen, 255);
+        buffer[255] = 0;
+    }
 }
 
 void ADEditor::preCalcDisplayChanged(int32_t pad, bool)

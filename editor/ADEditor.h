@@ -85,6 +85,11 @@ public:
     bool loadGrooveFile(const char* path) override;
     bool saveGrooveFile(const char* path) override;
     void clearBrowserTables(bool all) override;
+    // 844: the folder from chooseExportFolder, then one exportPadWave per pad.
+    void exportWaves(float value) override;
+    void exportPadWave(int32_t pad, bool withPreCalc, const char* folder);
+    // The wav folder of the preferences, or the folder the user picks instead.
+    void chooseExportFolder(char* buffer256);
 
     // ---- what the file jobs tell the window
     bool isGuiOpen() const override { return guiOpen != 0; }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/MorvaDSP.h"
+#include "engine/OfflineRender.h"
 #include "engine/TextFormat.h"
 
 using namespace morva;
@@ -24,6 +25,7 @@ inline bool usableTempo(double t)
 void MorvaDSP::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames)
 {
     const int32_t frames = sampleFrames > 0 ? sampleFrames : 0;
+    const HostBlockScope block(*this);
 
     // 1. Silence first: whatever follows only writes what it renders.
     if (outputs)
@@ -32,7 +34,7 @@ void MorvaDSP::processReplacing(float** inputs, float** outputs, VstInt32 sample
                 std::memset(outputs[c], 0, sizeof(float) * (size_t)frames);
 
     // 2. An offline render drives the render loop itself.
-    if (offlineRendering) return;
+    if (block.offline()) return;
 
     // 3.
     blockFrame = 0;

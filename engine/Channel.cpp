@@ -430,8 +430,7 @@ void MorvaDSP::fileOfKind(float v)
     }
     else if (n == 19 || n == 20)
     {
-        const int32_t pad = n == 20 ? 17 : truncToInt((v - 319.f) * 100.f + 0.5f);
-        std::fprintf(stderr, "\n MORVA: the WAV pre-render is not built yet (pad %d)", (int)pad);
+        prerenderToWave(n == 20 ? 17 : truncToInt((v - 319.f) * 100.f + 0.5f));
     }
     else if (n >= 7 && n <= 14)
     {
@@ -447,8 +446,7 @@ void MorvaDSP::fileOfKind(float v)
             std::memcpy(currentFile + len, ext, std::strlen(ext) + 1);
         }
         if (n == 14)
-            std::fprintf(stderr, "\n MORVA: the MIDI file export is not built yet: %s",
-                         currentFile);
+            exportMidiFile();
         else
             saveFileOfKind(n - 7);
         if (n <= 13) rememberFileName(n - 7, currentFile);

@@ -28,6 +28,11 @@ public:
     virtual bool saveGrooveFile(const char* path) = 0;
     virtual void clearBrowserTables(bool all) = 0;
 
+    // The wave export command (844): 3 the selected pad, 2 every pad, 3.5
+    // and 4.5 the same with their PreCalc results. The editor asks for the
+    // folder first; without a window the wav folder of the preferences is used.
+    virtual void exportWaves(float value) {}
+
     // The content browser's path for an entry code of the browser load
     // command: code n below 10000 is root file n - 2 of the category, from
     // 10000 on file n mod 10000 of subfolder n / 10000 - 1. False when the

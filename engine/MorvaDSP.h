@@ -4,6 +4,7 @@
 // queue. The object is large (several MB): always create it on the heap.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -230,6 +231,23 @@ public:
     void setRepeater(float value);                 // 832
     void setRepeatVariant(int32_t index, float v); // 833 dotted, 834 triplet
 
+    // ---- offline renders: the WAV pre-render and the MIDI file export
+    // drive renderBlock on the calling thread. beginOfflineRender raises
+    // offlineRendering and waits until no host block is running, so that from
+    // then on every block the host asks for is silence; it refuses (false,
+    // nothing raised) when called from inside processReplacing or while
+    // another offline render runs. endOfflineRender lowers the flag.
+    bool beginOfflineRender();
+    void endOfflineRender();
+    // ExportWave: 2-channel 32-bit float RIFF WAVE at the engine rate, written
+    // to a temporary name and renamed over `path` at the end; false (with a
+    // message, and nothing left in place of an existing file) on failure.
+    bool writeWaveFile(const float* const* channels, int32_t frames, const char* path);
+    // Target 0..15 renders that pad alone, 17 the whole kit, into currentFile.
+    bool prerenderToWave(int32_t target);
+    // ExportMidiFile of the current chains into currentFile.
+    bool exportMidiFile();
+
     // ---- messages boxes without owner window
     static void showMessageBox(const char* caption, const char* text);
     static void showNumberBox(const char* caption, int32_t number);
@@ -244,4 +262,9 @@ private:
     // kept with the engine rather than on the calling thread's stack.
     static constexpr size_t kRenderScratchBytes = 40960;
     alignas(16) unsigned char renderScratch[kRenderScratchBytes];
+
+    // Host blocks inside processReplacing now (see beginOfflineRender).
+    std::atomic<int32_t> hostBlocksRunning{0};
+    std::atomic<uintptr_t> hostBlockThread{0}; // the thread of the last host block
+    friend struct HostBlockScope;
 };

@@ -188,7 +188,7 @@ bool MorvaDSP::setPerformanceIndex(int32_t index, float v)
     case kCmdNoEffect:
         return true;
     case kCmdExportWaves:
-        std::fprintf(stderr, "\n MORVA: the wave export is not built yet (%g)", (double)v);
+        if (worker) worker->exportWaves(v);
         return true;
     case kCmdDebugBox:
         showNumberBox("this is the debug", truncToInt((double)v));

@@ -5,6 +5,7 @@
 
 #include "engine/MorvaDSP.h"
 #include "files/SampleImport.h"
+#include "files/WaveExport.h"
 
 namespace morva
 {
@@ -86,6 +87,11 @@ bool FileWorker::saveGrooveFile(const char* path)
 }
 
 void FileWorker::clearBrowserTables(bool all) {}
+
+void FileWorker::exportWaves(float value)
+{
+    if (dsp) morva::exportWaves(*dsp, value, dsp->contentFolders[6]);
+}
 
 void FileWorker::runQueuedJobs()
 {

@@ -58,6 +58,8 @@ public:
     bool loadGrooveFile(const char* path) override;
     bool saveGrooveFile(const char* path) override;
     void clearBrowserTables(bool all) override;
+    // Into the wav folder of the preferences (no dialog without a window).
+    void exportWaves(float value) override;
 
     // The request half of a timer tick: for each pad, a pending listing, then
     // a pending load, each flag cleared before its job runs.

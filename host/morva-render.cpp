@@ -89,6 +89,8 @@ struct Options
     bool stopped = false;
     bool pcm16 = false;
     std::string hostProduct = "morva-render";
+    std::string exportMidi;                              // MIDI file of the current chains
+    std::vector<std::pair<int, std::string>> prerenders; // pad 1..16 or 17 for the kit, WAV file
 };
 
 void usage(std::FILE* to)
@@ -114,6 +116,11 @@ void usage(std::FILE* to)
         "  --stopped          leave the host transport stopped\n"
         "  --pcm16            write 16-bit PCM instead of 32-bit float\n"
         "  --host-product S   the product name the host reports (morva-render)\n"
+        "  --export-midi FILE export the current chains as a Standard MIDI File through\n"
+        "                     the editor channel, as the editor's Save menu does\n"
+        "  --prerender PAD|kit FILE  pre-render pad PAD (1..16) alone or the whole kit\n"
+        "                     to a WAV file through the editor channel; repeatable\n"
+        "                     (with one of these two, no render unless --out is given)\n"
         "  --info             print what the plug-in reports about itself\n"
         "  --params           with --info: list every parameter, not just the first 16\n",
         to);
@@ -255,6 +262,26 @@ int parseOptions(int argc, char** argv, Options& o)
         {
             if (!takesValue()) return 2;
             (arg == "--load-chunk" ? o.loadChunk : o.saveChunk) = value;
+        }
+        else if (arg == "--export-midi")
+        {
+            if (!takesValue()) return 2;
+            o.exportMidi = value;
+        }
+        else if (arg == "--prerender")
+        {
+            const char* file = i + 2 < argc ? argv[i + 2] : nullptr;
+            int pad = 17;
+            if (!value || !file)
+            {
+                std::fputs("morva-render: --prerender needs a pad (1..16 or kit) and a file\n",
+                           stderr);
+                return 2;
+            }
+            if (std::strcmp(value, "kit") != 0 && !parseInt(value, 1, 16, pad))
+                return bad("--prerender", value);
+            o.prerenders.emplace_back(pad, file);
+            i += 2;
         }
         else if (arg == "--host-product")
         {
@@ -497,6 +524,47 @@ void loadSamples(TestHost& host, const Options& o)
     if (!o.samples.empty()) host.setParameter(kSelectPad, 0.f);
 }
 
+// The MIDI export and the pre-renders, sent as the editor sends them: the
+// path, then the file command (314 the MIDI file; 319 plus the pad in
+// hundredths, or 320 for the kit). One block first, so that the plug-in
+// knows the host's tempo as it would when its editor asks.
+bool runExports(TestHost& host, const Options& o)
+{
+    constexpr VstInt32 kFileCommand = 818, kPathCursor = 823, kPathChar = 824;
+    if (o.exportMidi.empty() && o.prerenders.empty()) return true;
+    host.process(o.block);
+    auto send = [&](const std::string& path, float command)
+    {
+        if (path.size() >= 255)
+        {
+            std::fprintf(stderr, "morva-render: path too long: %s\n", path.c_str());
+            return false;
+        }
+        for (int i = 0; i < 256; ++i)
+        {
+            host.setParameter(kPathCursor, (float)i);
+            host.setParameter(kPathChar,
+                              i < (int)path.size() ? (float)(unsigned char)path[(size_t)i] : 0.f);
+        }
+        std::remove(path.c_str());
+        host.setParameter(kFileCommand, command);
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f)
+        {
+            std::fprintf(stderr, "morva-render: the plug-in wrote no '%s'\n", path.c_str());
+            return false;
+        }
+        std::fclose(f);
+        std::printf("wrote %s\n", path.c_str());
+        return true;
+    };
+    bool ok = true;
+    if (!o.exportMidi.empty()) ok = send(o.exportMidi, 314.f) && ok;
+    for (const auto& [pad, path] : o.prerenders)
+        ok = send(path, pad == 17 ? 320.f : 319.f + (float)(pad - 1) / 100.f) && ok;
+    return ok;
+}
+
 // The host chunk files: the bytes the plug-in hands over, as they are.
 bool loadChunkFile(TestHost& host, const std::string& path)
 {
@@ -666,8 +734,11 @@ int main(int argc, char** argv)
         host.unload();
         return 1;
     }
+    if (!runExports(host, o)) result = 1;
+    const bool exported = !o.exportMidi.empty() || !o.prerenders.empty();
     if (o.info) printInfo(host, o);
-    if (!o.info || o.outGiven) result = render(host, o);
+    if ((!o.info && !exported) || o.outGiven)
+        if (render(host, o) != 0) result = 1;
 
     host.unload(); // suspend, effClose, release the library
     return result;

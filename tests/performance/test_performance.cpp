@@ -457,18 +457,17 @@ TEST(Switches, StoredValuesReadBack)
     EXPECT_FLOAT_EQ(in->getParameter(kParamReservedValue), 0.37f);
 }
 
-TEST(Commands, BoxesAndTheWaveExportReportOnTheErrorStream)
+// (The wave export command, 844, is the export tests'.)
+TEST(Commands, BoxesReportOnTheErrorStream)
 {
     Instance in;
     ::testing::internal::CaptureStderr();
     in->setParameter(kCmdDebugBox, 42.9f);
     in->setParameter(kCmdErrorBox, 0.5f);
-    in->setParameter(kCmdExportWaves, 3.5f);
     in->setParameter(kCmdDebugBox, std::nanf(""));
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("[this is the debug]  42"), std::string::npos) << err;
     EXPECT_NE(err.find("[Error from GUI] -50"), std::string::npos) << err;
-    EXPECT_NE(err.find("MORVA: the wave export is not built yet"), std::string::npos) << err;
     EXPECT_NE(err.find("[this is the debug]   0"), std::string::npos) << err;
 }
 

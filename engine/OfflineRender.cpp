@@ -1,0 +1,104 @@
+#include "engine/OfflineRender.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <pthread.h>
+#endif
+
+namespace
+{
+// The calling thread, without touching thread-local storage (which some
+// runtimes allocate on a thread's first use).
+uintptr_t currentThreadKey()
+{
+#if defined(_WIN32)
+    return (uintptr_t)GetCurrentThreadId() + 1;
+#else
+    return (uintptr_t)pthread_self() + 1;
+#endif
+}
+} // namespace
+
+HostBlockScope::HostBlockScope(MorvaDSP& engine) : e(engine)
+{
+    e.hostBlocksRunning.fetch_add(1);
+    e.hostBlockThread.store(currentThreadKey());
+}
+
+HostBlockScope::~HostBlockScope()
+{
+    e.hostBlocksRunning.fetch_sub(1);
+}
+
+bool HostBlockScope::offline() const
+{
+    return offlineFlag(e).load() != 0;
+}
+
+bool MorvaDSP::beginOfflineRender()
+{
+    // Asked for from inside processReplacing, the render would wait for itself.
+    if (hostBlocksRunning.load() != 0 && hostBlockThread.load() == currentThreadKey())
+    {
+        std::fprintf(stderr, "\n MORVA: an offline render cannot run inside the audio callback");
+        return false;
+    }
+    uint8_t expected = 0;
+    if (!offlineFlag(*this).compare_exchange_strong(expected, 1))
+    {
+        std::fprintf(stderr, "\n MORVA: another offline render is running");
+        return false;
+    }
+    // A block that began before the flag rose finishes first; every later
+    // one returns silence without touching the render state.
+    while (hostBlocksRunning.load() != 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return true;
+}
+
+void MorvaDSP::endOfflineRender()
+{
+    offlineFlag(*this).store(0);
+}
+
+namespace morva
+{
+
+std::string temporaryNameFor(const char* path)
+{
+    return std::string(path ? path : "") + ".morva-part";
+}
+
+bool replaceFile(const char* from, const char* to)
+{
+#if defined(_WIN32)
+    const bool ok = MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+    const bool ok = std::rename(from, to) == 0;
+#endif
+    if (!ok) std::remove(from);
+    return ok;
+}
+
+bool writeFileReplacing(const char* path, const void* data, size_t size)
+{
+    if (!path || !path[0]) return false;
+    const std::string part = temporaryNameFor(path);
+    std::FILE* f = std::fopen(part.c_str(), "wb");
+    if (!f) return false;
+    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+    if (std::fclose(f) != 0) ok = false;
+    if (!ok)
+    {
+        std::remove(part.c_str());
+        return false;
+    }
+    return replaceFile(part.c_str(), path);
+}
+
+} // namespace morva

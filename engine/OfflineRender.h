@@ -1,0 +1,50 @@
+// The hand-over between host blocks and the offline renders (WAV pre-render,
+// MIDI file export), which drive the render loop on the thread that issued
+// the command. processReplacing counts itself in for its whole run with a
+// HostBlockScope and then reads offlineRendering; an offline render raises
+// the flag and then waits for the count to drop to zero. Both sides use
+// sequentially consistent operations, so either the block sees the flag and
+// returns silence, or the render waits until that block has ended: the two
+// never run the render loop at the same time.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/MorvaDSP.h"
+
+struct HostBlockScope
+{
+    explicit HostBlockScope(MorvaDSP& engine);
+    ~HostBlockScope();
+    HostBlockScope(const HostBlockScope&) = delete;
+    HostBlockScope& operator=(const HostBlockScope&) = delete;
+
+    // Whether an offline render holds the engine (read after the count is raised).
+    bool offline() const;
+
+    MorvaDSP& e;
+};
+
+// offlineRendering, read and written as an atomic byte.
+inline std::atomic_ref<uint8_t> offlineFlag(MorvaDSP& e)
+{
+    return std::atomic_ref<uint8_t>(e.offlineRendering);
+}
+
+namespace morva
+{
+
+// Writes a file whole under a temporary name beside `path` and then moves it
+// over `path`: a failure leaves no partial file and an existing file intact.
+// False when the file could not be created, written or moved.
+bool writeFileReplacing(const char* path, const void* data, size_t size);
+
+// The temporary name writeFileReplacing uses for `path`.
+std::string temporaryNameFor(const char* path);
+// Moves `from` over `to` (replacing it); removes `from` when that fails.
+bool replaceFile(const char* from, const char* to);
+
+} // namespace morva

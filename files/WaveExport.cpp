@@ -1,0 +1,276 @@
+#include "files/WaveExport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/MorvaDSP.h"
+#include "engine/OfflineRender.h"
+#include "engine/TextFormat.h"
+#include "platform/sound/SoundFile.h"
+
+namespace morva
+{
+
+const char* const kMorvaWebAddress = "https://example.org/morva";
+
+namespace
+{
+
+constexpr int32_t kBlockFrames = 1024;
+constexpr int32_t kFewestWrittenFrames = 12; // shorter exports are silence of their length
+constexpr int32_t kKitTarget = 17;
+
+// Frees what it holds whichever way the render ends.
+struct FloatBlock
+{
+    float* data = nullptr;
+    explicit FloatBlock(size_t n) : data(static_cast<float*>(std::calloc(n ? n : 1, sizeof(float))))
+    {
+    }
+    ~FloatBlock() { std::free(data); }
+    FloatBlock(const FloatBlock&) = delete;
+    FloatBlock& operator=(const FloatBlock&) = delete;
+};
+
+bool isSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+} // namespace
+
+const char* exportWaveComment()
+{
+    static const std::string text = std::string("exported from Morva (") + kMorvaWebAddress + ")";
+    return text.c_str();
+}
+
+bool writeExportWave(const float* left, const float* right, int32_t frames, int32_t rate,
+                     const char* path)
+{
+    if (!path || !path[0] || frames < 0 || (frames > 0 && (!left || !right))) return false;
+    soundInitialise();
+    const std::string part = temporaryNameFor(path);
+    SoundWriter w;
+    if (w.open(part.c_str(), rate, 2, kSoundDataFloat32Le, kSoundHeaderRiff, exportWaveComment()) !=
+        kSoundOk)
+        return false;
+    bool ok = true;
+    if (frames >= kFewestWrittenFrames)
+    {
+        const float* channels[2] = {left, right};
+        ok = w.write(0, (int64_t)frames - 1, 2, channels) == kSoundOk;
+    }
+    // The data size covers every frame (silence for the ones not written).
+    if (w.close((int64_t)frames * 8) != kSoundOk) ok = false;
+    if (!ok)
+    {
+        std::remove(part.c_str());
+        return false;
+    }
+    return replaceFile(part.c_str(), path);
+}
+
+bool padExportFileName(const MorvaDSP& dsp, int32_t pad, char* out, size_t size)
+{
+    if (!out || size == 0) return false;
+    out[0] = 0;
+    if (pad < 0 || pad >= kNumPads) return false;
+    const char* path = dsp.padPaths[pad];
+    const size_t len = strnlen(path, kPathLength);
+    size_t tail = len;
+    while (tail > 0 && !isSeparator(path[tail - 1]))
+        --tail;
+
+    // A path without a file name after its last separator (or a name of
+    // dots alone) names nothing: the pad's name is used as for no path.
+    std::string name;
+    bool named = false;
+    if (tail > 0)
+    {
+        name.assign(path + tail, len - tail);
+        named = name.find_first_not_of('.') != std::string::npos;
+    }
+    if (!named)
+    {
+        name.assign(dsp.padNames[pad], strnlen(dsp.padNames[pad], kPadNameLength));
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "_%d%d.wav", pad >= 9 ? 1 : 0, (pad + 1) % 10);
+        // The pad's own name must not lead elsewhere: no separators, no drive
+        // colon, no leading dots.
+        std::string clean;
+        for (char c : name)
+            if (!isSeparator(c) && c != ':' && !(clean.empty() && c == '.')) clean.push_back(c);
+        if (clean.empty()) clean = "Pad " + std::to_string(pad + 1);
+        name = clean + digits;
+    }
+    // The path's own tail holds no separator; a drive colon or a name of
+    // dots alone is refused as well.
+    std::string clean;
+    for (char c : name)
+        if (c != ':' && !(clean.empty() && c == '.')) clean.push_back(c);
+    if (clean.empty() || clean.size() + 1 > size) return false;
+    std::memcpy(out, clean.c_str(), clean.size() + 1);
+    return true;
+}
+
+bool exportPadWave(MorvaDSP& dsp, int32_t pad, bool withPreCalc, const char* folder)
+{
+    if (pad < 0 || pad >= kNumPads || !dsp.padHasSample[pad]) return true;
+    char name[kPathLength];
+    if (!padExportFileName(dsp, pad, name, sizeof name))
+    {
+        MorvaDSP::showMessageBox("Wave export", "The pad's sample has no usable file name.");
+        return false;
+    }
+    const std::string full = std::string(folder ? folder : "") + "/" + name;
+    std::fprintf(stderr, "\n saving to %s, just the filename %s", full.c_str(), name);
+
+    const StereoBufferPair& pair = withPreCalc ? dsp.playBuffers[pad] : dsp.sourceBuffers[pad];
+    int32_t frames = withPreCalc ? dsp.padPlayLength[pad] : dsp.padSourceFrames[pad];
+    if (frames < 0) frames = 0;
+    if (frames > pair.capacity) frames = pair.capacity;
+    if (!pair.left || !pair.right) frames = 0;
+    // Every export is opened at the engine rate (a source pair at another
+    // rate then plays at another speed, as the sample it came from would).
+    if (!writeExportWave(pair.left, pair.right, frames, truncToInt((double)dsp.engineRate),
+                         full.c_str()))
+    {
+        MorvaDSP::showMessageBox("Wave export", ("Could not write " + full).c_str());
+        return false;
+    }
+    return true;
+}
+
+void exportWaves(MorvaDSP& dsp, float value, const char* folder)
+{
+    const bool all = value == 2.f || value == 4.5f;
+    const bool withPreCalc = value == 3.5f || value == 4.5f;
+    if (!all && value != 3.f && value != 3.5f) return;
+    for (int32_t p = 0; p < kNumPads; ++p)
+        if (all || p == dsp.selectedPad) exportPadWave(dsp, p, withPreCalc, folder);
+}
+
+} // namespace morva
+
+using namespace morva;
+
+bool MorvaDSP::writeWaveFile(const float* const* channels, int32_t frames, const char* path)
+{
+    const bool ok = channels && writeExportWave(channels[0], channels[1], frames,
+                                                truncToInt((double)engineRate), path);
+    if (!ok)
+        showMessageBox("Wave export",
+                       (std::string("Could not write ") + (path ? path : "")).c_str());
+    return ok;
+}
+
+bool MorvaDSP::prerenderToWave(int32_t target)
+{
+    const bool single = target >= 0 && target < kNumPads;
+    if ((!single && target != kKitTarget) || !currentFile[0]) return false;
+    if (!beginOfflineRender()) return false;
+
+    // One pad alone: every other pad muted, and no solo that would silence it.
+    uint8_t savedMute[kNumPads], savedSolo[kNumPads];
+    const uint8_t savedAnySolo = anySolo;
+    std::memcpy(savedMute, padMute, sizeof savedMute);
+    std::memcpy(savedSolo, padSolo, sizeof savedSolo);
+    if (single)
+    {
+        for (int p = 0; p < kNumPads; ++p)
+        {
+            padMute[p] = p == target ? 0 : 1;
+            padSolo[p] = 0;
+        }
+        anySolo = 0;
+    }
+
+    // The clock, at twice the speed in double-tempo mode as in live playback.
+    const double tempo = hostTempo >= 1.0 && hostTempo < 1e6 ? hostTempo : 120.0;
+    double c = 60.0 / tempo * (double)engineRate;
+    if (doubleTempo) c *= 0.5;
+    beatsPerSample = 1.0 / c;
+
+    int32_t patterns = 1;
+    for (int p = 0; p < kNumPads; ++p)
+    {
+        if (single && p != target) continue;
+        const int32_t chain = padChain[p];
+        if (chain >= 0 && chain < kNumChains)
+            patterns = std::max<int32_t>(patterns, chainLength[chain][p]);
+    }
+    if (patterns > kNumPatternsPerChain) patterns = kNumPatternsPerChain;
+    const int32_t s = truncToInt(c * 4.0 * patterns);
+
+    controlCounter = 0;
+    clearMidiOut();
+    for (int p = 0; p < kNumPads; ++p)
+        stopVoice(p);
+    resetTransport();
+    songPosition = 0;
+    hostPlaying = 1;
+
+    FloatBlock outputBlock((size_t)16 * kBlockFrames);
+    FloatBlock resultL((size_t)s), resultR((size_t)s);
+    bool ok = false;
+    if (!outputBlock.data || !resultL.data || !resultR.data)
+        showMessageBox("Pre-render", "Not enough memory for the pre-render.");
+    else
+    {
+        float* outputs[16];
+        for (int k = 0; k < 16; ++k)
+            outputs[k] = outputBlock.data + (size_t)k * kBlockFrames;
+
+        // First lap: fills the pads' tails, so that the second sounds like a
+        // loop that has been playing. Its audio is discarded.
+        for (int32_t g = 0; g < s; g += kBlockFrames)
+        {
+            blockFrame = g;
+            songPosition = g * beatsPerSample;
+            int32_t n = kBlockFrames;
+            if (g + kBlockFrames >= s)
+            {
+                n = s - 1 - g;
+                std::fprintf(stderr,
+                             "\n prerender- block length is %i, and endlen is %i.. barduration %i",
+                             (int)n, (int)(s - 1), (int)s);
+            }
+            renderBlock(outputs, n);
+        }
+        // Second lap, recorded; the song position runs on from the first.
+        for (int32_t h = s; h < 2 * s; h += kBlockFrames)
+        {
+            blockFrame = h;
+            int32_t n = kBlockFrames;
+            if (h + kBlockFrames >= 2 * s)
+            {
+                n = 2 * s - 1 - h;
+                std::fprintf(stderr,
+                             "\n final block length is %i, and endlen is %i.. barduration %i",
+                             (int)n, (int)(2 * s - 1), (int)s);
+            }
+            if (n <= 0) continue;
+            renderBlock(outputs, n);
+            std::memcpy(resultL.data + (h - s), outputs[0], sizeof(float) * (size_t)n);
+            std::memcpy(resultR.data + (h - s), outputs[1], sizeof(float) * (size_t)n);
+        }
+        const float* channels[2] = {resultL.data, resultR.data};
+        ok = writeWaveFile(channels, s, currentFile);
+    }
+
+    for (int p = 0; p < kNumPads; ++p)
+    {
+        padNoteState[p] = 0;
+        stopVoice(p);
+    }
+    clearMidiOut();
+    std::memcpy(padMute, savedMute, sizeof savedMute);
+    std::memcpy(padSolo, savedSolo, sizeof savedSolo);
+    anySolo = savedAnySolo;
+    endOfflineRender();
+    return ok;
+}

@@ -1,0 +1,76 @@
+// Helpers of the export tests: the editor's path channel, whole files, and the
+// temporary folder of the group.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "engine/MorvaDSP.h"
+#include "engine/ParamIndex.h"
+
+namespace morva::test
+{
+
+// Hands the engine a path as the editor does (823 position, 824 character,
+// all 256 positions) through the forwarding setParameter.
+inline void sendPath(AudioEffect& e, const std::string& path)
+{
+    for (int i = 0; i < 256; ++i)
+    {
+        e.setParameter(kCmdPathCursor, (float)i);
+        e.setParameter(kCmdPathChar, i < (int)path.size() ? (float)(uint8_t)path[(size_t)i] : 0.f);
+    }
+}
+
+inline std::vector<uint8_t> readWhole(const std::string& path)
+{
+    std::vector<uint8_t> b;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return b;
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        b.insert(b.end(), chunk, chunk + n);
+    std::fclose(f);
+    return b;
+}
+
+inline void writeWhole(const std::string& path, const std::vector<uint8_t>& b)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    std::fwrite(b.data(), 1, b.size(), f);
+    std::fclose(f);
+}
+
+inline bool fileExists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+inline void makeDir(const std::string& dir)
+{
+    for (size_t i = 1; i <= dir.size(); ++i)
+        if (i == dir.size() || dir[i] == '/')
+#if defined(_WIN32)
+            mkdir(dir.substr(0, i).c_str());
+#else
+            mkdir(dir.substr(0, i).c_str(), 0755);
+#endif
+}
+
+// A folder of its own for each test (under MORVA_TEST_TMP), created.
+inline std::string exportDir(const std::string& name)
+{
+    const char* env = std::getenv("MORVA_TEST_TMP");
+    std::string dir = std::string(env && env[0] ? env : "/tmp/morva-export-test") + "/" + name;
+    makeDir(dir);
+    return dir;
+}
+
+} // namespace morva::test
