@@ -13,7 +13,6 @@ namespace
 constexpr int kFixedFontId = 139;
 constexpr int kPropFontId = 158;
 constexpr int kMarkerId = 152;
-constexpr int kCreditsHeight = 2150;
 constexpr int kEnvelopeHeight = 68;
 
 // A bitmap that did not load is kept as no bitmap at all.

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 // Wheel codes left in selectedField, and the editor's busy code.
 constexpr int32_t kWheelCodeDown = 0xFFFD;
@@ -125,14 +126,39 @@ public:
     void onDragLeave(CDragContainer* drag, const CPoint& where) override;
     // isTypeOf and newCopy stay the rocker switch's (a copy is a plain rocker switch).
 
-    // --- page drawing entry points, called by draw() -------------------------
-    // The page contents come with the pages themselves; for now each entry
-    // point draws nothing, so that draw() shows what it shares with every page.
-    virtual void drawSamplePage(CDrawContext* context) {}
-    virtual void drawLfoPage(CDrawContext* context) {}
-    virtual void drawPreCalcPage(CDrawContext* context) {}
-    virtual void scrollCredits(CDrawContext* context) {}
-    virtual void renderCredits(CDrawContext* context) {}
+    // --- the pages, called by draw() ----------------------------------------------
+    // Page 2: the whole-sample waveform with play trail and played region, the
+    // slice cells of a loop pad or the envelope of another pad, the zoom
+    // overview, the start value and the info lines.
+    virtual void drawSamplePage(CDrawContext* context);
+    // Page 4: output meter, one-cycle preview and the twelve LFO fields.
+    virtual void drawLfoPage(CDrawContext* context);
+    // Page 5: the upper waveform band and the 21 PreCalc fields.
+    virtual void drawPreCalcPage(CDrawContext* context);
+    // Page 3: the credits picture one pixel further up each draw.
+    virtual void scrollCredits(CDrawContext* context);
+    // Renders the credits picture from creditsText once.
+    virtual void renderCredits(CDrawContext* context);
+
+    // --- the sample page's pictures ---------------------------------------------
+    // Renders both traces (or only the upper one) into the waveform bitmap.
+    virtual void renderWaveform(CDrawContext* context, bool upperTraceOnly);
+    // Blits the waveform bitmap and draws the play trail and the played region.
+    virtual void drawWaveform(CDrawContext* context);
+    // Renders the envelope shape and its handles into a new envelope bitmap,
+    // records the handles' hit rectangles and sets the cursor of a drag.
+    virtual void renderEnvelope(CDrawContext* context);
+    // Prepares one exponential envelope segment of `steps` points; each
+    // nextCurvePoint() then gives the segment's fraction, from just below 1 to 0.
+    virtual void prepareCurve(double shape, int steps);
+    double nextCurvePoint()
+    {
+        curveValue *= curveStep;
+        return (curveValue - curveEnd) * curveNormaliser;
+    }
+    // An LFO rate to its division index 0..42, skipping the triplet and dotted
+    // entries that lfoCopy does not allow.
+    virtual float rateToDivision(float rate);
 
     // --- shared drawing --------------------------------------------------------
     // Text in the fixed font from textRect's left edge on, one glyph at a time;
@@ -225,6 +251,43 @@ public:
     double curveShape = 0, curvePeriod = 0, curveEnd = 0, curveNormaliser = 0, curveStep = 0,
            curveValue = 0;
 
+    // The credits markup that renderCredits interprets (the built-in text
+    // unless replaced before the first draw of page 3).
+    const char* creditsText = kCreditsText;
+
+    // --- the credits -------------------------------------------------------------
+    static constexpr int kCreditsHeight = 2150;
+    static constexpr int kPictureLines = 23;
+    static constexpr int kCreditsPictures = 22;
+    // The built-in credits text and the web address of each picture line
+    // (null for a line without one).
+    static const char* const kCreditsText;
+    static const char* const kCreditsLinks[kPictureLines];
+    // Row of the top of the k-th picture line in the credits picture, shared by
+    // every display of the process; lines the text does not have stay far above
+    // any row a click can reach.
+    static int32_t pictureLineY[kPictureLines];
+    static constexpr int32_t kNoPictureLine = -100000;
+
+    // --- the PreCalc page's field table, shared with the editor's hit test --------
+    static constexpr int kPreCalcFields = 21;
+    static constexpr int kPreCalcFieldX[kPreCalcFields] = {32,  156, 280, 342, 94,  404, 466,
+                                                           528, 156, 32,  94,  218, 218, 280,
+                                                           342, 404, 466, 528, 32,  94,  156};
+    static constexpr int kPreCalcFieldY[kPreCalcFields] = {83,  83,  83,  83,  83,  83,  83,
+                                                           83,  119, 151, 151, 83,  119, 119,
+                                                           119, 119, 119, 119, 119, 119, 151};
+    static constexpr int kPreCalcFieldDX[kPreCalcFields] = {
+        1, 3, -10, -7, -4, 5, 7, 2, -4, -4, -9, -8, 7, 6, 7, 9, 6, 3, -6, 2, 0};
+    // The text the PreCalc page shows for field `field` with value v (the word,
+    // or 0/1 for the on/off fields); an empty text for other fields.
+    static void preCalcValueText(int field, float v, char* text, size_t size);
+    // The text of LFO field 0..11 from the record copy (the rate's division
+    // name or number only; the sync mode text is lfoSyncText).
+    void lfoValueText(int field, char* text, size_t size);
+    // "beat", "+dot", "+trip", "all", "free" for sync modes 0..4, else "".
+    static const char* lfoSyncText(int32_t mode);
+
 protected:
     // Point in the parent's coordinates to the display's own.
     CPoint toOwn(const CPoint& where) const
@@ -240,5 +303,9 @@ protected:
     CBitmap* markerBitmap = nullptr;   // PNG 152, the play trail
     CBitmap* creditsBitmap = nullptr;  // 576 x 2150
     CBitmap* waveformBitmap = nullptr; // 576 x 164
-    CBitmap* envelopeBitmap = nullptr; // 576 x 68
+    CBitmap* envelopeBitmap = nullptr; // 576 x 68, then 576 x 73 from the first rendering
+    // The waveform bitmap holds the zoom trace too (the sample page's picture);
+    // the PreCalc page renders it again without, and the sample page with.
+    bool waveformWithZoom = false;
+    std::vector<float> coverage; // of the traces, while they are rendered
 };

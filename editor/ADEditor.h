@@ -60,6 +60,12 @@ public:
     void onControlHovered(CControl* control) override;
     long controlModifierClicked(CControl* control, long button) override;
 
+    // ---- the sample display's gestures (tag 861): the report of a press,
+    // move, wheel step or release, and what a press or move means on the
+    // display's page at display point (x, y) with the press's word
+    void onDisplayReport(SampleEditorDisplay* display);
+    void onDisplayMouse(SampleEditorDisplay* display, int32_t x, int32_t y, int32_t word);
+
     // ---- reloading the window from the engine (window open only)
     void refreshPadControls();
     void refreshStepSequencer(bool allPads);
@@ -124,6 +130,16 @@ public:
     int32_t browserTextCountdown = 0;
     char browserTitle[256] = {};
 
+    // ---- state of the display gestures
+    double gestureOriginX = 0; // where a field drag on the LFO or PreCalc page began
+    double gestureOriginY = 0;
+    float gestureStartValue = 0; // the field's value then
+    float gestureLastValue = -1; // last value a PreCalc drag sent; -1 after a release
+    int32_t zoomStartY = 0;
+    float zoomStartValue = 0; // 1 - zoom when the zoom drag or wheel step began
+    int32_t shapeStartY = 0;
+    float shapeStartValue = 0; // the curve shape when a curve-handle drag began
+
     // ---- the window's controls (valid while the window is open)
     static constexpr int kNumTagSlots = 873;
     DrumPad* pads[16] = {};
@@ -164,6 +180,13 @@ private:
     void writeGridToEngine();
     void reloadGridFromEngine();
     void sendDroppedPath(char* path, int32_t& counter);
+    void preCalcPageGesture(SampleEditorDisplay* d, int32_t x, int32_t y, int32_t word);
+    void lfoPageGesture(SampleEditorDisplay* d, int32_t x, int32_t y, int32_t word);
+    void creditsPageGesture(SampleEditorDisplay* d, int32_t y);
+    void samplePageGesture(SampleEditorDisplay* d, int32_t x, int32_t y, int32_t word);
+    bool displayLocked() const;
+    bool pageTab(SampleEditorDisplay* d, int32_t x, int32_t y, int lfoTabPage, int preCalcTabPage);
+    float fieldDragValue(int32_t x, int32_t y, int32_t word) const;
     float get(int32_t index);
     void set(int32_t index, float value);
     void automate(int32_t index, float value);

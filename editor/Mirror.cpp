@@ -103,6 +103,17 @@ void ADEditor::setParameter(VstInt32 index, float value)
         return;
     }
 
+    if (index >= 264 && index < 520)
+    {
+        // The selected pad's LFO values: the LFO page draws from its copy.
+        if (display && (index - 264) / 16 == sel)
+        {
+            display->lfoCopy.copyFrom(&engine->padLfo[sel & 15], sizeof(LfoRecord));
+            display->setDirty();
+        }
+        return;
+    }
+
     if (index >= 616 && index < 632)
     {
         if (DrumPad* p = pads[index - 616]) p->setTriggerFlash(value);

@@ -59,9 +59,7 @@ void ADEditor::valueChanged(CControl* c)
     else if (tag >= 616 && tag <= 631)
         routePad(static_cast<DrumPad*>(c), (int32_t)tag - 616);
     else if (tag == 861)
-    {
-        // The sample display's gestures come with the display's pages.
-    }
+        onDisplayReport(static_cast<SampleEditorDisplay*>(c));
     else if (tag == 0)
     {
         float value = v;

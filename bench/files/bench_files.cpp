@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchHost.h"
 #include "engine/MorvaDSP.h"
 #include "engine/TessiberEdit.h"
 #include "files/FileWorker.h"
@@ -26,23 +27,8 @@ using namespace morva;
 namespace
 {
 
-constexpr int32_t kRate = 44100;
+constexpr int32_t kRate = benchhost::kRate;
 constexpr int32_t kTwoSeconds = 2 * kRate;
-
-VstIntPtr VSTCALLBACK host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
-    switch (opcode)
-    {
-    case audioMasterVersion:
-        return 2400;
-    case audioMasterGetSampleRate:
-        return kRate;
-    case audioMasterGetBlockSize:
-        return 512;
-    default:
-        return 0;
-    }
-}
 
 FileWorker* newWorker = nullptr;
 EditorParts attach(TessiberEdit* e)
@@ -66,19 +52,9 @@ struct Engine
 
     Engine()
     {
-        const std::string dir = benchDir();
-        setenv("MORVA_USER_DIR", dir.c_str(), 1);
-        char prefs[256];
-        getPrefsFilePath(prefs);
-        std::string text(defaultPrefsText(), kDefaultPrefsTextLength);
-        text.replace(text.find("[9] MaxBuffer"), 3, "[30]");
-        if (FILE* f = std::fopen(prefs, "wb"))
-        {
-            std::fwrite(text.data(), 1, text.size(), f);
-            std::fclose(f);
-        }
+        benchhost::usePrefsIn(benchDir(), 30);
         newWorker = &worker;
-        dsp = new TessiberEdit(host, attach);
+        dsp = new TessiberEdit(benchhost::host, attach);
     }
     ~Engine() { delete dsp; }
 

@@ -222,6 +222,42 @@ CColor CBitmap::getPixel(int x, int y) const
     return readPixel(surface, x, y);
 }
 
+void CBitmap::clear()
+{
+    if (!surface) return;
+    fillSurface(surface, CColor{0, 0, 0, 0});
+    markModified();
+}
+
+void CBitmap::blendCoverage(const CColor& color, const float* coverage)
+{
+    if (!surface || !coverage) return;
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const int w = (int)width, h = (int)height;
+    const float a = color.alpha / 255.f;
+    const float r = color.red * a, g = color.green * a, b = color.blue * a, alpha = 255.f * a;
+    for (int y = 0; y < h; ++y)
+    {
+        uint32_t* row = reinterpret_cast<uint32_t*>(data + (size_t)y * stride);
+        const float* cov = coverage + (size_t)y * w;
+        for (int x = 0; x < w; ++x)
+        {
+            if (!(cov[x] > 0.f)) continue;
+            const float c = cov[x] > 1.f ? 1.f : cov[x];
+            const float keep = 1.f - c * a; // of what lies below
+            const uint32_t p = row[x];
+            auto mix = [&](uint32_t below, float source)
+            { return (uint32_t)(source * c + (float)below * keep + 0.5f); };
+            row[x] = (mix(p >> 24, alpha) << 24) | (mix((p >> 16) & 255, r) << 16) |
+                     (mix((p >> 8) & 255, g) << 8) | mix(p & 255, b);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    markModified();
+}
+
 CColor getSurfacePixel(cairo_surface_t* surface, int x, int y)
 {
     return readPixel(surface, x, y);

@@ -22,6 +22,11 @@
 //   drawAlphaBlend(context, rect, offset, alpha)  the same as draw with a global alpha
 //                                        0..255.
 //   getPixel(x, y) -> CColor (not premultiplied), for tests.
+//   clear()                              every pixel fully transparent (an offscreen
+//                                        bitmap for drawing half-transparent shapes).
+//   blendCoverage(colour, coverage)      composites colour over every pixel with the
+//                                        pixel's coverage 0..1 (width x height floats,
+//                                        row by row); for shapes rasterised by hand.
 //
 // CDrawContext: all coordinates are relative to getOffset() (containers set it for
 // their children); pixel (x, y) covers x..x+1, y..y+1.
@@ -122,6 +127,8 @@ public:
     bool getNoAlpha() const { return noAlpha; }
 
     CColor getPixel(int x, int y) const;
+    void clear();
+    void blendCoverage(const CColor& color, const float* coverage);
 
     static void setResourceProvider(ResourceProvider provider);
     static ResourceProvider getResourceProvider();

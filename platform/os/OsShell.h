@@ -4,7 +4,8 @@
 //   os::shell().openUrl("https://example.org")   -> true when the request was handed on
 //
 // Platform defaults: Windows ShellExecuteA with the verb "open" in a normal window;
-// Linux "xdg-open" started in the background when a display is present, otherwise
+// Linux "xdg-open" (found on PATH) started without a shell and detached, with the
+// address as its one argument, when a display is present; otherwise
 // the address is written to the standard error stream and the answer is false.
 // os::setShell(other) replaces it (null restores it); os::HeadlessShell records the
 // addresses and answers `answer`.

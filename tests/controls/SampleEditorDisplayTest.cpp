@@ -4,7 +4,7 @@
 #include "controls/SampleEditorDisplay.h"
 #include "controls/BitmapFonts.h"
 #include "controls/EditorPalette.h"
-#include "tests/controls/DisplayControlsKit.h"
+#include "tests/controls/SampleDisplayKit.h"
 
 #include <gtest/gtest.h>
 
@@ -17,38 +17,6 @@ using kit::glyphOfChar;
 
 namespace
 {
-
-constexpr int kFixedMark = 210;
-constexpr int kPropMark = 170;
-constexpr double kOx = 10, kOy = 386; // the container's place in the window
-const CColor kDisplayBack = MakeCColor(30, 60, 90);
-const CColor kContainerBack = MakeCColor(90, 30, 60);
-
-// Proportional strip 707 x 11: cell i (kPropFontGlyphX[i] .. [i + 1]) has
-// red = i + 1, green = 20 + 10 x column, blue = kPropMark.
-std::vector<unsigned char> codedPropFont()
-{
-    return guitest::makePng(
-        707, 11,
-        [](cairo_t* cr)
-        {
-            for (int i = 0; i < 94; ++i)
-                for (int x = kPropFontGlyphX[i]; x < kPropFontGlyphX[i + 1]; ++x)
-                {
-                    cairo_set_source_rgb(cr, (i + 1) / 255.0,
-                                         (20 + 10 * (x - kPropFontGlyphX[i])) / 255.0,
-                                         kPropMark / 255.0);
-                    cairo_rectangle(cr, x, 0, 1, 11);
-                    cairo_fill(cr);
-                }
-        });
-}
-
-Glyph propGlyphOf(const CColor& c)
-{
-    if (c.blue != kPropMark || c.red == 0 || (c.green - 20) % 10) return {};
-    return {c.red - 1, (c.green - 20) / 10};
-}
 
 // Records which page entry points draw() calls and with what context state.
 class RecordingDisplay : public SampleEditorDisplay
@@ -73,43 +41,18 @@ public:
     CDrawMode drawMode = kAntialias;
 };
 
-class SampleDisplayTest : public kit::WindowTest
+class SampleDisplayTest : public displaykit::SampleDisplayFixture<RecordingDisplay>
 {
-protected:
-    void SetUp() override
-    {
-        install({{154, guitest::solidPng(576, 164, kDisplayBack)},
-                 {161, guitest::solidPng(576, 168, kContainerBack)},
-                 {139, kit::codedFixedFont(kFixedMark)},
-                 {158, codedPropFont()}});
-        makeFrame(false);
-        CBitmap* containerBack = new CBitmap(161);
-        container = new CViewContainer(CRect(kOx, kOy, kOx + 576, kOy + 164), frame, containerBack);
-        containerBack->forget();
-        frame->addView(container);
-        CBitmap* back = new CBitmap(154);
-        display = new RecordingDisplay(CRect(0, 0, 576, 164), &listener, 861, 164, back);
-        back->forget();
-        container->addView(display);
-        display->setPage(0);
-    }
-    // Window point of a display point.
-    static double wx(double x) { return kOx + x; }
-    static double wy(double y) { return kOy + y; }
-    CColor at(int x, int y) const { return pixel((int)wx(x), (int)wy(y)); }
-
-    CViewContainer* container = nullptr;
-    RecordingDisplay* display = nullptr;
 };
 
-// Draws into a 576 x 164 black bitmap in the display's coordinates.
-struct Canvas
-{
-    Canvas() : bitmap(576, 164), context(nullptr, &bitmap, true) {}
-    CColor at(int x, int y) const { return bitmap.getPixel(x, y); }
-    CBitmap bitmap;
-    COffscreenContext context;
-};
+using displaykit::Canvas;
+using displaykit::codedPropFont;
+using displaykit::kContainerBack;
+using displaykit::kDisplayBack;
+using displaykit::kFixedMark;
+using displaykit::kOx;
+using displaykit::kOy;
+using displaykit::propGlyphOf;
 
 } // namespace
 
@@ -720,31 +663,14 @@ public:
 
 TEST(SampleDisplaySnapshot, BackgroundPagesAndTheSharedDrawing)
 {
-    std::map<int, std::vector<unsigned char>> all;
-    for (int id = 128; id <= 175; ++id)
-        all[id] = kit::realPng(id);
-    guitest::installResources(all);
+    displaykit::installRealArtwork();
     kit::SnapshotSheet sheet(2);
     {
-        guitest::RecordingListener listener;
-        CFrame frame(CRect(0, 0, 597, 700), nullptr, nullptr);
-        CBitmap* back = new CBitmap(128);
-        frame.setBackground(back);
-        back->forget();
-        CBitmap* containerBack = new CBitmap(161);
-        auto* container = new CViewContainer(CRect(10, 386, 586, 550), &frame, containerBack);
-        containerBack->forget();
-        frame.addView(container);
-        CBitmap* displayBack = new CBitmap(154);
-        auto* display =
-            new SharedDrawingDemo(CRect(0, 0, 576, 164), &listener, 861, 164, displayBack);
-        displayBack->forget();
-        container->addView(display);
+        displaykit::RealDisplay<SharedDrawingDemo> r;
         for (int page : {0, 4, 5})
         {
-            display->setPage(page);
-            frame.redrawAll();
-            sheet.add(&frame, CRect(0, 378, 597, 558));
+            r.display->setPage(page);
+            r.snap(sheet);
         }
     }
     guitest::clearResources();

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -161,6 +162,44 @@ TEST(OsShell, HeadlessRecordsAndDefaultNeedsADisplay)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("https://example.org/"),
               std::string::npos);
     EXPECT_FALSE(os::shell().openUrl(""));
+}
+
+// The address reaches xdg-open as its one argument, whatever characters it
+// holds: no shell stands between them.
+TEST(OsShell, XdgOpenGetsTheAddressWithoutAShell)
+{
+    const char* tmp = std::getenv("MORVA_TEST_TMP");
+    const std::string dir = std::string(tmp ? tmp : "/tmp") + "/fake-xdg-open";
+    ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
+    const std::string out = dir + "/args.txt", marker = dir + "/marker";
+    std::remove(out.c_str());
+    std::remove(marker.c_str());
+    {
+        std::ofstream script(dir + "/xdg-open");
+        script << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" << out << ".part'\nmv '" << out
+               << ".part' '" << out << "'\n";
+    }
+    ASSERT_EQ(chmod((dir + "/xdg-open").c_str(), 0755), 0);
+    const char* path = std::getenv("PATH");
+    EnvGuard display("DISPLAY", ":99"), paths("PATH", (dir + ":" + (path ? path : "")).c_str());
+    const std::string url =
+        "https://example.org/a b;touch '" + marker + "';$(touch " + marker + ")&x=`id`";
+    EXPECT_TRUE(os::shell().openUrl(url.c_str()));
+    std::string args;
+    for (int i = 0; i < 500 && args.empty(); ++i)
+    {
+        std::ifstream in(out);
+        std::getline(in, args, '\0');
+        if (args.empty()) usleep(10000);
+    }
+    EXPECT_EQ(args, "1|" + url + "|");
+    struct stat st;
+    EXPECT_NE(stat(marker.c_str(), &st), 0); // nothing ran the address as commands
+
+    // Without the program on the path the request fails.
+    EnvGuard nothing("PATH", dir.c_str());
+    std::remove((dir + "/xdg-open").c_str());
+    EXPECT_FALSE(os::shell().openUrl("https://example.org/"));
 }
 #endif
 
