@@ -39,7 +39,11 @@ struct DisplayGestures : WindowTest
     {
         WindowTest::SetUp();
         w.open();
-        const std::string path = tmpPath("display-gestures.wav");
+        // A file of the test's own: ctest runs the tests side by side, and Windows
+        // does not let one replace a file that another has open.
+        const std::string path =
+            tmpPath(std::string("display-gestures-") +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav");
         morva::test::writeFile(
             path, morva::test::wavPcm(morva::test::makeIntSignal(16, 2, kFrames, 3), 44100));
         w.editor->queueSampleLoad(path.c_str(), 1, 0);

@@ -4,8 +4,9 @@
 # build's tests wrote under the same name (LINUX_BUILD/tests/**.png) by pngcmp, within
 # its tolerance: a pixel differs when a channel is more than CHANNEL_TOLERANCE apart
 # (default 8), and at most FRACTION of the pixels may differ (default 0.002). Snapshots
-# without a Linux twin are listed and not compared. Exits non-zero when one differs or
-# none was compared.
+# without a Linux twin, and those tools/windows/snapshot-differences.txt names (content
+# that differs by design), are listed and not compared. Exits non-zero when one differs
+# or none was compared.
 set -euo pipefail
 linux="${1:?usage: compare-snapshots.sh LINUX_BUILD WINDOWS_BUILD}"
 windows="${2:?usage: compare-snapshots.sh LINUX_BUILD WINDOWS_BUILD}"
@@ -15,11 +16,16 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 cmp="$windows/pngcmp"
 g++ -O2 -std=c++17 "$root/tools/windows/pngcmp.cpp" -lpng -o "$cmp"
 
+expected="$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$root/tools/windows/snapshot-differences.txt")"
 compared=0
 failed=0
 while IFS= read -r png; do
     rel="${png#"$windows"/}"
     twin="$linux/$rel"
+    if grep -qxF "$rel" <<<"$expected"; then
+        echo "[snapshots] $rel: differs by design (snapshot-differences.txt)"
+        continue
+    fi
     if [ ! -f "$twin" ]; then
         echo "[snapshots] $rel: no Linux twin"
         continue
