@@ -6,6 +6,7 @@
 #include "controls/MyCKickstepseq.h"
 #include "controls/SampleEditorDisplay.h"
 #include "engine/MorvaDSP.h"
+#include "files/RexImport.h"
 #include "files/SampleImport.h"
 #include "files/WaveExport.h"
 #include "platform/os/OsDialogs.h"
@@ -133,6 +134,25 @@ bool ADEditor::saveGrooveFile(const char* path)
 void ADEditor::clearBrowserTables(bool all)
 {
     worker.clearBrowserTables(all);
+}
+
+bool ADEditor::loadRexFile(const char* path, int32_t value, int32_t pad, bool makePattern)
+{
+    rexBusy = 1;
+    const bool ok =
+        morva::loadRexFile(*engine, worker.preCalc, this, path, value, pad, makePattern);
+    rexBusy = 0;
+    return ok;
+}
+
+void ADEditor::showRexError(int32_t code)
+{
+    morva::showRexError(code);
+}
+
+void ADEditor::rexErrorText(int32_t code, char* buffer, int32_t size)
+{
+    morva::rexErrorText(code, buffer, size);
 }
 
 void ADEditor::exportWaves(float value)

@@ -90,6 +90,10 @@ public:
     bool loadSoundFile(const char* path, int32_t value, SoundReader* opened, int32_t pad);
     bool loadGrooveFile(const char* path) override;
     bool saveGrooveFile(const char* path) override;
+    // REX2 import into a pad (files/RexImport.h); makePattern when no load runs.
+    virtual bool loadRexFile(const char* path, int32_t value, int32_t pad, bool makePattern);
+    static void showRexError(int32_t code);
+    static void rexErrorText(int32_t code, char* buffer, int32_t size);
     void clearBrowserTables(bool all) override;
     // 844: the folder from chooseExportFolder, then one exportPadWave per pad.
     void exportWaves(float value) override;
@@ -99,6 +103,7 @@ public:
 
     // ---- what the file jobs tell the window
     bool isGuiOpen() const override { return guiOpen != 0; }
+    bool rexScoreToBlankOnly() const override { return rexScoreToBlankPatternOnly != 0; }
     int32_t shownPad() const override { return guiOpen ? selectedPad : -1; }
     void preCalcDisplayChanged(int32_t pad, bool fixedKind) override;
 

@@ -83,36 +83,14 @@ bool MorvaDSP::exportMidiFile()
     if (!currentFile[0] || !beginOfflineRender()) return false;
     midiExporting = 1;
 
-    // The clock, at twice the speed in double-tempo mode as in live playback.
-    const double tempo = hostTempo >= 1.0 && hostTempo < 1e6 ? hostTempo : 120.0;
-    double c = 60.0 / tempo * (double)engineRate;
-    if (doubleTempo) c *= 0.5;
-    beatsPerSample = 1.0 / c;
-
-    int32_t patterns = 1;
-    for (int p = 0; p < kNumPads; ++p)
-    {
-        const int32_t chain = padChain[p];
-        if (chain >= 0 && chain < kNumChains)
-            patterns = std::max<int32_t>(patterns, chainLength[chain][p]);
-    }
-    patterns = std::min<int32_t>(patterns, kNumPatternsPerChain);
-    const int32_t s = truncToInt(c * 4.0 * patterns);
-
     // The export collects into a queue of its own that grows; the live
     // queue keeps its reserved room for the audio thread.
     std::vector<VstMidiEvent> queue;
     queue.reserve(4096);
     std::vector<VstMidiEvent>* liveQueue = midiOutList;
     midiOutList = &queue;
-
-    controlCounter = 0;
-    midiOutLastIndex = -1;
-    for (int p = 0; p < kNumPads; ++p)
-        stopVoice(p);
-    resetTransport();
-    songPosition = 0;
-    hostPlaying = 1;
+    double c = 0;
+    const int32_t s = startOfflineRun(-1, c);
 
     // Each pad's notes go out as the note that plays the pad. A note that
     // sounds live is not the export's: its note-off does not go in the file.
@@ -198,16 +176,14 @@ bool MorvaDSP::exportMidiFile()
         showMessageBox("MIDI export", "The MIDI file could not be written.");
 
     // The engine as it was before, but stopped.
+    endOfflineRun();
     for (int p = 0; p < kNumPads; ++p)
     {
-        padNoteState[p] = 0;
-        stopVoice(p);
         midiOutNoteGrid[0][p] = savedRow[p];
         padSoundingNote[p] = savedSounding[p];
     }
     midiOutList = liveQueue;
-    if (midiOutList) midiOutList->clear();
-    midiOutLastIndex = -1;
+    clearMidiOut();
     endOfflineRender();
     return ok;
 }

@@ -239,6 +239,15 @@ public:
     // another offline render runs. endOfflineRender lowers the flag.
     bool beginOfflineRender();
     void endOfflineRender();
+    // The start of an offline run over the current chains: the clock
+    // (frames per beat c, halved in double-tempo mode as in live playback;
+    // beatsPerSample := 1 / c), the length trunc(c x 4 x patterns) in frames
+    // for the longest current chain (of `onlyPad`, or of every pad for -1;
+    // at least one pattern), the MIDI-out queue emptied, every voice stopped,
+    // the transport reset and then playing from song position 0.
+    int32_t startOfflineRun(int32_t onlyPad, double& framesPerBeat);
+    // Its end: every pad's note state cleared and voice stopped, the queue emptied.
+    void endOfflineRun();
     // ExportWave: 2-channel 32-bit float RIFF WAVE at the engine rate, written
     // to a temporary name and renamed over `path` at the end; false (with a
     // message, and nothing left in place of an existing file) on failure.

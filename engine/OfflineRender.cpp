@@ -1,5 +1,7 @@
 #include "engine/OfflineRender.h"
 
+#include "engine/TextFormat.h"
+
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -64,6 +66,43 @@ bool MorvaDSP::beginOfflineRender()
 void MorvaDSP::endOfflineRender()
 {
     offlineFlag(*this).store(0);
+}
+
+int32_t MorvaDSP::startOfflineRun(int32_t onlyPad, double& c)
+{
+    const double tempo = hostTempo >= 1.0 && hostTempo < 1e6 ? hostTempo : 120.0;
+    c = 60.0 / tempo * (double)engineRate;
+    if (doubleTempo) c *= 0.5;
+    beatsPerSample = 1.0 / c;
+
+    int32_t patterns = 1;
+    for (int p = 0; p < morva::kNumPads; ++p)
+    {
+        const int32_t chain = padChain[p];
+        if ((onlyPad < 0 || p == onlyPad) && chain >= 0 && chain < morva::kNumChains &&
+            chainLength[chain][p] > patterns)
+            patterns = chainLength[chain][p];
+    }
+    if (patterns > morva::kNumPatternsPerChain) patterns = morva::kNumPatternsPerChain;
+
+    controlCounter = 0;
+    clearMidiOut();
+    for (int p = 0; p < morva::kNumPads; ++p)
+        stopVoice(p);
+    resetTransport();
+    songPosition = 0;
+    hostPlaying = 1;
+    return truncToInt(c * 4.0 * patterns);
+}
+
+void MorvaDSP::endOfflineRun()
+{
+    for (int p = 0; p < morva::kNumPads; ++p)
+    {
+        padNoteState[p] = 0;
+        stopVoice(p);
+    }
+    clearMidiOut();
 }
 
 namespace morva

@@ -38,11 +38,9 @@ public:
     // Auto-naming gave the pad a new name (already in the engine's padNames).
     virtual void padRenamed(int32_t pad, const char* name) {}
 
-    // REX2 import; false when there is none (not built in this layer).
-    virtual bool loadRexFile(const char* path, int32_t value, int32_t pad, bool notLoading)
-    {
-        return false;
-    }
+    // The option "Rex Score to blank ptn only": a REX2 import fills only a
+    // pattern without steps.
+    virtual bool rexScoreToBlankOnly() const { return false; }
 };
 
 } // namespace morva

@@ -1,5 +1,6 @@
 // Loading sound files and AKAI samples into pads.
 #include "files/SampleImport.h"
+#include "files/RexImport.h"
 
 #include <algorithm>
 #include <cctype>
@@ -414,8 +415,7 @@ bool loadSampleFile(MorvaDSP& dsp, PreCalcState& state, EditorHooks* hooks, cons
     bool loaded = false;
     if (isRexFileName(p))
     {
-        loaded = hooks && hooks->loadRexFile(p, value, pad, !dsp.loading);
-        if (!hooks) logLine("\n MORVA: REX2 import is not built yet: %s", p);
+        loaded = loadRexFile(dsp, state, hooks, p, value, pad, !dsp.loading);
     }
     else if (isAkaiFileName(p) && hasAkaiHeader(p))
     {

@@ -35,7 +35,7 @@ constexpr int32_t kLoadValueChunk = 51;      // loads queued by the host chunk
 // ADEditor::loadSampleFile: loads a file by path into the pad; value becomes
 // the pad's sample kind (667 for AKAI files). A missing file with a value
 // below 50 is looked for in the fallback folder. Dispatch by name: REX2
-// (".rx2", ".rex", ...) to hooks->loadRexFile, ".snd" holding an AKAI header
+// (".rx2", ".rex", ...) to loadRexFile (files/RexImport.h), ".snd" holding an AKAI header
 // to the AKAI reader, everything else to the sound-file layer. True when the
 // pad got the sample.
 bool loadSampleFile(MorvaDSP& dsp, PreCalcState& state, EditorHooks* hooks, const char* path,

@@ -189,30 +189,8 @@ bool MorvaDSP::prerenderToWave(int32_t target)
         anySolo = 0;
     }
 
-    // The clock, at twice the speed in double-tempo mode as in live playback.
-    const double tempo = hostTempo >= 1.0 && hostTempo < 1e6 ? hostTempo : 120.0;
-    double c = 60.0 / tempo * (double)engineRate;
-    if (doubleTempo) c *= 0.5;
-    beatsPerSample = 1.0 / c;
-
-    int32_t patterns = 1;
-    for (int p = 0; p < kNumPads; ++p)
-    {
-        if (single && p != target) continue;
-        const int32_t chain = padChain[p];
-        if (chain >= 0 && chain < kNumChains)
-            patterns = std::max<int32_t>(patterns, chainLength[chain][p]);
-    }
-    if (patterns > kNumPatternsPerChain) patterns = kNumPatternsPerChain;
-    const int32_t s = truncToInt(c * 4.0 * patterns);
-
-    controlCounter = 0;
-    clearMidiOut();
-    for (int p = 0; p < kNumPads; ++p)
-        stopVoice(p);
-    resetTransport();
-    songPosition = 0;
-    hostPlaying = 1;
+    double c = 0;
+    const int32_t s = startOfflineRun(single ? target : -1, c);
 
     FloatBlock outputBlock((size_t)16 * kBlockFrames);
     FloatBlock resultL((size_t)s), resultR((size_t)s);
@@ -262,12 +240,7 @@ bool MorvaDSP::prerenderToWave(int32_t target)
         ok = writeWaveFile(channels, s, currentFile);
     }
 
-    for (int p = 0; p < kNumPads; ++p)
-    {
-        padNoteState[p] = 0;
-        stopVoice(p);
-    }
-    clearMidiOut();
+    endOfflineRun();
     std::memcpy(padMute, savedMute, sizeof savedMute);
     std::memcpy(padSolo, savedSolo, sizeof savedSolo);
     anySolo = savedAnySolo;

@@ -142,46 +142,32 @@ void BM_TickCreditsPage(benchmark::State& state)
 }
 BENCHMARK(BM_TickCreditsPage)->Unit(benchmark::kMillisecond);
 
+// The parts of a tick with a waveform render, one at a time.
+template <class Part> void renderPart(benchmark::State& state, Part part)
+{
+    OpenWindow w;
+    CBitmap bitmap(576, 164);
+    COffscreenContext context(nullptr, &bitmap, true);
+    for (auto _ : state)
+        part(w, &context);
+}
+BENCHMARK_CAPTURE(renderPart, bothTraces,
+                  [](OpenWindow& w, CDrawContext* c) { w.display->renderWaveform(c, false); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(renderPart, upperTrace,
+                  [](OpenWindow& w, CDrawContext* c) { w.display->renderWaveform(c, true); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(renderPart, envelope,
+                  [](OpenWindow& w, CDrawContext* c) { w.display->renderEnvelope(c); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(renderPart, overviews,
+                  [](OpenWindow& w, CDrawContext*)
+                  {
+                      w.dsp->computeOverview();
+                      w.dsp->computeSliceOverview();
+                  })
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-namespace
-{
-void BM_PartWaveform(benchmark::State& state)
-{
-    OpenWindow w;
-    CBitmap b(576, 164);
-    COffscreenContext c(nullptr, &b, true);
-    for (auto _ : state)
-        w.display->renderWaveform(&c, false);
-}
-BENCHMARK(BM_PartWaveform)->Unit(benchmark::kMillisecond);
-void BM_PartUpper(benchmark::State& state)
-{
-    OpenWindow w;
-    CBitmap b(576, 164);
-    COffscreenContext c(nullptr, &b, true);
-    for (auto _ : state)
-        w.display->renderWaveform(&c, true);
-}
-BENCHMARK(BM_PartUpper)->Unit(benchmark::kMillisecond);
-void BM_PartEnvelope(benchmark::State& state)
-{
-    OpenWindow w;
-    CBitmap b(576, 164);
-    COffscreenContext c(nullptr, &b, true);
-    for (auto _ : state)
-        w.display->renderEnvelope(&c);
-}
-BENCHMARK(BM_PartEnvelope)->Unit(benchmark::kMillisecond);
-void BM_PartOverviews(benchmark::State& state)
-{
-    OpenWindow w;
-    for (auto _ : state)
-    {
-        w.dsp->computeOverview();
-        w.dsp->computeSliceOverview();
-    }
-}
-BENCHMARK(BM_PartOverviews)->Unit(benchmark::kMillisecond);
-} // namespace
 BENCHMARK_MAIN();

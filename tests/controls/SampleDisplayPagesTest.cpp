@@ -152,6 +152,31 @@ TEST_F(PagesTest, ZoomOverviewDrawsOnlyItsStretchOfDataColumns)
     }
 }
 
+TEST_F(PagesTest, ThePreCalcPageShowsNoZoomTraceLeftByTheSamplePage)
+{
+    for (int i = 0; i < SampleEditorDisplay::kFedColumns; ++i)
+    {
+        display->setWaveColumn(i, 0.5f, -0.5f);
+        display->setOverviewColumn(i, 0.7f * std::sin(i * 0.2f), -0.5f);
+    }
+    display->waveformDirty = 1;
+    auto zoomTrace = [&]
+    {
+        int grey = 0;
+        for (int y = 72; y < 138; ++y)
+            for (int x = 0; x < 576; ++x)
+                grey += isGrey(waveAt(x, y));
+        return grey;
+    };
+    show(kPageSample);
+    EXPECT_GT(zoomTrace(), 0);
+    show(kPagePreCalc); // nothing new to draw, but the picture holds the zoom trace
+    EXPECT_EQ(zoomTrace(), 0);
+    EXPECT_TRUE(isGrey(waveAt(300, 34 + 14)));
+    show(kPageSample);
+    EXPECT_GT(zoomTrace(), 0);
+}
+
 TEST_F(PagesTest, PlayTrailAndPlayedRegionOfALoopPad)
 {
     struct Case

@@ -39,8 +39,7 @@ struct DisplayGestures : WindowTest
     {
         WindowTest::SetUp();
         w.open();
-        // A file of the test's own: ctest runs the tests side by side, and Windows
-        // does not let one replace a file that another has open.
+        // A file of each test's own: ctest runs the tests of this program at once.
         const std::string path =
             tmpPath(std::string("display-gestures-") +
                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav");
@@ -279,6 +278,11 @@ TEST_F(DisplayGestures, SlicesOfALoopPad)
         EXPECT_EQ(d->selectedSlice, c.slice);
         EXPECT_EQ(w.effect->selectedSlice, c.slice);
     }
+    // A drag that leaves the display on the left still names a slice 0..15.
+    run({{'d', 40, 4, kLButton}, {'m', -50, 4, kLButton}});
+    EXPECT_EQ(d->selectedSlice, 15);
+    run({{'u', 0, 0, 0}});
+
     // The reset button resets every slice, with Shift the selected one.
     w.effect->padSlicePoints[0][2] = 500;
     w.effect->padSlicePoints[0][3] = 700;
@@ -449,6 +453,21 @@ TEST_F(DisplayGestures, LfoFieldDrags)
     // The display's copy follows: the page shows the new values.
     run({{'d', 100, 20, 2}, {'m', 130, 20, 2}, {'u', 0, 0, 0}});
     EXPECT_FLOAT_EQ(d->lfoCopy.floatAt(2), 0.3f);
+}
+
+TEST_F(DisplayGestures, TheLfoPagesCopyFollowsTheSelectedPadsLfo)
+{
+    d->setPage(kPageLfo);
+    // Host automation of the selected pad's LFO reaches the page's copy;
+    // another pad's does not.
+    w.effect->getAeffect()->setParameter(w.effect->getAeffect(), kParamLfo + 0, 0.42f);
+    EXPECT_FLOAT_EQ(d->lfoCopy.floatAt(2), 0.42f);
+    w.effect->getAeffect()->setParameter(w.effect->getAeffect(), kParamLfo + 16 + 0, 0.9f);
+    EXPECT_FLOAT_EQ(d->lfoCopy.floatAt(2), 0.42f);
+    w.effect->getAeffect()->setParameter(w.effect->getAeffect(), kParamLfo + 7, 1.f);
+    EXPECT_FLOAT_EQ(d->lfoCopy.floatAt(7), 1.f);
+    w.tick();
+    EXPECT_FALSE(d->isDirty());
 }
 
 TEST_F(DisplayGestures, AClickOnTheShapeOrTheSyncModeKeepsIt)

@@ -2,14 +2,17 @@
 // temporary folder of the group.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include "engine/MorvaDSP.h"
+#include "engine/OfflineRender.h"
 #include "engine/ParamIndex.h"
 
 namespace morva::test
@@ -71,6 +74,60 @@ inline std::string exportDir(const std::string& name)
     std::string dir = std::string(env && env[0] ? env : "/tmp/morva-export-test") + "/" + name;
     makeDir(dir);
     return dir;
+}
+
+// A host's audio thread that asks for blocks of 64 frames without end, from
+// construction (which waits for its first ten blocks) to destruction, and
+// counts the samples that were not silent while an offline render held the
+// engine.
+class HostBlocks
+{
+public:
+    explicit HostBlocks(MorvaDSP& engine) : e(engine), audio([this] { run(); })
+    {
+        while (blocks.load() < 10)
+            std::this_thread::yield();
+    }
+    ~HostBlocks()
+    {
+        stop = true;
+        audio.join();
+    }
+    int loudWhileOffline() const { return loud.load(); }
+
+private:
+    void run()
+    {
+        std::vector<float> buf(16 * 64, 1.f);
+        float* outs[16];
+        for (int c = 0; c < 16; ++c)
+            outs[c] = buf.data() + 64 * c;
+        AEffect* ae = e.getAeffect();
+        while (!stop.load())
+        {
+            ae->processReplacing(ae, nullptr, outs, 64);
+            if (offlineFlag(e).load())
+                for (float v : buf)
+                    loud += v != 0.f;
+            ++blocks;
+        }
+    }
+
+    MorvaDSP& e;
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0}, loud{0};
+    std::thread audio;
+};
+
+// The file command `command` on `path` while a host asks for blocks; the
+// samples those blocks gave that were not silent.
+inline int commandWithHostBlocks(MorvaDSP& e, const std::string& path, float command)
+{
+    std::remove(path.c_str());
+    sendPath(e, path); // before the host's thread: the path is the editor's
+    HostBlocks host(e);
+    e.setParameter(kCmdFileOperation, command);
+    return host.loudWhileOffline();
 }
 
 } // namespace morva::test

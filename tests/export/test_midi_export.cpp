@@ -4,9 +4,7 @@
 // tests' own.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
-#include <thread>
 
 #include "engine/MidiFile.h"
 #include "engine/OfflineRender.h"
@@ -313,30 +311,7 @@ TEST(MidiExport, HostBlocksMeanwhileAreSilent)
     Instance busy;
     MorvaDSP& x = *busy.effect;
     setUp(x);
-    std::atomic<bool> stop{false};
-    std::atomic<int> blocks{0}, loud{0};
-    std::thread audio(
-        [&]
-        {
-            std::vector<float> buf(16 * 64, 1.f);
-            float* outs[16];
-            for (int c = 0; c < 16; ++c)
-                outs[c] = buf.data() + 64 * c;
-            AEffect* ae = x.getAeffect();
-            while (!stop.load())
-            {
-                ae->processReplacing(ae, nullptr, outs, 64);
-                if (offlineFlag(x).load())
-                    for (float v : buf)
-                        loud += v != 0.f;
-                ++blocks;
-            }
-        });
-    while (blocks.load() < 10)
-        std::this_thread::yield();
-    const std::vector<uint8_t> withHost = exportMidi(x, exportDir("midi") + "/busy.mid");
-    stop = true;
-    audio.join();
-    EXPECT_EQ(withHost, alone);
-    EXPECT_EQ(loud.load(), 0);
+    const std::string path = exportDir("midi") + "/busy.mid";
+    EXPECT_EQ(commandWithHostBlocks(x, path, 314.f), 0);
+    EXPECT_EQ(readWhole(path), alone);
 }

@@ -4,10 +4,8 @@
 // render, the file names of pad exports, and failures.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 #include "engine/OfflineRender.h"
 #include "files/FileWorker.h"
@@ -409,37 +407,11 @@ TEST(Prerender, HostBlocksMeanwhileAreSilent)
     MorvaDSP& x = *busy.effect;
     setUpKit(x);
     atTempo(x, 120);
-    std::atomic<bool> stop{false};
-    std::atomic<int> blocks{0}, loud{0};
-    std::thread audio(
-        [&]
-        {
-            std::vector<float> buf(16 * 64, 1.f);
-            float* outs[16];
-            for (int c = 0; c < 16; ++c)
-                outs[c] = buf.data() + 64 * c;
-            AEffect* ae = x.getAeffect();
-            while (!stop.load())
-            {
-                ae->processReplacing(ae, nullptr, outs, 64);
-                if (offlineFlag(x).load())
-                    for (float v : buf)
-                        loud += v != 0.f;
-                ++blocks;
-            }
-        });
-    while (blocks.load() < 10)
-        std::this_thread::yield();
-    // The host's blocks ran the kit meanwhile; the pre-render starts from
-    // its own start state all the same.
+    // The host's blocks ran the kit before; the pre-render starts from its
+    // own start state all the same.
     const std::string path = exportDir("wave") + "/busy.wav";
-    std::remove(path.c_str());
-    sendPath(x, path);
-    x.setParameter(kCmdFileOperation, 320.f);
-    stop = true;
-    audio.join();
+    EXPECT_EQ(commandWithHostBlocks(x, path, 320.f), 0);
     const Stereo withHost = readBack(path);
-    EXPECT_EQ(loud.load(), 0);
     ASSERT_EQ(withHost.left.size(), alone.left.size());
     EXPECT_TRUE(withHost.left == alone.left);
 }

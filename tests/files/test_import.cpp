@@ -11,6 +11,7 @@
 
 #include "engine/MorvaDSP.h"
 #include "files/PrefsFile.h"
+#include "files/RexImport.h"
 #include "files/SampleImport.h"
 #include "files/UserFolders.h"
 #include "platform/sound/SoundFile.h"
@@ -448,20 +449,21 @@ TEST(SampleImport, RexFilesGoToTheRexImport)
     EXPECT_FALSE(isRexFileName("a.wav"));
     EXPECT_TRUE(isAkaiFileName("hit.SND"));
 
-    struct RexHooks : RecordingHooks
+    // The REX import (files/RexImport.h, tested with a stand-in library in
+    // tests/rex) takes it; with no library here it reports that and the
+    // sound-file reader never sees the file.
+    setRexLibraryPath(nullptr);
+    const int32_t frames = d.padSourceFrames[0];
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(d.getWorker()->loadSampleFile(path.c_str(), 0, 1));
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (!std::getenv("MORVA_REX_LIBRARY"))
     {
-        std::string seen;
-        bool loadRexFile(const char* p, int32_t, int32_t, bool notLoading) override
-        {
-            seen = p;
-            return notLoading;
-        }
-    } hooks;
-    inst.worker->setDownstream(&hooks);
-    EXPECT_TRUE(d.getWorker()->loadSampleFile(path.c_str(), 0, 1));
-    EXPECT_EQ(hooks.seen, path);
-    EXPECT_EQ(d.padHasSample[0], 0); // the sound-file reader never saw it
-    inst.worker->setDownstream(&inst.hooks);
+        EXPECT_NE(err.find("[REX ERROR] The REX DLL could not be found."), std::string::npos)
+            << err;
+    }
+    EXPECT_EQ(d.padSourceFrames[0], frames);
+    EXPECT_EQ(d.padSampleKind[0], 666);
 }
 
 TEST(SampleImport, FileUtilities)

@@ -1,10 +1,18 @@
-// A stand-in for the REX shared library, for the loader tests: the five entry
-// points over the made-up format of RexStandInFormat.h. Built in variants (see
-// CMakeLists.txt): STANDIN_VERSION_* set the stated file version,
-// STANDIN_NO_VERSION leaves it out, STANDIN_NO_RENDER leaves out one entry point.
+// A stand-in for the REX shared library, for the loader and import tests: the
+// five entry points over the made-up format of RexStandInFormat.h. Built in
+// variants (see CMakeLists.txt): STANDIN_VERSION_* set the stated file
+// version, STANDIN_NO_VERSION leaves it out, STANDIN_NO_RENDER leaves out one
+// entry point.
+//
+// With REX_STANDIN_LOG set in the environment, the library appends a line to
+// that file when it is loaded ("load") and unloaded ("unload"), and for each
+// REXCreate ("create") and REXDelete ("delete") call, so that the tests see
+// that every import loads and unloads it. A file whose bit-depth field is 99
+// makes REXGetSliceInfo claim a length of 0x7FFFFFF0 frames for slice 1.
 #include "platform/rex/RexApi.h"
 #include "tests/rex/RexStandInFormat.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
@@ -23,6 +31,26 @@ struct Loop
     REXSliceInfo* slices;
     float** data; // per slice, interleaved
 };
+
+void logLine(const char* what)
+{
+    const char* path = getenv("REX_STANDIN_LOG");
+    if (path == nullptr || path[0] == 0) return;
+    FILE* f = fopen(path, "a");
+    if (f == nullptr) return;
+    fprintf(f, "%s\n", what);
+    fclose(f);
+}
+
+__attribute__((constructor)) void onLoad()
+{
+    logLine("load");
+}
+
+__attribute__((destructor)) void onUnload()
+{
+    logLine("unload");
+}
 
 int32_t get(const char* p)
 {
@@ -47,6 +75,7 @@ void freeLoop(Loop* loop)
 EXPORT REXError REXCreate(REXHandle* handle, const char* buffer, int32_t size,
                           REXCreateCallback callback, void* userData)
 {
+    logLine("create");
     if (handle == nullptr || buffer == nullptr || size < 0) return kREXErrorInvalidArgument;
     *handle = nullptr;
     if (size < kStandInHeaderBytes || memcmp(buffer, "MRXT", 4) != 0) return kREXErrorFileCorrupt;
@@ -125,6 +154,7 @@ EXPORT REXError REXCreate(REXHandle* handle, const char* buffer, int32_t size,
 
 EXPORT void REXDelete(REXHandle* handle)
 {
+    logLine("delete");
     if (handle == nullptr) return;
     freeLoop(static_cast<Loop*>(*handle));
     *handle = nullptr;
@@ -146,6 +176,7 @@ EXPORT REXError REXGetSliceInfo(REXHandle handle, int32_t sliceIndex, int32_t sl
     const Loop* loop = static_cast<Loop*>(handle);
     if (sliceIndex < 0 || sliceIndex >= loop->info.fSliceCount) return kREXErrorInvalidSlice;
     *sliceInfo = loop->slices[sliceIndex];
+    if (loop->info.fBitDepth == 99 && sliceIndex == 1) sliceInfo->fSampleLength = 0x7FFFFFF0;
     return kREXErrorNoError;
 }
 
