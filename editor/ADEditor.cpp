@@ -65,6 +65,8 @@ void ADEditor::idle()
     if (dataFolderCheckPending)
     {
         dataFolderCheckPending = 0;
+        locateDataFolder();
+        buildBrowserMenu(engine->browserCategory);
         return;
     }
     // A file dropped on the step grid or the sample display goes to the engine.
@@ -130,10 +132,6 @@ bool ADEditor::loadGrooveFile(const char* path)
 bool ADEditor::saveGrooveFile(const char* path)
 {
     return worker.saveGrooveFile(path);
-}
-void ADEditor::clearBrowserTables(bool all)
-{
-    worker.clearBrowserTables(all);
 }
 
 bool ADEditor::loadRexFile(const char* path, int32_t value, int32_t pad, bool makePattern)
@@ -201,6 +199,12 @@ void ADEditor::preCalcDisplayChanged(int32_t pad, bool)
 bool ADEditor::showMessage(const char* caption, const char* text)
 {
     return os::dialogs().messageBox(caption, text, os::MessageButtons::ok) ==
+           os::MessageAnswer::yes;
+}
+
+bool ADEditor::askYesNo(const char* caption, const char* text)
+{
+    return os::dialogs().messageBox(caption, text, os::MessageButtons::yesNo) ==
            os::MessageAnswer::yes;
 }
 

@@ -10,10 +10,12 @@
 #include <cstdint>
 
 #include "engine/EngineWorker.h"
+#include "files/ContentBrowser.h"
 #include "files/EditorHooks.h"
 #include "files/FileWorker.h"
 #include "platform/gui/AEffGUIEditor.h"
 #include "platform/gui/Toolkit.h"
+#include "platform/vst/VstAbi.h"
 
 class MorvaDSP;
 class SoundReader;
@@ -100,6 +102,13 @@ public:
     void exportPadWave(int32_t pad, bool withPreCalc, const char* folder);
     // The wav folder of the preferences, or the folder the user picks instead.
     void chooseExportFolder(char* buffer256);
+    bool browserEntryPath(int32_t category, int32_t code, char* path, int32_t size) override;
+
+    // ---- content browser, content folder check
+    void buildBrowserMenu(int32_t category);
+    void browseStep(int32_t direction);
+    void locateDataFolder();
+    const morva::ContentBrowserTables& browserTables() const { return browser; }
 
     // ---- what the file jobs tell the window
     bool isGuiOpen() const override { return guiOpen != 0; }
@@ -110,6 +119,11 @@ public:
     // ---- message boxes without owner window; true only for a Yes
     static bool showMessage(const char* caption, const char* text);
     static bool showNumberMessage(const char* caption, int32_t number);
+    // A Yes/No box; true for Yes.
+    static bool askYesNo(const char* caption, const char* text);
+    // The pauses after a copy (20 ms) and a browser choice (200 ms); tests
+    // put one that does not wait.
+    static void (*sleepMs)(int32_t ms);
 
     // ---- state others read
     MorvaDSP* getEngine() const { return engine; }
@@ -134,6 +148,10 @@ public:
     COptionMenu* browserSubmenus[128] = {};
     int32_t browserTextCountdown = 0;
     char browserTitle[256] = {};
+    // Where the ticked browser entry is: a subfolder 0..127, 6666 the root
+    // list, -1 none; the entry a step inside a submenu chooses (-1 none).
+    int32_t browserSelection = -1;
+    int32_t browserForcedIndex = -1;
 
     // ---- state of the display gestures
     double gestureOriginX = 0; // where a field drag on the LFO or PreCalc page began
@@ -176,6 +194,27 @@ private:
     void detach(CView* view);
     void buildMenus();
     void updateOptionChecks();
+    // Menus and commands.
+    void routeMainMenu();
+    void runFileDialog(int32_t code);
+    bool runFileSelector();
+    void markBrowserAfterDialog(int32_t category, bool saved);
+    void routeInitMenu(int32_t n);
+    void routeOptionsMenu(int32_t n);
+    void routeCommandsMenu(int32_t n);
+    int32_t cropRefusal(int32_t pad) const;
+    void routeCopyMenu(COptionMenu* menu, float v);
+    void runSampleDialog();
+    // The path channel: count characters of path (823 position, 824 byte),
+    // and a stored folder read back through 819 (native separators).
+    void sendPath(const char* path, int32_t count);
+    void readFolder(int32_t selector, char* out, int32_t size);
+    // The browser.
+    void routeBrowserChoice();
+    void routeBrowserButton(CControl* c, long tag, float v);
+    void setStepButtons(float value);
+    void releaseBrowserSubmenus();
+    bool contentRootKnown(char* root, int32_t size);
     void selectPad(int32_t pad);
     void routeSelectedPadControl(CControl* c, long tag, float v, int32_t word);
     void routePad(DrumPad* pad, int32_t p);
@@ -205,4 +244,17 @@ private:
     // on the first fifth of the sweep only.
     CBitmap* pitchKnobBitmap = nullptr;
     CVSTGUITimer* timer = nullptr;
+    morva::ContentBrowserTables browser;
+    bool browserForcedRoot = false;
+    VstFileSelect fileSelectRecord = {};
+    char fileFolder[1024] = {};
+    char fileReturnPath[1024] = {};
 };
+
+// The folder chooser: 1 when a folder was chosen and its path written into
+// result (size at least 260 bytes), 0 otherwise (cancelled, or a result
+// buffer that is null or too small).
+int browseForFolder(void* owner, const char* start, char* result, size_t size);
+// Where a new user's content folder goes: $XDG_DATA_HOME/Morva/MorvaData
+// (~/.local/share when unset); false where the chooser starts elsewhere.
+bool defaultContentRoot(char* out, size_t size);

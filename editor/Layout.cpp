@@ -105,6 +105,7 @@ bool ADEditor::open(void* ptr)
     // A second open without a close (a host reopening into a new parent window)
     // replaces the window: the old frame and its controls go first.
     close();
+    browserForcedIndex = -1;
     AEffGUIEditor::open(ptr);
     setKnobMode(kLinearMode);
     timerBusy = 0;
@@ -452,6 +453,7 @@ void ADEditor::updateOptionChecks()
                         engine->stepTooltips != 0};
     for (int i = 0; i < 7; ++i)
         optionsMenu->checkEntry(i, on[i]);
+    if (stepSequencer) stepSequencer->tooltipsEnabled = engine->stepTooltips != 0;
 }
 
 void ADEditor::close()
@@ -496,13 +498,9 @@ void ADEditor::close()
     cutoffMeter = resonanceMeter = nullptr;
     browserMenu = grooveMenu = copyMenu = mainMenu = nullptr;
     loadMenu = saveMenu = initMenu = optionsMenu = commandsMenu = nullptr;
-    for (int i = 0; i <= browserSubmenuCount && i < 128; ++i)
-        if (browserSubmenus[i])
-        {
-            browserSubmenus[i]->forget();
-            browserSubmenus[i] = nullptr;
-        }
-    browserSubmenuCount = -1;
+    releaseBrowserSubmenus();
+    browserSelection = -1;
+    browserForcedIndex = -1;
     dataFolderCheckPending = 1;
     AEffGUIEditor::close();
 }

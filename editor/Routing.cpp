@@ -391,8 +391,23 @@ void ADEditor::routeTable(CControl* c, long tag, float v, int32_t word)
                      : word == kControlLeft    ? (float)(selectedPad + 50)
                                                : (float)(selectedPad + 10000));
         break;
+    case 801:
+    case 802:
+    case 803:
+    case 804:
+        routeBrowserButton(c, tag, v);
+        break;
+    case 820:
+        routeMainMenu();
+        break;
+    case 825:
+        routeCopyMenu(static_cast<COptionMenu*>(c), v);
+        break;
     case 826:
-        // The sample dialog comes with the menu commands.
+        if (v > 0.5f) runSampleDialog();
+        break;
+    case 871:
+        routeBrowserChoice();
         break;
     case 827:
         if (v > 0.5f)

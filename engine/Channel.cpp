@@ -455,7 +455,8 @@ void MorvaDSP::fileOfKind(float v)
 
 void MorvaDSP::newContentRoot()
 {
-    if (strnlen(currentFile, kPathLength) <= 4) return;
+    // Any folder the editor's check accepted, short roots such as /opt too.
+    if (!currentFile[0]) return;
     std::memcpy(contentFolders[7], currentFile, kPathLength);
     contentFolders[7][kPathLength - 1] = 0;
     writeDefaultPrefs(1);

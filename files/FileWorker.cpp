@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/MorvaDSP.h"
+#include "files/ContentBrowser.h"
 #include "files/SampleImport.h"
 #include "files/WaveExport.h"
+#include "platform/os/OsFiles.h"
 
 namespace morva
 {
@@ -66,7 +69,54 @@ void FileWorker::queueSampleLoad(const char* path, int32_t value, int32_t pad)
 
 void FileWorker::listSampleFolder(int32_t pad)
 {
-    notBuilt("the pad sample folder listing");
+    if (dsp && pad >= 0 && pad < kNumPads) listSampleFolder(dsp->prefsPadPaths[pad], 0, pad);
+}
+
+void FileWorker::listSampleFolder(const char* path, int32_t value, int32_t pad)
+{
+    if (!dsp || !path || pad < 0 || pad >= kNumPads) return;
+    MorvaDSP& d = *dsp;
+    char(&list)[kMaxPadFiles][kPathLength] = d.padFileLists[pad];
+    if (list[0][0])
+    {
+        const int32_t i = d.padFileIndex[pad];
+        if (value > 0 && i >= 0 && i < d.padFileCount[pad] && i < kMaxPadFiles)
+            queueSampleLoad(list[i], value, pad);
+        return;
+    }
+
+    // The folder, up to and with the last separator, and the sample's name.
+    const size_t length = strnlen(path, kRequestPathLength - 1);
+    size_t nameStart = 0;
+    for (size_t i = 0; i < length; ++i)
+        if (path[i] == '/' || path[i] == '\\') nameStart = i + 1;
+    d.padListStale[pad] = 0;
+    if (nameStart == 0) return;
+    const std::string folder(path, nameStart);
+    const std::string name(path + nameStart, length - nameStart);
+    // Names longer than this are never found as the current entry.
+    constexpr size_t kComparedName = 38;
+
+    int32_t count = 0;
+    os::FolderSearch search;
+    os::FindData found{};
+    std::string entry;
+    for (const char* wildcard : {"*.wav", "*.aif", "*.rx2"})
+    {
+        if (count >= kMaxPadFiles || !search.first((folder + wildcard).c_str(), found)) continue;
+        do
+        {
+            if (!found.isRegular || !listedPath(folder, found.name, entry)) continue;
+            std::memcpy(list[count], entry.c_str(), entry.size() + 1);
+            if (name.size() <= kComparedName && name == found.name) d.padFileIndex[pad] = count;
+            ++count;
+        } while (count < kMaxPadFiles && search.next(found));
+        search.close();
+    }
+    for (int32_t i = count; i < kMaxPadFiles; ++i)
+        list[i][0] = 0;
+    d.padFileCount[pad] = count;
+    if (count > 0 && value > 0) queueSampleListing(path, value, pad);
 }
 
 bool FileWorker::loadSampleFile(const char* path, int32_t pad, int32_t value)
@@ -99,7 +149,7 @@ void FileWorker::runQueuedJobs()
     int32_t value = 0;
     for (int32_t pad = 0; pad < kNumPads; ++pad)
     {
-        if (sampleListRequests.take(pad, path, value)) listSampleFolder(pad);
+        if (sampleListRequests.take(pad, path, value)) listSampleFolder(path, value, pad);
         if (sampleLoadRequests.take(pad, path, value)) loadSampleFile(path, pad, value);
     }
 }

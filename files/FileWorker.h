@@ -53,7 +53,14 @@ public:
     void renderPreCalc(int32_t pad, int32_t mode) override;
     void queueSampleListing(const char* path, int32_t value, int32_t pad) override;
     void queueSampleLoad(const char* path, int32_t value, int32_t pad) override;
+    // Lists the folder of the pad's stored path (the engine's prefsPadPaths).
     void listSampleFolder(int32_t pad) override;
+    // The pad's sample folder list: when the pad's list is empty, the folder
+    // of path is listed into it (its .wav files, then .aif, then .rx2, each in
+    // name order, at most 500) and the entry named like the sample becomes
+    // the current one; a value above 0 then queues this listing again, and
+    // the next tick, finding the list, queues the load of the current entry.
+    void listSampleFolder(const char* path, int32_t value, int32_t pad);
     bool loadSampleFile(const char* path, int32_t pad, int32_t value) override;
     bool loadGrooveFile(const char* path) override;
     bool saveGrooveFile(const char* path) override;

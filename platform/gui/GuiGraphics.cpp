@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 static constexpr double kPi = 3.14159265358979323846;
 
@@ -580,6 +581,54 @@ void CDrawContext::setFont(const CFontRef newFont, const long& size, const long&
 
 namespace
 {
+// The length of the UTF-8 sequence at p, 0 when it is none.
+size_t utf8Sequence(const unsigned char* p)
+{
+    const unsigned char c = p[0];
+    auto cont = [&](int i) { return (p[i] & 0xC0) == 0x80; };
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF)
+    {
+        if (!cont(1) || !cont(2)) return 0;
+        if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] > 0x9F)) return 0;
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4)
+    {
+        if (!cont(1) || !cont(2) || !cont(3)) return 0;
+        if ((c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] > 0x8F)) return 0;
+        return 4;
+    }
+    return 0;
+}
+
+// Cairo takes UTF-8 text only (other bytes put the context into an error
+// state for good, and nothing draws on it any more): a text that is not UTF-8
+// (a file name in another encoding) has each stray byte read as Latin-1.
+const char* drawableText(const char* text, std::string& buffer)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    size_t i = 0;
+    for (size_t n; p[i]; i += n)
+        if (!(n = utf8Sequence(p + i))) break;
+    if (!p[i]) return text;
+    buffer.assign(text, i);
+    while (p[i])
+    {
+        if (const size_t n = utf8Sequence(p + i))
+        {
+            buffer.append(text + i, n);
+            i += n;
+            continue;
+        }
+        buffer += (char)(0xC0 | (p[i] >> 6));
+        buffer += (char)(0x80 | (p[i] & 0x3F));
+        ++i;
+    }
+    return buffer.c_str();
+}
+
 void selectFont(cairo_t* c, CFontRef font, CCoord size, long style)
 {
 #if defined(_WIN32)
@@ -602,6 +651,8 @@ void selectFont(cairo_t* c, CFontRef font, CCoord size, long style)
 CCoord CDrawContext::getStringWidth(const char* string)
 {
     if (!string || !*string || !cr) return 0;
+    std::string utf8;
+    string = drawableText(string, utf8);
     cairo_save(cr);
     selectFont(cr, font, fontSize, fontStyle);
     cairo_text_extents_t ext;
@@ -618,6 +669,8 @@ void CDrawContext::drawString(const char* string, const CRect& rect, const short
     if (!*string) return;
     cairo_t* c = beginPaint();
     if (!c) return;
+    std::string utf8;
+    string = drawableText(string, utf8);
     double l = rect.left + offset.x, t = rect.top + offset.y;
     double w = rect.getWidth(), h = rect.getHeight();
     cairo_rectangle(c, l, t, w, h);

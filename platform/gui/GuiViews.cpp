@@ -1162,7 +1162,9 @@ void CFrame::textEditSetText(const char* text)
 void CFrame::textEditReturn()
 {
     if (!textEditOwner) return;
+    textEditEndingWithReturn = true;
     setFocusView(nullptr);
+    textEditEndingWithReturn = false;
 }
 
 void CFrame::textEditLooseFocus()

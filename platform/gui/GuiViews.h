@@ -465,6 +465,8 @@ public:
     void textEditSetText(const char* text);
     void textEditReturn();
     void textEditLooseFocus();
+    // True while Return ends the text box (during the owner's looseFocus).
+    bool isTextEditEndingWithReturn() const { return textEditEndingWithReturn; }
 
     // Threads.
     bool isGuiThread() const { return std::this_thread::get_id() == guiThread; }
@@ -521,6 +523,7 @@ private:
     unsigned long idleDraws = 0;
 
     CView* textEditOwner = nullptr;
+    bool textEditEndingWithReturn = false;
     std::string textEditText;
     long textEditMax = 0;
     CRect textEditRect;

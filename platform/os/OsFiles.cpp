@@ -212,6 +212,7 @@ bool FolderSearch::first(const char* pattern, FindData& out)
         FindData d{};
         std::strcpy(d.name, name);
         d.isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        d.isRegular = !d.isFolder && !(data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE);
         d.size = d.isFolder ? 0 : ((uint64_t)data.nFileSizeHigh << 32) | data.nFileSizeLow;
         rest.push_back(d);
     } while (FindNextFileA(handle, &data));
@@ -261,6 +262,7 @@ bool FolderSearch::first(const char* pattern, FindData& out)
         if (stat(full.c_str(), &st) == 0)
         {
             d.isFolder = S_ISDIR(st.st_mode);
+            d.isRegular = S_ISREG(st.st_mode);
             d.size = d.isFolder ? 0 : (uint64_t)st.st_size;
         }
         rest.push_back(d);
@@ -298,9 +300,9 @@ bool userFolder(UserFolder kind, char* out, size_t size)
 
 #if defined(_WIN32)
     char buf[MAX_PATH] = {0};
-    int csidl = kind == UserFolder::appData     ? CSIDL_APPDATA
-                : kind == UserFolder::documents ? CSIDL_PERSONAL
-                                                : CSIDL_PROFILE;
+    int csidl = kind == UserFolder::appData || kind == UserFolder::data ? CSIDL_APPDATA
+                : kind == UserFolder::documents                         ? CSIDL_PERSONAL
+                                                                        : CSIDL_PROFILE;
     if (!SHGetSpecialFolderPathA(nullptr, buf, csidl, FALSE))
     {
         if (out && size) out[0] = 0;
@@ -325,6 +327,11 @@ bool userFolder(UserFolder kind, char* out, size_t size)
     case UserFolder::home:
         if (home.empty()) break;
         return copyOut(home, out, size);
+    case UserFolder::data:
+        if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x && x[0] == '/')
+            return copyOut(withoutTrailingSeparator(x), out, size);
+        if (home.empty()) break;
+        return copyOut(home + "/.local/share", out, size);
     }
     if (out && size) out[0] = 0;
     return false;

@@ -14,7 +14,9 @@
 //
 //   os::userFolder(os::UserFolder::appData, buf, size)   per-user settings base:
 //       Linux $XDG_CONFIG_HOME, else $HOME/.config; Windows CSIDL_APPDATA.
-//   os::UserFolder::documents, os::UserFolder::home       the other per-user folders.
+//   os::UserFolder::documents, os::UserFolder::home       the other per-user folders;
+//   os::UserFolder::data   per-user data: Linux $XDG_DATA_HOME, else $HOME/.local/share;
+//       Windows CSIDL_APPDATA.
 //   MORVA_USER_DIR (environment) or os::setUserFolderOverride(path) replaces every
 //   per-user folder by that one path (tests use it); the setter wins over the variable.
 //
@@ -32,6 +34,7 @@ struct FindData
 {
     char name[260]; // file or folder name without its folder
     bool isFolder;  // true for a folder (".", ".." included)
+    bool isRegular; // true for a plain file (not a folder, pipe, device or socket)
     uint64_t size;  // bytes, 0 for folders
 };
 
@@ -61,6 +64,7 @@ enum class UserFolder
     appData,
     documents,
     home,
+    data,
 };
 
 // Writes the folder (no trailing separator) into out; false when it is unknown

@@ -105,6 +105,9 @@ TEST(ChunkRoundTrip, PadsStoredByPathLoadThroughTheQueuedLoads)
     FilesInstance a(chunkHost());
     buildRichState(a, "bypath");
     a->saveWaveDataInPreset = 0;
+    // The folder lists that loads by path come with (the restored copy lists them too).
+    for (int p : {0, 3, 7})
+        a.worker->listSampleFolder(a->padPaths[p], 0, p);
     const Bytes chunk = takeChunk(a.dsp());
     const Bytes recordA = recordOf(chunk);
 

@@ -281,8 +281,20 @@ protected:
         return [left] { return --*left <= 0; };
     }
 
+    // An open dialog for kits, starting in the fixture's folder.
+    os::FileRequest loadKitRequest()
+    {
+        os::FileRequest request;
+        request.title = "Load kit";
+        request.initialFolder = folder.c_str();
+        request.filters = kitFilter;
+        request.filterCount = 1;
+        return request;
+    }
+
     std::unique_ptr<Host> host;
     std::string folder;
+    os::FileFilter kitFilter[1] = {{"Kit", "vdk"}};
 };
 
 int rowY(int row)
@@ -344,15 +356,34 @@ TEST_F(OwnDialogs, TheFileSelectorListsMatchingFilesAndOpensByDoubleClick)
     script.then(clickAt(x, y, 100, rowY(0), true)); // "sub/"
     script.then(pause(3));
     script.then(clickAt(x, y, 100, rowY(0), true)); // "d.vdk"
-    os::FileFilter filters[] = {{"Kit", "vdk"}};
-    os::FileRequest request;
-    request.title = "Load kit";
-    request.initialFolder = folder.c_str();
-    request.filters = filters;
-    request.filterCount = 1;
+    const os::FileRequest request = loadKitRequest();
     char path[512];
     ASSERT_TRUE(x11::toolkitDialogs().selectFile(request, path, sizeof path));
     EXPECT_EQ(std::string(path), folder + "/sub/d.vdk");
+}
+
+// A path typed into the name field opens its file at the first Return.
+TEST_F(OwnDialogs, ATypedPathOpensAtTheFirstReturn)
+{
+    int x = 0, y = 0;
+    Script script;
+    script.then(waitFor("Load kit", x, y));
+    script.then(pause(3));
+    script.then(clickAt(x, y, 200, 352)); // the name field
+    script.then(pause(5));
+    const std::string typed = folder + "/sub/d.vdk";
+    script.then(
+        [&]
+        {
+            host->typeText(typed.c_str());
+            host->tap(XK_Return);
+            return true;
+        });
+    const os::FileRequest request = loadKitRequest();
+    char path[512];
+    ASSERT_TRUE(x11::toolkitDialogs().selectFile(request, path, sizeof path));
+    EXPECT_EQ(std::string(path), typed);
+    EXPECT_TRUE(script.finished());
 }
 
 TEST_F(OwnDialogs, SavingAppendsTheExtensionAndAsksBeforeReplacing)
@@ -373,6 +404,7 @@ TEST_F(OwnDialogs, SavingAppendsTheExtensionAndAsksBeforeReplacing)
         script.then(pause(3));
         script.then(clickAt(x, y, 200, 352)); // the name field
         script.then(pause(5));
+        // Return in the name field saves at once: no second Return, no click on Save.
         script.then(
             [&]
             {
@@ -380,8 +412,6 @@ TEST_F(OwnDialogs, SavingAppendsTheExtensionAndAsksBeforeReplacing)
                 host->tap(XK_Return);
                 return true;
             });
-        script.then(pause(3));
-        script.then(clickAt(x, y, 460, 392)); // Save
         if (round == 1)
         {
             script.then(waitFor("Save", qx, qy)); // the question

@@ -13,6 +13,7 @@
 #include <X11/extensions/XTest.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -51,6 +52,59 @@ Window childOf(Display* d, Window parent)
     return found;
 }
 
+// The plug-in's content root, sent through its path channel as the editor's
+// folder check does (so that the check asks nothing when the window opens).
+void giveContentRoot(AEffect* effect, const std::string& root)
+{
+    std::system(("mkdir -p '" + root + "/Kits'").c_str());
+    for (int i = 0; i < 256; ++i)
+    {
+        effect->setParameter(effect, 823, (float)i);
+        effect->setParameter(effect, 824,
+                             (float)(unsigned char)(i < (int)root.size() ? root[i] : 0));
+    }
+    effect->setParameter(effect, 818, 399);
+}
+
+// The library loaded as a host loads it (and kept loaded: its own singletons
+// stay reachable for the leak check), one instance opened.
+AEffect* openPlugin()
+{
+    void* library = dlopen(MORVA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+    {
+        ADD_FAILURE() << dlerror();
+        return nullptr;
+    }
+    auto entry = (AEffect * (*)(audioMasterCallback)) dlsym(library, "VSTPluginMain");
+    AEffect* effect = entry ? entry(pluginHost) : nullptr;
+    if (effect) effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0);
+    return effect;
+}
+
+// The host's idle calls for a while.
+void idleEditor(AEffect* effect, int ms)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// The host's window at (at, at) with the editor opened in it: the editor's window.
+Window openInHostWindow(Display* d, AEffect* effect, int at, Window& parent)
+{
+    parent = XCreateSimpleWindow(d, DefaultRootWindow(d), at, at, 640, 760, 0, 0, 0);
+    XMapWindow(d, parent);
+    XSync(d, False);
+    if (effect->dispatcher(effect, effEditOpen, 0, (VstIntPtr)d, (void*)(uintptr_t)parent, 0) != 1)
+        return 0;
+    XSync(d, False);
+    return childOf(d, parent);
+}
+
 } // namespace
 
 TEST(PluginWindow, TheEditorOpensDrawsAndClosesInTheHostsWindow)
@@ -66,6 +120,7 @@ TEST(PluginWindow, TheEditorOpensDrawsAndClosesInTheHostsWindow)
     ASSERT_NE(effect, nullptr);
     ASSERT_TRUE(effect->flags & effFlagsHasEditor);
     effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0);
+    giveContentRoot(effect, guitest::testTmp() + "/plugin-content");
 
     Display* d = x11::openDisplayRetrying();
     ASSERT_NE(d, nullptr);
@@ -124,7 +179,14 @@ namespace
 {
 
 // The mapped pop-up menu window of the editor (a child of the root), or 0.
+Window findNamed(Display* d, const char* wanted, int skip = 0);
 Window findMenu(Display* d)
+{
+    return findNamed(d, "morva-menu");
+}
+
+// The topmost mapped child of the root with that name (skip: how many to pass over).
+Window findNamed(Display* d, const char* wanted, int skip)
 {
     Window rootReturn, parentReturn, *children = nullptr;
     unsigned count = 0;
@@ -138,7 +200,7 @@ Window findMenu(Display* d)
         char* name = nullptr;
         if (XFetchName(d, children[i], &name) && name)
         {
-            if (std::strcmp(name, "morva-menu") == 0) found = children[i];
+            if (std::strcmp(name, wanted) == 0 && skip-- == 0) found = children[i];
             XFree(name);
         }
     }
@@ -154,34 +216,17 @@ Window findMenu(Display* d)
 TEST(PluginWindow, ClicksKnobsAndMenusReachTheEngine)
 {
     SKIP_WITHOUT_DISPLAY();
-    void* library = dlopen(MORVA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    auto entry = (AEffect * (*)(audioMasterCallback)) dlsym(library, "VSTPluginMain");
-    ASSERT_NE(entry, nullptr);
-    AEffect* effect = entry(pluginHost);
+    AEffect* effect = openPlugin();
     ASSERT_NE(effect, nullptr);
-    effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0);
+    giveContentRoot(effect, guitest::testTmp() + "/plugin-content");
 
     Display* d = x11::openDisplayRetrying();
     ASSERT_NE(d, nullptr);
-    Window parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 20, 20, 640, 760, 0, 0, 0);
-    XMapWindow(d, parent);
-    XSync(d, False);
-    ASSERT_EQ(effect->dispatcher(effect, effEditOpen, 0, (VstIntPtr)d, (void*)(uintptr_t)parent, 0),
-              1);
-    XSync(d, False);
-    Window editor = childOf(d, parent);
+    Window parent = 0;
+    const Window editor = openInHostWindow(d, effect, 20, parent);
     ASSERT_NE(editor, 0u);
 
-    auto idleFor = [&](int ms)
-    {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end)
-        {
-            effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    };
+    auto idleFor = [&](int ms) { idleEditor(effect, ms); };
     auto idleUntil = [&](auto done)
     {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -293,4 +338,183 @@ TEST(PluginWindow, ClicksKnobsAndMenusReachTheEngine)
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0);
     XDestroyWindow(d, parent);
     XCloseDisplay(d);
+}
+
+namespace
+{
+
+// What the user sees around the editor (the screen's pixels, pop-ups included).
+void writeScreen(Display* d, int x, int y, int w, int h, const std::string& name)
+{
+    cairo_surface_t* screen = grabWindow(d, DefaultRootWindow(d));
+    if (!screen) return;
+    const int sw = cairo_image_surface_get_width(screen);
+    const int sh = cairo_image_surface_get_height(screen);
+    x = std::max(0, x), y = std::max(0, y);
+    w = std::min(w, sw - x), h = std::min(h, sh - y);
+    cairo_surface_t* part = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* c = cairo_create(part);
+    cairo_set_source_surface(c, screen, -x, -y);
+    cairo_paint(c);
+    cairo_destroy(c);
+    writeSurface(part, name);
+    cairo_surface_destroy(part);
+    cairo_surface_destroy(screen);
+}
+
+void tapKey(Display* d, KeySym sym, bool shift = false)
+{
+    if (shift) XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Shift_L), True, CurrentTime);
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), True, CurrentTime);
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), False, CurrentTime);
+    if (shift) XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Shift_L), False, CurrentTime);
+    XSync(d, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+}
+
+Window waitForNamed(Display* d, const char* name, int skip = 0)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    Window w = 0;
+    while (!(w = findNamed(d, name, skip)) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return w;
+}
+
+} // namespace
+
+// A user in a Linux host without a dialog program: MENU opens the main menu,
+// "Load Drumkit" opens the editor's own file dialog in the kits folder, the
+// kit's name typed there and one Return load it; the browser menu lists the
+// kits. Screenshots of both menus are written for people to look at.
+TEST(PluginWindow, TheMainMenuLoadsADrumkitThroughTheOwnFileDialog)
+{
+    SKIP_WITHOUT_DISPLAY();
+    const char* dialogsBefore = std::getenv("MORVA_DIALOGS");
+    const std::string keepDialogs = dialogsBefore ? dialogsBefore : "";
+    setenv("MORVA_DIALOGS", "own", 1);
+    AEffect* effect = openPlugin();
+    ASSERT_NE(effect, nullptr);
+    const std::string root = guitest::testTmp() + "/menu-content";
+    std::system(("rm -rf '" + root + "'").c_str());
+    giveContentRoot(effect, root);
+    const std::string kit = root + "/Kits/fixture.vdk";
+    for (const char* f : {"/Kits/fixture.vdk", "/Kits/other.vdk"})
+        std::fclose(std::fopen((root + f).c_str(), "wb"));
+
+    Display* d = x11::openDisplayRetrying();
+    ASSERT_NE(d, nullptr);
+    Window parent = 0;
+    const Window editor = openInHostWindow(d, effect, 30, parent);
+    ASSERT_NE(editor, 0u);
+    auto idleFor = [&](int ms) { idleEditor(effect, ms); };
+    idleFor(200);
+    int ex = 0, ey = 0;
+    Window child;
+    XTranslateCoordinates(d, editor, DefaultRootWindow(d), 0, 0, &ex, &ey, &child);
+    auto clickAt = [&](int x, int y)
+    {
+        XTestFakeMotionEvent(d, DefaultScreen(d), ex + x, ey + y, CurrentTime);
+        XSync(d, False);
+        idleFor(30);
+        // Pressed and released before the next idle: the pop-up that the press
+        // opens runs its loop inside that idle call.
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        XSync(d, False);
+    };
+
+    // The menus and the dialog run their own loops inside the host's idle call: a
+    // second connection acts as the user meanwhile.
+    std::atomic<int> stage{0};
+    std::string dialogTitle;
+    std::thread user(
+        [&]
+        {
+            Display* d2 = x11::openDisplayRetrying();
+            if (!d2) return;
+            if (waitForNamed(d2, "morva-menu"))
+            {
+                tapKey(d2, XK_Down);  // "Load"
+                tapKey(d2, XK_Right); // its submenu, "Load Drumkit" first
+                if (waitForNamed(d2, "morva-menu", 1))
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                    writeScreen(d2, ex, ey, 597 + 260, 420, "main-menu-open.png");
+                    stage = 1;
+                    tapKey(d2, XK_Return);
+                }
+            }
+            if (Window dialog = waitForNamed(d2, "Load Drumkit"))
+            {
+                stage = 2;
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                int dx = 0, dy = 0;
+                Window c;
+                XTranslateCoordinates(d2, dialog, DefaultRootWindow(d2), 0, 0, &dx, &dy, &c);
+                XWindowAttributes a{};
+                XGetWindowAttributes(d2, dialog, &a);
+                writeScreen(d2, dx, dy, a.width, a.height, "load-drumkit-dialog.png");
+                XTestFakeMotionEvent(d2, DefaultScreen(d2), dx + 200, dy + 352, CurrentTime);
+                XSync(d2, False);
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                XTestFakeButtonEvent(d2, 1, True, CurrentTime);
+                XSync(d2, False);
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                XTestFakeButtonEvent(d2, 1, False, CurrentTime);
+                XSync(d2, False);
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                for (const char* p = "fixture.vdk"; *p; ++p)
+                {
+                    char name[2] = {*p, 0};
+                    tapKey(d2, *p == '.' ? XK_period : XStringToKeysym(name));
+                }
+                writeScreen(d2, dx, dy, a.width, a.height, "load-drumkit-typed.png");
+                tapKey(d2, XK_Return); // one Return opens the file
+                auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (findNamed(d2, "Load Drumkit") && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                if (!findNamed(d2, "Load Drumkit")) stage = 3;
+            }
+            XCloseDisplay(d2);
+        });
+    clickAt(110, 54); // MENU
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (stage < 3 && std::chrono::steady_clock::now() < end)
+        idleFor(20);
+    user.join();
+    EXPECT_EQ(stage.load(), 3);
+
+    // The browser menu: the kits folder's files.
+    std::atomic<bool> shown{false};
+    std::thread look(
+        [&]
+        {
+            Display* d2 = x11::openDisplayRetrying();
+            if (!d2) return;
+            if (waitForNamed(d2, "morva-menu"))
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                writeScreen(d2, ex, ey, 597, 300, "browser-menu-open.png");
+                shown = true;
+                tapKey(d2, XK_Escape);
+            }
+            XCloseDisplay(d2);
+        });
+    clickAt(95, 24);
+    end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!shown && std::chrono::steady_clock::now() < end)
+        idleFor(20);
+    look.join();
+    EXPECT_TRUE(shown.load());
+    idleFor(50);
+
+    effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0);
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0);
+    XDestroyWindow(d, parent);
+    XCloseDisplay(d);
+    if (keepDialogs.empty())
+        unsetenv("MORVA_DIALOGS");
+    else
+        setenv("MORVA_DIALOGS", keepDialogs.c_str(), 1);
 }

@@ -354,7 +354,11 @@ void Host::typeText(const char* text)
     for (const char* p = text; *p; ++p)
     {
         char name[2] = {*p, 0};
-        KeySym sym = XStringToKeysym(name);
+        KeySym sym = *p == '/'   ? XK_slash
+                     : *p == '.' ? XK_period
+                     : *p == '-' ? XK_minus
+                     : *p == ' ' ? XK_space
+                                 : XStringToKeysym(name);
         bool upper = *p >= 'A' && *p <= 'Z';
         if (upper) key(XK_Shift_L, true);
         tap(sym);

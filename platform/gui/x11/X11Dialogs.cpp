@@ -205,12 +205,15 @@ public:
         CFrame* f = getFrame();
         if (f && f->getFocusView() == this) f->setFocusView(nullptr);
         if (!f || f->getTextEditOwner() != this) return;
+        const bool byReturn = f->isTextEditEndingWithReturn();
         char buffer[512];
         f->getTextEditText(buffer, sizeof buffer);
         text = buffer;
         f->closeTextEdit();
         invalid();
         if (onEdited) onEdited();
+        // Return in the field acts as Return in the dialog (after the box is gone).
+        if (byReturn) returnPending = true;
     }
     void setText(const std::string& t)
     {
@@ -219,6 +222,7 @@ public:
     }
     std::string text;
     std::function<void()> onEdited;
+    bool returnPending = false;
 };
 
 struct Entry
@@ -333,6 +337,8 @@ public:
                 continue;
             }
             frame->idle();
+            if (onIdle) onIdle();
+            if (done) break;
             if (!frame->getFocusView() && !frame->isTextEditOpen()) frame->setFocusView(catcher);
             if (!focused)
             {
@@ -359,6 +365,7 @@ public:
     KeyCatcher* catcher = nullptr;
     bool done = false;
     std::function<void()> onClose;
+    std::function<void()> onIdle;
 };
 
 Window ownerWindow(void* owner)
@@ -489,6 +496,14 @@ public:
         dialog.catcher->onEscape = [this] { finish(false); };
         dialog.catcher->onMove = [this](int step) { list->select(list->selected + step); };
         dialog.onClose = [this] { finish(false); };
+        dialog.onIdle = [this]
+        {
+            if (nameField && nameField->returnPending)
+            {
+                nameField->returnPending = false;
+                accept();
+            }
+        };
         enter(current);
     }
 
