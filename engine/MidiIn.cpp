@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/MorvaDSP.h"
+#include "engine/OfflineRender.h"
 #include "engine/TextFormat.h"
 
 using namespace morva;
@@ -79,7 +80,11 @@ inline int32_t stepIndex(int32_t s)
 
 VstInt32 MorvaDSP::processEvents(VstEvents* events)
 {
-    if (!events) return 1;
+    // While an offline render drives the render loop, the host's events
+    // would reach its queues from another thread: they are dropped, as the
+    // blocks are silent.
+    const HostBlockScope block(*this);
+    if (!events || block.offline()) return 1;
     for (VstInt32 i = 0; i < events->numEvents; ++i)
     {
         const VstEvent* ev = events->events[i];

@@ -243,7 +243,7 @@ public:
     // (frames per beat c, halved in double-tempo mode as in live playback;
     // beatsPerSample := 1 / c), the length trunc(c x 4 x patterns) in frames
     // for the longest current chain (of `onlyPad`, or of every pad for -1;
-    // at least one pattern), the MIDI-out queue emptied, every voice stopped,
+    // at least one pattern), the MIDI-in and MIDI-out queues emptied, every voice stopped,
     // the transport reset and then playing from song position 0.
     int32_t startOfflineRun(int32_t onlyPad, double& framesPerBeat);
     // Its end: every pad's note state cleared and voice stopped, the queue emptied.

@@ -86,6 +86,7 @@ int32_t MorvaDSP::startOfflineRun(int32_t onlyPad, double& c)
     if (patterns > morva::kNumPatternsPerChain) patterns = morva::kNumPatternsPerChain;
 
     controlCounter = 0;
+    midiInCount = 0; // notes a host queued for a block that then stayed silent
     clearMidiOut();
     for (int p = 0; p < morva::kNumPads; ++p)
         stopVoice(p);

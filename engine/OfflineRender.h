@@ -1,7 +1,7 @@
 // The hand-over between host blocks and the offline renders (WAV pre-render,
 // MIDI file export), which drive the render loop on the thread that issued
-// the command. processReplacing counts itself in for its whole run with a
-// HostBlockScope and then reads offlineRendering; an offline render raises
+// the command. processReplacing and processEvents count themselves in for
+// their whole run with a HostBlockScope and then read offlineRendering; an offline render raises
 // the flag and then waits for the count to drop to zero. Both sides use
 // sequentially consistent operations, so either the block sees the flag and
 // returns silence, or the render waits until that block has ended: the two

@@ -76,7 +76,8 @@ inline std::string exportDir(const std::string& name)
     return dir;
 }
 
-// A host's audio thread that asks for blocks of 64 frames without end, from
+// A host's audio thread that sends a note for pad 1 and asks for a block of
+// 64 frames, again and again (neither may reach an offline render), from
 // construction (which waits for its first ten blocks) to destruction, and
 // counts the samples that were not silent while an offline render held the
 // engine.
@@ -103,10 +104,28 @@ private:
         for (int c = 0; c < 16; ++c)
             outs[c] = buf.data() + 64 * c;
         AEffect* ae = e.getAeffect();
+        // A note-on of pad 1 with each block, at frames all over the length
+        // of a render (in a live block of 64 frames most of them never play).
+        VstMidiEvent note{};
+        note.type = kVstMidiType;
+        note.byteSize = sizeof note;
+        note.midiData[0] = (char)0x90;
+        note.midiData[1] = (char)e.padInputNote[0];
+        note.midiData[2] = 100;
+        struct
+        {
+            VstInt32 numEvents;
+            VstIntPtr reserved;
+            VstEvent* events[2];
+        } block{1, 0, {(VstEvent*)&note, nullptr}};
         while (!stop.load())
         {
+            // A block that begins while the render holds the engine is silent.
+            const bool offline = offlineFlag(e).load();
+            note.deltaFrames = (blocks.load() * 4099) % 170000;
+            ae->dispatcher(ae, effProcessEvents, 0, 0, &block, 0.f);
             ae->processReplacing(ae, nullptr, outs, 64);
-            if (offlineFlag(e).load())
+            if (offline)
                 for (float v : buf)
                     loud += v != 0.f;
             ++blocks;

@@ -200,7 +200,7 @@ TEST(Block, OfflineRenderReturnsSilenceAtOnce)
     runBlock(e, out);
     for (int c = 0; c < 16; ++c)
         EXPECT_EQ(out.peak(c), 0.f);
-    EXPECT_EQ(e.midiInCount, 1); // kept for the renderer
+    EXPECT_EQ(e.midiInCount, 0); // the host's notes do not play into an offline render
     EXPECT_NE(e.hostTempo, 100.0);
 }
 
