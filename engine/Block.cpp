@@ -6,6 +6,7 @@
 #include "engine/MorvaDSP.h"
 #include "engine/OfflineRender.h"
 #include "engine/TextFormat.h"
+#include "engine/VoiceMath.h"
 
 using namespace morva;
 
@@ -26,6 +27,7 @@ void MorvaDSP::processReplacing(float** inputs, float** outputs, VstInt32 sample
 {
     const int32_t frames = sampleFrames > 0 ? sampleFrames : 0;
     const HostBlockScope block(*this);
+    const voice::DenormalsOff denormalsOff; // the host's mode comes back on return
 
     // 1. Silence first: whatever follows only writes what it renders.
     if (outputs)
@@ -96,7 +98,7 @@ void MorvaDSP::processReplacing(float** inputs, float** outputs, VstInt32 sample
     }
 
     // 10. A load in progress keeps the outputs silent.
-    if (!loading) renderBlock(outputs, frames);
+    if (!loading) renderCleared(outputs, frames);
 
     // 11. The MIDI events of this block go to the host.
     flushMidiOut();

@@ -291,6 +291,7 @@ void MorvaDSP::resetPlayState()
 
     for (int p = 0; p < kNumPads; ++p)
     {
+        filterCache[p].pending = false;
         for (int ch = 0; ch < 2; ++ch)
         {
             StateVariableFilter& f = padFilters[2 * p + ch];

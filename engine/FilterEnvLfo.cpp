@@ -83,6 +83,39 @@ void MorvaDSP::updateLfo(int32_t pad)
     voice::lfoStep(*this, pad, padSongPos[pad]);
 }
 
+void MorvaDSP::applyFilterCoefficients(int32_t p)
+{
+    if (p < 0 || p >= kNumPads) return;
+    FilterCoefficientCache& cache = filterCache[p];
+    cache.pending = false;
+    // The mapper's exponential and the resonance's power only when their
+    // inputs change.
+    const Tarnwick::Utility::CExpMapper& mapper = *cutoffMapper;
+    if (!cache.valid || cache.current != cache.hzOf || mapper.logMin != cache.logMin ||
+        mapper.logRange != cache.logRange || mapper.min != cache.min || mapper.max != cache.max)
+    {
+        cache.hz = cutoffMapper->map(cache.current);
+        cache.hzOf = cache.current;
+        cache.logMin = mapper.logMin;
+        cache.logRange = mapper.logRange;
+        cache.min = mapper.min;
+        cache.max = mapper.max;
+    }
+    if (!cache.valid || cache.q != cache.dampingOf)
+    {
+        cache.damping = StateVariableFilter::resonanceDamping(cache.q);
+        cache.dampingOf = cache.q;
+    }
+    cache.valid = true;
+    StateVariableFilter& left = padFilters[2 * p];
+    StateVariableFilter& right = padFilters[2 * p + 1];
+    left.setCoefficientsDamped(cache.hz, cache.damping, engineRate);
+    if (right.oversampling == left.oversampling)
+        right.copyCoefficients(left);
+    else
+        right.setCoefficientsDamped(cache.hz, cache.damping, engineRate);
+}
+
 void MorvaDSP::modulateFilter(int32_t p)
 {
     if (p < 0 || p >= kNumPads) return;
@@ -125,10 +158,12 @@ void MorvaDSP::modulateFilter(int32_t p)
         meterResonance = reso;
     }
 
-    const float hz = cutoffMapper->map(current);
-    const float q = reso * 0.9f + 0.1f;
-    padFilters[2 * p].setCoefficients(hz, q, engineRate);
-    padFilters[2 * p + 1].setCoefficients(hz, q, engineRate);
+    // The coefficients are set on the filters when the pad next runs (a pad
+    // at rest or without a sample skips them).
+    FilterCoefficientCache& cache = filterCache[p];
+    cache.current = current;
+    cache.q = reso * 0.9f + 0.1f;
+    cache.pending = true;
 
     const int32_t cc = midiOutCcGrid[0][p];
     if (cc >= 1 && cc <= 127)

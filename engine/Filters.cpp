@@ -16,7 +16,18 @@ void StateVariableFilter::initForEngine()
     oversampling = 2;
 }
 
+float StateVariableFilter::resonanceDamping(float reso)
+{
+    const float r = reso > 0 ? reso : 0.f;
+    return 2.f * (1.f - std::pow(r, 0.25f));
+}
+
 void StateVariableFilter::setCoefficients(float cutoffHz, float reso, float rate)
+{
+    setCoefficientsDamped(cutoffHz, resonanceDamping(reso), rate);
+}
+
+void StateVariableFilter::setCoefficientsDamped(float cutoffHz, float resoDamping, float rate)
 {
     float c = cutoffHz < rate ? cutoffHz : rate;
     if (!(c > 31.f) || cutoffHz != cutoffHz) c = 31.f; // also a NaN cutoff
@@ -29,9 +40,15 @@ void StateVariableFilter::setCoefficients(float cutoffHz, float reso, float rate
     band = (band + 1e-18f) - 1e-18f;
     float l = 2.f / f - f / 2.f;
     if (l > 2.f) l = 2.f;
-    float r = reso > 0 ? reso : 0.f;
-    float d = 2.f * (1.f - std::pow(r, 0.25f));
-    damping = l < d ? l : d;
+    damping = l < resoDamping ? l : resoDamping;
+}
+
+void StateVariableFilter::copyCoefficients(const StateVariableFilter& from)
+{
+    cutoff = from.cutoff;
+    f = from.f;
+    damping = from.damping;
+    band = (band + 1e-18f) - 1e-18f;
 }
 
 void StateVariableFilter::tick(float input)

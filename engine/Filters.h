@@ -25,6 +25,13 @@ struct StateVariableFilter
     // The engine's own initial state (oversampling 2, cutoff 4422).
     void initForEngine();
     void setCoefficients(float cutoffHz, float resonance, float sampleRate);
+    // The same with the resonance's damping bound given (resonanceDamping).
+    void setCoefficientsDamped(float cutoffHz, float resonanceDamping, float sampleRate);
+    // What setCoefficients with from's arguments gives, when both run at
+    // the same oversampling: from's coefficients, and the band flushed.
+    void copyCoefficients(const StateVariableFilter& from);
+    // 2 (1 - r^(1/4)), a resonance below 0 taken as 0.
+    static float resonanceDamping(float resonance);
     void tick(float input);
 };
 static_assert(sizeof(StateVariableFilter) == 13 * 4);

@@ -97,6 +97,9 @@ public:
 
     // ---- per-sample render loop
     void renderBlock(float** outputs, int32_t frames);
+    // The same into outputs that are already silent (writes only the ones
+    // that the pads, the send and the metronome use).
+    void renderCleared(float** outputs, int32_t frames);
 
     // ---- sequencer, chains and groove
     void sequencerTick();
@@ -263,13 +266,28 @@ public:
 
     EngineWorker* worker = nullptr;
 
+    // What modulateFilter last computed from the cutoff and the resonance
+    // (the mapper's exponential and the resonance's power), per pad.
+    struct FilterCoefficientCache
+    {
+        bool valid = false;
+        float current = 0, q = 0; // the last tick's cutoff (0..1) and resonance
+        float hzOf = 0, logMin = 0, logRange = 0, min = 0, max = 0, hz = 0; // the mapping
+        float dampingOf = 0, damping = 0; // the resonance's damping bound
+        bool pending = false;             // computed at the tick, not yet set on the filters
+    };
+    FilterCoefficientCache filterCache[morva::kNumPads];
+
+    // Sets pad p's filters to what modulateFilter computed last.
+    void applyFilterCoefficients(int32_t p);
+
 private:
     bool reallocPair(StereoBufferPair& pair, int32_t frames);
     void freePair(StereoBufferPair& pair);
 
     // The render loop's working memory for one run of frames (RenderLoop.cpp),
     // kept with the engine rather than on the calling thread's stack.
-    static constexpr size_t kRenderScratchBytes = 40960;
+    static constexpr size_t kRenderScratchBytes = 65536;
     alignas(16) unsigned char renderScratch[kRenderScratchBytes];
 
     // Host blocks inside processReplacing now (see beginOfflineRender).

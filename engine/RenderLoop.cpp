@@ -32,7 +32,9 @@
 #include <cstring>
 #include <new>
 
+#include "engine/LaneKernel.h"
 #include "engine/MorvaDSP.h"
+#include "engine/RenderPath.h"
 #include "engine/TextFormat.h"
 #include "engine/VoiceStep.h"
 
@@ -165,9 +167,18 @@ struct Run
     float gainAfter[kMaxRun];                     // and after it
     MaskLanes filterRun;                          // the lane's filter runs in the wide stage
     MaskLanes takeLow;                            // its output is the low-pass (mode 1)
-    MaskLanes takeBand; // its output is the band-pass (mode 2); else high-pass
+    MaskLanes takeBand;   // its output is the band-pass (mode 2); else high-pass
+    float click[kMaxRun]; // the metronome, on outputs 1 and 2
+    bool anyClick;
+    bool skip[kNumPads]; // the pad leaves the frame loop for the run (empty or at rest)
+    bool lane[kNumPads]; // the pad runs in the fused chain (a plainly playing voice)
+    alignas(16) float laneOut[kNumPads][2][kMaxRun]; // what the fused chain adds to its pair
+    float laneSink[2][kMaxRun];                      // what its silent lanes give
+    bool used[16];                                   // the outputs that the run writes
     int32_t frames;
     int32_t lfoFrom; // first frame whose LFO step the pads run (frames before: done, or stopped)
+    alignas(16) unsigned char laneGroup[sizeof(lanes::LaneGroup)]; // one group of the chain
+    double lfoSongPos; // the song position at frame lfoFrom
 };
 
 // ------------------------------------------------------------ frame work
@@ -184,6 +195,44 @@ inline bool cycleWrap(MorvaDSP& e)
         return true;
     }
     return false;
+}
+
+// A filter whose state has decayed far below audibility (every word below
+// 1e-15) is set to exactly zero, so that a pad that has finished sounding
+// comes to rest and leaves the frame loop; a state that is no longer finite
+// (NaN or infinite, from whatever reached it) starts again from zero.
+inline void settleFilter(StateVariableFilter& f)
+{
+    const float a = std::fabs(f.low), b = std::fabs(f.band), c = std::fabs(f.high),
+                d = std::fabs(f.notch);
+    const float m = a > b ? a : b, n = c > d ? c : d;
+    const float most = m > n ? m : n;
+    if (most < 1e-15f) f.low = f.band = f.high = f.notch = 0.f;
+    if (!(a < 1e30f)) f.low = 0.f; // also NaN
+    if (!(b < 1e30f)) f.band = 0.f;
+    if (!(c < 1e30f)) f.high = 0.f;
+    if (!(d < 1e30f)) f.notch = 0.f;
+}
+
+inline void settleSmoothed(float& v)
+{
+    if (!(std::fabs(v) < 1e30f)) v = 0.f; // NaN or infinite
+}
+
+// At the control tick: every state of pad p's render path that persists
+// from frame to frame comes back from NaN or infinity within one period.
+inline void settlePadState(MorvaDSP& e, int p)
+{
+    settleFilter(e.padFilters[2 * p]);
+    settleFilter(e.padFilters[2 * p + 1]);
+    settleSmoothed(e.volSmoothed[p]);
+    settleSmoothed(e.panSmoothed[p]);
+    settleSmoothed(e.sendSmoothed[p]);
+    settleSmoothed(e.dryFade[p]);
+    settleSmoothed(e.cutoffCurrent[p]);
+    settleSmoothed(e.cutoffTarget[p]);
+    settleSmoothed(e.envLevel[p]);
+    settleSmoothed(e.envPrevLevel[p]);
 }
 
 // Metronome click (started by the sequencer on each quarter).
@@ -248,6 +297,9 @@ void fullFrame(MorvaDSP& e, float& clickOut)
     if (++e.controlCounter > 64)
     {
         e.controlCounter = 0;
+        settleSmoothed(e.masterGain);
+        settleSmoothed(e.dynFollower);
+        settleSmoothed(e.dynGain);
         if (e.masterGain != e.masterGainTarget)
         {
             e.masterGain = 0.935f * e.masterGain + 0.065f * e.masterGainTarget;
@@ -256,6 +308,7 @@ void fullFrame(MorvaDSP& e, float& clickOut)
         }
         for (int p = 0; p < kNumPads; ++p)
         {
+            if (e.padHasSample[p]) settlePadState(e, p); // (an empty pad's state stands still)
             if (e.padFilterOn[p]) e.modulateFilter(p);
             e.runStepCountdowns(p);
         }
@@ -306,6 +359,100 @@ bool quietFrame(MorvaDSP& e, int32_t nextNote, MorvaDSP::QuietTickCache& tick, d
     ++e.controlCounter;
     ++e.blockFrame;
     return true;
+}
+
+// After a quiet frame: the frames after it that are surely quiet as well
+// (at most room), done in one go. Nothing but the song position, the
+// counters and the click moves there: no control tick and no queued note
+// falls among them, the repeater's period does not end, the sequencer's
+// cache says that no step and no sixteenth changes. songPos (rows of
+// kNumPads, null when no pad needs them) and clicks (null without a click)
+// receive what quietFrame would give. Stops after a cycle wrap.
+int32_t surelyQuietFrames(MorvaDSP& e, int32_t nextNote, MorvaDSP::QuietTickCache& tick,
+                          int32_t room, double (*songPos)[kNumPads], float* clicks)
+{
+    int32_t m = room;
+    const int32_t toTick = 64 - e.controlCounter;
+    if (toTick < m) m = toTick;
+    if (nextNote != INT32_MAX && nextNote - e.blockFrame < m) m = nextNote - e.blockFrame;
+    if (m <= 0) return 0;
+    if (!e.hostPlaying)
+    {
+        e.controlCounter += m;
+        e.blockFrame += m;
+        if (clicks)
+            for (int32_t k = 0; k < m; ++k)
+                clicks[k] = 0.f;
+        return m;
+    }
+    if (!tick.valid || e.repeatStepLock) return 0;
+    const int32_t until = tick.globalUntil < tick.padsUntil ? tick.globalUntil : tick.padsUntil;
+    if (until - tick.now < m) m = until - tick.now;
+    if (e.repeatPeriod > 0 && e.repeatPeriod - 1 - e.repeatCounterFirst < m)
+        m = e.repeatPeriod - 1 - e.repeatCounterFirst;
+    if (m <= 0) return 0;
+
+    const VstTimeInfo* ti = e.timeInfo;
+    const bool cycle = ti && (ti->flags & kVstTransportCycleActive);
+    const double bps = e.beatsPerSample;
+    double offset[kNumPads];
+    for (int p = 0; p < kNumPads; ++p)
+        offset[p] = -1.0; // a pad without steps: at the song position
+    if (songPos)
+        for (int i = 0; i < tick.stepPadCount; ++i)
+        {
+            const int p = tick.stepPads[i];
+            offset[p] = tick.padOffset[p];
+        }
+    double sp = e.songPosition, last = sp;
+    int32_t k = 0;
+    while (k < m)
+    {
+        if (songPos)
+            for (int p = 0; p < kNumPads; ++p)
+                songPos[k][p] = offset[p] == -1.0 ? sp : (sp - e.padTimingOffset[p]) - offset[p];
+        last = sp;
+        sp += bps;
+        ++k;
+        if (cycle)
+        {
+            e.songPosition = sp;
+            if (cycleWrap(e))
+            {
+                sp = e.songPosition;
+                tick.valid = false;
+                break;
+            }
+        }
+    }
+    e.songPosition = sp;
+    if (tick.valid) tick.now += k;
+    if (e.repeatPeriod > 0)
+    {
+        e.repeatCounterFirst += k;
+        for (int32_t j = 0; j < k; ++j)
+        {
+            ++e.repeatCounterSecond;
+            if (e.repeatPeriodSecond > 0 && e.repeatCounterSecond >= e.repeatPeriodSecond)
+                e.repeatCounterSecond %= e.repeatPeriodSecond;
+        }
+    }
+    for (int32_t j = 0; j < k; ++j)
+        if (++e.barSampleCounter >= e.samplesPerBar) e.barSampleCounter = 0;
+    if (clicks)
+        for (int32_t j = 0; j < k; ++j)
+            clicks[j] = click(e);
+    e.controlCounter += k;
+    e.blockFrame += k;
+    // Each pad's song position as the last of these frames left it.
+    for (int p = 0; p < kNumPads; ++p)
+        e.padSongPos[p] = last;
+    for (int i = 0; i < tick.stepPadCount; ++i)
+    {
+        const int p = tick.stepPads[i];
+        e.padSongPos[p] = (last - e.padTimingOffset[p]) - tick.padOffset[p];
+    }
+    return k;
 }
 
 // Runs of one frame: the MIDI export (its filters depend on the voice state
@@ -985,9 +1132,313 @@ void outputRun(MorvaDSP& e, Run& run, int p)
     e.dryFade[p] = dry;
 }
 
+// Pad p's voice plays plainly for up to frames frames from now, so that the
+// fused chain can run it: a one-shot voice forward at one rate (not 1, no
+// pitch routing) whose reads all lie inside the sample, with no crossfade
+// or fade-in, in its decay or hold for all of the frames; its LFO, if it
+// runs, follows the song position alone (no delay or rise, PWM, random
+// shape, phase offset within 0..1); no dynamics, no send, its dry fade
+// recovered, no repeater split.
+bool playsPlainly(const MorvaDSP& e, int p, int key, int32_t frames)
+{
+    if (!e.padHasSample[p] || e.midiExporting || p == key) return false;
+    if (key >= 0 && e.padDynamicsOn[p]) return false;
+    if (!(e.voicePosition[p] >= 0) || e.voiceLength[p] <= 0) return false;
+    if (voice::loopPad(e, p) || e.padReverse[p] || e.crossfadeCountdown[p] > 0 ||
+        e.voiceFadeIn[p] > 0)
+        return false;
+    const StereoBufferPair& b = e.playBuffers[p];
+    if (!b.left || !b.right) return false;
+
+    const LfoRecord& l = e.padLfo[p];
+    const bool lfoOn = e.hostPlaying && l.active;
+    if (lfoOn)
+    {
+        if (l.delay > 0.f || l.rise > 0.f || l.pwm != 0.5f || l.shape == 5) return false;
+        if (!(l.phaseOffset >= 0.f && l.phaseOffset <= 1.f) || l.toPitch != 0.5f) return false;
+    }
+
+    const float rate = e.voiceRate[p];
+    if (!(rate > 0.f && rate < 64.f) || rate == 1.f) return false;
+    const double pos = e.voicePosition[p];
+    const int32_t n = voice::playFrames(e, p);
+    if (!(pos + (double)rate >= 1.0)) return false;
+    if (!(pos + (double)(frames + 1) * (double)rate < (double)(n - 2))) return false;
+
+    if (e.envAttackLeft[p] > 0) return false;
+    if (e.envDecayLeft[p] > 0)
+    {
+        if (e.envDecayLeft[p] <= frames) return false;
+    }
+    else if (e.envHoldLeft[p] <= frames)
+        return false;
+
+    const float s = e.lane8Send[p] + e.padSend[p];
+    if (s > 0.03124f || e.sendSmoothed[p] > 0.05f || e.dryFade[p] < 0.95f) return false;
+    if (e.repeatPeriod > 0 && e.padRepeatFlag[p]) return false;
+    return true;
+}
+
+// A pad that leaves the frame loop for the run because nothing it would
+// compute there changes anything: a pad without a sample, or one at rest
+// (voice and tail ended, its filter off or settled on exactly zero, its
+// volume and pan on their targets, no send or dry fade moving). Pads whose
+// LFO draws random values stay (their draws follow the frames), and so do
+// the dynamics key pad and every pad during the MIDI export.
+bool leavesFrameLoop(const MorvaDSP& e, int p, int key)
+{
+    const LfoRecord& lfo = e.padLfo[p];
+    if (e.hostPlaying && lfo.active && lfo.shape == 5) return false;
+    if (!e.padHasSample[p]) return true;
+    if (p == key || e.midiExporting) return false;
+    if (e.voicePosition[p] >= 0 && e.voiceLength[p] > 0) return false;
+    if (e.crossfadeCountdown[p] > 0 && e.voiceTailPos[p] >= 0) return false;
+    if (lfo.toLevel != 0.5f || e.volSmoothed[p] != e.volCubed[p]) return false;
+    if (e.panSmoothed[p] != e.padPan[p]) return false;
+    if (e.padFilterOn[p])
+    {
+        for (int c = 2 * p; c < 2 * p + 2; ++c)
+        {
+            const StateVariableFilter& f = e.padFilters[c];
+            if (f.low != 0.f || f.band != 0.f || f.high != 0.f || f.notch != 0.f) return false;
+        }
+        const float s = e.lane8Send[p] + e.padSend[p];
+        return !(s > 0.03124f) && !(e.sendSmoothed[p] > 0.05f) && !(e.dryFade[p] < 0.95f);
+    }
+    return e.dryFade[p] == 1.f && e.sendSmoothed[p] == 0.f;
+}
+
+// Which pads take part in the run (decided after its first frame: the
+// frames after it change no pad), and the filter coefficients of the
+// last control tick for those that do. Returns whether any of them needs
+// the song position at every frame (an LFO that runs).
+bool choosePads(MorvaDSP& e, Run& run, int32_t room)
+{
+    const int key = e.dynamicsKeyPad;
+    // (The four-lane build of the fused chain is not yet faster than the
+    // stages one after the other: it waits.)
+    const bool wide = renderPath() == RenderPath::Wide;
+    bool songPositions = false;
+    for (int p = 0; p < kNumPads; ++p)
+    {
+        run.lane[p] = false;
+        run.skip[p] = leavesFrameLoop(e, p, key);
+        if (run.skip[p]) continue;
+        if (e.filterCache[p].pending) e.applyFilterCoefficients(p);
+        run.lane[p] = wide && playsPlainly(e, p, key, room);
+        // (The fused chain takes a pad's song positions from the quiet
+        // frames when it has steps: their swing offset may change.)
+        songPositions |= (!run.lane[p] || e.padHasSteps[p]) && e.hostPlaying && e.padLfo[p].active;
+    }
+    return songPositions;
+}
+
+// Which outputs the run writes; clears them and adds the metronome.
+void planRun(MorvaDSP& e, Run& run)
+{
+    for (int c = 0; c < 16; ++c)
+        run.used[c] = false;
+    if (run.anyClick) run.used[0] = run.used[1] = true;
+    for (int p = 0; p < kNumPads; ++p)
+    {
+        if (run.skip[p] || !e.padHasSample[p]) continue;
+        const int32_t c = pairOf(e.outputPair[p]);
+        run.used[c] = run.used[c + 1] = true;
+        const float s = e.lane8Send[p] + e.padSend[p];
+        if (s > 0.03124f || e.sendSmoothed[p] > 0.05f || (e.repeatPeriod > 0 && e.padRepeatFlag[p]))
+            run.used[14] = run.used[15] = true;
+    }
+    for (int c = 0; c < 16; ++c)
+        if (run.used[c]) std::memset(run.acc[c], 0, sizeof(float) * (size_t)run.frames);
+    if (run.anyClick)
+        for (int32_t k = 0; k < run.frames; ++k)
+        {
+            run.acc[0][k] += run.click[k];
+            run.acc[1][k] += run.click[k];
+        }
+}
+
+// The silent lane of a group that has fewer pads than lanes.
+alignas(16) const float kSilence[8] = {};
+
+// Pad p into lane i of group g.
+void fillLane(const MorvaDSP& e, Run& run, lanes::LaneGroup& g, int i, int p)
+{
+    const StereoBufferPair& b = e.playBuffers[p];
+    g.left[i] = b.left;
+    g.right[i] = b.right;
+    g.pos[i] = e.voicePosition[p];
+    g.rate[i] = (double)e.voiceRate[p];
+
+    const bool linear = e.linearEnvelopes != 0;
+    g.envStage[i] = e.envDecayLeft[p] > 0 ? (linear ? 2 : 1) : 0;
+    g.envProduct[i] = e.envCurveProduct[p][1];
+    g.envMultiplier[i] = e.envCurveMultiplier[p][1];
+    g.envFloor[i] = e.envCurveFloor[p][1];
+    g.envInverse[i] = e.envCurveInverse[p][1];
+    g.envOneMinusSustain[i] = 1.0 - e.envSustain[p];
+    g.envSustain[i] = e.envSustain[p];
+    g.envDecayLevel[i] = e.envDecayLevel[p];
+    g.envDecaySlope[i] = e.envDecaySlope[p];
+    g.envLevel[i] = e.envLevel[p];
+    g.velocity[i] = e.voiceVelocity[p];
+
+    const LfoRecord& l = e.padLfo[p];
+    const bool lfoOn = e.hostPlaying && l.active;
+    g.lfoOn[i] = lfoOn;
+    g.lfoShape[i] = l.shape;
+    g.lfoOut[i] = l.output;
+    g.lfoOffset[i] = l.phaseOffset;
+    g.lfoPhase[i] = l.phase;
+    g.cyclesPerBeat[i] = l.cyclesPerBeat;
+    g.phaseOrigin[i] = (double)l.phaseOrigin;
+    // A pad with steps: its own song positions, as the quiet frames gave them.
+    g.songPosColumn[i] = lfoOn && e.padHasSteps[p] && run.lfoFrom < run.frames
+                             ? &run.songPos[run.lfoFrom][p]
+                             : nullptr;
+
+    g.levelOn[i] = l.toLevel != 0.5f;
+    g.gainCubed[i] = e.volCubed[p];
+    g.levelShift[i] = cube(l.toLevel - 0.5f);
+    g.vol[i] = e.volSmoothed[p];
+    g.panOn[i] = l.toPan != 0.5f;
+    g.panBase[i] = e.padPan[p] + e.lane5Pan[p];
+    g.panShift[i] = cube(2.f * (l.toPan - 0.5f));
+    g.pan[i] = e.panSmoothed[p];
+
+    const StateVariableFilter& fl = e.padFilters[2 * p];
+    const StateVariableFilter& fr = e.padFilters[2 * p + 1];
+    g.filterOn[i] = e.padFilterOn[p] != 0;
+    g.filterMode[i] = e.padFilterMode[p];
+    g.f[i] = fl.f;
+    g.damping[i] = fl.damping;
+    g.drive[i] = fl.drive;
+    g.lowL[i] = fl.low, g.bandL[i] = fl.band, g.highL[i] = fl.high, g.notchL[i] = fl.notch;
+    g.lowR[i] = fr.low, g.bandR[i] = fr.band, g.highR[i] = fr.high, g.notchR[i] = fr.notch;
+
+    g.dry[i] = e.dryFade[p];
+    g.outL[i] = run.laneOut[p][0];
+    g.outR[i] = run.laneOut[p][1];
+}
+
+void silentLane(Run& run, lanes::LaneGroup& g, int i)
+{
+    g.left[i] = g.right[i] = kSilence;
+    g.pos[i] = 1.5;
+    g.rate[i] = 0.0;
+    g.envStage[i] = 0;
+    g.envProduct[i] = g.envMultiplier[i] = g.envFloor[i] = g.envInverse[i] = 0.0;
+    g.envOneMinusSustain[i] = 0.0;
+    g.envSustain[i] = g.envDecayLevel[i] = g.envDecaySlope[i] = g.envLevel[i] = 0.f;
+    g.velocity[i] = 0.f;
+    g.lfoOn[i] = 0;
+    g.lfoShape[i] = 6;
+    g.lfoPhase[i] = g.lfoOffset[i] = g.cyclesPerBeat[i] = 0.f;
+    g.songPosColumn[i] = nullptr;
+    g.phaseOrigin[i] = 0.0;
+    g.lfoOut[i] = 0.5f;
+    g.levelOn[i] = g.panOn[i] = 0;
+    g.gainCubed[i] = g.levelShift[i] = g.vol[i] = 0.f;
+    g.panBase[i] = g.panShift[i] = g.pan[i] = 0.5f;
+    g.filterOn[i] = 0;
+    g.filterMode[i] = 1;
+    g.f[i] = g.damping[i] = g.drive[i] = 0.f;
+    g.lowL[i] = g.bandL[i] = g.highL[i] = g.notchL[i] = 0.f;
+    g.lowR[i] = g.bandR[i] = g.highR[i] = g.notchR[i] = 0.f;
+    g.dry[i] = 0.f;
+    g.outL[i] = run.laneSink[0];
+    g.outR[i] = run.laneSink[1];
+}
+
+// What the chain changed, back into pad p's state.
+void storeLane(MorvaDSP& e, const Run& run, const lanes::LaneGroup& g, int i, int p)
+{
+    e.voicePosition[p] = g.pos[i];
+    if (e.envDecayLeft[p] > 0)
+    {
+        e.envDecayLeft[p] -= run.frames;
+        e.envCurveProduct[p][1] = g.envProduct[i];
+        e.envDecayLevel[p] = g.envDecayLevel[i];
+    }
+    else
+        e.envHoldLeft[p] -= run.frames;
+    e.envLevel[p] = g.envLevel[i];
+    if (g.lfoOn[i] && run.lfoFrom < run.frames)
+    {
+        e.padLfo[p].phase = g.lfoPhase[i];
+        e.padLfo[p].output = g.lfoOut[i];
+    }
+    e.volSmoothed[p] = g.vol[i];
+    e.panSmoothed[p] = g.pan[i];
+    if (g.filterOn[i])
+    {
+        StateVariableFilter& fl = e.padFilters[2 * p];
+        StateVariableFilter& fr = e.padFilters[2 * p + 1];
+        fl.low = g.lowL[i], fl.band = g.bandL[i], fl.high = g.highL[i], fl.notch = g.notchL[i];
+        fr.low = g.lowR[i], fr.band = g.bandR[i], fr.high = g.highR[i], fr.notch = g.notchR[i];
+    }
+}
+
+// The pads that play plainly, in groups of the chain's width.
+void lanesRun(MorvaDSP& e, Run& run)
+{
+    const bool wide = renderPath() == RenderPath::Wide;
+    const int width = wide ? 8 : 4;
+    int pads[kNumPads];
+    int count = 0;
+    for (int p = 0; p < kNumPads; ++p)
+        if (run.lane[p]) pads[count++] = p;
+    for (int first = 0; first < count; first += width)
+    {
+        lanes::LaneGroup& g = *new (run.laneGroup) lanes::LaneGroup;
+        g.frames = run.frames;
+        g.lfoFrom = run.lfoFrom;
+        g.sinTable = e.sinTable;
+        g.cosTable = e.cosTable;
+        g.masterGain = e.masterGain;
+        g.songPos = run.lfoSongPos;
+        g.beatsPerSample = e.beatsPerSample;
+        g.songPosStride = kNumPads;
+        for (int i = 0; i < width; ++i)
+        {
+            if (first + i < count)
+                fillLane(e, run, g, i, pads[first + i]);
+            else
+                silentLane(run, g, i);
+        }
+        if (wide)
+            lanes::runWideGroup(g);
+        else
+            lanes::runNarrowGroup(g);
+        for (int i = 0; i < width && first + i < count; ++i)
+            storeLane(e, run, g, i, pads[first + i]);
+    }
+}
+
+// What a pad of the fused chain adds to its output pair.
+void laneOutput(MorvaDSP& e, Run& run, int p)
+{
+    const int32_t c = pairOf(e.outputPair[p]);
+    float* outL = run.acc[c];
+    float* outR = run.acc[c + 1];
+    const float* l = run.laneOut[p][0];
+    const float* r = run.laneOut[p][1];
+    for (int32_t k = 0; k < run.frames; ++k)
+    {
+        outL[k] += l[k];
+        outR[k] += r[k];
+    }
+}
+
 // All pads over the run into run.acc.
 void padsRun(MorvaDSP& e, Run& run)
 {
+    planRun(e, run);
+    bool any = false;
+    for (int p = 0; p < kNumPads; ++p)
+        any |= !run.skip[p];
+    if (!any) return;
+    lanesRun(e, run);
     FilterBank bank;
     bank.load(e.padFilters);
     const int key = e.dynamicsKeyPad;
@@ -1000,7 +1451,13 @@ void padsRun(MorvaDSP& e, Run& run)
 
     bool take[kNumPads];
     for (int p = 0; p < kNumPads; ++p)
-        take[p] = !(keyPad && p == key) && voicePhase(e, run, p, 0, run.frames);
+    {
+        take[p] = false;
+        if (run.skip[p] || run.lane[p])
+            run.filterRun.i[2 * p] = run.filterRun.i[2 * p + 1] = 0;
+        else if (!(keyPad && p == key))
+            take[p] = voicePhase(e, run, p, 0, run.frames);
+    }
     levelAndPan(e, run, take, key, 0, run.frames);
     // 6. (Without a key pad the follower does not move.)
     if (!keyPad) e.dynFollower = e.dynFollower < 1e-10f ? 0.f : e.dynFollower;
@@ -1008,7 +1465,12 @@ void padsRun(MorvaDSP& e, Run& run)
     filterRun(run, bank);
     bank.store(e.padFilters);
     for (int p = 0; p < kNumPads; ++p)
-        outputRun(e, run, p);
+    {
+        if (run.lane[p])
+            laneOutput(e, run, p);
+        else if (!run.skip[p] && e.padHasSample[p])
+            outputRun(e, run, p);
+    }
 }
 
 } // namespace
@@ -1016,6 +1478,16 @@ void padsRun(MorvaDSP& e, Run& run)
 void MorvaDSP::renderBlock(float** outputs, int32_t frames)
 {
     if (frames <= 0) return;
+    if (outputs)
+        for (int c = 0; c < 16; ++c)
+            if (outputs[c]) std::memset(outputs[c], 0, sizeof(float) * (size_t)frames);
+    renderCleared(outputs, frames);
+}
+
+void MorvaDSP::renderCleared(float** outputs, int32_t frames)
+{
+    if (frames <= 0) return;
+    const voice::DenormalsOff denormalsOff;
     float* out[16];
     for (int c = 0; c < 16; ++c)
         out[c] = outputs ? outputs[c] : nullptr;
@@ -1026,11 +1498,11 @@ void MorvaDSP::renderBlock(float** outputs, int32_t frames)
     while (done < frames)
     {
         const int32_t room = frames - done < kMaxRun ? frames - done : kMaxRun;
-        std::memset(run.acc, 0, sizeof run.acc);
 
         // The run's first frame, in full unless it is quiet.
         float clk = 0.f;
         MorvaDSP::QuietTickCache tick;
+        run.lfoSongPos = songPosition;
         if (quietFrame(*this, nextNoteFrame(*this), tick, run.songPos[0], clk))
             run.lfoFrom = 0;
         else
@@ -1038,31 +1510,41 @@ void MorvaDSP::renderBlock(float** outputs, int32_t frames)
             fullFrame(*this, clk);
             run.lfoFrom = 1;    // the tick has stepped every LFO (or the transport stands)
             tick.valid = false; // and anything may have changed
+            run.lfoSongPos = songPosition;
         }
-        run.acc[0][0] += clk;
-        run.acc[1][0] += clk;
+        // (A cycle wrap ends the run: the song position jumps.)
+        bool wrapped = hostPlaying && run.lfoFrom == 0 && !tick.valid;
+        run.click[0] = clk;
+        const bool anyClick = clk != 0.f || clickCountdown > 0;
+        const bool songPositions = choosePads(*this, run, room);
 
         // The quiet frames after it.
         int32_t n = 1;
         if (!framesOneByOne(*this))
         {
             const int32_t nextNote = nextNoteFrame(*this);
-            while (n < room)
+            while (n < room && !wrapped)
             {
                 clk = 0.f;
                 if (!quietFrame(*this, nextNote, tick, run.songPos[n], clk)) break;
-                run.acc[0][n] += clk;
-                run.acc[1][n] += clk;
+                run.click[n] = clk;
                 ++n;
+                if (hostPlaying && !tick.valid) break; // a cycle wrap
+                n += surelyQuietFrames(*this, nextNote, tick, room - n,
+                                       songPositions ? run.songPos + n : nullptr,
+                                       anyClick ? run.click + n : nullptr);
+                wrapped = hostPlaying && !tick.valid;
             }
         }
         run.frames = n;
+        run.anyClick = anyClick;
 
         // 5. and 6. The pads.
         padsRun(*this, run);
 
         for (int c = 0; c < 16; ++c)
-            if (out[c]) std::memcpy(out[c] + done, run.acc[c], sizeof(float) * (size_t)n);
+            if (out[c] && run.used[c])
+                std::memcpy(out[c] + done, run.acc[c], sizeof(float) * (size_t)n);
         done += n;
     }
 }

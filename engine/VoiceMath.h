@@ -19,6 +19,27 @@
 namespace morva::voice
 {
 
+// Flush-to-zero and denormals-are-zero for the lifetime of the guard (x86
+// with SSE), the caller's mode restored at its end.
+struct DenormalsOff
+{
+#if defined(MORVA_SSE2)
+    unsigned int saved;
+    DenormalsOff() : saved(_mm_getcsr())
+    {
+        _mm_setcsr(saved | 0x8040u);
+    }
+    ~DenormalsOff()
+    {
+        _mm_setcsr(saved);
+    }
+#else
+    DenormalsOff() = default;
+#endif
+    DenormalsOff(const DenormalsOff&) = delete;
+    DenormalsOff& operator=(const DenormalsOff&) = delete;
+};
+
 // Truncation toward zero for positions and indices; NaN and values beyond
 // the int32 range saturate (NaN to the lowest value, which no index passes).
 inline int32_t truncToIndex(double v)

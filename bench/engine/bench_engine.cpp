@@ -2,11 +2,14 @@
 // frames with all 16 pads sounding pitched one-shot samples through their
 // low-pass filters, the LFO moving cutoff and pan, every pad hit on every
 // beat by MIDI notes; the same kit played by its patterns (16 pads with
-// steps and swing: the sequencer's per-sample work). Beside them, a plain
+// steps and swing: the sequencer's per-sample work); the same kit once its
+// pads have finished sounding (16 loaded, silent pads), and an instance
+// with nothing loaded, both with the transport running. Beside them, a plain
 // reference loop: 16 stereo voices with linear interpolation and one
 // state-variable filter each. The figure is CPU time per voice-frame
-// (time / (16 x frames)); the run ends with the figures and the ratio of
-// the first to the reference.
+// (time / (16 x frames)); the run ends with the figures, the ratio of the
+// first to the reference and the cost per block of the silent and the empty
+// instance against the sounding kit.
 //
 // bench_engine --blocks=N renders N blocks of each without timing, for
 // instruction counts (bench/engine/callgrind.sh).
@@ -21,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/RenderPath.h"
 #include "engine/TessiberEdit.h"
 
 using namespace morva;
@@ -58,10 +62,13 @@ VstIntPtr VSTCALLBACK benchHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, 
     }
 }
 
-// A noisy tone so that the filter has work to do.
-std::vector<float> tone(int frames, float hz, unsigned seed)
+// A noisy tone so that the filter has work to do (made once for all rigs).
+const std::vector<float>& tone(int frames, float hz, unsigned seed)
 {
-    std::vector<float> v(frames);
+    static std::map<std::pair<int, std::pair<float, unsigned>>, std::vector<float>> made;
+    std::vector<float>& v = made[{frames, {hz, seed}}];
+    if (!v.empty()) return v;
+    v.resize(frames);
     for (int i = 0; i < frames; ++i)
     {
         seed = seed * 1664525u + 1013904223u;
@@ -81,12 +88,22 @@ struct EngineRig
     VstEvents* events = nullptr;
     long frame = 0;
 
-    // sequenced: the pads play their patterns (a hit on every beat, with
-    // swing) in place of the MIDI notes.
+    // What the rig plays: MIDI notes on every beat; the pads' patterns (a
+    // hit on every beat, with swing) in place of the notes; one hit at the
+    // start and then nothing (the pads fall silent before the measurement);
+    // no samples at all.
+    enum Kind
+    {
+        kNotes,
+        kSequenced,
+        kSilent,
+        kEmpty
+    };
+    Kind kind;
     bool sequenced;
 
-    explicit EngineRig(bool sequencedKit = false)
-        : out(16, std::vector<float>(kFrames)), sequenced(sequencedKit)
+    explicit EngineRig(Kind k = kNotes)
+        : out(16, std::vector<float>(kFrames)), kind(k), sequenced(k == kSequenced)
     {
         hostTime = VstTimeInfo{};
         hostTime.sampleRate = kRate;
@@ -97,11 +114,11 @@ struct EngineRig
         for (int c = 0; c < 16; ++c)
             ptrs[c] = out[c].data();
 
-        for (int p = 0; p < kVoices; ++p)
+        for (int p = 0; p < kVoices && kind != kEmpty; ++p)
         {
             // What a sample load leaves in the pad.
-            const auto l = tone(kSampleFrames, 80.f + 37.f * p, 1u + p);
-            const auto r = tone(kSampleFrames, 81.f + 37.f * p, 100u + p);
+            const auto& l = tone(kSampleFrames, 80.f + 37.f * p, 1u + p);
+            const auto& r = tone(kSampleFrames, 81.f + 37.f * p, 100u + p);
             e.resizeSourceBuffer(p, kSampleFrames, 0);
             e.resizePlayBuffer(p, kSampleFrames);
             for (StereoBufferPair* pair : {&e.sourceBuffers[p], &e.playBuffers[p]})
@@ -112,7 +129,10 @@ struct EngineRig
             e.padSourceFrames[p] = kSampleFrames;
             e.padSampleLength[p] = (float)kSampleFrames;
             e.padHasSample[p] = 1;
-
+        }
+        // (An instance with nothing loaded keeps its initial settings.)
+        for (int p = 0; p < kVoices && kind != kEmpty; ++p)
+        {
             e.setParameter(kParamPitch + p, 0.35f + 0.02f * p); // -4 .. +3 semitones
             e.setParameter(kParamFine + p, 0.45f);              // never exactly rate 1
             e.setParameter(kParamHold + p, 1.f);                // sound for the whole beat
@@ -123,7 +143,7 @@ struct EngineRig
             e.setParameter(kParamLfo + 16 * p + kLfoRate, 0.3f + 0.01f * p);
             e.outputPair[p] = (p % 8) * 2;
         }
-        e.setParameter(kParamFilterTypeAll, 0.34f); // low-pass on every pad
+        if (kind != kEmpty) e.setParameter(kParamFilterTypeAll, 0.34f); // low-pass on every pad
         if (sequenced)
         {
             static const float lanes[kNumLanes] = {0.f, 0.f, 0.5f, 0.5f, 0.f, 0.5f, 1.f, 0.5f, 0.f};
@@ -157,8 +177,11 @@ struct EngineRig
             notes[p].midiData[2] = (char)(70 + 3 * p);
             events->events[p] = reinterpret_cast<VstEvent*>(&notes[p]);
         }
-        // Warm up: every pad sounding before the measurement starts.
-        for (int b = 0; b < 8; ++b)
+        // Warm up: every pad sounding before the measurement starts (or,
+        // for the silent kit, every pad hit once and then fallen silent:
+        // voices, tails and filters done).
+        const int warmUp = kind == kSilent ? 12 * kBeatFrames / kFrames : 8;
+        for (int b = 0; b < warmUp; ++b)
             block();
     }
 
@@ -166,7 +189,8 @@ struct EngineRig
     {
         // Every pad is hit on each beat that falls inside this block.
         const long beat = ((frame + kBeatFrames - 1) / kBeatFrames) * kBeatFrames;
-        if (!sequenced && beat < frame + kFrames)
+        const bool hits = kind == kNotes || ((kind == kSilent || kind == kEmpty) && frame == 0);
+        if (hits && beat < frame + kFrames)
         {
             for (auto& n : notes)
                 n.deltaFrames = (VstInt32)(beat - frame);
@@ -183,6 +207,7 @@ struct EngineRig
 
 void BM_EngineProcessReplacing(benchmark::State& state)
 {
+    setRenderPath(RenderPath::Wide); // where the processor has it
     EngineRig rig;
     for (auto _ : state)
     {
@@ -198,11 +223,28 @@ void BM_EngineProcessReplacing(benchmark::State& state)
 }
 BENCHMARK(BM_EngineProcessReplacing);
 
+// The same with the four-lane (SSE2) build of the fused chain, as on
+// processors without AVX2 and in the 32-bit Windows build.
+void BM_EngineNarrow(benchmark::State& state)
+{
+    setRenderPath(RenderPath::Narrow);
+    EngineRig rig;
+    for (auto _ : state)
+    {
+        rig.block();
+        benchmark::DoNotOptimize(rig.out[0].data());
+        benchmark::ClobberMemory();
+    }
+    setRenderPath(RenderPath::Wide);
+    state.SetItemsProcessed(state.iterations() * kVoices * kFrames);
+}
+BENCHMARK(BM_EngineNarrow);
+
 // The same kit played by its patterns: the sequencer's per-sample work for
 // 16 pads with steps.
 void BM_EngineSequenced(benchmark::State& state)
 {
-    EngineRig rig(true);
+    EngineRig rig(EngineRig::kSequenced);
     for (auto _ : state)
     {
         rig.block();
@@ -212,6 +254,38 @@ void BM_EngineSequenced(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kVoices * kFrames);
 }
 BENCHMARK(BM_EngineSequenced);
+
+// The kit after its pads have finished sounding, and an instance with
+// nothing loaded: both should cost next to nothing.
+void BM_EngineSilentPads(benchmark::State& state)
+{
+    EngineRig rig(EngineRig::kSilent);
+    for (auto _ : state)
+    {
+        rig.block();
+        benchmark::DoNotOptimize(rig.out[0].data());
+        benchmark::ClobberMemory();
+    }
+    int sounding = 0;
+    for (int p = 0; p < kVoices; ++p)
+        sounding += rig.effect->voicePosition[p] >= 0;
+    state.counters["voices"] = sounding;
+    state.SetItemsProcessed(state.iterations() * kVoices * kFrames);
+}
+BENCHMARK(BM_EngineSilentPads);
+
+void BM_EngineNothingLoaded(benchmark::State& state)
+{
+    EngineRig rig(EngineRig::kEmpty);
+    for (auto _ : state)
+    {
+        rig.block();
+        benchmark::DoNotOptimize(rig.out[0].data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kVoices * kFrames);
+}
+BENCHMARK(BM_EngineNothingLoaded);
 
 // The reference: what 16 pitched stereo voices with a filter cost when
 // written in the most direct way.
@@ -306,26 +380,24 @@ public:
 } // namespace
 
 // A fixed number of blocks of each, for instruction counts under callgrind
-// (bench/engine/callgrind.sh reads these two functions' inclusive costs).
-[[gnu::noipa]] void morvaCountEngineBlocks(EngineRig& rig, int blocks)
-{
-    for (int b = 0; b < blocks; ++b)
-    {
-        rig.block();
-        benchmark::DoNotOptimize(rig.out[0].data());
-        benchmark::ClobberMemory();
+// (bench/engine/callgrind.sh reads these functions' inclusive costs).
+// One function per scene: callgrind.sh reads each one's inclusive cost.
+#define MORVA_COUNT_BLOCKS(name)                                                                   \
+    [[gnu::noipa]] void name(EngineRig& rig, int blocks)                                           \
+    {                                                                                              \
+        for (int b = 0; b < blocks; ++b)                                                           \
+        {                                                                                          \
+            rig.block();                                                                           \
+            benchmark::DoNotOptimize(rig.out[0].data());                                           \
+            benchmark::ClobberMemory();                                                            \
+        }                                                                                          \
     }
-}
-
-[[gnu::noipa]] void morvaCountSequencedBlocks(EngineRig& rig, int blocks)
-{
-    for (int b = 0; b < blocks; ++b)
-    {
-        rig.block();
-        benchmark::DoNotOptimize(rig.out[0].data());
-        benchmark::ClobberMemory();
-    }
-}
+MORVA_COUNT_BLOCKS(morvaCountEngineBlocks)
+MORVA_COUNT_BLOCKS(morvaCountNarrowBlocks)
+MORVA_COUNT_BLOCKS(morvaCountSequencedBlocks)
+MORVA_COUNT_BLOCKS(morvaCountSilentBlocks)
+MORVA_COUNT_BLOCKS(morvaCountEmptyBlocks)
+#undef MORVA_COUNT_BLOCKS
 
 [[gnu::noipa]] void morvaCountReferenceBlocks(std::vector<RefVoice>& voices,
                                               std::vector<float>& outL, std::vector<float>& outR,
@@ -342,14 +414,39 @@ public:
 
 int main(int argc, char** argv)
 {
-    // --blocks=N: no timing, N blocks of the engine and of the reference.
-    if (argc == 2 && std::strncmp(argv[1], "--blocks=", 9) == 0)
+    // --blocks=N: no timing, N blocks of each scene and of the reference.
+    // (--blocks=N SCENE: that scene alone: engine, narrow, sequenced, silent, empty.)
+    if ((argc == 2 || argc == 3) && std::strncmp(argv[1], "--blocks=", 9) == 0)
     {
         const int blocks = std::atoi(argv[1] + 9);
-        EngineRig engine;
-        morvaCountEngineBlocks(engine, blocks);
-        EngineRig patterns(true);
-        morvaCountSequencedBlocks(patterns, blocks);
+        auto want = [&](const char* scene) { return argc == 2 || std::strcmp(argv[2], scene) == 0; };
+        if (want("engine"))
+        {
+            EngineRig engine;
+            morvaCountEngineBlocks(engine, blocks);
+        }
+        if (want("narrow") && renderPath() == RenderPath::Wide)
+        {
+            setRenderPath(RenderPath::Narrow);
+            EngineRig narrow;
+            morvaCountNarrowBlocks(narrow, blocks);
+            setRenderPath(RenderPath::Wide);
+        }
+        if (want("sequenced"))
+        {
+            EngineRig patterns(EngineRig::kSequenced);
+            morvaCountSequencedBlocks(patterns, blocks);
+        }
+        if (want("silent"))
+        {
+            EngineRig silent(EngineRig::kSilent);
+            morvaCountSilentBlocks(silent, blocks);
+        }
+        if (want("empty"))
+        {
+            EngineRig empty(EngineRig::kEmpty);
+            morvaCountEmptyBlocks(empty, blocks);
+        }
         std::vector<std::vector<float>> samples;
         std::vector<RefVoice> voices(kVoices);
         setUpReference(samples, voices);
@@ -363,18 +460,37 @@ int main(int argc, char** argv)
     VoiceFrameReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto& m = reporter.nsPerVoiceFrame;
-    auto engine = m.find("BM_EngineProcessReplacing");
-    auto reference = m.find("BM_ReferenceLoop");
-    auto sequenced = m.find("BM_EngineSequenced");
-    if (engine != m.end())
-        std::printf("engine:    %.2f ns per voice-frame (goal: at most 12)\n", engine->second);
-    if (sequenced != m.end())
+    auto get = [&](const char* name)
+    {
+        auto i = m.find(name);
+        return i == m.end() ? -1.0 : i->second;
+    };
+    const double engine = get("BM_EngineProcessReplacing");
+    const double reference = get("BM_ReferenceLoop");
+    const double sequenced = get("BM_EngineSequenced");
+    const double silent = get("BM_EngineSilentPads");
+    const double empty = get("BM_EngineNothingLoaded");
+    const double narrow = get("BM_EngineNarrow");
+    setRenderPath(RenderPath::Wide);
+    const bool wide = renderPath() == RenderPath::Wide;
+    if (narrow >= 0)
+        std::printf("%-14s %.2f ns per voice-frame (goal: at most 7)\n",
+                    renderPathName(RenderPath::Narrow), narrow);
+    if (engine >= 0 && wide)
+        std::printf("%-14s %.2f ns per voice-frame (goal: at most 4.5)\n",
+                    renderPathName(RenderPath::Wide), engine);
+    if (sequenced >= 0)
         std::printf("sequenced: %.2f ns per voice-frame (the kit played by its patterns)\n",
-                    sequenced->second);
-    if (reference != m.end())
-        std::printf("reference: %.2f ns per voice-frame\n", reference->second);
-    if (engine != m.end() && reference != m.end() && reference->second > 0)
-        std::printf("ratio:     %.2f (goal: at most 2)\n", engine->second / reference->second);
+                    sequenced);
+    if (reference >= 0) std::printf("reference: %.2f ns per voice-frame\n", reference);
+    if (narrow >= 0 && reference > 0)
+        std::printf("ratio:     %.2f with SSE2 (goal: at most 1.2)\n", narrow / reference);
+    if (engine > 0 && silent >= 0)
+        std::printf("silent:    %.1f %% of the sounding kit per block (goal: at most 5)\n",
+                    100.0 * silent / engine);
+    if (engine > 0 && empty >= 0)
+        std::printf("empty:     %.1f %% of the sounding kit per block (goal: at most 2)\n",
+                    100.0 * empty / engine);
     benchmark::Shutdown();
     return 0;
 }

@@ -4,6 +4,8 @@
 //
 //   engine_digest write DIR     renders and stores one file per scene in DIR
 //   engine_digest compare DIR   renders again and compares with DIR
+//   (a third argument "narrow": the four-lane build of the fused chain even
+//   where the eight-lane one could run; both must give the same bits)
 //
 // The scenes cover what the render loop, the voices and the sequencer do:
 // one-shot and loop pads, every step type, lanes, swing and micro-timing,
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/RenderPath.h"
 #include "engine/TessiberEdit.h"
 
 using namespace morva;
@@ -488,6 +491,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const bool write = std::strcmp(argv[1], "write") == 0;
+    if (argc > 3 && std::strcmp(argv[3], "narrow") == 0) setRenderPath(RenderPath::Narrow);
+    std::printf("fused chain: %s\n", renderPathName(renderPath()));
     int failures = 0;
     for (const Entry& entry : scenes())
     {

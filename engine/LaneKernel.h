@@ -1,0 +1,91 @@
+// The render loop's fused per-frame chain for groups of pads whose voices
+// play plainly through a run (LaneKernel*.cpp): voice read, envelope, LFO,
+// level and pan, both filters and the dry output, lane by lane (one pad
+// per lane), the state kept in vector registers from the first frame of the
+// run to the last. Each pad's output pair is left in its own arrays for the
+// mix, which adds the pads in their order.
+//
+// The kernel is compiled twice from one source: four lanes with SSE2 (the
+// 32-bit Windows build and every x86-64 processor) and, on x86-64, eight
+// lanes with AVX2, chosen at run time. Both do the same operations on each
+// lane in the same order, without fused multiply-adds, so they give the
+// same bits. This header holds plain data only: nothing in it is compiled
+// differently in the two.
+#pragma once
+
+#include <cstdint>
+
+namespace morva::lanes
+{
+
+constexpr int kMaxWidth = 8;   // lanes of the widest kernel
+constexpr int kMaxFrames = 65; // frames of a run
+
+// One group of pads for one run: what the kernel reads and what it
+// changes, lane by lane. Lanes beyond the pads in use hold a silent dummy.
+struct LaneGroup
+{
+    int32_t frames;
+    int32_t lfoFrom; // first frame whose LFO output the kernel computes
+
+    // The voice: play pair, position and rate (every read lies inside the
+    // sample: checked once for the run).
+    const float* left[kMaxWidth];
+    const float* right[kMaxWidth];
+    double pos[kMaxWidth];
+    double rate[kMaxWidth];
+
+    // The envelope, in one stage for the whole run: 0 hold (the sustain),
+    // 1 curved decay, 2 linear decay.
+    int32_t envStage[kMaxWidth];
+    double envProduct[kMaxWidth], envMultiplier[kMaxWidth], envFloor[kMaxWidth],
+        envInverse[kMaxWidth], envOneMinusSustain[kMaxWidth];
+    float envSustain[kMaxWidth], envDecayLevel[kMaxWidth], envDecaySlope[kMaxWidth];
+    float envLevel[kMaxWidth];
+    float velocity[kMaxWidth];
+
+    // The LFO (shape 0 ramp down, 1 triangle, 2 sine and 3 cosine by table,
+    // 4 square, other: constant), from each pad's song position: the song
+    // position at frame lfoFrom, rising by beatsPerSample a frame; a pad
+    // with steps has its own (behind by its time offset and a swing or
+    // micro-timing offset that may change from frame to frame), given frame
+    // by frame (songPosColumn, songPosStride apart; null for the others).
+    // The output (and phase) before lfoFrom as given.
+    double songPos;
+    double beatsPerSample;
+    int32_t lfoOn[kMaxWidth];
+    int32_t lfoShape[kMaxWidth];
+    const double* songPosColumn[kMaxWidth];
+    int32_t songPosStride;
+    double phaseOrigin[kMaxWidth];
+    float cyclesPerBeat[kMaxWidth];
+    float lfoPhase[kMaxWidth], lfoOffset[kMaxWidth], lfoOut[kMaxWidth];
+    const float* sinTable;
+    const float* cosTable;
+
+    // Level and pan with their smoothers.
+    int32_t levelOn[kMaxWidth];
+    float gainCubed[kMaxWidth], levelShift[kMaxWidth], vol[kMaxWidth];
+    int32_t panOn[kMaxWidth];
+    float panBase[kMaxWidth], panShift[kMaxWidth], pan[kMaxWidth];
+
+    // The two filters (mode 1 low, 2 band, else high-pass).
+    int32_t filterOn[kMaxWidth];
+    int32_t filterMode[kMaxWidth];
+    float f[kMaxWidth], damping[kMaxWidth], drive[kMaxWidth];
+    float lowL[kMaxWidth], bandL[kMaxWidth], highL[kMaxWidth], notchL[kMaxWidth];
+    float lowR[kMaxWidth], bandR[kMaxWidth], highR[kMaxWidth], notchR[kMaxWidth];
+
+    // The output: dry fade and master gain; where each lane's pair goes
+    // (kMaxFrames floats each).
+    float dry[kMaxWidth];
+    float masterGain;
+    float* outL[kMaxWidth];
+    float* outR[kMaxWidth];
+};
+
+// Four lanes (SSE2 or plain vectors) and eight (AVX2, x86-64 only).
+void runNarrowGroup(LaneGroup& g);
+void runWideGroup(LaneGroup& g);
+
+} // namespace morva::lanes

@@ -1,0 +1,13 @@
+// The fused per-frame chain on eight lanes, built for AVX2 (without fused
+// multiply-adds: the same bits as the four-lane build). Only called when
+// the processor has AVX2.
+#include "engine/LaneKernelBody.inc"
+
+void morva::lanes::runWideGroup(LaneGroup& g)
+{
+#if defined(__AVX2__)
+    runGroup<8>(g);
+#else
+    (void)g; // not built for AVX2: never chosen
+#endif
+}
