@@ -18,12 +18,17 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The demo loads the four demo sounds into pads 1-4 and saves them as a kit
+# file; a new run of the plug-in loads that kit and renders the demo from it.
 demo: build
 	@$(BUILD)/host/morva-render --plugin $(BUILD)/Morva.so --demo --seconds 8 \
 		--sample 1:$(BUILD)/demo-kit/kick.wav --sample 2:$(BUILD)/demo-kit/snare.wav \
 		--sample 3:$(BUILD)/demo-kit/hat.wav --sample 4:$(BUILD)/demo-kit/clap.wav \
-		--out $(BUILD)/demo.wav
+		--save-kit $(BUILD)/demo.vdk --out $(BUILD)/demo-samples.wav
+	@$(BUILD)/host/morva-render --plugin $(BUILD)/Morva.so --demo --seconds 8 \
+		--load-kit $(BUILD)/demo.vdk --out $(BUILD)/demo.wav
 	@echo "plug-in: $(BUILD)/Morva.so"
+	@echo "kit:     $(BUILD)/demo.vdk"
 	@echo "render:  $(BUILD)/demo.wav"
 
 test: build

@@ -396,26 +396,62 @@ void MorvaDSP::rememberFileName(int32_t type, const char* path)
 
 void MorvaDSP::loadFileOfKind(int32_t kind)
 {
-    if (kind == 4)
+    switch (kind)
     {
+    case 0:
+        loadKitFile();
+        break;
+    case 1:
+        loadPatternFile(selectedPad, false);
+        break;
+    case 2:
+        loadPatternFile(17, false);
+        break;
+    case 3:
+        loadPatternFile(17, true);
+        break;
+    case 4:
         if (worker) worker->loadGrooveFile(currentFile);
-        return;
+        break;
+    case 5:
+        loadFxpFile();
+        break;
+    case 6:
+        loadMidiOutMap();
+        break;
+    default:
+        break;
     }
-    if (kind >= 0 && kind < 8)
-        std::fprintf(stderr, "\n MORVA: loading %s files is not built yet: %s",
-                     kFileKinds[kind].name, currentFile);
 }
 
 void MorvaDSP::saveFileOfKind(int32_t kind)
 {
-    if (kind == 4)
+    switch (kind)
     {
+    case 0:
+        saveKitFile();
+        break;
+    case 1:
+        savePatternFile(selectedPad, false);
+        break;
+    case 2:
+        savePatternFile(17, false);
+        break;
+    case 3:
+        savePatternFile(17, true);
+        break;
+    case 4:
         if (worker) worker->saveGrooveFile(currentFile);
-        return;
+        break;
+    case 5:
+        saveFxpFile();
+        break;
+    case 6:
+        saveMidiOutMap();
+        break;
+    default:
+        break;
     }
-    if (kind >= 0 && kind < 8)
-        std::fprintf(stderr, "\n MORVA: saving %s files is not built yet: %s",
-                     kFileKinds[kind].name, currentFile);
 }
 
 void MorvaDSP::fileOfKind(float v)

@@ -234,6 +234,24 @@ public:
     void setRepeater(float value);                 // 832
     void setRepeatVariant(int32_t index, float v); // 833 dotted, 834 triplet
 
+    // ---- kit, pattern, program and MIDI-out map files: each reads or writes
+    // the file named in currentFile. A file that cannot be read, is damaged
+    // or is not of its kind is refused before anything changes (false); a
+    // save goes through a temporary file and sends kMsgSaveError when it fails.
+    bool loadKitFile();
+    bool saveKitFile();
+    // pad 0..15: that pad; above 16: every pad. allChains: all 12 chains,
+    // else only the current chain of the first pad loaded.
+    bool loadPatternFile(int32_t pad, bool allChains);
+    bool savePatternFile(int32_t pad, bool allChains);
+    bool loadSinglePattern();             // into the selected pad's current pattern
+    int32_t SavePattern(int32_t pattern); // pattern 0..7 of the selected pad's chain
+    bool loadFxpFile();
+    bool saveFxpFile();
+    bool loadMidiOutMap();
+    bool saveMidiOutMap();
+    bool readMidiOutGrid(const char* path); // 256 numbers, column by column
+
     // ---- offline renders: the WAV pre-render and the MIDI file export
     // drive renderBlock on the calling thread. beginOfflineRender raises
     // offlineRendering and waits until no host block is running, so that from

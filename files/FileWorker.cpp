@@ -7,20 +7,12 @@
 #include "engine/MorvaDSP.h"
 #include "files/ContentBrowser.h"
 #include "files/SampleImport.h"
+#include "files/UserFiles.h"
 #include "files/WaveExport.h"
 #include "platform/os/OsFiles.h"
 
 namespace morva
 {
-
-namespace
-{
-void notBuilt(const char* what)
-{
-    std::fprintf(stderr, "\n MORVA: %s is not built yet", what);
-    std::fflush(stderr);
-}
-} // namespace
 
 void SampleRequestSlots::queue(const char* text, int32_t v, int32_t pad)
 {
@@ -126,14 +118,15 @@ bool FileWorker::loadSampleFile(const char* path, int32_t pad, int32_t value)
 
 bool FileWorker::loadGrooveFile(const char* path)
 {
-    notBuilt("loading groove files");
-    return false;
+    if (!dsp || !readGrooveFile(*dsp, path)) return false;
+    // The editor shows the user groove as the groove chosen.
+    if (downstream) downstream->setParameter(kCmdGrooveType, 13.f);
+    return true;
 }
 
 bool FileWorker::saveGrooveFile(const char* path)
 {
-    notBuilt("saving groove files");
-    return false;
+    return dsp && writeGrooveFile(*dsp, path);
 }
 
 void FileWorker::clearBrowserTables(bool all) {}

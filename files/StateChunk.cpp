@@ -4,7 +4,6 @@
 #include <zlib.h>
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include "engine/MorvaDSP.h"
 #include "engine/ParamIndex.h"
 #include "engine/TextFormat.h"
+#include "files/FileIo.h"
 #include "files/SampleImport.h"
 
 namespace morva
@@ -27,31 +27,7 @@ constexpr double kTempoNotSeen = 6.6565; // the engine's "no host tempo yet" mar
 // Shared by every instance in the process; a number once taken stays taken.
 uint8_t gInstanceTaken[kNumInstanceNumbers];
 
-struct FreeDeleter
-{
-    void operator()(void* p) const { std::free(p); }
-};
 template <class T> using HeapBlock = std::unique_ptr<T, FreeDeleter>;
-
-void report(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-    std::fflush(stderr);
-}
-
-uint32_t readLe32(const uint8_t* p)
-{
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
-void writeLe32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = (uint8_t)(v >> (8 * i));
-}
 
 // The trailer's Z1 length when it is one: within (0, limit) and inside the
 // data before it. 0 when the chunk is one stream.
@@ -237,14 +213,7 @@ void restoreState(MorvaDSP& d, const uint8_t* chunk, size_t size, const uint8_t*
     for (int p = 0; p < kNumPads; ++p)
     {
         int32_t& length = v.playLength[p];
-        if (length > maxFrames)
-        {
-            report("\n MORVA err 616-03: saved wave buffer %i is too long for allocation, PLEASE "
-                   "RAISE BUFFER SIZE IN PREFS or lower your samplerate in host: %i ",
-                   (int)length, (int)maxFrames);
-            while (length > maxFrames)
-                length /= 2;
-        }
+        length = fitToBuffers(length, maxFrames, "616-03");
         if (length < 1) length = 1;
     }
 
@@ -269,15 +238,7 @@ void restoreState(MorvaDSP& d, const uint8_t* chunk, size_t size, const uint8_t*
         }
         if (d.padHasSample[p] && !path[0]) std::strcpy(path, "unknown sample");
 
-        d.setParameter(kParamVolume + p, d.padVol[p]);
-        d.setParameter(kParamCutoff + p, d.padCut[p]);
-        d.setParameter(kParamResonance + p, d.padReso[p]);
-        d.setParameter(kParamPan + p, d.padPan[p]);
-        d.updateFilterMode(p);
-        const float u = 1.f - d.padFilterSmooth[p];
-        d.cutoffSmoothing[p] = (1.f - u * u * u) * 0.998f;
-        if (version > 1.13f) d.padTimingOffset[p] = (double)d.padTimingValue[p] * 0.5 - 0.25;
-        d.padGroupValue[p] = version > 1.21f ? (float)d.padGroupNumber[p] / 8.99f : 0.f;
+        restorePadSound(d, p, version);
 
         if (d.padHasSample[p])
         {
@@ -324,9 +285,7 @@ void restoreState(MorvaDSP& d, const uint8_t* chunk, size_t size, const uint8_t*
         // so that its slice points keep their places.
         if (!embedded) d.resizePlayBuffer(p, length);
         d.padSampleLength[p] = length > 100 ? (float)length : 100.f;
-        const int32_t limit = truncToInt(d.padSampleLength[p]);
-        for (int32_t* e : {&d.padAttack[p], &d.padDecay[p], &d.padHold[p], &d.padRelease[p]})
-            if ((float)*e > d.padSampleLength[p]) *e = limit;
+        cutEnvelopesToRange(d, p);
         if (embedded)
         {
             d.padSavedTempo[p] = v.tempo;
@@ -347,14 +306,7 @@ void restoreState(MorvaDSP& d, const uint8_t* chunk, size_t size, const uint8_t*
             if (length < 1) length = 1;
             d.resizePlayBuffer(p, length);
             if (d.padSampleKind[p] == kSampleKindRex) d.padLoopMode[p] = kSampleKindRex;
-            if (frames > maxFrames)
-            {
-                report("\n MORVA err 616-02: saved wave buffer %i is too long for allocation, "
-                       "PLEASE RAISE BUFFER SIZE IN PREFS or lower your samplerate in host: %i ",
-                       (int)frames, (int)maxFrames);
-                while (frames > maxFrames)
-                    frames /= 2;
-            }
+            frames = fitToBuffers(frames, maxFrames, "616-02");
             if (frames < 0) frames = 0;
             d.resizeSourceBuffer(p, frames, 102);
             d.padSourceFrames[p] = frames;
@@ -382,18 +334,6 @@ void restoreState(MorvaDSP& d, const uint8_t* chunk, size_t size, const uint8_t*
 
     d.setParameter(kMsgRefresh, 1.0f);
     d.loading = 0;
-}
-
-// The tempo stored with the state: the transport's, else the one the pads'
-// samples were stored at, else the internal one.
-float storedTempo(const MorvaDSP& d)
-{
-    if (d.standalone) return d.internalTempo;
-    if (d.hostTempo >= 1.0 && d.hostTempo < 1000.0 && d.hostTempo != kTempoNotSeen)
-        return (float)d.hostTempo;
-    for (int p = 0; p < kNumPads; ++p)
-        if (d.padHasSample[p] && d.padSavedTempo[p] > 0.f) return d.padSavedTempo[p];
-    return d.internalTempo;
 }
 
 // The engine's chunk buffer holds at least `bytes`; false when it cannot.
@@ -462,6 +402,63 @@ int64_t appendSampleData(MorvaDSP& d, const RecordValues& v, size_t at)
 }
 
 } // namespace
+
+float storedTempo(const MorvaDSP& d)
+{
+    if (d.standalone) return d.internalTempo;
+    if (d.hostTempo >= 1.0 && d.hostTempo < 1000.0 && d.hostTempo != kTempoNotSeen)
+        return (float)d.hostTempo;
+    for (int p = 0; p < kNumPads; ++p)
+        if (d.padHasSample[p] && d.padSavedTempo[p] > 0.f) return d.padSavedTempo[p];
+    return d.internalTempo;
+}
+
+int64_t takeSampleCounts(const MorvaDSP& d, RecordValues& v)
+{
+    int64_t total = 0;
+    for (int p = 0; p < kNumPads; ++p)
+    {
+        const StereoBufferPair& pair = d.sourceBuffers[p];
+        int32_t frames = d.padSourceFrames[p];
+        if (frames > pair.capacity) frames = pair.capacity;
+        if (frames < 0 || !pair.left || !pair.right) frames = 0;
+        v.playLength[p] = d.padPlayLength[p];
+        v.sourceFrames[p] = frames;
+        total += frames;
+    }
+    return total;
+}
+
+void restorePadSound(MorvaDSP& d, int32_t p, float version)
+{
+    d.setParameter(kParamVolume + p, d.padVol[p]);
+    d.setParameter(kParamCutoff + p, d.padCut[p]);
+    d.setParameter(kParamResonance + p, d.padReso[p]);
+    d.setParameter(kParamPan + p, d.padPan[p]);
+    d.updateFilterMode(p);
+    const float u = 1.f - d.padFilterSmooth[p];
+    d.cutoffSmoothing[p] = (1.f - u * u * u) * 0.998f;
+    if (version > 1.13f) d.padTimingOffset[p] = (double)d.padTimingValue[p] * 0.5 - 0.25;
+    d.padGroupValue[p] = version > 1.21f ? (float)d.padGroupNumber[p] / 8.99f : 0.f;
+}
+
+int32_t fitToBuffers(int32_t frames, int32_t maxFrames, const char* code)
+{
+    if (frames <= maxFrames) return frames;
+    report("\n MORVA err %s: saved wave buffer %i is too long for allocation, PLEASE RAISE BUFFER "
+           "SIZE IN PREFS or lower your samplerate in host: %i ",
+           code, (int)frames, (int)maxFrames);
+    while (frames > maxFrames)
+        frames /= 2;
+    return frames;
+}
+
+void cutEnvelopesToRange(MorvaDSP& d, int32_t p)
+{
+    const int32_t limit = truncToInt(d.padSampleLength[p]);
+    for (int32_t* e : {&d.padAttack[p], &d.padDecay[p], &d.padHold[p], &d.padRelease[p]})
+        if ((float)*e > d.padSampleLength[p]) *e = limit;
+}
 
 int inflateStateRecord(const uint8_t* chunk, size_t size, uint8_t* record, size_t* inflated,
                        size_t* recordBytes)
@@ -554,17 +551,7 @@ VstInt32 MorvaDSP::getChunk(void** data, bool)
     v.viewAll = viewAll ? 1.f : 0.f;
     v.embedded = saveWaveDataInPreset ? 1 : 0;
     v.instanceNumber = instanceNumber;
-    int64_t sampleBytes = 0;
-    for (int p = 0; p < kNumPads; ++p)
-    {
-        const StereoBufferPair& pair = sourceBuffers[p];
-        int32_t frames = padSourceFrames[p];
-        if (frames > pair.capacity) frames = pair.capacity;
-        if (frames < 0 || !pair.left || !pair.right) frames = 0;
-        v.playLength[p] = padPlayLength[p];
-        v.sourceFrames[p] = frames;
-        sampleBytes += 8 * (int64_t)frames;
-    }
+    const int64_t sampleBytes = 8 * takeSampleCounts(*this, v);
     // The size a host is told is a 32-bit count.
     if (v.embedded && sampleBytes > 0x40000000)
     {

@@ -31,6 +31,8 @@
 
 #include "files/StateRecord.h"
 
+class MorvaDSP;
+
 namespace morva
 {
 
@@ -51,6 +53,26 @@ int inflateStateRecord(const uint8_t* chunk, size_t size, uint8_t* record, size_
 
 // Whether a record inflated from a chunk is a state record at all.
 bool isStateRecord(const uint8_t* record, size_t inflated);
+
+// The tempo stored with the state and with kits: the transport's, else the
+// one the pads' samples were stored at, else the internal one.
+float storedTempo(const MorvaDSP& d);
+
+// The play lengths and the source frames a writer stores (within each pad's
+// buffer); their sum.
+int64_t takeSampleCounts(const MorvaDSP& d, RecordValues& v);
+
+// Steps of a restore that kit files share with the host chunk.
+// The pad's Vol, Cut, Reso and Pan sent through setParameter, and what the
+// engine works out from its stored values: the filter mode, the cutoff
+// smoothing, the time offset (from Timing, above 1.13) and the group value
+// (above 1.21).
+void restorePadSound(MorvaDSP& d, int32_t pad, float version);
+// A stored frame count above the pad buffers, halved until it fits (with
+// the message of `code`, such as "616-02").
+int32_t fitToBuffers(int32_t frames, int32_t maxFrames, const char* code);
+// The pad's envelope lengths cut to its envelope range (padSampleLength).
+void cutEnvelopesToRange(MorvaDSP& d, int32_t pad);
 
 // The process-wide instance numbers: whether `number` (0..63) is taken.
 bool instanceNumberTaken(int32_t number);

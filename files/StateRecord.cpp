@@ -188,10 +188,9 @@ bool fieldTaken(const RecordField& f, const MorvaState& engine, const RecordValu
     return true;
 }
 
-void readRecord(const RecordTable& table, int pass, const uint8_t* record, MorvaDSP& dsp,
+void readRecord(const RecordTable& table, int pass, const uint8_t* record, MorvaState& engine,
                 RecordValues& v)
 {
-    MorvaState& engine = dsp;
     for (size_t n = 0; n < table.count; ++n)
     {
         const RecordField& f = table.fields[n];
@@ -216,7 +215,7 @@ void readRecord(const RecordTable& table, int pass, const uint8_t* record, Morva
                 if (!takeElement(f, v, from, to)) continue;
                 if (f.norm == FieldNorm::Record)
                 {
-                    if (f.check) f.check(dsp, to, i);
+                    if (f.check) f.check(to, i);
                 }
                 else
                     normalise(f, to);
@@ -226,9 +225,11 @@ void readRecord(const RecordTable& table, int pass, const uint8_t* record, Morva
     }
 }
 
-void writeRecord(const RecordTable& table, uint8_t* record, MorvaDSP& dsp, RecordValues& v)
+void writeRecord(const RecordTable& table, uint8_t* record, const MorvaState& state,
+                 RecordValues& v)
 {
-    MorvaState& engine = dsp;
+    // The walk reads the state only; the address functions take it as it is.
+    MorvaState& engine = const_cast<MorvaState&>(state);
     for (size_t n = 0; n < table.count; ++n)
     {
         const RecordField& f = table.fields[n];
@@ -268,7 +269,7 @@ float unitOr(float v, float fallback)
     return std::isfinite(v) ? clamp01(v) : fallback;
 }
 
-void checkLfo(MorvaDSP&, void* element, int32_t)
+void checkLfo(void* element, int32_t)
 {
     LfoRecord& l = *static_cast<LfoRecord*>(element);
     for (float* f : {&l.output, &l.rate, &l.pwm, &l.toPan, &l.toPitch, &l.toFilter, &l.toLevel,
@@ -282,7 +283,7 @@ void checkLfo(MorvaDSP&, void* element, int32_t)
     if (l.bpmSync < 0 || l.bpmSync > 4) l.bpmSync = 3;
 }
 
-void checkPreCalc(MorvaDSP&, void* element, int32_t)
+void checkPreCalc(void* element, int32_t)
 {
     PreCalcSettings& s = *static_cast<PreCalcSettings*>(element);
     for (float* f : {&s.pitch, &s.bend, &s.stretch, &s.pwm, &s.spread, &s.sine, &s.saw, &s.square,
@@ -293,12 +294,12 @@ void checkPreCalc(MorvaDSP&, void* element, int32_t)
     s.bendAmount = unitOr(s.bendAmount, 1.f);
 }
 
-void checkPatterns(MorvaDSP& dsp, void*, int32_t)
+void checkPatterns(void* element, int32_t)
 {
-    for (int32_t p = 0; p < kNumPads; ++p)
-        for (int32_t c = 0; c < kNumChains; ++c)
-            for (int32_t k = 0; k < kNumPatternsPerChain; ++k)
-                dsp.checkPatternRecord(p, c, k);
+    for (auto& pad : static_cast<PatternBank*>(element)->records)
+        for (auto& chain : pad)
+            for (PatternRecord& r : chain)
+                checkPatternValues(r);
 }
 
 // ---- missing values of older versions
@@ -311,10 +312,11 @@ void storedRateTruncated(MorvaState&, const RecordValues& v, const uint8_t*, voi
         store(static_cast<uint8_t*>(memory) + 4 * i, rate);
 }
 
+template <int32_t Offset>
 void playLengthAsStored(MorvaState&, const RecordValues&, const uint8_t* record, void* memory,
                         int32_t count)
 {
-    std::memcpy(memory, record + kStateOffsetPlayLength, (size_t)count * 4);
+    std::memcpy(memory, record + Offset, (size_t)count * 4);
 }
 
 template <int32_t MorvaState::*Ms>
@@ -414,7 +416,7 @@ const RecordField kStateFields[] = {
     field<&V::sourceFrames>("source frames", 34680)
         .embeddedOnly()
         .from(1.17f)
-        .orValue(&playLengthAsStored),
+        .orValue(&playLengthAsStored<kStateOffsetPlayLength>),
     field<&S::padRepeatFlag>("repeat out", 34744).above(1.17f).orFill(1),
     field<&S::linearEnvelopes>("linear envelopes", 34760),
     field<&S::keyNotes, 0, 22>("key notes", 34777).from(1.2f).midiMapping(),
@@ -443,11 +445,125 @@ const RecordField kStateFields[] = {
 const RecordTable kStateTable = {kStateFields, sizeof kStateFields / sizeof kStateFields[0],
                                  kStateRecordSize};
 
+// ---- the kit file's header: a pad's sounds without its patterns
+
+const RecordField kKitFields[] = {
+    field<&V::version>("version", kKitOffsetVersion).first(),
+    field<&V::embedded>("sample data stored", kKitOffsetSaveWaveData).first(),
+    field<&S::padHasSample>("has sample", 4164).first().boolean(),
+    field<&V::sampleRate>("stored sample rate", 8796).first().range(44100.f, 192002.f, 44100.f),
+
+    field<&S::padMode>("pad mode", 4).unit(),
+    field<&S::padPaths>("sample path", 68).text(kPathLength),
+    field<&S::padVol>("Vol", 4180).unit(),
+    field<&S::outputPair>("output pair", 4244).outputPair(),
+    field<&S::padRelease>("Rel", 4308).rescaled(),
+    field<&S::padHold>("Hld", 4372).rescaled(),
+    field<&S::padSemitones>("semitones", 4436).range(-128, 127, 0),
+    field<&S::padLoopMode>("loop mode", 4500),
+    field<&S::padGateValue>("Gate", 4564).oneMinusBelow(1.23f).unit(),
+    field<&S::padReservedA>("reserved pad value A", 4628),
+    field<&S::padLoopBpm>("LoopBPM", 4692).unit(),
+    field<&S::padStretchSemitones>("stretch semitones", 4756).range(-48, 48, 0),
+    field<&S::padFileIndex>("sample list index", 4820).sampleGated().range(0, kMaxPadFiles - 1, 0),
+    field<&S::padFileCount>("sample list count", 4884).sampleGated().range(0, kMaxPadFiles, 0),
+    field<&S::padCut>("Cut", 4948).unit(),
+    field<&V::playLength>("play length", kKitOffsetPlayLength),
+    field<&V::tempo>("tempo", 5080).range(0.f, 1000.f, 0.f),
+    field<&S::padReso>("Reso", 5084).unit(),
+    field<&S::padPan>("Pan", 5148).unit(),
+    field<&S::padFilterType>("filter type", 5212).unit(),
+    field<&S::midiOutCcGrid>("MIDI-out controller grid", 5276),
+    field<&S::midiOutNoteGrid>("MIDI-out note grid", 6300),
+    field<&S::padPitch>("Pit", 7324).unit(),
+    field<&S::padFine>("Fine", 7388).unit(),
+    field<&S::padSlicePoints>("slice points", 7452).rescaled(),
+    field<&S::padReservedB>("reserved pad value B", 8476),
+    field<&S::padDecay>("Dec", 8604).rescaled(),
+    field<&S::padAttack>("Atk", 8668).rescaled(),
+    field<&S::padSustain>("Sus", 8732).unit(),
+    field<&S::padFilterSmooth>("FltSmooth", 8800).unit(),
+    field<&S::padNames>("pad name", 8864).text(kPadNameLength),
+    field<&S::padFilterModMode>("STyp", 9376).unit(),
+    field<&S::padTimingValue>("Timing", 9440).above(1.13f).orFill(0.5f).unitOrHalf(),
+    field<&S::padLfo>("LFO", 9504).above(1.14f).checked(&checkLfo),
+    field<&S::padPreCalc>("PreCalc", 13088).above(1.16f).checked(&checkPreCalc),
+    field<&S::padSampleKind>("sample kind", 15648).embeddedOnly().from(1.17f).orFill(0),
+    field<&S::padSourceRate>("source rate", 15712)
+        .embeddedOnly()
+        .from(1.17f)
+        .orValue(&storedRateTruncated),
+    field<&V::sourceFrames>("source frames", kKitOffsetSourceFrames)
+        .embeddedOnly()
+        .from(1.17f)
+        .orValue(&playLengthAsStored<kKitOffsetPlayLength>),
+    field<&S::padGroupNumber>("group", 15840).above(1.21f).orFill(0),
+    field<&S::padStretchSequenceMs>("stretch sequence ms", 15857)
+        .above(1.51f)
+        .orValue(&preferenceMs<&S::fftLengthMs>),
+    field<&S::padStretchSeekMs>("stretch seek-window ms", 15873)
+        .above(1.51f)
+        .orValue(&preferenceMs<&S::fftWindowMs>),
+    field<&S::padStretchOverlapMs>("stretch overlap ms", 15889)
+        .above(1.51f)
+        .orValue(&preferenceMs<&S::fftOverlapMs>),
+    field<&S::envelopeCurves>("envelope shapes", 15908)
+        .above(1.53f)
+        .orCycle(0.5f, 0.1f, 0.1f)
+        .unit(),
+};
+
+const RecordTable kKitTable = {kKitFields, sizeof kKitFields / sizeof kKitFields[0],
+                               kKitHeaderSize};
+
+// ---- pad pattern, kit pattern and score files: the sequencer without sounds
+
+const RecordField kPatternFileFields[] = {
+    field<&V::version>("version", 0).first(),
+    field<&S::chainLength>("patterns per chain", 5).range(0, 8, 0),
+    field<&S::padPattern>("current pattern", 200).range(0, 7, 0),
+    field<&S::grooveTable>("user groove", 264).clamped(-1.f, 1.f),
+    field<&S::chainLink>("chain links", 392),
+    field<&S::chainRandom>("random chains", 404),
+    field<&S::doubleTempo>("double tempo", 596).boolean(),
+    field<&S::chainCurrentPattern>("stored pattern", 598).range(0, kNumPatternsPerChain - 1, 0),
+    field<&S::patternBank>("pattern memory", 792).above(1.4f).checked(&checkPatterns),
+    field<&S::chainPlay>("chain play", 1880856).from(1.55f).orFill(1),
+};
+
+const RecordTable kPatternFileTable = {
+    kPatternFileFields, sizeof kPatternFileFields / sizeof kPatternFileFields[0], kPatternFileSize};
+
+// ---- groove files: the user groove table
+
+const RecordField kGrooveFields[] = {
+    field<&V::version>("version", 0).first(),
+    field<&S::grooveTable>("user groove", 4).clamped(-1.f, 1.f),
+};
+
+const RecordTable kGrooveTable = {kGrooveFields, sizeof kGrooveFields / sizeof kGrooveFields[0],
+                                  kGrooveRecordSize};
+
 } // namespace
 
 const RecordTable& stateRecordTable()
 {
     return kStateTable;
+}
+
+const RecordTable& kitHeaderTable()
+{
+    return kKitTable;
+}
+
+const RecordTable& patternFileTable()
+{
+    return kPatternFileTable;
+}
+
+const RecordTable& grooveFileTable()
+{
+    return kGrooveTable;
 }
 
 // ------------------------------------------------------------ version conversions
@@ -480,22 +596,20 @@ float upgradePitchLaneValue(float v)
     return r > 1.f ? 1.f : r;
 }
 
-} // namespace morva
-
-using namespace morva;
+void upgradePitchLane(PatternRecord& r)
+{
+    for (float& x : r.lanes[kLanePitch])
+        x = upgradePitchLaneValue(x);
+}
 
 // A stored record is played by code that indexes with its steps, types and
 // lengths and computes with its lane values (0..1): values a damaged record
 // could hold outside their ranges are limited, or set to the defaults of a
-// cleared record. The engine's own records pass unchanged.
-void MorvaDSP::checkPatternRecord(int32_t pad, int32_t chain, int32_t pat)
+// cleared record.
+void checkPatternValues(PatternRecord& r)
 {
-    if (pad < 0 || pad >= kNumPads || chain < 0 || chain >= kNumChains || pat < 0 ||
-        pat >= kNumPatternsPerChain)
-        return;
     static constexpr float kLaneDefaults[kNumLanes] = {0.f,  0.f,  0.5f, 0.5f, 0.f,
                                                        0.5f, 1.0f, 0.5f, 0.f};
-    PatternRecord& r = patternBank.records[pad][chain][pat];
     for (int lane = 0; lane < kNumLanes; ++lane)
         for (int s = 0; s < kNumSteps; ++s)
         {
@@ -505,6 +619,30 @@ void MorvaDSP::checkPatternRecord(int32_t pad, int32_t chain, int32_t pat)
     r.startValue = std::isfinite(r.startValue) ? clamp01(r.startValue) : 0.f;
     if (r.startStep < 0 || r.startStep >= kNumSteps) r.startStep = 0;
     if (r.length < 1 || r.length > kNumSteps) r.length = kNumSteps;
+    if (r.startStep + r.length > kNumSteps) r.length = kNumSteps - r.startStep;
     for (int s = 0; s < kNumSteps; ++s)
         if (r.stepTypes[s] < kStepPlain || r.stepTypes[s] > kStepTie) r.stepTypes[s] = kStepPlain;
+}
+
+int32_t recordBytesFor(const RecordTable& table, float version)
+{
+    int32_t bytes = 0;
+    for (size_t n = 0; n < table.count; ++n)
+    {
+        const RecordField& f = table.fields[n];
+        if (f.gate.passes(version) && f.outer.passes(version) && f.end() > bytes) bytes = f.end();
+    }
+    return bytes;
+}
+
+} // namespace morva
+
+using namespace morva;
+
+void MorvaDSP::checkPatternRecord(int32_t pad, int32_t chain, int32_t pat)
+{
+    if (pad < 0 || pad >= kNumPads || chain < 0 || chain >= kNumChains || pat < 0 ||
+        pat >= kNumPatternsPerChain)
+        return;
+    checkPatternValues(patternBank.records[pad][chain][pat]);
 }

@@ -129,7 +129,7 @@ enum class FieldMissing : uint8_t
 
 using FieldAddress = void* (*)(MorvaState& engine, RecordValues& values);
 // Makes one stored record-type element safe after it was copied in.
-using RecordCheck = void (*)(MorvaDSP& dsp, void* element, int32_t index);
+using RecordCheck = void (*)(void* element, int32_t index);
 // The value of a field that the stored version does not hold; `memory` is
 // the field's first element, `count` its element count.
 using MissingValue = void (*)(MorvaState& engine, const RecordValues& values, const uint8_t* record,
@@ -315,12 +315,14 @@ struct RecordTable
 // Pass 0 reads the fields marked first; pass 1 the others (their gates use
 // what pass 0 restored: the version, the has-sample flags and the flags of
 // the record; the caller works out RecordValues::ratio in between).
-void readRecord(const RecordTable& table, int pass, const uint8_t* record, MorvaDSP& dsp,
+// `state` is the engine, or a scratch state that a reader copies from.
+void readRecord(const RecordTable& table, int pass, const uint8_t* record, MorvaState& state,
                 RecordValues& values);
 
 // Writes every field into a zero-filled record (values.version is the version
 // written; the gates are those a reader of that record applies).
-void writeRecord(const RecordTable& table, uint8_t* record, MorvaDSP& dsp, RecordValues& values);
+void writeRecord(const RecordTable& table, uint8_t* record, const MorvaState& state,
+                 RecordValues& values);
 
 // Whether the reader takes block `pad` of the field (pad -1: a field that is
 // not per pad) from a record with these values. The writer writes exactly
@@ -339,11 +341,41 @@ constexpr int32_t kStateOffsetInstance = 7212;
 constexpr int32_t kStateOffsetPlayLength = 7892;
 constexpr int32_t kStateOffsetEmbedded = 7956;
 
+// ---- the kit file's header (the sounds of the 16 pads)
+
+constexpr int32_t kKitHeaderSize = 16100;
+const RecordTable& kitHeaderTable();
+constexpr int32_t kKitOffsetVersion = 0;
+constexpr int32_t kKitOffsetPlayLength = 5012;
+constexpr int32_t kKitOffsetSaveWaveData = 5076;
+constexpr int32_t kKitOffsetSourceFrames = 15776;
+
+// ---- the record of pad pattern, kit pattern and score files
+
+constexpr int32_t kPatternFileSize = 1880872;
+const RecordTable& patternFileTable();
+
+// ---- groove files (the 32 values of the user groove table)
+
+constexpr int32_t kGrooveRecordSize = 132;
+const RecordTable& grooveFileTable();
+
 // The PreCalc values older versions stored differently, brought up to date
 // for a record of `version`: below 1.19 (PWM and Spread; the host chunk only,
 // kit files skip it), below 1.51 and below 1.52.
 void upgradePreCalc(PreCalcSettings& s, float version, bool pwmAndSpread = true);
 // A pattern's pitch lane as versions below 1.53 coded it, in the current coding.
 float upgradePitchLaneValue(float v);
+void upgradePitchLane(PatternRecord& r);
+
+// Makes a stored pattern safe to play: lane values within 0..1 (a value that
+// is not finite takes the lane's default), the start step, the length (at
+// least 1, and start plus length within the 16 steps) and the step types in
+// range. A record the engine wrote is unchanged.
+void checkPatternValues(PatternRecord& r);
+
+// The smallest number of record bytes that hold every field a record of
+// `version` has (a shorter record is not one of the table's kind).
+int32_t recordBytesFor(const RecordTable& table, float version);
 
 } // namespace morva

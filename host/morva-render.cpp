@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,8 @@ struct Options
     std::vector<std::pair<int, std::string>> samples; // pad 1..16, sound file
     std::string loadChunk;                            // host chunk restored before the render
     std::string saveChunk;                            // host chunk written after the setup
+    std::string loadKit;                              // kit file loaded before the samples
+    std::string saveKit;                              // kit file written after the setup
     bool demo = false;
     bool info = false;
     bool params = false;
@@ -112,6 +115,10 @@ void usage(std::FILE* to)
         "  --load-chunk FILE  restore the plug-in's state from a host chunk file first\n"
         "  --save-chunk FILE  write the plug-in's state as a host chunk file once the\n"
         "                     chunk and the samples are loaded, before the render\n"
+        "  --load-kit FILE    load a kit file (.vdk) through the editor channel, after the\n"
+        "                     chunk and before the samples\n"
+        "  --save-kit FILE    save the kit (with its samples) through the editor channel\n"
+        "                     once everything is loaded, before the render\n"
         "  --demo             play a built-in two-bar drum pattern on notes 60..63\n"
         "  --stopped          leave the host transport stopped\n"
         "  --pcm16            write 16-bit PCM instead of 32-bit float\n"
@@ -262,6 +269,11 @@ int parseOptions(int argc, char** argv, Options& o)
         {
             if (!takesValue()) return 2;
             (arg == "--load-chunk" ? o.loadChunk : o.saveChunk) = value;
+        }
+        else if (arg == "--load-kit" || arg == "--save-kit")
+        {
+            if (!takesValue()) return 2;
+            (arg == "--load-kit" ? o.loadKit : o.saveKit) = value;
         }
         else if (arg == "--export-midi")
         {
@@ -499,27 +511,36 @@ double toDb(double v)
     return v > 0 ? 20.0 * std::log10(v) : -INFINITY;
 }
 
+constexpr VstInt32 kSelectPad = 745, kFileCommand = 818, kPathCursor = 823, kPathChar = 824;
+constexpr float kLoadKit = 300.f, kSaveKit = 307.f;
+
+// Hands a path to the plug-in the way its editor does: one character per
+// call (823 position, 824 character, all 256 positions). False when it is
+// too long for the plug-in's path buffer.
+bool sendPath(TestHost& host, const std::string& path)
+{
+    if (path.size() >= 255)
+    {
+        std::fprintf(stderr, "morva-render: path too long: %s\n", path.c_str());
+        return false;
+    }
+    for (int i = 0; i < 256; ++i)
+    {
+        host.setParameter(kPathCursor, (float)i);
+        host.setParameter(kPathChar,
+                          i < (int)path.size() ? (float)(unsigned char)path[(size_t)i] : 0.f);
+    }
+    return true;
+}
+
 // Loads each --sample file the way the editor does: select the pad (745),
-// hand over the path one character per call (823 position, 824 character,
-// all 256 positions), then the file command 818 with 0 loads it.
+// hand over the path, then the file command 818 with 0 loads it.
 void loadSamples(TestHost& host, const Options& o)
 {
-    constexpr VstInt32 kSelectPad = 745, kFileCommand = 818, kPathCursor = 823, kPathChar = 824;
     for (const auto& [pad, path] : o.samples)
     {
-        if (path.size() >= 255)
-        {
-            std::fprintf(stderr, "morva-render: path too long: %s\n", path.c_str());
-            continue;
-        }
         host.setParameter(kSelectPad, (float)(pad - 1) / 16.f);
-        for (int i = 0; i < 256; ++i)
-        {
-            host.setParameter(kPathCursor, (float)i);
-            host.setParameter(kPathChar,
-                              i < (int)path.size() ? (float)(unsigned char)path[(size_t)i] : 0.f);
-        }
-        host.setParameter(kFileCommand, 0.f);
+        if (sendPath(host, path)) host.setParameter(kFileCommand, 0.f);
     }
     if (!o.samples.empty()) host.setParameter(kSelectPad, 0.f);
 }
@@ -530,22 +551,11 @@ void loadSamples(TestHost& host, const Options& o)
 // knows the host's tempo as it would when its editor asks.
 bool runExports(TestHost& host, const Options& o)
 {
-    constexpr VstInt32 kFileCommand = 818, kPathCursor = 823, kPathChar = 824;
     if (o.exportMidi.empty() && o.prerenders.empty()) return true;
     host.process(o.block);
     auto send = [&](const std::string& path, float command)
     {
-        if (path.size() >= 255)
-        {
-            std::fprintf(stderr, "morva-render: path too long: %s\n", path.c_str());
-            return false;
-        }
-        for (int i = 0; i < 256; ++i)
-        {
-            host.setParameter(kPathCursor, (float)i);
-            host.setParameter(kPathChar,
-                              i < (int)path.size() ? (float)(unsigned char)path[(size_t)i] : 0.f);
-        }
+        if (!sendPath(host, path)) return false;
         std::remove(path.c_str());
         host.setParameter(kFileCommand, command);
         std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -587,6 +597,52 @@ bool loadChunkFile(TestHost& host, const std::string& path)
                      path.c_str(), (int)result);
         return false;
     }
+    return true;
+}
+
+// The kit files, through the file commands of the editor channel (818 with
+// 300 loads, 307 saves). The channel reports nothing back: a load is seen in
+// the state the plug-in then stores, a save in the file it leaves.
+bool loadKitFile(TestHost& host, const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+    {
+        std::fprintf(stderr, "morva-render: cannot open '%s'\n", path.c_str());
+        return false;
+    }
+    std::fclose(f);
+    const std::vector<uint8_t> before = host.getChunk();
+    if (!sendPath(host, path)) return false;
+    host.setParameter(kFileCommand, kLoadKit);
+    if (host.getChunk() == before)
+    {
+        std::fprintf(stderr, "morva-render: the plug-in did not load the kit '%s'\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool saveKitFile(TestHost& host, const std::string& path)
+{
+    // The plug-in replaces the file through a temporary one: a file there
+    // afterwards that is newer than what was there before is the one it wrote.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const bool existed = fs::exists(path, ec);
+    const fs::file_time_type before =
+        existed ? fs::last_write_time(path, ec) : fs::file_time_type();
+    if (!sendPath(host, path)) return false;
+    host.setParameter(kFileCommand, kSaveKit);
+    const bool written =
+        fs::exists(path, ec) && (!existed || fs::last_write_time(path, ec) != before);
+    const long long size = written ? (long long)fs::file_size(path, ec) : -1;
+    if (!written || ec || size <= 0)
+    {
+        std::fprintf(stderr, "morva-render: the plug-in did not save the kit '%s'\n", path.c_str());
+        return false;
+    }
+    std::printf("wrote %s: kit file of %lld bytes\n", path.c_str(), size);
     return true;
 }
 
@@ -728,8 +784,14 @@ int main(int argc, char** argv)
         host.unload();
         return 1;
     }
+    if (!o.loadKit.empty() && !loadKitFile(host, o.loadKit))
+    {
+        host.unload();
+        return 1;
+    }
     loadSamples(host, o);
-    if (!o.saveChunk.empty() && !saveChunkFile(host, o.saveChunk))
+    if ((!o.saveChunk.empty() && !saveChunkFile(host, o.saveChunk)) ||
+        (!o.saveKit.empty() && !saveKitFile(host, o.saveKit)))
     {
         host.unload();
         return 1;

@@ -133,8 +133,9 @@ render="$BUILD/host/morva-render.exe"
 if [ -f host/CMakeLists.txt ]; then
     [ -f "$render" ] || fail "$render was not built"
     [ -f "$LINUX_DEMO" ] || fail "$LINUX_DEMO is missing (make demo runs before this step)"
+    # The last render of the demo is the one that makes build/demo.wav.
     line="$(make -n -s demo BUILD=build 2>/dev/null | sed -e ':a' -e '/\\$/N; s/\\\n//; ta' |
-        grep -m1 '^build/host/morva-render ' || true)"
+        grep '^build/host/morva-render ' | tail -n 1 || true)"
     [ -n "$line" ] || fail "cannot find the morva-render command of 'make demo'"
     read -ra words <<<"$line"
     args=()

@@ -1,9 +1,10 @@
 // PreCalc renders of one pad (2 s stereo at 44.1 kHz), its heavy effect
 // stages one by one (pitch, stretch, spread) and all together, the re-render
-// of 16 loop pads after a tempo change, and the import of a 10 s stereo
-// 24-bit WAV, in milliseconds. For scale, one 512-frame block at 44.1 kHz
-// lasts 11.6 ms (printed first): a tempo change re-renders the loop pads
-// inside one audio callback.
+// of 16 loop pads after a tempo change, the import of a 10 s stereo 24-bit
+// WAV, and the load and save of a kit of 16 such pads stored with their
+// samples (with the inflation of its sample block alone), in milliseconds. For scale, one 512-frame
+// block at 44.1 kHz lasts 11.6 ms (printed first): a tempo change re-renders the loop pads inside
+// one audio callback.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "bench/BenchHost.h"
 #include "engine/MorvaDSP.h"
 #include "engine/TessiberEdit.h"
+#include "files/FileIo.h"
 #include "files/FileWorker.h"
 #include "files/PreCalcRenderer.h"
 #include "files/PreCalcStages.h"
@@ -322,6 +324,91 @@ void BM_ImportWav24TenSeconds(benchmark::State& state)
     state.counters["frames"] = e.dsp->padSourceFrames[0];
 }
 BENCHMARK(BM_ImportWav24TenSeconds)->Unit(benchmark::kMillisecond);
+
+// ------------------------------------------------------------ kit files
+
+// 16 one-shot pads of two seconds of stereo: a decaying tone with noise, as
+// recorded drums compress (a pure tone would flatter the inflation).
+void putSixteenDrums(Engine& e)
+{
+    uint32_t x = 1;
+    for (int p = 0; p < kNumPads; ++p)
+    {
+        e.putTwoSeconds(p, false);
+        for (int i = 0; i < kTwoSeconds; ++i)
+        {
+            x = x * 1664525u + 1013904223u;
+            const float noise = (float)(int32_t)x / 2147483648.f;
+            const float decay = std::exp(-(float)i / (4000.f + 500.f * (float)p));
+            e.dsp->sourceBuffers[p].left[i] =
+                decay * (0.6f * std::sin(0.02f * (float)(p + 1) * (float)i) + 0.3f * noise);
+            e.dsp->sourceBuffers[p].right[i] = 0.9f * e.dsp->sourceBuffers[p].left[i];
+        }
+        renderPreCalc(*e.dsp, e.worker.preCalc, p, 0);
+    }
+}
+
+std::string kitPath()
+{
+    return benchDir() + "/bench.vdk";
+}
+
+void setPath(MorvaDSP& d, const std::string& path)
+{
+    std::memset(d.currentFile, 0, sizeof d.currentFile);
+    std::strncpy(d.currentFile, path.c_str(), sizeof d.currentFile - 1);
+}
+
+void BM_KitSave16Pads(benchmark::State& state)
+{
+    Engine e;
+    putSixteenDrums(e);
+    setPath(*e.dsp, kitPath());
+    for (auto _ : state)
+        if (!e.dsp->saveKitFile()) state.SkipWithError("save failed");
+    ByteBlock file;
+    readWholeFile(kitPath().c_str(), (size_t)1 << 30, file);
+    state.counters["MB"] = (double)file.size / 1e6;
+}
+BENCHMARK(BM_KitSave16Pads)->Unit(benchmark::kMillisecond);
+
+// The whole load as the file command runs it: read, check, inflate, reset
+// the pads, install and render every pad (goal: under 50 ms).
+void BM_KitLoad16Pads(benchmark::State& state)
+{
+    Engine source;
+    putSixteenDrums(source);
+    setPath(*source.dsp, kitPath());
+    if (!source.dsp->saveKitFile()) state.SkipWithError("save failed");
+    Engine e;
+    setPath(*e.dsp, kitPath());
+    for (auto _ : state)
+        if (!e.dsp->loadKitFile()) state.SkipWithError("load failed");
+    state.counters["frames"] = e.dsp->padSourceFrames[15];
+}
+BENCHMARK(BM_KitLoad16Pads)->Unit(benchmark::kMillisecond);
+
+// The inflation of the kit's sample block alone (16 x 2 s x 2 channels).
+void BM_KitInflateSampleBlock(benchmark::State& state)
+{
+    Engine source;
+    putSixteenDrums(source);
+    setPath(*source.dsp, kitPath());
+    if (!source.dsp->saveKitFile()) state.SkipWithError("save failed");
+    ByteBlock file;
+    readWholeFile(kitPath().c_str(), (size_t)1 << 30, file);
+    const uint32_t z1 = readLe32(file.get() + file.size - 4);
+    ByteBlock out;
+    out.allocate((size_t)kNumPads * kTwoSeconds * 8, false);
+    for (auto _ : state)
+    {
+        size_t produced = 0;
+        inflateLimited(file.get() + z1, file.size - 4 - z1, out.get(), out.size, &produced,
+                       nullptr);
+        benchmark::DoNotOptimize(produced);
+    }
+}
+BENCHMARK(BM_KitInflateSampleBlock)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

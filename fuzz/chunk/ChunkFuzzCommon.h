@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+class MorvaDSP;
 class TessiberEdit;
 
 namespace morva::fuzz
@@ -27,6 +28,13 @@ TessiberEdit& engine();
 // Loads generated samples into a few pads and sets patterns, LFOs, PreCalc
 // values and names: the state the base chunk is taken from.
 void buildBaseState(TessiberEdit& e);
+
+// Aborts (a finding) unless ok.
+void require(bool ok);
+// Every value the engine indexes with, counts with or computes with is usable.
+void checkSafe(const MorvaDSP& d);
+// Every pad played for three blocks; the output must stay finite.
+void playAllPads(TessiberEdit& e);
 
 Bytes takeChunk(TessiberEdit& e);
 Bytes recordOf(const Bytes& chunk);  // empty when it does not inflate

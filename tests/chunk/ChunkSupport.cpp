@@ -1,6 +1,10 @@
 #include "tests/chunk/ChunkSupport.h"
 
+#include <gtest/gtest.h>
 #include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "files/FileWorker.h"
 #include "files/StateRecord.h"
@@ -79,16 +83,16 @@ int32_t restore(MorvaDSP& d, Bytes chunk)
     return d.setChunk(chunk.data(), (VstInt32)chunk.size(), false);
 }
 
-std::string fieldAt(size_t offset)
+std::string fieldAt(size_t offset, const RecordTable& t)
 {
-    const RecordTable& t = stateRecordTable();
     for (size_t i = 0; i < t.count; ++i)
         if ((int32_t)offset >= t.fields[i].offset && (int32_t)offset < t.fields[i].end())
             return t.fields[i].name;
     return "unread bytes";
 }
 
-std::vector<std::string> differences(const Bytes& a, const Bytes& b, const std::set<size_t>& ignore)
+std::vector<std::string> differences(const Bytes& a, const Bytes& b, const std::set<size_t>& ignore,
+                                     const RecordTable& table)
 {
     std::vector<std::string> out;
     if (a.size() != b.size()) return {"sizes differ"};
@@ -96,11 +100,40 @@ std::vector<std::string> differences(const Bytes& a, const Bytes& b, const std::
     for (size_t i = 0; i < a.size(); ++i)
     {
         if (a[i] == b[i] || ignore.count(i)) continue;
-        const std::string name = fieldAt(i) + " (first at " + std::to_string(i) + ")";
-        if (fieldAt(i) != last) out.push_back(name);
-        last = fieldAt(i);
+        const std::string name = fieldAt(i, table);
+        if (name != last) out.push_back(name + " (first at " + std::to_string(i) + ")");
+        last = name;
     }
     return out;
+}
+
+void expectSameDerivedValues(MorvaDSP& a, MorvaDSP& b)
+{
+    for (int p = 0; p < kNumPads; ++p)
+    {
+        SCOPED_TRACE("pad " + std::to_string(p));
+        EXPECT_EQ(a.volCubed[p], b.volCubed[p]);
+        EXPECT_EQ(a.padFilterMode[p], b.padFilterMode[p]);
+        EXPECT_EQ(a.padFilterOn[p], b.padFilterOn[p]);
+        EXPECT_EQ(a.cutoffSmoothing[p], b.cutoffSmoothing[p]);
+        EXPECT_EQ(a.padTimingOffset[p], b.padTimingOffset[p]);
+        EXPECT_EQ(a.padGroupValue[p], b.padGroupValue[p]);
+        EXPECT_EQ(a.padSampleLength[p], b.padSampleLength[p]);
+        EXPECT_EQ(a.padSourceRate[p], b.padSourceRate[p]);
+        EXPECT_EQ(a.padLfo[p].cyclesPerBeat, b.padLfo[p].cyclesPerBeat);
+        EXPECT_EQ(a.padPlayLength[p], b.padPlayLength[p]);
+        const size_t n = (size_t)a.padPlayLength[p];
+        EXPECT_EQ(0, std::memcmp(a.playBuffers[p].left, b.playBuffers[p].left, 4 * n));
+        EXPECT_EQ(0, std::memcmp(a.playBuffers[p].right, b.playBuffers[p].right, 4 * n));
+    }
+}
+
+float versionBeside(float constant, VersionEdge edge, bool newer)
+{
+    const float down = std::nextafter(constant, 0.f);
+    const float up = std::nextafter(constant, 2.f);
+    if (edge == VersionEdge::Above) return newer ? up : constant;
+    return newer ? constant : down;
 }
 
 Bytes stateBytes(MorvaDSP& d)
@@ -175,7 +208,7 @@ HostScript chunkHost(int rate)
     return s;
 }
 
-void buildRichState(FilesInstance& inst, const std::string& tag)
+void buildPadSounds(FilesInstance& inst, const std::string& tag)
 {
     MorvaDSP& d = inst.dsp();
     FileWorker& w = *inst.worker;
@@ -187,14 +220,6 @@ void buildRichState(FilesInstance& inst, const std::string& tag)
     w.loadSampleFile(writeTestWav(tag + "-hat.wav", 1, 1500, 44100, 12).c_str(), 3, 51);
     w.loadSampleFile(writeTestWav(tag + "-loop.wav", 2, 22050, 44100, 13).c_str(), 7, 51);
 
-    // Host parameters.
-    d.setParameter(kParamMasterVolume, 0.8f);
-    d.setParameter(kParamShuffle, 0.3f);
-    d.setParameter(kParamRepeatSend, 0.4f);
-    d.setParameter(kParamCompRatio, 0.45f);
-    d.setParameter(kParamCompThreshold, 0.6f);
-    d.setParameter(kParamCompAttack, 0.05f);
-    d.setParameter(kParamCompRelease, 0.3f);
     d.setParameter(kParamVolume + 0, 0.6f);
     d.setParameter(kParamPan + 0, 0.2f);
     d.setParameter(kParamFine + 0, 0.55f);
@@ -207,7 +232,6 @@ void buildRichState(FilesInstance& inst, const std::string& tag)
     d.setParameter(kParamResonance + 3, 0.7f);
     d.setParameter(kParamPitch + 3, 0.6f);
     d.setParameter(kParamGate + 7, 0.8f);
-    d.setParameter(kParamMute + 9, 1.f);
     d.setParameter(kParamFilterModMode + 3, 0.3f);
 
     // LFOs of pads 0 and 3 (no random shape: the audio must repeat).
@@ -231,6 +255,44 @@ void buildRichState(FilesInstance& inst, const std::string& tag)
     w.renderPreCalc(0, 4);
     w.renderPreCalc(3, 4);
 
+    // MIDI-out maps, names, routing and the other per-pad values.
+    d.midiOutNoteGrid[0][2] = 50;
+    d.midiOutNoteGrid[5][6] = 51;
+    d.midiOutCcGrid[0][3] = 74;
+    std::strcpy(d.padNames[0], "Kick One");
+    std::strcpy(d.padNames[3], "Hat");
+    d.padFileCount[0] = 3;
+    d.padFileIndex[0] = 1;
+    d.outputPair[3] = 4;
+    d.padTimingValue[0] = 0.6f;
+    d.padTimingOffset[0] = (double)d.padTimingValue[0] * 0.5 - 0.25;
+    d.padGroupNumber[3] = 2;
+    d.padGroupValue[3] = 2.f / 8.99f;
+    d.padReservedA[2] = 0.25f;
+    d.padReservedB[4] = 0.75f;
+    d.padStretchSequenceMs[7] = 60;
+    d.padStretchSeekMs[7] = 20;
+    d.padStretchOverlapMs[7] = 6;
+    d.envelopeCurves[0][0] = 0.3f;
+    d.envelopeCurves[0][1] = 0.6f;
+    d.envelopeCurves[0][2] = 0.2f;
+    d.padSlicePoints[7][4] = 1200;
+}
+
+void buildRichState(FilesInstance& inst, const std::string& tag)
+{
+    buildPadSounds(inst, tag);
+    MorvaDSP& d = inst.dsp();
+
+    // Global host parameters, mute.
+    d.setParameter(kParamMasterVolume, 0.8f);
+    d.setParameter(kParamShuffle, 0.3f);
+    d.setParameter(kParamRepeatSend, 0.4f);
+    d.setParameter(kParamCompRatio, 0.45f);
+    d.setParameter(kParamCompThreshold, 0.6f);
+    d.setParameter(kParamCompAttack, 0.05f);
+    d.setParameter(kParamCompRelease, 0.3f);
+    d.setParameter(kParamMute + 9, 1.f);
     // Patterns and chains.
     PatternRecord& r = d.pattern(0, 0, 3);
     for (int s = 0; s < kNumSteps; ++s)
@@ -266,40 +328,89 @@ void buildRichState(FilesInstance& inst, const std::string& tag)
     d.chainRandomValue = 1.f;
     d.viewAll = 1;
 
-    // MIDI maps and names.
-    d.midiOutNoteGrid[0][2] = 50;
-    d.midiOutNoteGrid[5][6] = 51;
-    d.midiOutCcGrid[0][3] = 74;
+    // Key notes and the other values of the state.
     d.keyNotes[5] = 99;
     d.keyNotes[24] = 101;
     d.padInputNote[1] = 70;
-    std::strcpy(d.padNames[0], "Kick One");
-    std::strcpy(d.padNames[3], "Hat");
-    d.padFileCount[0] = 3;
-    d.padFileIndex[0] = 1;
-
-    // Routing and per-pad values.
-    d.outputPair[3] = 4;
-    d.padTimingValue[0] = 0.6f;
-    d.padTimingOffset[0] = (double)d.padTimingValue[0] * 0.5 - 0.25;
-    d.padGroupNumber[3] = 2;
-    d.padGroupValue[3] = 2.f / 8.99f;
     d.padSkipInSequence[6] = 1;
     d.padDynamicsOn[5] = 0;
     d.padRepeatFlag[2] = 0;
     d.padLoopValue[7] = 0.3f;
-    d.padReservedA[2] = 0.25f;
-    d.padReservedB[4] = 0.75f;
     d.chunkReservedValue = 0.5f;
     d.reservedValue = 0.125f;
-    d.padStretchSequenceMs[7] = 60;
-    d.padStretchSeekMs[7] = 20;
-    d.padStretchOverlapMs[7] = 6;
-    d.envelopeCurves[0][0] = 0.3f;
-    d.envelopeCurves[0][1] = 0.6f;
-    d.envelopeCurves[0][2] = 0.2f;
     d.linearEnvelopes = 1;
-    d.padSlicePoints[7][4] = 1200;
+}
+
+// Every value the engine indexes with, counts with or computes with is usable.
+void expectSafe(MorvaDSP& d)
+{
+    auto finite = [](const float* v, size_t n, const char* what)
+    {
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_TRUE(std::isfinite(v[i])) << what << " " << i;
+    };
+    for (int p = 0; p < kNumPads; ++p)
+    {
+        SCOPED_TRACE("pad " + std::to_string(p));
+        EXPECT_GE(d.padChain[p], 0);
+        EXPECT_LT(d.padChain[p], kNumChains);
+        EXPECT_GE(d.padPattern[p], 0);
+        EXPECT_LT(d.padPattern[p], kNumPatternsPerChain);
+        EXPECT_GE(d.padQueuedPattern[p], 0);
+        EXPECT_LT(d.padQueuedPattern[p], kNumPatternsPerChain);
+        EXPECT_TRUE(d.outputPair[p] >= 0 && d.outputPair[p] <= 14 && d.outputPair[p] % 2 == 0);
+        EXPECT_TRUE(d.padFileIndex[p] >= 0 && d.padFileIndex[p] < kMaxPadFiles);
+        EXPECT_TRUE(d.padFileCount[p] >= 0 && d.padFileCount[p] <= kMaxPadFiles);
+        EXPECT_NE(std::memchr(d.padPaths[p], 0, kPathLength), nullptr);
+        EXPECT_NE(std::memchr(d.padNames[p], 0, kPadNameLength), nullptr);
+        EXPECT_GE(d.padPlayLength[p], kMinBufferFrames);
+        EXPECT_LE(d.padPlayLength[p], d.playBuffers[p].capacity);
+        EXPECT_LE(d.playBuffers[p].capacity, std::max(d.maxBufferFrames, kMinBufferFrames));
+        EXPECT_GE(d.padSourceFrames[p], 0);
+        EXPECT_LE(d.padSourceFrames[p], std::max(d.sourceBuffers[p].capacity, kMinBufferFrames));
+        EXPECT_LE(d.sourceBuffers[p].capacity, std::max(d.maxBufferFrames, kMinBufferFrames));
+        for (int c = 0; c < kNumChains; ++c)
+        {
+            EXPECT_TRUE(d.chainLength[c][p] >= 0 && d.chainLength[c][p] <= 8);
+            EXPECT_LT(d.chainCurrentPattern[c][p], kNumPatternsPerChain);
+            for (int k = 0; k < kNumPatternsPerChain; ++k)
+            {
+                const PatternRecord& r = d.pattern(p, c, k);
+                finite(&r.lanes[0][0], kNumLanes * kNumSteps, "pattern lane");
+                ASSERT_TRUE(r.length >= 1 && r.length <= 16);
+                ASSERT_TRUE(r.startStep >= 0 && r.startStep < 16);
+                for (int s = 0; s < 16; ++s)
+                    ASSERT_TRUE(r.stepTypes[s] >= 0 && r.stepTypes[s] <= 11);
+            }
+        }
+        const LfoRecord& l = d.padLfo[p];
+        finite(&l.delay, 10, "LFO");
+        EXPECT_TRUE(l.shape >= 0 && l.shape <= 6);
+        EXPECT_TRUE(l.bpmSync >= 0 && l.bpmSync <= 4);
+        finite(&d.padPreCalc[p].pitch, 9, "PreCalc");
+        finite(&d.padPreCalc[p].bendAmount, 9, "PreCalc");
+    }
+    for (const float* v :
+         {d.padVol, d.padCut, d.padReso, d.padPan, d.padPitch, d.padFine, d.padGateValue,
+          d.padSustain, d.padMode, d.padFilterType, d.padFilterSmooth, d.padTimingValue,
+          d.padLoopBpm, d.padFilterModMode, d.padSavedTempo, d.volCubed, d.cutoffSmoothing})
+        finite(v, kNumPads, "pad value");
+    finite(d.grooveTable, 32, "groove");
+    for (float v : {d.masterVolume, d.shuffle, d.repeatSendLevel, d.compRatio, d.compThreshold,
+                    d.compAttack, d.compRelease, d.dynRatio, d.dynThreshold})
+        EXPECT_TRUE(std::isfinite(v));
+    EXPECT_TRUE(d.dynamicsKeyPad >= -1 && d.dynamicsKeyPad < kNumPads);
+    EXPECT_EQ(d.loading, 0);
+}
+
+void expectPlaysSafely(MorvaDSP& d)
+{
+    std::vector<std::pair<int, int>> notes;
+    for (int p = 0; p < kNumPads; ++p)
+        notes.emplace_back(d.padInputNote[p], 100);
+    const std::vector<float> out = play(d, notes, 4096);
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_TRUE(std::isfinite(out[i])) << "frame " << i;
 }
 
 } // namespace morva::test

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 
 #include "engine/MorvaDSP.h"
 #include "files/StateChunk.h"
+#include "files/StateRecord.h"
 #include "tests/files/FilesHarness.h"
 
 namespace morva::test
@@ -41,11 +43,36 @@ template <class T> T get(const Bytes& record, size_t offset)
     return value;
 }
 
-// The name of the state record field that holds the byte at `offset`.
-std::string fieldAt(size_t offset);
+// The name of the field of `table` that holds the byte at `offset`.
+std::string fieldAt(size_t offset, const RecordTable& table = stateRecordTable());
 // "field (offset)" for every field whose bytes differ, ignoring the listed offsets.
 std::vector<std::string> differences(const Bytes& a, const Bytes& b,
-                                     const std::set<size_t>& ignore = {});
+                                     const std::set<size_t>& ignore = {},
+                                     const RecordTable& table = stateRecordTable());
+
+// What a restore works out from the stored values, and the rendered play
+// buffers, the same in both engines (gtest expectations).
+void expectSameDerivedValues(MorvaDSP& a, MorvaDSP& b);
+
+// Version gates: the new behaviour for versions above the constant, from the
+// constant on, or a conversion for versions below it.
+enum class VersionEdge
+{
+    Above,
+    From,
+    Below,
+};
+// The stored version just on the old side (newer false) or the new side.
+float versionBeside(float constant, VersionEdge edge, bool newer);
+// One gate of a table of them: the field marked in a record, checked after.
+struct VersionGateRow
+{
+    const char* what;
+    float constant;
+    VersionEdge edge;
+    std::function<void(Bytes&)> mark;
+    std::function<void(MorvaDSP&, bool newer)> check;
+};
 
 // Every byte of the engine's state.
 Bytes stateBytes(MorvaDSP& d);
@@ -63,10 +90,18 @@ std::string writeTestWav(const std::string& name, int channels, int frames, int 
 // The host script of the chunk tests: stopped transport at 120 BPM.
 HostScript chunkHost(int rate = 44100);
 
-// Brings an instance into a state with something in nearly every field:
-// samples in pads 0 (stereo one-shot), 3 (mono one-shot) and 7 (a loop),
-// patterns, chains, LFOs, PreCalc values, MIDI maps, names, routing and the
-// global values. The sample files are written under `tag`.
+// The pads' sounds, what a kit file holds: samples in pads 0 (stereo
+// one-shot), 3 (mono one-shot) and 7 (a loop), and every per-pad value away
+// from its default (LFOs, PreCalc values, MIDI-out grids, names, routing).
+// The sample files are written under `tag`.
+void buildPadSounds(FilesInstance& inst, const std::string& tag);
+// buildPadSounds, and something in nearly every other field of the state:
+// patterns, chains, the global values, mute, key notes.
 void buildRichState(FilesInstance& inst, const std::string& tag);
+
+// Every value the engine indexes with, counts with or computes with is
+// usable (gtest expectations), and every pad played gives finite output.
+void expectSafe(MorvaDSP& d);
+void expectPlaysSafely(MorvaDSP& d);
 
 } // namespace morva::test

@@ -1,6 +1,8 @@
 # Runs morva-render three times on the real plug-in:
-#   1. loads the demo kit into pads 1-4, saves the host chunk, renders first.wav
-#   2. a new run restores that chunk (no samples given) and renders second.wav
+#   1. loads the demo kit into pads 1-4, saves the host chunk (or, with
+#      -DSAVE=--save-kit -DLOAD=--load-kit -DSTATE=demo.vdk, a kit file),
+#      renders first.wav
+#   2. a new run restores that state (no samples given) and renders second.wav
 #   3. a run with neither renders third.wav
 # first.wav and second.wav must be the same bytes; third.wav must differ (so
 # the restore brought the samples back and the render is not silence).
@@ -10,6 +12,11 @@
 # hold, which LeakSanitizer reports as leaks of an unknown module; the chunk's
 # own code is leak-checked by the chunk unit tests.
 set(ENV{ASAN_OPTIONS} "$ENV{ASAN_OPTIONS}:detect_leaks=0")
+if(NOT SAVE)
+    set(SAVE --save-chunk)
+    set(LOAD --load-chunk)
+    set(STATE state.chunk)
+endif()
 
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
@@ -30,17 +37,17 @@ function(render name)
 endfunction()
 
 render(first --sample 1:${KIT}/kick.wav --sample 2:${KIT}/snare.wav
-    --sample 3:${KIT}/hat.wav --sample 4:${KIT}/clap.wav --save-chunk ${OUT}/state.chunk)
-if(NOT EXISTS ${OUT}/state.chunk)
-    message(FATAL_ERROR "no chunk was saved")
+    --sample 3:${KIT}/hat.wav --sample 4:${KIT}/clap.wav ${SAVE} ${OUT}/${STATE})
+if(NOT EXISTS ${OUT}/${STATE})
+    message(FATAL_ERROR "no ${STATE} was saved")
 endif()
-render(second --load-chunk ${OUT}/state.chunk)
+render(second ${LOAD} ${OUT}/${STATE})
 render(third)
 
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/first.wav ${OUT}/second.wav
     RESULT_VARIABLE differs)
 if(NOT differs EQUAL 0)
-    message(FATAL_ERROR "the restored chunk renders differently")
+    message(FATAL_ERROR "the restored ${STATE} renders differently")
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/first.wav ${OUT}/third.wav
     RESULT_VARIABLE differs)

@@ -67,20 +67,9 @@ TEST(ChunkRoundTrip, EmbeddedSamplesGiveBackTheSameRecordAndAudio)
     EXPECT_EQ(differences(recordA, recordB, kInstanceBytes), std::vector<std::string>{});
 
     // Everything the restore derives from the record, not only what it writes back.
+    expectSameDerivedValues(a.dsp(), b.dsp());
     for (int p = 0; p < kNumPads; ++p)
-    {
-        SCOPED_TRACE("pad " + std::to_string(p));
-        EXPECT_EQ(a->volCubed[p], b->volCubed[p]);
-        EXPECT_EQ(a->padFilterMode[p], b->padFilterMode[p]);
-        EXPECT_EQ(a->padFilterOn[p], b->padFilterOn[p]);
-        EXPECT_EQ(a->cutoffSmoothing[p], b->cutoffSmoothing[p]);
-        EXPECT_EQ(a->padTimingOffset[p], b->padTimingOffset[p]);
-        EXPECT_EQ(a->padGroupValue[p], b->padGroupValue[p]);
-        EXPECT_EQ(a->padSampleLength[p], b->padSampleLength[p]);
-        EXPECT_EQ(a->padSourceRate[p], b->padSourceRate[p]);
-        EXPECT_EQ(a->padLfo[p].cyclesPerBeat, b->padLfo[p].cyclesPerBeat);
-        EXPECT_STREQ(a->padPaths[p], b->padPaths[p]);
-    }
+        EXPECT_STREQ(a->padPaths[p], b->padPaths[p]) << "pad " << p;
     EXPECT_EQ(a->anySolo, b->anySolo);
     EXPECT_EQ(a->masterGainTarget, b->masterGainTarget);
     EXPECT_EQ(a->dynRatio, b->dynRatio);

@@ -18,22 +18,8 @@ using namespace morva::test;
 namespace
 {
 
-enum class Edge
-{
-    Above, // the new behaviour for versions above the constant
-    From,  // ... from the constant on
-    Below, // a conversion for versions below the constant
-};
-
-struct Row
-{
-    const char* what;
-    float constant;
-    Edge edge;
-    std::function<void(Bytes&)> mark;
-    // newer: the version on the new side of the constant.
-    std::function<void(MorvaDSP&, bool newer)> check;
-};
+using Edge = VersionEdge;
+using Row = VersionGateRow;
 
 template <class T> void putPad(Bytes& r, size_t offset, int pad, T v)
 {
@@ -202,13 +188,9 @@ TEST(ChunkVersions, EveryGateAtItsBoundary)
     FilesInstance target(chunkHost());
     for (const Row& row : rows())
     {
-        const float down = std::nextafter(row.constant, 0.f);
-        const float up = std::nextafter(row.constant, 2.f);
-        const float older = row.edge == Edge::Above ? row.constant : down;
-        const float newer = row.edge == Edge::Above ? up : row.constant;
         for (bool isNewer : {false, true})
         {
-            const float version = isNewer ? newer : older;
+            const float version = versionBeside(row.constant, row.edge, isNewer);
             SCOPED_TRACE(std::string(row.what) + " at " + std::to_string(version) +
                          (isNewer ? " (new side)" : " (old side)"));
             Bytes record = baseRecord;
