@@ -77,6 +77,10 @@ void normalise(const RecordField& f, uint8_t* p)
         case FieldNorm::Range:
             if ((float)x < f.lo || (float)x > f.hi) x = (int32_t)f.otherwise;
             break;
+        case FieldNorm::Clamp:
+            if ((float)x < f.lo) x = (int32_t)f.lo;
+            if ((float)x > f.hi) x = (int32_t)f.hi;
+            break;
         case FieldNorm::OutputPair:
             x = (x < 0 || x > 15) ? 0 : (x & ~1);
             break;
@@ -520,13 +524,14 @@ const RecordTable kKitTable = {kKitFields, sizeof kKitFields / sizeof kKitFields
 
 const RecordField kPatternFileFields[] = {
     field<&V::version>("version", 0).first(),
-    field<&S::chainLength>("patterns per chain", 5).range(0, 8, 0),
-    field<&S::padPattern>("current pattern", 200).range(0, 7, 0),
+    // Counts and pattern numbers out of range are clamped into it.
+    field<&S::chainLength>("patterns per chain", 5).clamped(0, 8),
+    field<&S::padPattern>("current pattern", 200).clamped(0, 7),
     field<&S::grooveTable>("user groove", 264).clamped(-1.f, 1.f),
     field<&S::chainLink>("chain links", 392),
     field<&S::chainRandom>("random chains", 404),
     field<&S::doubleTempo>("double tempo", 596).boolean(),
-    field<&S::chainCurrentPattern>("stored pattern", 598).range(0, kNumPatternsPerChain - 1, 0),
+    field<&S::chainCurrentPattern>("stored pattern", 598).clamped(0, kNumPatternsPerChain - 1),
     field<&S::patternBank>("pattern memory", 792).above(1.4f).checked(&checkPatterns),
     field<&S::chainPlay>("chain play", 1880856).from(1.55f).orFill(1),
 };

@@ -102,7 +102,7 @@ enum class FieldNorm : uint8_t
     None,
     Bool,       // 0 or 1
     Unit,       // clamped to [0, 1] (every host parameter value is)
-    Clamp,      // clamped to [lo, hi]
+    Clamp,      // clamped to [lo, hi] (floats and integers)
     UnitOrHalf, // outside [0, 1]: 0.5
     Switch,     // 1 when at least 0.5, else 0
     Range,      // outside [lo, hi]: otherwise

@@ -241,19 +241,33 @@ TEST(SinglePatterns, SaveAndLoadOnePatternAndItsOldVersions)
     setCurrentFile(b.dsp(), path);
     ASSERT_TRUE(b->loadSinglePattern());
     EXPECT_TRUE(sameRecords(b->currentPattern(0), a->pattern(0, 0, 3)));
+    const std::string again = userFilePath("single-again");
+    setCurrentFile(b.dsp(), again);
+    ASSERT_EQ(b->SavePattern(b->padPattern[0]), 0);
+    EXPECT_TRUE(readFile(again) == file) << "write, read, write gives other bytes";
+    setCurrentFile(b.dsp(), path);
 
-    // 1.52: the pitch lane is converted; 1.4: refused with the message.
+    // The gates: the pitch lane converted below 1.53, the record refused
+    // with the message at 1.4 and below.
     Bytes old = rec;
-    put<float>(old, 0, 1.52f);
     put<float>(old, 4 + 256 + 8, 0.5f);
-    writeFile(path, packRecord(old));
-    ASSERT_TRUE(b->loadSinglePattern());
-    EXPECT_FLOAT_EQ(b->currentPattern(0).lanes[kLanePitch][2], 14.f / 26.f);
-    put<float>(old, 0, 1.4f);
-    writeFile(path, packRecord(old));
-    const Bytes before = stateBytes(b.dsp());
-    EXPECT_FALSE(b->loadSinglePattern());
-    EXPECT_TRUE(stateBytes(b.dsp()) == before);
+    for (bool newer : {false, true})
+    {
+        SCOPED_TRACE(newer ? "new side" : "old side");
+        put<float>(old, 0, versionBeside(1.53f, VersionEdge::Below, newer));
+        writeFile(path, packRecord(old));
+        ASSERT_TRUE(b->loadSinglePattern());
+        EXPECT_FLOAT_EQ(b->currentPattern(0).lanes[kLanePitch][2], newer ? 0.5f : 14.f / 26.f);
+
+        put<float>(old, 0, versionBeside(1.4f, VersionEdge::Above, newer));
+        writeFile(path, packRecord(old));
+        const Bytes before = stateBytes(b.dsp());
+        EXPECT_EQ(b->loadSinglePattern(), newer);
+        if (!newer)
+        {
+            EXPECT_TRUE(stateBytes(b.dsp()) == before);
+        }
+    }
 }
 
 TEST(GrooveFiles, RoundTripAndVersionZero)
@@ -363,6 +377,10 @@ TEST(PatternHostile, DamagedFilesChangeNothing)
     writeFile(path, packRecord(rec));
     ASSERT_TRUE(loadPatterns(b.dsp(), path, 17, true));
     expectSafe(b.dsp());
+    EXPECT_EQ(b->padPattern[0], 7);     // 99 clamped
+    EXPECT_EQ(b->padPattern[1], 0);     // -1 clamped
+    EXPECT_EQ(b->chainLength[0][0], 0); // -128 clamped
+    EXPECT_EQ(b->chainLength[0][1], 8); // 127 clamped
     for (int p = 0; p < kNumPads; ++p)
         for (int c = 0; c < kNumChains; ++c)
             for (int q = 0; q < 8; ++q)

@@ -26,32 +26,6 @@ using namespace x11test;
 namespace
 {
 
-VstIntPtr VSTCALLBACK pluginHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
-    switch (opcode)
-    {
-    case audioMasterVersion:
-        return 2400;
-    case audioMasterGetSampleRate:
-        return 44100;
-    case audioMasterGetBlockSize:
-        return 512;
-    default:
-        return 0;
-    }
-}
-
-Window childOf(Display* d, Window parent)
-{
-    Window rootReturn, parentReturn, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(d, parent, &rootReturn, &parentReturn, &children, &count) && count > 0)
-        found = children[0];
-    if (children) XFree(children);
-    return found;
-}
-
 // The plug-in's content root, sent through its path channel as the editor's
 // folder check does (so that the check asks nothing when the window opens).
 void giveContentRoot(AEffect* effect, const std::string& root)
@@ -77,7 +51,7 @@ AEffect* openPlugin()
         return nullptr;
     }
     auto entry = (AEffect * (*)(audioMasterCallback)) dlsym(library, "VSTPluginMain");
-    AEffect* effect = entry ? entry(pluginHost) : nullptr;
+    AEffect* effect = entry ? entry(pluginHostCallback) : nullptr;
     if (effect) effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0);
     return effect;
 }
@@ -102,7 +76,7 @@ Window openInHostWindow(Display* d, AEffect* effect, int at, Window& parent)
     if (effect->dispatcher(effect, effEditOpen, 0, (VstIntPtr)d, (void*)(uintptr_t)parent, 0) != 1)
         return 0;
     XSync(d, False);
-    return childOf(d, parent);
+    return firstChildOf(d, parent);
 }
 
 } // namespace
@@ -116,7 +90,7 @@ TEST(PluginWindow, TheEditorOpensDrawsAndClosesInTheHostsWindow)
     using Entry = AEffect* (*)(audioMasterCallback);
     auto entry = (Entry)dlsym(library, "VSTPluginMain");
     ASSERT_NE(entry, nullptr);
-    AEffect* effect = entry(pluginHost);
+    AEffect* effect = entry(pluginHostCallback);
     ASSERT_NE(effect, nullptr);
     ASSERT_TRUE(effect->flags & effFlagsHasEditor);
     effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0);
@@ -140,7 +114,7 @@ TEST(PluginWindow, TheEditorOpensDrawsAndClosesInTheHostsWindow)
             effect->dispatcher(effect, effEditOpen, 0, (VstIntPtr)d, (void*)(uintptr_t)parent, 0),
             1);
         XSync(d, False);
-        Window editor = childOf(d, parent);
+        Window editor = firstChildOf(d, parent);
         ASSERT_NE(editor, 0u);
         XWindowAttributes a{};
         ASSERT_TRUE(XGetWindowAttributes(d, editor, &a));
@@ -167,7 +141,7 @@ TEST(PluginWindow, TheEditorOpensDrawsAndClosesInTheHostsWindow)
 
         effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0);
         XSync(d, False);
-        EXPECT_EQ(childOf(d, parent), 0u);
+        EXPECT_EQ(firstChildOf(d, parent), 0u);
     }
 
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0);
@@ -320,17 +294,17 @@ TEST(PluginWindow, ClicksKnobsAndMenusReachTheEngine)
     {
         effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0);
         XSync(d, False);
-        ASSERT_EQ(childOf(d, parent), 0u) << round;
+        ASSERT_EQ(firstChildOf(d, parent), 0u) << round;
         ASSERT_EQ(
             effect->dispatcher(effect, effEditOpen, 0, (VstIntPtr)d, (void*)(uintptr_t)parent, 0),
             1);
         XSync(d, False);
-        ASSERT_NE(childOf(d, parent), 0u) << round;
+        ASSERT_NE(firstChildOf(d, parent), 0u) << round;
         idleFor(5);
     }
     // A screenshot of the editor in the host's window, for people to look at.
     idleFor(300);
-    cairo_surface_t* shot = grabWindow(d, childOf(d, parent));
+    cairo_surface_t* shot = grabWindow(d, firstChildOf(d, parent));
     ASSERT_NE(shot, nullptr);
     writeSurface(shot, "editor-in-host.png");
     cairo_surface_destroy(shot);
