@@ -528,6 +528,7 @@ void ADEditor::close()
     browserMenu = grooveMenu = copyMenu = mainMenu = nullptr;
     loadMenu = saveMenu = initMenu = optionsMenu = commandsMenu = nullptr;
     releaseBrowserSubmenus();
+    browserTextCountdown = 0;
     browserSelection = -1;
     browserForcedIndex = -1;
     dataFolderCheckPending = 1;

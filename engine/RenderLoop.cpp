@@ -1215,9 +1215,6 @@ bool leavesFrameLoop(const MorvaDSP& e, int p, int key)
 bool choosePads(MorvaDSP& e, Run& run, int32_t room)
 {
     const int key = e.dynamicsKeyPad;
-    // (The four-lane build of the fused chain is not yet faster than the
-    // stages one after the other: it waits.)
-    const bool wide = renderPath() == RenderPath::Wide;
     bool songPositions = false;
     for (int p = 0; p < kNumPads; ++p)
     {
@@ -1225,7 +1222,7 @@ bool choosePads(MorvaDSP& e, Run& run, int32_t room)
         run.skip[p] = leavesFrameLoop(e, p, key);
         if (run.skip[p]) continue;
         if (e.filterCache[p].pending) e.applyFilterCoefficients(p);
-        run.lane[p] = wide && playsPlainly(e, p, key, room);
+        run.lane[p] = playsPlainly(e, p, key, room);
         // (The fused chain takes a pad's song positions from the quiet
         // frames when it has steps: their swing offset may change.)
         songPositions |= (!run.lane[p] || e.padHasSteps[p]) && e.hostPlaying && e.padLfo[p].active;
@@ -1423,7 +1420,20 @@ void laneOutput(MorvaDSP& e, Run& run, int p)
     float* outR = run.acc[c + 1];
     const float* l = run.laneOut[p][0];
     const float* r = run.laneOut[p][1];
-    for (int32_t k = 0; k < run.frames; ++k)
+    int32_t k = 0;
+    for (; k + 4 <= run.frames; k += 4)
+    {
+        v4f a, b, x, y;
+        std::memcpy(&a, outL + k, 16);
+        std::memcpy(&b, outR + k, 16);
+        std::memcpy(&x, l + k, 16);
+        std::memcpy(&y, r + k, 16);
+        a += x;
+        b += y;
+        std::memcpy(outL + k, &a, 16);
+        std::memcpy(outR + k, &b, 16);
+    }
+    for (; k < run.frames; ++k)
     {
         outL[k] += l[k];
         outR[k] += r[k];

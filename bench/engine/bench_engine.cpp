@@ -419,7 +419,8 @@ int main(int argc, char** argv)
     if ((argc == 2 || argc == 3) && std::strncmp(argv[1], "--blocks=", 9) == 0)
     {
         const int blocks = std::atoi(argv[1] + 9);
-        auto want = [&](const char* scene) { return argc == 2 || std::strcmp(argv[2], scene) == 0; };
+        auto want = [&](const char* scene)
+        { return argc == 2 || std::strcmp(argv[2], scene) == 0; };
         if (want("engine"))
         {
             EngineRig engine;

@@ -16,10 +16,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace x11test;
 
@@ -355,6 +357,91 @@ Window waitForNamed(Display* d, const char* name, int skip = 0)
     return w;
 }
 
+// In the editor's own file dialog of that title: the name typed into its name
+// field and one Return; true when the dialog closed. Screenshots before and
+// after typing (shot-dialog.png, shot-typed.png).
+bool typeIntoDialog(Display* d2, const char* title, const char* name, const std::string& shot)
+{
+    Window dialog = waitForNamed(d2, title);
+    if (!dialog) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    int dx = 0, dy = 0;
+    Window c;
+    XTranslateCoordinates(d2, dialog, DefaultRootWindow(d2), 0, 0, &dx, &dy, &c);
+    XWindowAttributes a{};
+    XGetWindowAttributes(d2, dialog, &a);
+    writeScreen(d2, dx, dy, a.width, a.height, shot + "-dialog.png");
+    XTestFakeMotionEvent(d2, DefaultScreen(d2), dx + 200, dy + 352, CurrentTime);
+    XSync(d2, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    XTestFakeButtonEvent(d2, 1, True, CurrentTime);
+    XSync(d2, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    XTestFakeButtonEvent(d2, 1, False, CurrentTime);
+    XSync(d2, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (const char* p = name; *p; ++p)
+    {
+        char one[2] = {*p, 0};
+        tapKey(d2, *p == '.' ? XK_period : XStringToKeysym(one));
+    }
+    writeScreen(d2, dx, dy, a.width, a.height, shot + "-typed.png");
+    tapKey(d2, XK_Return); // one Return opens the file
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (findNamed(d2, title) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return !findNamed(d2, title);
+}
+
+// A mono 16-bit WAV file of a sine tone.
+void writeToneWav(const std::string& path, int frames)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
+    auto u16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
+    std::fwrite("RIFF", 1, 4, f);
+    u32(36 + 2 * (uint32_t)frames);
+    std::fwrite("WAVEfmt ", 1, 8, f);
+    u32(16), u16(1), u16(1), u32(44100), u32(88200), u16(2), u16(16);
+    std::fwrite("data", 1, 4, f);
+    u32(2 * (uint32_t)frames);
+    for (int i = 0; i < frames; ++i)
+        u16((uint16_t)(int16_t)(20000 * std::sin(2 * 3.14159265 * 440 * i / 44100.0)));
+    std::fclose(f);
+}
+
+// Pad 1's note (60) played through the host interface: the loudest sample of
+// the first output in about 0.1 s.
+float playPadOne(AEffect* effect)
+{
+    VstMidiEvent e{};
+    e.type = kVstMidiType;
+    e.byteSize = sizeof e;
+    e.midiData[0] = (char)0x90;
+    e.midiData[1] = 60;
+    e.midiData[2] = 127;
+    struct
+    {
+        VstInt32 numEvents;
+        VstIntPtr reserved;
+        VstEvent* events[2];
+    } block{1, 0, {(VstEvent*)&e, nullptr}};
+    effect->dispatcher(effect, effProcessEvents, 0, 0, &block, 0);
+    std::vector<std::vector<float>> out(16, std::vector<float>(512));
+    std::vector<float*> ptrs;
+    for (auto& o : out)
+        ptrs.push_back(o.data());
+    float peak = 0;
+    for (int b = 0; b < 8; ++b)
+    {
+        effect->processReplacing(effect, nullptr, ptrs.data(), 512);
+        for (float v : out[0])
+            peak = std::max(peak, std::fabs(v));
+    }
+    return peak;
+}
+
 } // namespace
 
 // A user in a Linux host without a dialog program: MENU opens the main menu,
@@ -372,9 +459,19 @@ TEST(PluginWindow, TheMainMenuLoadsADrumkitThroughTheOwnFileDialog)
     const std::string root = guitest::testTmp() + "/menu-content";
     std::system(("rm -rf '" + root + "'").c_str());
     giveContentRoot(effect, root);
+    std::system(("mkdir -p '" + root + "/Wav'").c_str());
+    // The fixture kit: saved by the plug-in itself, with pad 1's volume at 0.25.
     const std::string kit = root + "/Kits/fixture.vdk";
-    for (const char* f : {"/Kits/fixture.vdk", "/Kits/other.vdk"})
-        std::fclose(std::fopen((root + f).c_str(), "wb"));
+    constexpr int32_t kPadOneVolume = 152;
+    effect->setParameter(effect, kPadOneVolume, 0.25f);
+    for (int i = 0; i < 256; ++i)
+    {
+        effect->setParameter(effect, 823, (float)i);
+        effect->setParameter(effect, 824, (float)(unsigned char)(i < (int)kit.size() ? kit[i] : 0));
+    }
+    effect->setParameter(effect, 818, 307);
+    effect->setParameter(effect, kPadOneVolume, 0.9f);
+    std::fclose(std::fopen((root + "/Kits/other.vdk").c_str(), "wb"));
 
     Display* d = x11::openDisplayRetrying();
     ASSERT_NE(d, nullptr);
@@ -419,36 +516,10 @@ TEST(PluginWindow, TheMainMenuLoadsADrumkitThroughTheOwnFileDialog)
                     tapKey(d2, XK_Return);
                 }
             }
-            if (Window dialog = waitForNamed(d2, "Load Drumkit"))
+            if (waitForNamed(d2, "Load Drumkit"))
             {
                 stage = 2;
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                int dx = 0, dy = 0;
-                Window c;
-                XTranslateCoordinates(d2, dialog, DefaultRootWindow(d2), 0, 0, &dx, &dy, &c);
-                XWindowAttributes a{};
-                XGetWindowAttributes(d2, dialog, &a);
-                writeScreen(d2, dx, dy, a.width, a.height, "load-drumkit-dialog.png");
-                XTestFakeMotionEvent(d2, DefaultScreen(d2), dx + 200, dy + 352, CurrentTime);
-                XSync(d2, False);
-                std::this_thread::sleep_for(std::chrono::milliseconds(60));
-                XTestFakeButtonEvent(d2, 1, True, CurrentTime);
-                XSync(d2, False);
-                std::this_thread::sleep_for(std::chrono::milliseconds(30));
-                XTestFakeButtonEvent(d2, 1, False, CurrentTime);
-                XSync(d2, False);
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                for (const char* p = "fixture.vdk"; *p; ++p)
-                {
-                    char name[2] = {*p, 0};
-                    tapKey(d2, *p == '.' ? XK_period : XStringToKeysym(name));
-                }
-                writeScreen(d2, dx, dy, a.width, a.height, "load-drumkit-typed.png");
-                tapKey(d2, XK_Return); // one Return opens the file
-                auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-                while (findNamed(d2, "Load Drumkit") && std::chrono::steady_clock::now() < end)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                if (!findNamed(d2, "Load Drumkit")) stage = 3;
+                if (typeIntoDialog(d2, "Load Drumkit", "fixture.vdk", "load-drumkit")) stage = 3;
             }
             XCloseDisplay(d2);
         });
@@ -458,6 +529,7 @@ TEST(PluginWindow, TheMainMenuLoadsADrumkitThroughTheOwnFileDialog)
         idleFor(20);
     user.join();
     EXPECT_EQ(stage.load(), 3);
+    EXPECT_NEAR(effect->getParameter(effect, kPadOneVolume), 0.25f, 1e-6f); // the kit is back
 
     // The browser menu: the kits folder's files.
     std::atomic<bool> shown{false};
@@ -482,6 +554,27 @@ TEST(PluginWindow, TheMainMenuLoadsADrumkitThroughTheOwnFileDialog)
     look.join();
     EXPECT_TRUE(shown.load());
     idleFor(50);
+
+    // LOAD: the sample dialog of the selected pad; the chosen WAV plays from pad 1's note.
+    writeToneWav(root + "/Wav/tone.wav", 8000);
+    std::atomic<bool> loaded{false};
+    std::thread pick(
+        [&]
+        {
+            Display* d2 = x11::openDisplayRetrying();
+            if (!d2) return;
+            loaded = typeIntoDialog(d2, "Load Shot to 1", "tone.wav", "load-sample");
+            XCloseDisplay(d2);
+        });
+    clickAt(526, 566);
+    end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!loaded && std::chrono::steady_clock::now() < end)
+        idleFor(20);
+    pick.join();
+    EXPECT_TRUE(loaded.load());
+    idleFor(50);
+    effect->setParameter(effect, kPadOneVolume, 0.7937005f); // the kit had turned it down
+    EXPECT_GT(playPadOne(effect), 0.05f);
 
     effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0);
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0);
