@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -495,84 +496,62 @@ TEST(PluginWindow, TheMainMenuLoadsADrumkitThroughTheOwnFileDialog)
         XSync(d, False);
     };
 
-    // The menus and the dialog run their own loops inside the host's idle call: a
-    // second connection acts as the user meanwhile.
-    std::atomic<int> stage{0};
-    std::string dialogTitle;
-    std::thread user(
-        [&]
-        {
-            Display* d2 = x11::openDisplayRetrying();
-            if (!d2) return;
-            if (waitForNamed(d2, "morva-menu"))
+    // The menus and the dialogs run their own loops inside the host's idle call: a
+    // second connection acts as the user while the host idles after the click.
+    auto asUser = [&](int x, int y, int seconds, const std::function<bool(Display*)>& act)
+    {
+        std::atomic<bool> done{false}, ok{false};
+        std::thread user(
+            [&]
             {
-                tapKey(d2, XK_Down);  // "Load"
-                tapKey(d2, XK_Right); // its submenu, "Load Drumkit" first
-                if (waitForNamed(d2, "morva-menu", 1))
+                if (Display* d2 = x11::openDisplayRetrying())
                 {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-                    writeScreen(d2, ex, ey, 597 + 260, 420, "main-menu-open.png");
-                    stage = 1;
-                    tapKey(d2, XK_Return);
+                    ok = act(d2);
+                    XCloseDisplay(d2);
                 }
-            }
-            if (waitForNamed(d2, "Load Drumkit"))
-            {
-                stage = 2;
-                if (typeIntoDialog(d2, "Load Drumkit", "fixture.vdk", "load-drumkit")) stage = 3;
-            }
-            XCloseDisplay(d2);
-        });
-    clickAt(110, 54); // MENU
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (stage < 3 && std::chrono::steady_clock::now() < end)
-        idleFor(20);
-    user.join();
-    EXPECT_EQ(stage.load(), 3);
+                done = true;
+            });
+        clickAt(x, y);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done && std::chrono::steady_clock::now() < end)
+            idleFor(20);
+        user.join();
+        idleFor(50);
+        return ok.load();
+    };
+
+    // MENU, then "Load" and its first entry "Load Drumkit", then the kit's name.
+    EXPECT_TRUE(asUser(110, 54, 15,
+                       [&](Display* d2)
+                       {
+                           if (!waitForNamed(d2, "morva-menu")) return false;
+                           tapKey(d2, XK_Down);  // "Load"
+                           tapKey(d2, XK_Right); // its submenu, "Load Drumkit" first
+                           if (!waitForNamed(d2, "morva-menu", 1)) return false;
+                           std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                           writeScreen(d2, ex, ey, 597 + 260, 420, "main-menu-open.png");
+                           tapKey(d2, XK_Return);
+                           return typeIntoDialog(d2, "Load Drumkit", "fixture.vdk", "load-drumkit");
+                       }));
     EXPECT_NEAR(effect->getParameter(effect, kPadOneVolume), 0.25f, 1e-6f); // the kit is back
 
     // The browser menu: the kits folder's files.
-    std::atomic<bool> shown{false};
-    std::thread look(
-        [&]
-        {
-            Display* d2 = x11::openDisplayRetrying();
-            if (!d2) return;
-            if (waitForNamed(d2, "morva-menu"))
-            {
-                std::this_thread::sleep_for(std::chrono::milliseconds(150));
-                writeScreen(d2, ex, ey, 597, 300, "browser-menu-open.png");
-                shown = true;
-                tapKey(d2, XK_Escape);
-            }
-            XCloseDisplay(d2);
-        });
-    clickAt(95, 24);
-    end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!shown && std::chrono::steady_clock::now() < end)
-        idleFor(20);
-    look.join();
-    EXPECT_TRUE(shown.load());
-    idleFor(50);
+    EXPECT_TRUE(asUser(95, 24, 5,
+                       [&](Display* d2)
+                       {
+                           if (!waitForNamed(d2, "morva-menu")) return false;
+                           std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                           writeScreen(d2, ex, ey, 597, 300, "browser-menu-open.png");
+                           tapKey(d2, XK_Escape);
+                           return true;
+                       }));
 
     // LOAD: the sample dialog of the selected pad; the chosen WAV plays from pad 1's note.
     writeToneWav(root + "/Wav/tone.wav", 8000);
-    std::atomic<bool> loaded{false};
-    std::thread pick(
-        [&]
-        {
-            Display* d2 = x11::openDisplayRetrying();
-            if (!d2) return;
-            loaded = typeIntoDialog(d2, "Load Shot to 1", "tone.wav", "load-sample");
-            XCloseDisplay(d2);
-        });
-    clickAt(526, 566);
-    end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!loaded && std::chrono::steady_clock::now() < end)
-        idleFor(20);
-    pick.join();
-    EXPECT_TRUE(loaded.load());
-    idleFor(50);
+    EXPECT_TRUE(asUser(526, 566, 10,
+                       [&](Display* d2) {
+                           return typeIntoDialog(d2, "Load Shot to 1", "tone.wav", "load-sample");
+                       }));
     effect->setParameter(effect, kPadOneVolume, 0.7937005f); // the kit had turned it down
     EXPECT_GT(playPadOne(effect), 0.05f);
 
