@@ -69,6 +69,13 @@ void ADEditor::idle()
             w->kick(this);
         return;
     }
+#if defined(_WIN32)
+    // The window belongs to the thread that opened it (its messages and its thread
+    // timer run it there): an idle call from another thread leaves it alone.
+    if (windowThread.load() != std::thread::id() &&
+        std::this_thread::get_id() != windowThread.load())
+        return;
+#endif
     // Without a thread of our own the host's idle calls are what run the timer
     // and the window's events.
     if (!workerThread.load()) CVSTGUITimer::dispatch();
