@@ -640,9 +640,12 @@ void selectFont(cairo_t* c, CFontRef font, CCoord size, long style)
         return;
     }
 #endif
-    const char* name = font && font->getName()[0] ? font->getName() : "Sans";
+    // Every face name draws DejaVu Sans (fonts-dejavu-core, as the Windows build
+    // carries it): what fontconfig would put in the place of "Arial" depends on the
+    // fonts a machine has, and the text would change with them.
+    (void)font;
     cairo_select_font_face(
-        c, name, (style & kItalicFace) ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+        c, "DejaVu Sans", (style & kItalicFace) ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
         (style & kBoldFace) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(c, size);
 }
