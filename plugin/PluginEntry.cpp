@@ -153,6 +153,7 @@ public:
     }
     ~MorvaWithoutEditor() override
     {
+        retimer.stop(); // it renders through the worker
         EngineWorker* worker = getWorker();
         setWorker(nullptr);
         delete worker;
