@@ -119,6 +119,16 @@ bool altDown()
     return GetKeyState(VK_MENU) < 0;
 }
 
+// The buttons and modifiers held now, as a mouse message's key state.
+WPARAM keyStateNow()
+{
+    return (GetKeyState(VK_LBUTTON) < 0 ? MK_LBUTTON : 0) |
+           (GetKeyState(VK_MBUTTON) < 0 ? MK_MBUTTON : 0) |
+           (GetKeyState(VK_RBUTTON) < 0 ? MK_RBUTTON : 0) |
+           (GetKeyState(VK_SHIFT) < 0 ? MK_SHIFT : 0) |
+           (GetKeyState(VK_CONTROL) < 0 ? MK_CONTROL : 0);
+}
+
 long heldButtonsOf(WPARAM keyState)
 {
     long word = 0;
@@ -351,6 +361,15 @@ int Win32Window::dragFileOut(const char* path)
     return win32::dragFileOut(path);
 }
 
+bool Win32Window::queryPointer(CPoint& where, long& buttons) const
+{
+    POINT p;
+    if (!hwnd || !GetCursorPos(&p) || !ScreenToClient(hwnd, &p)) return false;
+    where = CPoint(p.x, p.y);
+    buttons = mouseWord(keyStateNow(), altDown());
+    return true;
+}
+
 void Win32Window::onButton(UINT message, WPARAM wParam, LPARAM lParam)
 {
     CPoint p = pointOf(lParam);
@@ -487,12 +506,7 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam)
         GetCursorPos(&sp);
         ScreenToClient(hwnd, &sp);
         CPoint p(sp.x, sp.y);
-        WPARAM keys = (GetKeyState(VK_LBUTTON) < 0 ? MK_LBUTTON : 0) |
-                      (GetKeyState(VK_MBUTTON) < 0 ? MK_MBUTTON : 0) |
-                      (GetKeyState(VK_RBUTTON) < 0 ? MK_RBUTTON : 0) |
-                      (GetKeyState(VK_SHIFT) < 0 ? MK_SHIFT : 0) |
-                      (GetKeyState(VK_CONTROL) < 0 ? MK_CONTROL : 0);
-        long word = mouseWord(keys, altDown());
+        long word = mouseWord(keyStateNow(), altDown());
         if (GetCapture() == hwnd && (word & (kLButton | kMButton | kRButton)))
             exitPending = true;
         else

@@ -60,6 +60,7 @@ public:
                       const CFontDesc* font) override;
     void closeTextEdit() override;
     int dragFileOut(const char* path) override;
+    bool queryPointer(CPoint& where, long& buttons) const override;
 
     HWND getWindow() const { return hwnd; }
     CFrame* getFrame() const { return frame; }
