@@ -46,6 +46,8 @@ public:
     // ---- host editor interface
     bool open(void* ptr) override;
     void close() override;
+    // Loads the editor's bitmaps when they are not loaded yet (the first open).
+    void loadBitmaps();
     void idle() override;
     // Every parameter change (after the engine has acted on it) and the
     // messages of the file jobs. Sets control values and dirty flags only.
@@ -128,6 +130,7 @@ public:
     // ---- state others read
     MorvaDSP* getEngine() const { return engine; }
     CVSTGUITimer* getTimer() const { return timer; }
+    // The editor's bitmaps, loaded at the first window open (null before).
     CBitmap* bitmap(int index) const
     {
         return index >= 0 && index < kNumEditorBitmaps ? editorBitmaps[index] : nullptr;
