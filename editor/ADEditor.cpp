@@ -6,6 +6,7 @@
 #include "controls/MyCKickstepseq.h"
 #include "controls/SampleEditorDisplay.h"
 #include "engine/MorvaDSP.h"
+#include "engine/ParamIndex.h"
 #include "files/RexImport.h"
 #include "files/SampleImport.h"
 #include "files/WaveExport.h"
@@ -38,6 +39,7 @@ ADEditor::ADEditor(MorvaDSP* dsp) : AEffGUIEditor(dsp), engine(dsp), worker(dsp,
 
 ADEditor::~ADEditor()
 {
+    runOn(nullptr, nullptr);
     // A host that destroys the plug-in with its window open leaves the window to us.
     close();
     for (CBitmap*& b : editorBitmaps)
@@ -64,9 +66,19 @@ void ADEditor::loadBitmaps()
 
 void ADEditor::idle()
 {
-    // The host's idle calls are what run the timer on a system without a
-    // window event loop of ours.
-    CVSTGUITimer::dispatch();
+    if (os::WorkerThread* w = workerThread.load(); w && !w->isCurrent())
+    {
+        // The host's idle, on any thread: the window's thread wakes only when
+        // there is something new to show; its own waits do the rest.
+        w->wakeOwed();
+        if (guiOpen && (changesWaiting.load() || engineSignature() != shownSignature.load()))
+            w->kick(this);
+        return;
+    }
+    // Without a thread of our own the host's idle calls are what run the timer
+    // and the window's events.
+    if (!workerThread.load()) CVSTGUITimer::dispatch();
+    applyQueuedChanges();
     if (!frame || !guiOpen) return;
     if (dataFolderCheckPending)
     {
@@ -80,6 +92,120 @@ void ADEditor::idle()
         setParameter(822, 1.1f);
     else if (sampleDisplay && sampleDisplay->pendingDropCount > 10)
         setParameter(822, 1.2f);
+}
+
+bool ADEditor::onKeyDown(VstKeyCode& keyCode)
+{
+    return onWindowThread([&] { return AEffGUIEditor::onKeyDown(keyCode); });
+}
+
+bool ADEditor::onKeyUp(VstKeyCode& keyCode)
+{
+    return onWindowThread([&] { return AEffGUIEditor::onKeyUp(keyCode); });
+}
+
+bool ADEditor::onWheel(float distance)
+{
+    return onWindowThread([&] { return AEffGUIEditor::onWheel(distance); });
+}
+
+// ------------------------------------------------------------ other threads
+
+namespace
+{
+// A queued message of the file jobs: the PreCalc of pad `value` changed.
+constexpr int32_t kQueuedPreCalcChange = -1;
+} // namespace
+
+void ADEditor::setParameter(VstInt32 index, float value)
+{
+    if (!guiOpen) return;
+    if (std::this_thread::get_id() == windowThread.load())
+    {
+        applyQueuedChanges();
+        applyParameter(index, value);
+        return;
+    }
+    if (!changes.push(index, value)) changesLost.store(true);
+    changesWaiting.store(true);
+    if (os::WorkerThread* w = workerThread.load()) w->kick(this);
+}
+
+void ADEditor::applyQueuedChanges()
+{
+    if (!changesWaiting.exchange(false)) return;
+    int32_t index;
+    float value;
+    bool any = false;
+    while (changes.pop(index, value))
+    {
+        any = true;
+        if (index == kQueuedPreCalcChange)
+        {
+            if (guiOpen && (int32_t)value == selectedPad) waveformState = 999;
+        }
+        else
+            applyParameter(index, value);
+    }
+    if (changesLost.exchange(false))
+    {
+        // More changes than the queue holds: the window reloads from the engine.
+        applyParameter(morva::kMsgRefresh, 0.99f);
+        applyParameter(morva::kMsgRefresh, 11.f);
+    }
+    if (any) wakeRefresh();
+}
+
+void ADEditor::runOn(os::WorkerThread* thread, std::mutex* jobExclusion)
+{
+    if (os::WorkerThread* old = workerThread.exchange(nullptr)) old->remove(this);
+    worker.runJobsOn(thread, jobExclusion);
+    quietTimer = thread != nullptr;
+    if (!thread) return;
+    thread->add(this);
+    workerThread.store(thread);
+    // The timer of the constructing thread stops; open starts it on the worker.
+    thread->call(
+        [&]
+        {
+            if (!guiOpen) timer->stop();
+        });
+}
+
+void ADEditor::serve()
+{
+    applyQueuedChanges();
+    if (!guiOpen || !frame) return;
+    idle();
+    wakeRefresh();
+    onTimer();
+}
+
+void ADEditor::wakeRefresh()
+{
+    quietTicks = 0;
+    if (quietTimer && guiOpen && timer && !timer->isRunning()) timer->start();
+}
+
+uint64_t ADEditor::engineSignature() const
+{
+    uint64_t h = 1469598103934665603ull;
+    auto fold = [&h](const void* p, size_t n)
+    {
+        const unsigned char* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ b[i]) * 1099511628211ull;
+    };
+    const int32_t sel = selectedPad & 15;
+    fold(&engine->meterCutoff, sizeof engine->meterCutoff);
+    fold(&engine->meterResonance, sizeof engine->meterResonance);
+    const float dynamics = engine->getParameter(morva::kQueryDynamicsMeter);
+    fold(&dynamics, sizeof dynamics);
+    fold(engine->padStep, sizeof engine->padStep);
+    fold(&engine->voicePosition[sel], sizeof engine->voicePosition[sel]);
+    fold(&engine->padLfo[sel].output, sizeof engine->padLfo[sel].output);
+    fold(&engine->padLfo[sel].phase, sizeof engine->padLfo[sel].phase);
+    return h;
 }
 
 // ------------------------------------------------------------ timer
@@ -109,6 +235,11 @@ void ADEditor::queueSampleListing(const char* path, int32_t value, int32_t pad)
 void ADEditor::listSampleFolder(int32_t pad)
 {
     worker.listSampleFolder(pad);
+}
+
+bool ADEditor::renderPreCalcDetached(int32_t pad, int32_t mode, PreCalcResult& out)
+{
+    return worker.renderPreCalcDetached(pad, mode, out);
 }
 
 void ADEditor::renderPreCalc(int32_t pad, int32_t mode)
@@ -197,7 +328,15 @@ void ADEditor::chooseExportFolder(char* buffer)
 
 void ADEditor::preCalcDisplayChanged(int32_t pad, bool)
 {
-    if (guiOpen && pad == selectedPad) waveformState = 999;
+    if (!guiOpen) return;
+    if (std::this_thread::get_id() == windowThread.load())
+    {
+        if (pad == selectedPad) waveformState = 999;
+        return;
+    }
+    if (!changes.push(kQueuedPreCalcChange, (float)pad)) changesLost.store(true);
+    changesWaiting.store(true);
+    if (os::WorkerThread* w = workerThread.load()) w->kick(this);
 }
 
 // ------------------------------------------------------------ message boxes

@@ -7,7 +7,12 @@
 // the operations here are thin adapters over it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "editor/ChangeQueue.h"
 
 #include "engine/EngineWorker.h"
 #include "files/ContentBrowser.h"
@@ -15,6 +20,7 @@
 #include "files/FileWorker.h"
 #include "platform/gui/AEffGUIEditor.h"
 #include "platform/gui/Toolkit.h"
+#include "platform/os/OsWorkerThread.h"
 #include "platform/vst/VstAbi.h"
 
 class MorvaDSP;
@@ -31,7 +37,8 @@ class ADEditor : public AEffGUIEditor,
                  public CControlListener,
                  public CBaseObject,
                  public EngineWorker,
-                 public morva::EditorHooks
+                 public morva::EditorHooks,
+                 public os::WorkerThread::Client
 {
 public:
     static constexpr int kNumEditorBitmaps = 32;
@@ -49,9 +56,28 @@ public:
     // Loads the editor's bitmaps when they are not loaded yet (the first open).
     void loadBitmaps();
     void idle() override;
+    bool onKeyDown(VstKeyCode& keyCode) override;
+    bool onKeyUp(VstKeyCode& keyCode) override;
+    bool onWheel(float distance) override;
     // Every parameter change (after the engine has acted on it) and the
-    // messages of the file jobs. Sets control values and dirty flags only.
+    // messages of the file jobs, from any thread. On the window's thread it sets
+    // control values and dirty flags at once (applyParameter); from any other
+    // thread the change waits in a queue that the window's thread empties on its
+    // next pass, so that only that thread touches the views.
     void setParameter(VstInt32 index, float value) override;
+    void applyParameter(VstInt32 index, float value);
+
+    // ---- the plug-in's worker thread
+    // From now on the window lives on `thread`: open, close, idle and the key
+    // calls from any other thread are handed to it (idle only wakes it, and only
+    // when the engine shows something the window has not caught up with), the
+    // queued per-pad jobs run there under `jobExclusion`, and the timer ticks
+    // only while the window is open and something changes. Null returns to the
+    // calling thread's model (the host's idle runs everything).
+    void runOn(os::WorkerThread* thread, std::mutex* jobExclusion);
+    void serve() override;
+    // The engine's values that the window shows, folded into one number.
+    uint64_t engineSignature() const;
 
     // ---- timer target
     CMessageResult notify(CBaseObject* sender, const char* message) override;
@@ -89,6 +115,8 @@ public:
     void queueSampleListing(const char* path, int32_t value, int32_t pad) override;
     void listSampleFolder(int32_t pad) override;
     void renderPreCalc(int32_t pad, int32_t mode) override;
+    bool rendersDetached() const override { return true; }
+    bool renderPreCalcDetached(int32_t pad, int32_t mode, PreCalcResult& out) override;
     void queueSampleLoad(const char* path, int32_t value, int32_t pad) override;
     bool loadSampleFile(const char* path, int32_t pad, int32_t value) override;
     bool loadSoundFile(const char* path, int32_t value, SoundReader* opened, int32_t pad);
@@ -138,7 +166,8 @@ public:
     morva::FileWorker& jobs() { return worker; }
     CBitmap* pitchKnobStrip() const { return pitchKnobBitmap; }
 
-    uint8_t guiOpen = 0;
+    // Read by other threads (parameter messages), written by the window's thread.
+    std::atomic<uint8_t> guiOpen{0};
     uint8_t rexBusy = 0;
     uint8_t timerBusy = 0;
     uint8_t envelopeRowDirty = 0;
@@ -247,6 +276,37 @@ private:
     // on the first fifth of the sweep only.
     CBitmap* pitchKnobBitmap = nullptr;
     CVSTGUITimer* timer = nullptr;
+
+    // Changes from other threads, for the window's thread (4096 at most between
+    // two passes; past that the window reloads from the engine).
+    morva::ChangeQueue<4096> changes;
+    std::atomic<bool> changesLost{false};
+    std::atomic<bool> changesWaiting{false};
+    void applyQueuedChanges();
+    bool handedOver() const
+    {
+        os::WorkerThread* w = workerThread.load();
+        return w && !w->isCurrent();
+    }
+    // Runs f on the window's thread (handed over and waited for from any other).
+    template <class F> bool onWindowThread(F&& f)
+    {
+        bool result = false;
+        if (handedOver())
+            workerThread.load()->call([&] { result = f(); });
+        else
+            result = f();
+        return result;
+    }
+    // Restarts the timer when the window is open and the timer stopped.
+    void wakeRefresh();
+    std::atomic<os::WorkerThread*> workerThread{nullptr};
+    bool quietTimer = false;
+    int quietTicks = 0;
+    std::atomic<uint64_t> shownSignature{0};
+    // The thread that opened the window (the only one that touches its views).
+    std::atomic<std::thread::id> windowThread{};
+    static constexpr int kQuietTicksBeforeSleep = 3;
     morva::ContentBrowserTables browser;
     bool browserForcedRoot = false;
     VstFileSelect fileSelectRecord = {};

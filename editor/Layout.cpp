@@ -17,6 +17,7 @@
 #include "controls/SimpleMeter.h"
 #include "editor/ADEditor.h"
 #include "engine/MorvaDSP.h"
+#include "platform/gui/GuiThread.h"
 
 namespace
 {
@@ -102,6 +103,22 @@ void ADEditor::detach(CView* view)
 
 bool ADEditor::open(void* ptr)
 {
+    if (handedOver())
+        return onWindowThread(
+            [&]
+            {
+                const bool opened = open(ptr);
+                syncWindowSystem();
+                return opened;
+            });
+    windowThread.store(std::this_thread::get_id());
+    {
+        int32_t index;
+        float value;
+        while (changes.pop(index, value)) // what an earlier window did not take
+        {
+        }
+    }
     // A second open without a close (a host reopening into a new parent window)
     // replaces the window: the old frame and its controls go first.
     close();
@@ -459,8 +476,20 @@ void ADEditor::updateOptionChecks()
 
 void ADEditor::close()
 {
+    if (handedOver())
+    {
+        onWindowThread(
+            [&]
+            {
+                close();
+                syncWindowSystem();
+                return true;
+            });
+        return;
+    }
     if (!guiOpen && !frame) return;
     timer->setFireTime(kTimerClosedMs);
+    if (quietTimer) timer->stop(); // the jobs have their own thread
     guiOpen = 0;
     if (frame)
     {
@@ -500,6 +529,7 @@ void ADEditor::close()
     browserMenu = grooveMenu = copyMenu = mainMenu = nullptr;
     loadMenu = saveMenu = initMenu = optionsMenu = commandsMenu = nullptr;
     releaseBrowserSubmenus();
+    browserTextCountdown = 0;
     browserSelection = -1;
     browserForcedIndex = -1;
     dataFolderCheckPending = 1;

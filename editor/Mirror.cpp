@@ -14,7 +14,7 @@
 #include "editor/ADEditor.h"
 #include "engine/MorvaDSP.h"
 
-void ADEditor::setParameter(VstInt32 index, float value)
+void ADEditor::applyParameter(VstInt32 index, float value)
 {
     if (!guiOpen || !frame) return;
     SampleEditorDisplay* display = sampleDisplay;

@@ -16,10 +16,12 @@ const CRect kEnvelopeRow(174, 563, 426, 571);
 
 void ADEditor::onTimer()
 {
-    worker.runQueuedJobs();
+    // With a thread of their own the jobs run as soon as they are queued.
+    if (!worker.jobsHaveTheirThread()) worker.runQueuedJobs();
 
     if (!frame || !guiOpen || timerBusy) return;
     timerBusy = 1;
+    applyQueuedChanges();
     const int32_t sel = selectedPad & 15;
 
     if (cutoffMeter) cutoffMeter->setValue(engine->meterCutoff);
@@ -104,5 +106,22 @@ void ADEditor::onTimer()
     }
 
     AEffGUIEditor::idle();
+
+    // On the worker thread the timer sleeps once nothing has changed for a few
+    // ticks; a window event, a change from another thread or a host idle that
+    // sees the engine move starts it again.
+    if (quietTimer)
+    {
+        const uint64_t signature = engineSignature();
+        bool live = signature != shownSignature.load() || browserTextCountdown > 0;
+        shownSignature.store(signature);
+        for (DrumPad* p : pads)
+            live = live || (p && p->triggerFlash > -0.01f);
+        live = live || (sampleDisplay && sampleDisplay->page == kPageCredits);
+        if (live)
+            quietTicks = 0;
+        else if (++quietTicks >= kQuietTicksBeforeSleep)
+            timer->stop();
+    }
     timerBusy = 0;
 }

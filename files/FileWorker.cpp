@@ -10,9 +10,19 @@
 #include "files/UserFiles.h"
 #include "files/WaveExport.h"
 #include "platform/os/OsFiles.h"
+#include "platform/os/OsWorkerThread.h"
 
 namespace morva
 {
+
+SampleRequestSlots& SampleRequestSlots::operator=(const SampleRequestSlots& other)
+{
+    for (int32_t pad = 0; pad < kNumPads; ++pad)
+        flag[pad].store(other.flag[pad].load());
+    std::memcpy(path, other.path, sizeof path);
+    std::memcpy(value, other.value, sizeof value);
+    return *this;
+}
 
 void SampleRequestSlots::queue(const char* text, int32_t v, int32_t pad)
 {
@@ -24,24 +34,67 @@ void SampleRequestSlots::queue(const char* text, int32_t v, int32_t pad)
     if (n) std::memcpy(path[pad], text, n);
     path[pad][n] = 0;
     value[pad] = v;
-    flag[pad] = 1;
+    flag[pad].store(1, std::memory_order_release);
 }
 
 bool SampleRequestSlots::take(int32_t pad, char* textOut, int32_t& valueOut)
 {
-    if (pad < 0 || pad >= kNumPads || !flag[pad]) return false;
-    flag[pad] = 0;
+    if (pad < 0 || pad >= kNumPads || !flag[pad].exchange(0, std::memory_order_acq_rel))
+        return false;
     std::memcpy(textOut, path[pad], kRequestPathLength);
     textOut[kRequestPathLength - 1] = 0;
     valueOut = value[pad];
     return true;
 }
 
+struct FileWorker::Ticker : os::WorkerThread::Client
+{
+    Ticker(FileWorker& w, os::WorkerThread& t, std::mutex* e) : worker(w), thread(t), exclusion(e)
+    {
+    }
+    void serve() override
+    {
+        if (!exclusion)
+        {
+            worker.runQueuedJobs();
+            return;
+        }
+        std::lock_guard<std::mutex> lock(*exclusion);
+        worker.runQueuedJobs();
+    }
+    FileWorker& worker;
+    os::WorkerThread& thread;
+    std::mutex* exclusion;
+};
+
 FileWorker::FileWorker(MorvaDSP* engine, EditorHooks* hooks) : dsp(engine), downstream(hooks) {}
+
+FileWorker::~FileWorker()
+{
+    runJobsOn(nullptr);
+}
+
+void FileWorker::runJobsOn(os::WorkerThread* thread, std::mutex* exclusion)
+{
+    if (ticker)
+    {
+        ticker->thread.remove(ticker.get());
+        ticker.reset();
+    }
+    if (!thread) return;
+    ticker = std::make_unique<Ticker>(*this, *thread, exclusion);
+    thread->add(ticker.get());
+    thread->kick(ticker.get()); // whatever was queued before
+}
 
 void FileWorker::setParameter(int32_t index, float value)
 {
     if (downstream) downstream->setParameter(index, value);
+}
+
+bool FileWorker::renderPreCalcDetached(int32_t pad, int32_t mode, PreCalcResult& out)
+{
+    return dsp && morva::renderPreCalcDetached(*dsp, preCalc, pad, mode, out);
 }
 
 void FileWorker::renderPreCalc(int32_t pad, int32_t mode)
@@ -52,11 +105,13 @@ void FileWorker::renderPreCalc(int32_t pad, int32_t mode)
 void FileWorker::queueSampleListing(const char* path, int32_t value, int32_t pad)
 {
     sampleListRequests.queue(path, value, pad);
+    if (ticker) ticker->thread.kick(ticker.get());
 }
 
 void FileWorker::queueSampleLoad(const char* path, int32_t value, int32_t pad)
 {
     sampleLoadRequests.queue(path, value, pad);
+    if (ticker) ticker->thread.kick(ticker.get());
 }
 
 void FileWorker::listSampleFolder(int32_t pad)

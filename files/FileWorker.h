@@ -11,7 +11,10 @@
 // the engine.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 #include "engine/EngineTypes.h"
 #include "engine/EngineWorker.h"
@@ -19,6 +22,10 @@
 #include "files/PreCalcRenderer.h"
 
 class MorvaDSP;
+namespace os
+{
+class WorkerThread;
+}
 
 namespace morva
 {
@@ -29,9 +36,13 @@ constexpr int32_t kRequestPathLength = 512;
 // first, the flag last; a newer request replaces an older one not yet run.
 struct SampleRequestSlots
 {
-    uint8_t flag[kNumPads] = {};
+    // Set by the thread that queues, cleared by the one that runs the job.
+    std::atomic<uint8_t> flag[kNumPads] = {};
     char path[kNumPads][kRequestPathLength] = {};
     int32_t value[kNumPads] = {};
+
+    SampleRequestSlots() = default;
+    SampleRequestSlots& operator=(const SampleRequestSlots& other);
 
     void queue(const char* text, int32_t v, int32_t pad);
     // Clears the pad's flag and hands back its request; false when none waits.
@@ -42,6 +53,7 @@ class FileWorker : public EngineWorker
 {
 public:
     explicit FileWorker(MorvaDSP* engine = nullptr, EditorHooks* downstream = nullptr);
+    ~FileWorker() override;
 
     void attach(MorvaDSP* engine) { dsp = engine; }
     // Receives every parameter change and the editor messages (may be null).
@@ -51,6 +63,8 @@ public:
     // EngineWorker
     void setParameter(int32_t index, float value) override;
     void renderPreCalc(int32_t pad, int32_t mode) override;
+    bool rendersDetached() const override { return true; }
+    bool renderPreCalcDetached(int32_t pad, int32_t mode, PreCalcResult& out) override;
     void queueSampleListing(const char* path, int32_t value, int32_t pad) override;
     void queueSampleLoad(const char* path, int32_t value, int32_t pad) override;
     // Lists the folder of the pad's stored path (the engine's prefsPadPaths).
@@ -72,13 +86,22 @@ public:
     // a pending load, each flag cleared before its job runs.
     void runQueuedJobs();
 
+    // From now on the queued jobs run on `thread` (the process's worker thread) as
+    // soon as they are queued, each pass under `exclusion` when one is given: no
+    // timer, no idle call and no window is needed, and with nothing queued nothing
+    // runs. Null stops it (after a pass under way). Set it before the engine queues.
+    void runJobsOn(os::WorkerThread* thread, std::mutex* exclusion = nullptr);
+    bool jobsHaveTheirThread() const { return ticker != nullptr; }
+
     PreCalcState preCalc;
     SampleRequestSlots sampleListRequests;
     SampleRequestSlots sampleLoadRequests;
 
 private:
+    struct Ticker;
     MorvaDSP* dsp;
     EditorHooks* downstream;
+    std::unique_ptr<Ticker> ticker;
 };
 
 } // namespace morva

@@ -1,12 +1,16 @@
 // The library's two exported entry points and the factory a host reaches
 // through them.
+#include <atomic>
+#include <map>
+#include <mutex>
 #include <new>
 
 #include "engine/TessiberEdit.h"
-#if defined(MORVA_NO_EDITOR)
 #include "files/FileWorker.h"
-#else
+#include "platform/os/OsWorkerThread.h"
+#if !defined(MORVA_NO_EDITOR)
 #include "editor/ADEditor.h"
+#include "platform/gui/GuiThread.h"
 #endif
 
 #if defined(_WIN32)
@@ -15,8 +19,121 @@
 #define MORVA_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
+// Threads. The process's worker thread (os::WorkerThread, one for every instance)
+// runs the queued per-pad jobs of every instance as soon as they are queued, whether
+// or not the host idles an editor or a display exists, and sleeps while none waits.
+// With the editor (Linux), the same thread is the editor's GUI thread: the host's
+// open, close and key calls are handed to it and wait for it; the host's idle only
+// wakes it when the engine shows something new; the window's events wake it
+// directly. Only that thread touches the editor's views.
+//
+// Around the host's calls that install or replace state (chunks, programs, rate,
+// block size, suspend and resume, close), the instance's state lock keeps the queued
+// jobs out; the jobs take the same lock. Nothing that holds the lock waits for the
+// worker thread, and the worker thread never waits for a host thread while it holds
+// nothing, so the two cannot deadlock.
+//
+// The audio callbacks run inside an os::RealtimeScope: what they queue (parameter
+// messages for the window) never makes a system call there.
 namespace
 {
+
+// The effect's own callbacks: the same functions for every instance.
+std::atomic<AEffectDispatcherProc> effectDispatcher{nullptr};
+std::atomic<AEffectProcessProc> effectProcess{nullptr};
+std::atomic<AEffectProcessDoubleProc> effectProcessDouble{nullptr};
+
+struct Instance
+{
+    std::mutex stateLock;
+    TessiberEdit* effect = nullptr;
+#if defined(MORVA_NO_EDITOR)
+    morva::FileWorker* worker = nullptr;
+#else
+    ADEditor* editor = nullptr;
+#endif
+};
+
+std::mutex instancesMutex;
+std::map<AEffect*, Instance*>& instances()
+{
+    static std::map<AEffect*, Instance*> map;
+    return map;
+}
+
+Instance* instanceOf(AEffect* e)
+{
+    std::lock_guard<std::mutex> lock(instancesMutex);
+    auto it = instances().find(e);
+    return it == instances().end() ? nullptr : it->second;
+}
+
+bool replacesState(VstInt32 opcode)
+{
+    switch (opcode)
+    {
+    case effOpen:
+    case effClose:
+    case effSetProgram:
+    case effSetSampleRate:
+    case effSetBlockSize:
+    case effMainsChanged:
+    case effGetChunk:
+    case effSetChunk:
+        return true;
+    default:
+        return false;
+    }
+}
+
+VstIntPtr VSTCALLBACK dispatch(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                               void* ptr, float opt)
+{
+    AEffectDispatcherProc effectDispatch = effectDispatcher.load();
+    if (opcode == effProcessEvents)
+    {
+        os::RealtimeScope realtime;
+        return effectDispatch(e, opcode, index, value, ptr, opt);
+    }
+    Instance* in = instanceOf(e);
+    if (!in) return 0;
+    if (os::WorkerThread* w = os::WorkerThread::running()) w->wakeOwed();
+    if (opcode == effClose)
+    {
+#if defined(MORVA_NO_EDITOR)
+        in->worker->runJobsOn(nullptr);
+#else
+        in->editor->close();
+        in->editor->runOn(nullptr, nullptr);
+#endif
+        {
+            std::lock_guard<std::mutex> lock(in->stateLock);
+            effectDispatch(e, opcode, index, value, ptr, opt); // deletes the effect
+        }
+        {
+            std::lock_guard<std::mutex> lock(instancesMutex);
+            instances().erase(e);
+        }
+        delete in;
+        os::WorkerThread::release();
+        return 1;
+    }
+    if (!replacesState(opcode)) return effectDispatch(e, opcode, index, value, ptr, opt);
+    std::lock_guard<std::mutex> lock(in->stateLock);
+    return effectDispatch(e, opcode, index, value, ptr, opt);
+}
+
+void VSTCALLBACK process(AEffect* e, float** inputs, float** outputs, VstInt32 frames)
+{
+    os::RealtimeScope realtime;
+    effectProcess.load()(e, inputs, outputs, frames);
+}
+
+void VSTCALLBACK processDouble(AEffect* e, double** inputs, double** outputs, VstInt32 frames)
+{
+    os::RealtimeScope realtime;
+    effectProcessDouble.load()(e, inputs, outputs, frames);
+}
 
 #if defined(MORVA_NO_EDITOR)
 
@@ -53,40 +170,6 @@ EditorParts makeEditor(TessiberEdit* effect)
     return {editor, editor};
 }
 
-// While the editor's window is closed, the toolkit may run the editor's timer
-// (the queued sample loads) on a helper thread of its own when the host gives
-// the plug-in no calls. The host calls that install or replace state must not
-// overlap such a tick: they wait for it.
-AEffectDispatcherProc effectDispatcher = nullptr;
-
-bool replacesState(VstInt32 opcode)
-{
-    switch (opcode)
-    {
-    case effOpen:
-    case effClose:
-    case effSetProgram:
-    case effSetSampleRate:
-    case effSetBlockSize:
-    case effMainsChanged:
-    case effGetChunk:
-    case effSetChunk:
-    case effEditOpen:
-    case effEditClose:
-        return true;
-    default:
-        return false;
-    }
-}
-
-VstIntPtr VSTCALLBACK dispatchAfterClosedWindowTicks(AEffect* e, VstInt32 opcode, VstInt32 index,
-                                                     VstIntPtr value, void* ptr, float opt)
-{
-    if (!replacesState(opcode)) return effectDispatcher(e, opcode, index, value, ptr, opt);
-    CTimerStandIn::StandInExclusion exclusive;
-    return effectDispatcher(e, opcode, index, value, ptr, opt);
-}
-
 #endif
 
 } // namespace
@@ -96,14 +179,7 @@ AudioEffect* createEffectInstance(audioMasterCallback audioMaster)
 #if defined(MORVA_NO_EDITOR)
     return new (std::nothrow) MorvaWithoutEditor(audioMaster);
 #else
-    TessiberEdit* effect = new (std::nothrow) TessiberEdit(audioMaster, makeEditor);
-    if (effect)
-    {
-        AEffect* e = effect->getAeffect();
-        effectDispatcher = e->dispatcher;
-        e->dispatcher = dispatchAfterClosedWindowTicks;
-    }
-    return effect;
+    return new (std::nothrow) TessiberEdit(audioMaster, makeEditor);
 #endif
 }
 
@@ -111,8 +187,37 @@ MORVA_EXPORT AEffect* VSTPluginMain(audioMasterCallback audioMaster)
 {
     if (!audioMaster || audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0) == 0)
         return nullptr;
+    auto* in = new (std::nothrow) Instance;
+    if (!in) return nullptr;
+    os::WorkerThread& thread = os::WorkerThread::acquire();
     AudioEffect* effect = createEffectInstance(audioMaster);
-    return effect ? effect->getAeffect() : nullptr;
+    if (!effect)
+    {
+        delete in;
+        os::WorkerThread::release();
+        return nullptr;
+    }
+    in->effect = static_cast<TessiberEdit*>(effect);
+#if defined(MORVA_NO_EDITOR)
+    in->worker = static_cast<morva::FileWorker*>(in->effect->getWorker());
+    if (in->worker) in->worker->runJobsOn(&thread, &in->stateLock);
+#else
+    runGuiOn(thread);
+    in->editor = static_cast<ADEditor*>(in->effect->getEditor());
+    in->editor->runOn(&thread, &in->stateLock);
+#endif
+    AEffect* e = effect->getAeffect();
+    effectDispatcher.store(e->dispatcher);
+    if (e->processReplacing) effectProcess.store(e->processReplacing);
+    if (e->processDoubleReplacing) effectProcessDouble.store(e->processDoubleReplacing);
+    {
+        std::lock_guard<std::mutex> lock(instancesMutex);
+        instances()[e] = in;
+    }
+    e->dispatcher = dispatch;
+    if (e->processReplacing) e->processReplacing = process;
+    if (e->processDoubleReplacing) e->processDoubleReplacing = processDouble;
+    return e;
 }
 
 #if !defined(_WIN32)

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/BenchHost.h"
 #include "engine/MorvaDSP.h"
 #include "engine/TessiberEdit.h"
 
@@ -18,30 +19,22 @@ using namespace morva;
 namespace
 {
 
-constexpr int32_t kRate = 44100;
+using benchhost::kRate;
 constexpr double kChainSeconds = 4.0; // two patterns of four beats at 120 BPM
 
 VstTimeInfo timeInfo;
 
-VstIntPtr VSTCALLBACK host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+// The benchmarks' host, and the time information the first block reads.
+VstIntPtr VSTCALLBACK host(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                           float opt)
 {
-    switch (opcode)
-    {
-    case audioMasterVersion:
-        return 2400;
-    case audioMasterGetSampleRate:
-        return kRate;
-    case audioMasterGetBlockSize:
-        return 512;
-    case audioMasterGetTime:
-        return (VstIntPtr)&timeInfo;
-    default:
-        return 0;
-    }
+    if (opcode == audioMasterGetTime) return (VstIntPtr)&timeInfo;
+    return benchhost::host(e, opcode, index, value, ptr, opt);
 }
 
 TessiberEdit* fullKit()
 {
+    benchhost::usePrefsIn("/tmp/morva-bench-export", 10);
     TessiberEdit* e = new TessiberEdit(host, nullptr);
     const int32_t frames = kRate * 3 / 10;
     for (int p = 0; p < kNumPads; ++p)
@@ -113,13 +106,13 @@ void BM_KitPrerender(benchmark::State& state)
 {
     runCommand(state, 320.f, "morva-bench-prerender.wav");
 }
-BENCHMARK(BM_KitPrerender)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KitPrerender)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MidiExport(benchmark::State& state)
 {
     runCommand(state, 314.f, "morva-bench-export.mid");
 }
-BENCHMARK(BM_MidiExport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MidiExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -6,7 +6,6 @@ AEffGUIEditor::AEffGUIEditor(AudioEffect* effect) : AEffEditor(effect)
 {
     if (effect) effect->setEditor(this);
     installSystemDialogs();
-    standInTicks.closed();
 }
 
 AEffGUIEditor::~AEffGUIEditor() = default;
@@ -20,7 +19,6 @@ bool AEffGUIEditor::getRect(ERect** ppRect)
 
 bool AEffGUIEditor::open(void* ptr)
 {
-    standInTicks.opened();
     systemWindow = ptr;
     opened = true;
     return true;
@@ -30,7 +28,6 @@ void AEffGUIEditor::close()
 {
     systemWindow = nullptr;
     opened = false;
-    standInTicks.closed();
 }
 
 void AEffGUIEditor::idle()

@@ -11,9 +11,6 @@
 //                            X11 window; see GuiPlatform.h).
 //   close()                  forgets the window; the derived editor deletes its frame
 //                            first, then calls this
-//   Timer ticks: while the editor is closed its thread's timers may get their ticks
-//   from the toolkit's stand-in helper (CTimerStandIn in GuiTimer.h) when the host
-//   makes no idle calls; open waits for such a tick to end and stops them.
 //   isOpen()                 true between open and close (headless included)
 //   idle()                   the frame's idle (redraws what is dirty)
 //   doIdleStuff()            the frame's idle (what stock controls call after a change)
@@ -60,5 +57,4 @@ protected:
 
 private:
     bool opened = false;
-    CTimerStandIn standInTicks;
 };

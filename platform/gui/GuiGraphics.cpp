@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -53,7 +54,8 @@ CFontRef kSymbolFont = &symbolFontDesc;
 namespace
 {
 
-CBitmap::ResourceProvider resourceProvider = nullptr;
+// Set by every editor that is created, possibly on several threads at once.
+std::atomic<CBitmap::ResourceProvider> resourceProvider{nullptr};
 
 bool isFiniteValue(CCoord v)
 {
@@ -170,12 +172,12 @@ void sourceColor(cairo_t* cr, const CColor& c, double alpha)
 
 void CBitmap::setResourceProvider(ResourceProvider provider)
 {
-    resourceProvider = provider;
+    resourceProvider.store(provider);
 }
 
 CBitmap::ResourceProvider CBitmap::getResourceProvider()
 {
-    return resourceProvider;
+    return resourceProvider.load();
 }
 
 // ------------------------------------------------------------------ shared pictures
@@ -257,7 +259,8 @@ CBitmap::CBitmap(long id) : resourceID(id)
 {
     const unsigned char* data = nullptr;
     size_t size = 0;
-    if (resourceProvider && resourceProvider((int)id, &data, &size) && data)
+    const ResourceProvider provider = resourceProvider.load();
+    if (provider && provider((int)id, &data, &size) && data)
     {
         surface = acquireSharedPicture(data, size);
         if (surface) sharedKey = data;

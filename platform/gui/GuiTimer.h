@@ -28,21 +28,8 @@
 // thread's pending window events; dispatch() runs it first (not from inside itself, so
 // a modal loop of the window system may call dispatch() for the timers alone).
 //
-// Closed-window ticks: a host that gives the plug-in's GUI thread no calls while the
-// editor's window is closed would leave its timers still. CTimerStandIn (one per
-// editor, AEffGUIEditor holds it) marks a thread whose editor is closed; while some
-// editor of a thread is closed, none of that thread is open, the real clock runs and
-// the thread has not called dispatch() for kStandInGraceMs, one helper thread of the
-// toolkit fires that thread's due timers in its place. As soon as the thread
-// dispatches again it has its timers back. opened() waits until a stand-in tick of the
-// thread that is under way has finished, so the two never tick at once, and no tick of
-// the helper runs while a window is open. setClosedWindowTicks(mode) switches the helper
-// process-wide: off, on, or auto (the default: on when the environment names a display,
-// so that command-line hosts and headless runs keep every tick on their own thread; the
-// environment variable MORVA_CLOSED_WINDOW_TICKS=off or on decides in its place, for a
-// host process about the library it loads).
-// StandInExclusion is a scoped lock that the helper holds for each of its ticks; host
-// calls that must not overlap a closed-window tick can take it on the GUI thread.
+// A thread of the plug-in's own can serve as the GUI thread (GuiThread.h): it sleeps
+// until a window event arrives or its next timer falls due (nextDueIn).
 #pragma once
 
 #include "platform/gui/GuiBase.h"
@@ -76,51 +63,10 @@ public:
     static long long nextDueIn();
 
     static void setEventPump(void (*pump)());
-    // Fires the due timers started by `owner` (the closed-window helper does).
+    // Fires the due timers started by `owner`.
     static int dispatchFor(std::thread::id owner);
 
 private:
     CBaseObject* target;
     int fireTime;
-};
-
-class CTimerStandIn
-{
-public:
-    enum Mode
-    {
-        kStandInOff = 0,
-        kStandInOn,
-        kStandInAuto,
-    };
-    static constexpr int kStandInGraceMs = 200;
-
-    CTimerStandIn() = default;
-    ~CTimerStandIn();
-    CTimerStandIn(const CTimerStandIn&) = delete;
-    CTimerStandIn& operator=(const CTimerStandIn&) = delete;
-
-    // The editor's window closed (or was never opened) on the calling thread.
-    void closed();
-    // The editor's window opens on the calling thread (waits for a stand-in tick).
-    void opened();
-    bool isClosed() const { return registered; }
-
-    static void setClosedWindowTicks(Mode mode);
-    static Mode getClosedWindowTicks();
-    // True while the helper thread runs (for tests).
-    static bool helperRunning();
-
-    class StandInExclusion
-    {
-    public:
-        StandInExclusion();
-        ~StandInExclusion();
-        StandInExclusion(const StandInExclusion&) = delete;
-        StandInExclusion& operator=(const StandInExclusion&) = delete;
-    };
-
-private:
-    bool registered = false;
-    std::thread::id thread;
 };

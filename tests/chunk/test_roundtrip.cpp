@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/StateRecord.h"
+#include "platform/os/OsWorkerThread.h"
 #include "tests/chunk/ChunkSupport.h"
 
 using namespace morva;
@@ -291,4 +296,52 @@ TEST(ChunkBuffer, StaysValidThroughASetChunkOfItself)
                           recordOf(Bytes((const uint8_t*)again, (const uint8_t*)again + size2)),
                           kInstanceBytes),
               std::vector<std::string>{});
+}
+
+// A host that never idles an editor and has no display (a headless render, a server):
+// the queued loads of a chunk that names its samples by path run on the worker
+// thread by themselves, and the pads play within a second.
+TEST(ChunkRoundTrip, PadsStoredByPathPlayWithinASecondWithNoIdleAndNoDisplay)
+{
+#if !defined(_WIN32)
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+#endif
+    FilesInstance a(chunkHost());
+    buildRichState(a, "bypath-worker");
+    a->saveWaveDataInPreset = 0;
+    const Bytes chunk = takeChunk(a.dsp());
+
+    FilesInstance b(chunkHost());
+    b->saveWaveDataInPreset = 0;
+    os::WorkerThread& thread = os::WorkerThread::acquire();
+    std::mutex exclusion; // what the plug-in holds around a host's state calls
+    b.worker->runJobsOn(&thread, &exclusion);
+    idleBlock(b.dsp());
+    const auto start = std::chrono::steady_clock::now();
+    {
+        std::lock_guard<std::mutex> lock(exclusion);
+        ASSERT_EQ(restore(b.dsp(), chunk), 0);
+    }
+    auto waiting = [&]
+    {
+        std::lock_guard<std::mutex> lock(exclusion);
+        for (int p = 0; p < kNumPads; ++p)
+            if (b.worker->sampleLoadRequests.flag[p] || b.worker->sampleListRequests.flag[p])
+                return true;
+        return false;
+    };
+    while (waiting() && std::chrono::steady_clock::now() - start < std::chrono::seconds(1))
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(1));
+    b.worker->runJobsOn(nullptr);
+    os::WorkerThread::release();
+
+    expectSamePads(a.dsp(), b.dsp());
+    play(a.dsp(), {}, 4096);
+    const std::vector<float> outA = playSettled(a.dsp());
+    const std::vector<float> outB = playSettled(b.dsp());
+    EXPECT_GT(energy(outB), 1.0);
+    EXPECT_TRUE(outA == outB);
 }

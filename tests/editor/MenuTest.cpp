@@ -10,6 +10,7 @@
 #include "controls/DrumPad.h"
 #include "controls/MyCKickstepseq.h"
 #include "engine/MorvaDSP.h"
+#include "engine/ParamIndex.h"
 #include "platform/os/OsDialogs.h"
 #include "tests/editor/MenuHarness.h"
 #include "tests/files/FilesHarness.h"
@@ -318,4 +319,34 @@ TEST_F(MenuTest, LoadLoopOpensTheSampleDialogAndTheChosenWavPlays)
     for (float s : out)
         peak = std::max(peak, std::fabs(s));
     EXPECT_GT(peak, 0.01f);
+}
+
+// "Save Drumkit" and "Load Drumkit" end to end: the saved kit comes back through
+// the load dialog and through the browser.
+TEST_F(MenuTest, LoadDrumkitLoadsTheSavedKitOfTheFixture)
+{
+    MenuWindow w(root);
+    ADEditor* e = w.editor;
+    MorvaDSP* d = w.dsp();
+    const std::string wav = root + "/Wav/hit.wav";
+    morva::test::writeFile(wav,
+                           morva::test::wavPcm(morva::test::makeIntSignal(16, 1, 3000), 44100));
+    ASSERT_TRUE(e->loadSampleFile(wav.c_str(), 0, 51));
+    w.effect->setParameter(morva::kParamVolume + 0, 0.25f);
+    const std::string kit = root + "/Kits/fixture.vdk";
+    dialogs.queueFile((root + "/Kits/fixture").c_str()); // the extension is added
+    e->mainMenu->chooseEntry(0, e->saveMenu);
+    ASSERT_TRUE(morva::test::readFile(kit).size() > 0);
+    EXPECT_STREQ(e->browserMenu->getEntryText(2), "fixture");
+    EXPECT_TRUE(e->browserMenu->isCheckEntry(2)); // the saved kit is marked
+
+    w.effect->setParameter(morva::kParamVolume + 0, 0.9f);
+    dialogs.queueFile(kit.c_str());
+    e->mainMenu->chooseEntry(0, e->loadMenu);
+    EXPECT_NEAR(w.effect->getParameter(morva::kParamVolume + 0), 0.25f, 1e-6f);
+    EXPECT_EQ(d->padHasSample[0], 1);
+
+    w.effect->setParameter(morva::kParamVolume + 0, 0.9f);
+    e->browserMenu->chooseEntry(2);
+    EXPECT_NEAR(w.effect->getParameter(morva::kParamVolume + 0), 0.25f, 1e-6f);
 }

@@ -315,10 +315,10 @@ TEST_F(WindowTest, ViewsChangeOnlyOnTheGuiThreadsTick)
     w.effect->answers[755] = 1.f;
     std::thread audio([&] { w.effect->setParameter(808, 0.99f); });
     audio.join();
-    // Asked for, not done: the frame still holds the five envelope displays.
+    // Waiting for the window's thread: the frame still holds the five envelope
+    // displays.
     EXPECT_EQ(w.frame->getNbViews(), before);
-    EXPECT_FALSE(e->isShown(e->envelopeDisplays[0]));
-    EXPECT_TRUE(e->isShown(e->loopDisplays[0]));
+    EXPECT_TRUE(e->isShown(e->envelopeDisplays[0]));
     w.tick();
     EXPECT_EQ(w.frame->getNbViews(), before - 5 + 3);
     EXPECT_EQ(w.frame->getViewAt(CPoint(300, 567), true), e->loopDisplays[2]);

@@ -14,6 +14,7 @@
 #include "engine/MorvaDSP.h"
 #include "engine/OfflineRender.h"
 #include "engine/ParamIndex.h"
+#include "tests/soundpath/SoundKit.h"
 
 namespace morva::test
 {
@@ -138,15 +139,31 @@ private:
     std::thread audio;
 };
 
+// A worker that does nothing, so that two threads may send it messages
+// (the quiet worker but for its count of them).
+struct SilentWorker : QuietWorker
+{
+    void setParameter(int32_t, float) override {}
+};
+
 // The file command `command` on `path` while a host asks for blocks; the
-// samples those blocks gave that were not silent.
+// samples those blocks gave that were not silent. Meanwhile the engine's
+// messages go to a silent worker (both threads send them).
 inline int commandWithHostBlocks(MorvaDSP& e, const std::string& path, float command)
 {
     std::remove(path.c_str());
     sendPath(e, path); // before the host's thread: the path is the editor's
-    HostBlocks host(e);
-    e.setParameter(kCmdFileOperation, command);
-    return host.loudWhileOffline();
+    SilentWorker silent;
+    EngineWorker* worker = e.getWorker();
+    e.setWorker(&silent);
+    int loud = 0;
+    {
+        HostBlocks host(e);
+        e.setParameter(kCmdFileOperation, command);
+        loud = host.loudWhileOffline();
+    }
+    e.setWorker(worker);
+    return loud;
 }
 
 } // namespace morva::test

@@ -282,11 +282,24 @@ TEST(OsFiles, UserFoldersFollowXdgAndTheOverride)
     }
     {
         EnvGuard user("MORVA_USER_DIR", nullptr), xdg("XDG_CONFIG_HOME", nullptr),
-            home("HOME", "/home/tester/");
+            home("HOME", "/home/tester/"), noData("XDG_DATA_HOME", nullptr);
         ASSERT_TRUE(os::userFolder(os::UserFolder::appData, buf, sizeof(buf)));
         EXPECT_STREQ(buf, "/home/tester/.config");
         ASSERT_TRUE(os::userFolder(os::UserFolder::documents, buf, sizeof(buf)));
         EXPECT_STREQ(buf, "/home/tester/Documents");
+        // Per-user data (the content folder's first place): $XDG_DATA_HOME, when absolute.
+        ASSERT_TRUE(os::userFolder(os::UserFolder::data, buf, sizeof(buf)));
+        EXPECT_STREQ(buf, "/home/tester/.local/share");
+        {
+            EnvGuard data("XDG_DATA_HOME", "/xdg/data/");
+            ASSERT_TRUE(os::userFolder(os::UserFolder::data, buf, sizeof(buf)));
+            EXPECT_STREQ(buf, "/xdg/data");
+        }
+        {
+            EnvGuard data("XDG_DATA_HOME", "relative");
+            ASSERT_TRUE(os::userFolder(os::UserFolder::data, buf, sizeof(buf)));
+            EXPECT_STREQ(buf, "/home/tester/.local/share");
+        }
         char tiny[5];
         EXPECT_FALSE(os::userFolder(os::UserFolder::appData, tiny, sizeof(tiny)));
         EXPECT_EQ(tiny[0], 0);

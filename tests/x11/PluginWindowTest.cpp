@@ -16,41 +16,18 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace x11test;
 
 namespace
 {
-
-VstIntPtr VSTCALLBACK pluginHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
-    switch (opcode)
-    {
-    case audioMasterVersion:
-        return 2400;
-    case audioMasterGetSampleRate:
-        return 44100;
-    case audioMasterGetBlockSize:
-        return 512;
-    default:
-        return 0;
-    }
-}
-
-Window childOf(Display* d, Window parent)
-{
-    Window rootReturn, parentReturn, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(d, parent, &rootReturn, &parentReturn, &children, &count) && count > 0)
-        found = children[0];
-    if (children) XFree(children);
-    return found;
-}
 
 // The plug-in's content root, sent through its path channel as the editor's
 // folder check does (so that the check asks nothing when the window opens).
@@ -77,7 +54,7 @@ AEffect* openPlugin()
         return nullptr;
     }
     auto entry = (AEffect * (*)(audioMasterCallback)) dlsym(library, "VSTPluginMain");
-    AEffect* effect = entry ? entry(pluginHost) : nullptr;
+    AEffect* effect = entry ? entry(pluginHostCallback) : nullptr;
     if (effect) effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0);
     return effect;
 }
@@ -102,7 +79,7 @@ Window openInHostWindow(Display* d, AEffect* effect, int at, Window& parent)
     if (effect->dispatcher(effect, effEditOpen, 0, (VstIntPtr)d, (void*)(uintptr_t)parent, 0) != 1)
         return 0;
     XSync(d, False);
-    return childOf(d, parent);
+    return firstChildOf(d, parent);
 }
 
 } // namespace
@@ -116,7 +93,7 @@ TEST(PluginWindow, TheEditorOpensDrawsAndClosesInTheHostsWindow)
     using Entry = AEffect* (*)(audioMasterCallback);
     auto entry = (Entry)dlsym(library, "VSTPluginMain");
     ASSERT_NE(entry, nullptr);
-    AEffect* effect = entry(pluginHost);
+    AEffect* effect = entry(pluginHostCallback);
     ASSERT_NE(effect, nullptr);
     ASSERT_TRUE(effect->flags & effFlagsHasEditor);
     effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0);
@@ -140,7 +117,7 @@ TEST(PluginWindow, TheEditorOpensDrawsAndClosesInTheHostsWindow)
             effect->dispatcher(effect, effEditOpen, 0, (VstIntPtr)d, (void*)(uintptr_t)parent, 0),
             1);
         XSync(d, False);
-        Window editor = childOf(d, parent);
+        Window editor = firstChildOf(d, parent);
         ASSERT_NE(editor, 0u);
         XWindowAttributes a{};
         ASSERT_TRUE(XGetWindowAttributes(d, editor, &a));
@@ -167,7 +144,7 @@ TEST(PluginWindow, TheEditorOpensDrawsAndClosesInTheHostsWindow)
 
         effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0);
         XSync(d, False);
-        EXPECT_EQ(childOf(d, parent), 0u);
+        EXPECT_EQ(firstChildOf(d, parent), 0u);
     }
 
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0);
@@ -320,17 +297,17 @@ TEST(PluginWindow, ClicksKnobsAndMenusReachTheEngine)
     {
         effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0);
         XSync(d, False);
-        ASSERT_EQ(childOf(d, parent), 0u) << round;
+        ASSERT_EQ(firstChildOf(d, parent), 0u) << round;
         ASSERT_EQ(
             effect->dispatcher(effect, effEditOpen, 0, (VstIntPtr)d, (void*)(uintptr_t)parent, 0),
             1);
         XSync(d, False);
-        ASSERT_NE(childOf(d, parent), 0u) << round;
+        ASSERT_NE(firstChildOf(d, parent), 0u) << round;
         idleFor(5);
     }
     // A screenshot of the editor in the host's window, for people to look at.
     idleFor(300);
-    cairo_surface_t* shot = grabWindow(d, childOf(d, parent));
+    cairo_surface_t* shot = grabWindow(d, firstChildOf(d, parent));
     ASSERT_NE(shot, nullptr);
     writeSurface(shot, "editor-in-host.png");
     cairo_surface_destroy(shot);
@@ -381,6 +358,91 @@ Window waitForNamed(Display* d, const char* name, int skip = 0)
     return w;
 }
 
+// In the editor's own file dialog of that title: the name typed into its name
+// field and one Return; true when the dialog closed. Screenshots before and
+// after typing (shot-dialog.png, shot-typed.png).
+bool typeIntoDialog(Display* d2, const char* title, const char* name, const std::string& shot)
+{
+    Window dialog = waitForNamed(d2, title);
+    if (!dialog) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    int dx = 0, dy = 0;
+    Window c;
+    XTranslateCoordinates(d2, dialog, DefaultRootWindow(d2), 0, 0, &dx, &dy, &c);
+    XWindowAttributes a{};
+    XGetWindowAttributes(d2, dialog, &a);
+    writeScreen(d2, dx, dy, a.width, a.height, shot + "-dialog.png");
+    XTestFakeMotionEvent(d2, DefaultScreen(d2), dx + 200, dy + 352, CurrentTime);
+    XSync(d2, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    XTestFakeButtonEvent(d2, 1, True, CurrentTime);
+    XSync(d2, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    XTestFakeButtonEvent(d2, 1, False, CurrentTime);
+    XSync(d2, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (const char* p = name; *p; ++p)
+    {
+        char one[2] = {*p, 0};
+        tapKey(d2, *p == '.' ? XK_period : XStringToKeysym(one));
+    }
+    writeScreen(d2, dx, dy, a.width, a.height, shot + "-typed.png");
+    tapKey(d2, XK_Return); // one Return opens the file
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (findNamed(d2, title) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return !findNamed(d2, title);
+}
+
+// A mono 16-bit WAV file of a sine tone.
+void writeToneWav(const std::string& path, int frames)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
+    auto u16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
+    std::fwrite("RIFF", 1, 4, f);
+    u32(36 + 2 * (uint32_t)frames);
+    std::fwrite("WAVEfmt ", 1, 8, f);
+    u32(16), u16(1), u16(1), u32(44100), u32(88200), u16(2), u16(16);
+    std::fwrite("data", 1, 4, f);
+    u32(2 * (uint32_t)frames);
+    for (int i = 0; i < frames; ++i)
+        u16((uint16_t)(int16_t)(20000 * std::sin(2 * 3.14159265 * 440 * i / 44100.0)));
+    std::fclose(f);
+}
+
+// Pad 1's note (60) played through the host interface: the loudest sample of
+// the first output in about 0.1 s.
+float playPadOne(AEffect* effect)
+{
+    VstMidiEvent e{};
+    e.type = kVstMidiType;
+    e.byteSize = sizeof e;
+    e.midiData[0] = (char)0x90;
+    e.midiData[1] = 60;
+    e.midiData[2] = 127;
+    struct
+    {
+        VstInt32 numEvents;
+        VstIntPtr reserved;
+        VstEvent* events[2];
+    } block{1, 0, {(VstEvent*)&e, nullptr}};
+    effect->dispatcher(effect, effProcessEvents, 0, 0, &block, 0);
+    std::vector<std::vector<float>> out(16, std::vector<float>(512));
+    std::vector<float*> ptrs;
+    for (auto& o : out)
+        ptrs.push_back(o.data());
+    float peak = 0;
+    for (int b = 0; b < 8; ++b)
+    {
+        effect->processReplacing(effect, nullptr, ptrs.data(), 512);
+        for (float v : out[0])
+            peak = std::max(peak, std::fabs(v));
+    }
+    return peak;
+}
+
 } // namespace
 
 // A user in a Linux host without a dialog program: MENU opens the main menu,
@@ -398,9 +460,19 @@ TEST(PluginWindow, TheMainMenuLoadsADrumkitThroughTheOwnFileDialog)
     const std::string root = guitest::testTmp() + "/menu-content";
     std::system(("rm -rf '" + root + "'").c_str());
     giveContentRoot(effect, root);
+    std::system(("mkdir -p '" + root + "/Wav'").c_str());
+    // The fixture kit: saved by the plug-in itself, with pad 1's volume at 0.25.
     const std::string kit = root + "/Kits/fixture.vdk";
-    for (const char* f : {"/Kits/fixture.vdk", "/Kits/other.vdk"})
-        std::fclose(std::fopen((root + f).c_str(), "wb"));
+    constexpr int32_t kPadOneVolume = 152;
+    effect->setParameter(effect, kPadOneVolume, 0.25f);
+    for (int i = 0; i < 256; ++i)
+    {
+        effect->setParameter(effect, 823, (float)i);
+        effect->setParameter(effect, 824, (float)(unsigned char)(i < (int)kit.size() ? kit[i] : 0));
+    }
+    effect->setParameter(effect, 818, 307);
+    effect->setParameter(effect, kPadOneVolume, 0.9f);
+    std::fclose(std::fopen((root + "/Kits/other.vdk").c_str(), "wb"));
 
     Display* d = x11::openDisplayRetrying();
     ASSERT_NE(d, nullptr);
@@ -424,90 +496,64 @@ TEST(PluginWindow, TheMainMenuLoadsADrumkitThroughTheOwnFileDialog)
         XSync(d, False);
     };
 
-    // The menus and the dialog run their own loops inside the host's idle call: a
-    // second connection acts as the user meanwhile.
-    std::atomic<int> stage{0};
-    std::string dialogTitle;
-    std::thread user(
-        [&]
-        {
-            Display* d2 = x11::openDisplayRetrying();
-            if (!d2) return;
-            if (waitForNamed(d2, "morva-menu"))
+    // The menus and the dialogs run their own loops inside the host's idle call: a
+    // second connection acts as the user while the host idles after the click.
+    auto asUser = [&](int x, int y, int seconds, const std::function<bool(Display*)>& act)
+    {
+        std::atomic<bool> done{false}, ok{false};
+        std::thread user(
+            [&]
             {
-                tapKey(d2, XK_Down);  // "Load"
-                tapKey(d2, XK_Right); // its submenu, "Load Drumkit" first
-                if (waitForNamed(d2, "morva-menu", 1))
+                if (Display* d2 = x11::openDisplayRetrying())
                 {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-                    writeScreen(d2, ex, ey, 597 + 260, 420, "main-menu-open.png");
-                    stage = 1;
-                    tapKey(d2, XK_Return);
+                    ok = act(d2);
+                    XCloseDisplay(d2);
                 }
-            }
-            if (Window dialog = waitForNamed(d2, "Load Drumkit"))
-            {
-                stage = 2;
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                int dx = 0, dy = 0;
-                Window c;
-                XTranslateCoordinates(d2, dialog, DefaultRootWindow(d2), 0, 0, &dx, &dy, &c);
-                XWindowAttributes a{};
-                XGetWindowAttributes(d2, dialog, &a);
-                writeScreen(d2, dx, dy, a.width, a.height, "load-drumkit-dialog.png");
-                XTestFakeMotionEvent(d2, DefaultScreen(d2), dx + 200, dy + 352, CurrentTime);
-                XSync(d2, False);
-                std::this_thread::sleep_for(std::chrono::milliseconds(60));
-                XTestFakeButtonEvent(d2, 1, True, CurrentTime);
-                XSync(d2, False);
-                std::this_thread::sleep_for(std::chrono::milliseconds(30));
-                XTestFakeButtonEvent(d2, 1, False, CurrentTime);
-                XSync(d2, False);
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                for (const char* p = "fixture.vdk"; *p; ++p)
-                {
-                    char name[2] = {*p, 0};
-                    tapKey(d2, *p == '.' ? XK_period : XStringToKeysym(name));
-                }
-                writeScreen(d2, dx, dy, a.width, a.height, "load-drumkit-typed.png");
-                tapKey(d2, XK_Return); // one Return opens the file
-                auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-                while (findNamed(d2, "Load Drumkit") && std::chrono::steady_clock::now() < end)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                if (!findNamed(d2, "Load Drumkit")) stage = 3;
-            }
-            XCloseDisplay(d2);
-        });
-    clickAt(110, 54); // MENU
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (stage < 3 && std::chrono::steady_clock::now() < end)
-        idleFor(20);
-    user.join();
-    EXPECT_EQ(stage.load(), 3);
+                done = true;
+            });
+        clickAt(x, y);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done && std::chrono::steady_clock::now() < end)
+            idleFor(20);
+        user.join();
+        idleFor(50);
+        return ok.load();
+    };
+
+    // MENU, then "Load" and its first entry "Load Drumkit", then the kit's name.
+    EXPECT_TRUE(asUser(110, 54, 15,
+                       [&](Display* d2)
+                       {
+                           if (!waitForNamed(d2, "morva-menu")) return false;
+                           tapKey(d2, XK_Down);  // "Load"
+                           tapKey(d2, XK_Right); // its submenu, "Load Drumkit" first
+                           if (!waitForNamed(d2, "morva-menu", 1)) return false;
+                           std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                           writeScreen(d2, ex, ey, 597 + 260, 420, "main-menu-open.png");
+                           tapKey(d2, XK_Return);
+                           return typeIntoDialog(d2, "Load Drumkit", "fixture.vdk", "load-drumkit");
+                       }));
+    EXPECT_NEAR(effect->getParameter(effect, kPadOneVolume), 0.25f, 1e-6f); // the kit is back
 
     // The browser menu: the kits folder's files.
-    std::atomic<bool> shown{false};
-    std::thread look(
-        [&]
-        {
-            Display* d2 = x11::openDisplayRetrying();
-            if (!d2) return;
-            if (waitForNamed(d2, "morva-menu"))
-            {
-                std::this_thread::sleep_for(std::chrono::milliseconds(150));
-                writeScreen(d2, ex, ey, 597, 300, "browser-menu-open.png");
-                shown = true;
-                tapKey(d2, XK_Escape);
-            }
-            XCloseDisplay(d2);
-        });
-    clickAt(95, 24);
-    end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!shown && std::chrono::steady_clock::now() < end)
-        idleFor(20);
-    look.join();
-    EXPECT_TRUE(shown.load());
-    idleFor(50);
+    EXPECT_TRUE(asUser(95, 24, 5,
+                       [&](Display* d2)
+                       {
+                           if (!waitForNamed(d2, "morva-menu")) return false;
+                           std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                           writeScreen(d2, ex, ey, 597, 300, "browser-menu-open.png");
+                           tapKey(d2, XK_Escape);
+                           return true;
+                       }));
+
+    // LOAD: the sample dialog of the selected pad; the chosen WAV plays from pad 1's note.
+    writeToneWav(root + "/Wav/tone.wav", 8000);
+    EXPECT_TRUE(asUser(526, 566, 10,
+                       [&](Display* d2) {
+                           return typeIntoDialog(d2, "Load Shot to 1", "tone.wav", "load-sample");
+                       }));
+    effect->setParameter(effect, kPadOneVolume, 0.7937005f); // the kit had turned it down
+    EXPECT_GT(playPadOne(effect), 0.05f);
 
     effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0);
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0);

@@ -482,4 +482,31 @@ int openFileCount()
     return n;
 }
 
+VstIntPtr VSTCALLBACK pluginHostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*,
+                                         float)
+{
+    switch (opcode)
+    {
+    case audioMasterVersion:
+        return 2400;
+    case audioMasterGetSampleRate:
+        return 44100;
+    case audioMasterGetBlockSize:
+        return 512;
+    default:
+        return 0;
+    }
+}
+
+Window firstChildOf(Display* d, Window parent)
+{
+    Window rootReturn, parentReturn, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(d, parent, &rootReturn, &parentReturn, &children, &count) && count > 0)
+        found = children[0];
+    if (children) XFree(children);
+    return found;
+}
+
 } // namespace x11test

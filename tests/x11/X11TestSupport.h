@@ -155,4 +155,11 @@ private:
 void writeSurface(cairo_surface_t* surface, const std::string& name);
 int openFileCount();
 
+// What the real plug-in library asks of a Linux host: the version, the rate (44100)
+// and the block size (512); everything else answers 0.
+VstIntPtr VSTCALLBACK pluginHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index,
+                                         VstIntPtr value, void* ptr, float opt);
+// The first child of a window (the editor's window in the host's), or 0.
+Window firstChildOf(Display* d, Window parent);
+
 } // namespace x11test
