@@ -3,7 +3,7 @@
 // its editor once (so that the drawing and font libraries have set
 // themselves up), then eight more instances are created and measured closed,
 // with the first headless editor open and drawn, and with every editor open;
-// then each loads a 10 s stereo sample (per sample second). Resident memory
+// then each loads a 5 s stereo sample (per sample second). Resident memory
 // is the Rss line of /proc/self/smaps_rollup, after malloc_trim(0) so that
 // freed heap pages do not count.
 //
@@ -37,7 +37,7 @@ namespace
 {
 
 constexpr VstInt32 kSelectPad = 745, kFileCommand = 818, kPathCursor = 823, kPathChar = 824;
-constexpr int kSampleSeconds = 10;
+constexpr int kSampleSeconds = 5; // within the default 9 s per pad
 constexpr double kMiB = 1024.0 * 1024.0;
 
 // Resident bytes of this process.
