@@ -217,14 +217,6 @@ CMessageResult ADEditor::notify(CBaseObject* sender, const char* message)
     return kMessageNotified;
 }
 
-// ------------------------------------------------------------ listener
-
-bool ADEditor::onFilesDragged(CControl*, CDragContainer*, bool)
-{
-    return false;
-}
-void ADEditor::onFilesDragHover(CControl*, CDragContainer*, bool) {}
-
 // ------------------------------------------------------------ worker
 
 void ADEditor::queueSampleListing(const char* path, int32_t value, int32_t pad)
@@ -254,7 +246,9 @@ void ADEditor::queueSampleLoad(const char* path, int32_t value, int32_t pad)
 
 bool ADEditor::loadSampleFile(const char* path, int32_t pad, int32_t value)
 {
-    return worker.loadSampleFile(path, pad, value);
+    const bool loaded = worker.loadSampleFile(path, pad, value);
+    if (loaded) ++samplesLoaded;
+    return loaded;
 }
 
 bool ADEditor::loadSoundFile(const char* path, int32_t value, SoundReader* opened, int32_t pad)

@@ -159,8 +159,10 @@ void MorvaDSP::applyTempoChange(int32_t pad)
         // worker, is installed at a block start. A host rendering offline (or
         // one that does not say) waits for the render: it comes out the same
         // every time.
+        // (While the worker still renders, the audio thread's own render
+        // would share its working state: the pad waits for the worker too.)
         if (retimer.running() && gate.onAudioThread() && worker && worker->rendersDetached() &&
-            rendersInRealTime())
+            (rendersInRealTime() || !retimer.idle()))
             retimer.request(pad, samplesPerBar);
         else
         {

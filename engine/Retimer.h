@@ -52,6 +52,8 @@ public:
     // after `seconds` without that. A render waits in its slot for the next
     // block's install.
     bool waitIdle(double seconds);
+    // Nothing asked for, nothing being rendered.
+    bool idle() const { return requested.load() == 0 && !busy.load(); }
 
     // ---- the audio thread
     void request(int32_t pad, int32_t barFrames);

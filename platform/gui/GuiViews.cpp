@@ -1114,6 +1114,11 @@ int CFrame::dragFileOut(const char* path)
     return platform->dragFileOut(path);
 }
 
+bool CFrame::queryPointer(CPoint& where, long& buttons) const
+{
+    return platform && platform->queryPointer(where, buttons);
+}
+
 bool CFrame::popupMenu(COptionMenu* menu, const CRect& frameRect, COptionMenu*& chosenMenu,
                        long& chosenIndex)
 {
