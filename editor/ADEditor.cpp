@@ -75,6 +75,13 @@ void ADEditor::idle()
             w->kick(this);
         return;
     }
+#if defined(_WIN32)
+    // The window belongs to the thread that opened it (its messages and its thread
+    // timer run it there): an idle call from another thread leaves it alone.
+    if (windowThread.load() != std::thread::id() &&
+        std::this_thread::get_id() != windowThread.load())
+        return;
+#endif
     // Without a thread of our own the host's idle calls are what run the timer
     // and the window's events.
     if (!workerThread.load()) CVSTGUITimer::dispatch();
@@ -160,6 +167,12 @@ void ADEditor::runOn(os::WorkerThread* thread, std::mutex* jobExclusion)
 {
     if (os::WorkerThread* old = workerThread.exchange(nullptr)) old->remove(this);
     worker.runJobsOn(thread, jobExclusion);
+#if defined(_WIN32)
+    // On Windows the window stays with the host's thread: its messages, and the
+    // thread timer that runs the editor's timer, come through the host's message loop
+    // there. The worker thread runs the queued jobs only.
+    return;
+#endif
     quietTimer = thread != nullptr;
     if (!thread) return;
     thread->add(this);

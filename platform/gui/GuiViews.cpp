@@ -17,7 +17,7 @@ bool isToolkitMessage(const char* message, const char* constant)
     return message && constant && std::strcmp(message, constant) == 0;
 }
 
-#if !defined(MORVA_HAVE_X11)
+#if !defined(MORVA_HAVE_X11) && !defined(MORVA_HAVE_WIN32)
 IPlatformWindow* createSystemWindow(CFrame*, void*)
 {
     return nullptr;

@@ -91,6 +91,16 @@ struct FileDropsTest : MenuTest
 
 } // namespace
 
+// The offered paths with forward slashes (the Windows build joins the per-user
+// folder's files with backslashes).
+static std::vector<std::string> offered(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> out;
+    for (const std::string& p : paths)
+        out.push_back(wintest::forwardSlashes(p));
+    return out;
+}
+
 TEST_F(FileDropsTest, AHoverMarksThePadsTheDragWouldFill)
 {
     MenuWindow w("");
@@ -176,7 +186,9 @@ TEST_F(FileDropsTest, WhatDoesNotLoadIsRefusedAndThePadKeepsItsSample)
     const std::string notSound = files + "/notes.wav";
     std::ofstream(notSound) << "not a sound file at all";
     const std::string fifo = files + "/pipe.wav";
+#if !defined(_WIN32)
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+#endif // (Windows has no named pipes in folders: there it is one more missing file)
     const std::string folder = files + "/folder.wav";
     makeFolder(folder);
 
@@ -297,10 +309,10 @@ TEST_F(FileDropsTest, APadDraggedOutOfTheWindowOffersItsSampleOrARender)
     ASSERT_FALSE(fileExists(renders + "/x")) << "no Renders folder yet";
     auto calls = dragOut(3, kControl | kAlt | kLButton);
     const std::string padRender = renders + "/Mrv_261217093105_07.wav";
-    EXPECT_EQ(window->dragOuts, std::vector<std::string>{padRender});
+    EXPECT_EQ(offered(window->dragOuts), std::vector<std::string>{padRender});
     EXPECT_EQ(guiOpenDuring, std::vector<int>{0});
     EXPECT_EQ(loadCalls(calls), std::vector<Call>{S(818, 3 * 0.01f + 319)});
-    EXPECT_EQ(w.effect->currentFile, padRender);
+    EXPECT_EQ(forwardSlashes(w.effect->currentFile), padRender);
     EXPECT_EQ(w.editor->pads[3]->padDragMode, 0);
     EXPECT_EQ(w.editor->guiOpen, 1);
     SoundReader reader;
@@ -311,7 +323,7 @@ TEST_F(FileDropsTest, APadDraggedOutOfTheWindowOffersItsSampleOrARender)
     // Shift+Control+Alt: a render of the kit.
     calls = dragOut(3, kShift | kControl | kAlt | kLButton);
     const std::string kitRender = renders + "/Mrv_261217093105_mix.wav";
-    EXPECT_EQ(window->dragOuts, std::vector<std::string>{kitRender});
+    EXPECT_EQ(offered(window->dragOuts), std::vector<std::string>{kitRender});
     EXPECT_EQ(loadCalls(calls), std::vector<Call>{S(818, 320)});
     SoundReader kit;
     EXPECT_EQ(kit.open(kitRender.c_str()), kSoundOk);
@@ -373,7 +385,7 @@ TEST_F(FileDropsTest, TheSequenceSelectorDraggedOutOffersTheChainsAsMidi)
                 w.frame->mouseDown(at.x, at.y, kLButton);
                 w.frame->mouseMoved(at.x, -4, kLButton);
             });
-        EXPECT_EQ(window->dragOuts, std::vector<std::string>{midi});
+        EXPECT_EQ(offered(window->dragOuts), std::vector<std::string>{midi});
         EXPECT_EQ(loadCalls(calls), std::vector<Call>{S(818, 314)});
         const smf::File file = smf::read(fileBytes(midi));
         EXPECT_TRUE(file.ok) << file.error;
