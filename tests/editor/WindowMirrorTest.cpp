@@ -369,10 +369,16 @@ TEST_F(WindowTest, ALoadWithTheWindowOpenShowsAfterOneTick)
     morva::test::writeFile(path,
                            morva::test::wavPcm(morva::test::makeIntSignal(16, 2, 1200), 44100));
     w.effect->setParameter(745, 3 / 16.f);
+    w.effect->autoNamePads = 1;
     w.editor->queueSampleLoad(path.c_str(), 1, 3);
     EXPECT_FALSE(w.editor->pads[3]->isLoaded);
     w.tick();
     EXPECT_EQ(w.effect->padHasSample[3], 1);
     EXPECT_TRUE(w.editor->pads[3]->isLoaded);
     EXPECT_EQ(w.editor->sampleDisplay->page, kPageSample);
+    // The pad is named after its file, on the pad and in the step grid alike.
+    w.tick();
+    EXPECT_STRNE(w.effect->padNames[3], "Pad 4");
+    EXPECT_STREQ(w.editor->pads[3]->shownName, w.effect->padNames[3]);
+    EXPECT_STREQ(w.editor->stepSequencer->padNames[3], w.effect->padNames[3]);
 }
