@@ -231,6 +231,11 @@ void ADEditor::listSampleFolder(int32_t pad)
     worker.listSampleFolder(pad);
 }
 
+bool ADEditor::renderPreCalcDetached(int32_t pad, int32_t mode, PreCalcResult& out)
+{
+    return worker.renderPreCalcDetached(pad, mode, out);
+}
+
 void ADEditor::renderPreCalc(int32_t pad, int32_t mode)
 {
     worker.renderPreCalc(pad, mode);

@@ -113,6 +113,8 @@ public:
     void queueSampleListing(const char* path, int32_t value, int32_t pad) override;
     void listSampleFolder(int32_t pad) override;
     void renderPreCalc(int32_t pad, int32_t mode) override;
+    bool rendersDetached() const override { return true; }
+    bool renderPreCalcDetached(int32_t pad, int32_t mode, PreCalcResult& out) override;
     void queueSampleLoad(const char* path, int32_t value, int32_t pad) override;
     bool loadSampleFile(const char* path, int32_t pad, int32_t value) override;
     bool loadSoundFile(const char* path, int32_t value, SoundReader* opened, int32_t pad);

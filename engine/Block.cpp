@@ -35,8 +35,24 @@ void MorvaDSP::processReplacing(float** inputs, float** outputs, VstInt32 sample
             if (outputs[c] && frames > 0)
                 std::memset(outputs[c], 0, sizeof(float) * (size_t)frames);
 
+    // While another thread changes buffers or installs a state, the block
+    // stays silent and touches nothing.
+    if (!gate.enterBlock())
+    {
+        midiInCount = 0;
+        return;
+    }
+    struct Leave
+    {
+        AudioGate& g;
+        ~Leave() { g.leaveBlock(); }
+    } leave{gate};
+
     // 2. An offline render drives the render loop itself.
     if (block.offline()) return;
+
+    // Loop pads rendered for a new tempo take their new render now.
+    if (retimer.installReady()) setParameter(kMsgRefresh, 10.f);
 
     // 3.
     blockFrame = 0;
@@ -53,7 +69,7 @@ void MorvaDSP::processReplacing(float** inputs, float** outputs, VstInt32 sample
     }
 
     // 5.
-    timeInfo = getTimeInfo(kTimeInfoMask);
+    takeTimeInfo(kTimeInfoMask);
     const VstTimeInfo* ti = timeInfo;
     const bool tempoOk = ti && usableTempo(ti->tempo);
 
@@ -107,6 +123,26 @@ void MorvaDSP::processReplacing(float** inputs, float** outputs, VstInt32 sample
     midiInCount = 0;
 }
 
+void MorvaDSP::takeTimeInfo(VstInt32 mask)
+{
+    const VstTimeInfo* host = getTimeInfo(mask);
+    if (!host)
+    {
+        timeInfo = nullptr;
+        return;
+    }
+    timeInfoCopy = *host;
+    // The standalone transport runs at the engine's own tempo.
+    if (standalone) timeInfoCopy.tempo = internalTempo;
+    timeInfo = &timeInfoCopy;
+}
+
+bool MorvaDSP::rendersInRealTime()
+{
+    const VstIntPtr level = callMaster(audioMasterGetCurrentProcessLevel);
+    return level == kVstProcessLevelRealtime || level == kVstProcessLevelPrefetch;
+}
+
 void MorvaDSP::applyTempoChange(int32_t pad)
 {
     if (pad < 0 || pad >= kNumPads) return;
@@ -118,8 +154,21 @@ void MorvaDSP::applyTempoChange(int32_t pad)
     // A loop fitted to the tempo is stretched or sliced again.
     if (padHasSample[pad] && padPaths[pad][0] && isLoopPad(pad) && padLoopMode[pad] != 666)
     {
-        stopVoice(pad);
-        if (worker) worker->renderPreCalc(pad, 3);
+        // On the audio thread of a host that renders in real time the pad
+        // plays its current render until the new one, made on the retime
+        // worker, is installed at a block start. A host rendering offline (or
+        // one that does not say) waits for the render: it comes out the same
+        // every time.
+        // (While the worker still renders, the audio thread's own render
+        // would share its working state: the pad waits for the worker too.)
+        if (retimer.running() && gate.onAudioThread() && worker && worker->rendersDetached() &&
+            (rendersInRealTime() || !retimer.idle()))
+            retimer.request(pad, samplesPerBar);
+        else
+        {
+            stopVoice(pad);
+            if (worker) worker->renderPreCalc(pad, 3);
+        }
     }
 }
 

@@ -115,8 +115,8 @@ float MorvaDSP::getChannelIndex(int32_t index)
 // whole buffer would have been cut and would name the wrong file.
 static bool currentFileUsable(const char* file)
 {
-    if (std::memchr(file, 0, kPathLength - 1) != nullptr) return true;
-    MorvaDSP::showMessageBox("Morva", "The file's path is too long (255 characters or more).");
+    if (std::memchr(file, 0, kPathLength) != nullptr) return true;
+    MorvaDSP::showMessageBox("Morva", "The file's path is too long (more than 255 characters).");
     return false;
 }
 

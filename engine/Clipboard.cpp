@@ -7,6 +7,7 @@
 // made the copy: another instance has no copy source of its own and pastes
 // nothing for those kinds.
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "engine/MorvaDSP.h"
@@ -60,6 +61,9 @@ struct Clipboard
 };
 
 Clipboard clipboard; // zero at load
+// Instances on several threads share the clipboard: each use holds the lock
+// (recursive: a paste may send parameters that empty it again).
+std::recursive_mutex clipboardLock;
 
 int32_t clampInt(int32_t v, int32_t lo, int32_t hi)
 {
@@ -99,6 +103,7 @@ void fromClip(const ClipPattern& c, PatternRecord& r)
 
 void MorvaDSP::clearClipboard()
 {
+    std::lock_guard<std::recursive_mutex> hold(clipboardLock);
     clipboard.kind = 0;
     clipboard.sourcePad = 0;
     clipboard.sourcePattern = 0;
@@ -108,11 +113,13 @@ void MorvaDSP::clearClipboard()
 
 int32_t MorvaDSP::clipboardKind()
 {
+    std::lock_guard<std::recursive_mutex> hold(clipboardLock);
     return clipboard.kind;
 }
 
 void MorvaDSP::clipboardCopy(float v)
 {
+    std::lock_guard<std::recursive_mutex> hold(clipboardLock);
     if (v == 0.f)
     {
         clipboard.kind = 0;
@@ -175,6 +182,7 @@ void MorvaDSP::clipboardCopy(float v)
 
 void MorvaDSP::clipboardPaste(float v)
 {
+    std::lock_guard<std::recursive_mutex> hold(clipboardLock);
     const int32_t kind = clipboard.kind;
     if (kind == 0) return;
     const int32_t n = truncToInt((double)v);

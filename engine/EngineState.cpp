@@ -57,6 +57,7 @@ void MorvaDSP::resizeSourceBuffer(int32_t pad, int32_t frames, int32_t)
 void MorvaDSP::resizePlayBuffer(int32_t pad, int32_t frames)
 {
     if (pad < 0 || pad >= kNumPads) return;
+    retimer.padChanged(pad); // a retime made for the old buffer is dropped
     buffersChanging = 1;
     if (voicePosition[pad] >= 0 && truncToInt(voicePosition[pad]) >= frames) stopVoice(pad);
     int32_t n = frames > kMinBufferFrames ? frames : kMinBufferFrames;

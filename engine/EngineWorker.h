@@ -6,6 +6,22 @@
 
 #include <cstdint>
 
+// A pad's render made aside (PreCalc of a loop for a new tempo): the play
+// pair it made (owned: allocated with malloc) and what goes with it.
+struct PreCalcResult
+{
+    int32_t barFrames = 0; // in: the bar the loop is fitted to (0: the engine's)
+    float* left = nullptr;
+    float* right = nullptr;
+    int32_t capacity = 0; // frames allocated (four spare ones beyond)
+    int32_t frames = 0;   // the play length
+    float sampleLength = 0;
+    float filePart = 0;
+    float copies = 0;
+    int32_t slicePoints[16] = {};
+    bool valid = false;
+};
+
 class EngineWorker
 {
 public:
@@ -16,6 +32,17 @@ public:
 
     // Offline PreCalc render of one pad (modes 0, 666, 100, 3, 4, 5, 222).
     virtual void renderPreCalc(int32_t pad, int32_t mode) = 0;
+
+    // The same render made aside, the pad left playing as it is; false when
+    // the worker cannot (the engine then renders the pad in place).
+    virtual bool rendersDetached() const { return false; }
+    virtual bool renderPreCalcDetached(int32_t pad, int32_t mode, PreCalcResult& out)
+    {
+        (void)pad;
+        (void)mode;
+        (void)out;
+        return false;
+    }
 
     // Queue jobs that the editor's timer runs later (one slot per pad and kind).
     virtual void queueSampleListing(const char* path, int32_t value, int32_t pad) = 0;

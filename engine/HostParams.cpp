@@ -1,10 +1,13 @@
 // The parameter channel: dispatch of set, and the host parameters with their
 // selected-pad aliases (values, read-back, names, labels and display texts).
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "engine/MorvaDSP.h"
+#include "engine/ParamDoor.h"
 #include "engine/TextFormat.h"
 
 using namespace morva;
@@ -55,6 +58,30 @@ void MorvaDSP::displayTrigger(int32_t index)
 
 void MorvaDSP::setParameter(VstInt32 index, float v)
 {
+    if (!admitParameter(index, v)) return;
+    // Commands that load, render, crop, copy or clear pads run with the
+    // audio thread kept out of the state they change.
+    if (changesPadBuffers(index) && !gate.editingHere() && !gate.onAudioThread())
+    {
+        EngineEdit edit(gate);
+        setParameter(index, v);
+        return;
+    }
+    // A setting the audio thread reads, from another thread: applied whole at
+    // the audio thread's next block start while it renders; with the audio
+    // thread kept out when it stands.
+    if (audioReadsSetting(index) && !gate.onAudioThread() && !gate.editingHere() &&
+        !gate.lastAudioThreadIsThis())
+    {
+        while (gate.audioRunsElsewhere())
+        {
+            if (inbox.push(index, v)) return;
+            std::this_thread::sleep_for(std::chrono::microseconds(100)); // the ring is full
+        }
+        EngineEdit edit(gate);
+        MorvaDSP::setParameter(index, v);
+        return;
+    }
     // The value display follows every change of a global parameter and of
     // the selected pad's parameters.
     if (index >= 0 && index < 8)
@@ -389,6 +416,10 @@ void MorvaDSP::setHostParameter(int32_t index, float v)
 
 float MorvaDSP::getParameter(VstInt32 index)
 {
+    // Sets still waiting for a block when the audio has stopped: applied now.
+    if (!inbox.empty() && !gate.onAudioThread() && !gate.editingHere() &&
+        !gate.audioRunsElsewhere())
+        EngineEdit drain(gate);
     if (index >= 0 && index < kNumParams) return getHostParameter(index);
     float answer = 0.f;
     if (getEditingIndex(index, answer) || getSampleIndex(index, answer) ||
@@ -732,8 +763,8 @@ void MorvaDSP::getParameterDisplay(VstInt32 index, char* text)
         switch (index)
         {
         case kParamShuffle:
-            std::sprintf(text, "%3d (%3d%%)", (int)(50 + truncToInt(25.f * v)),
-                         (int)truncToInt(100.f * v));
+            std::sprintf(text, "%3d (%3d%%)", (int)truncToInt(50.0 + 25.0 * (double)v),
+                         (int)truncToInt(100.0 * (double)v));
             break;
         case kParamChain:
             std::sprintf(text, "%c", 'A' + truncClamped(padChain[sel], 0, 11));
@@ -831,10 +862,10 @@ void MorvaDSP::getParameterDisplay(VstInt32 index, char* text)
             int7(100.f * v, text);
             break;
         case kParamPitch:
-            formatInt7(fastFloor((double)(24.99f * v)) - 12, text);
+            formatInt7(truncToInt((double)fastFloor((double)(24.99f * v)) - 12.0), text);
             break;
         case kParamFine:
-            formatInt7(truncToInt(200.f * v) - 100, text);
+            formatInt7(truncToInt(200.0 * (double)v - 100.0), text);
             break;
         case kParamSend:
             sendText(v, text);
@@ -843,7 +874,7 @@ void MorvaDSP::getParameterDisplay(VstInt32 index, char* text)
             formatDecibels(volCubed[p], text);
             break;
         case kParamPan:
-            formatInt7(truncToInt(100.f * v) - 50, text);
+            formatInt7(truncToInt(100.0 * (double)v - 50.0), text);
             break;
         case kParamAttack:
             lengthText((float)padAttack[p] / msPerFrame, text);
@@ -868,7 +899,8 @@ void MorvaDSP::getParameterDisplay(VstInt32 index, char* text)
         displayPerformanceIndex(index, text))
         return;
     if (index >= kParamPadPattern && index < kParamPadPattern + 16)
-        return formatInt7(padQueuedPattern[index - kParamPadPattern] + 1, text);
+        return formatInt7(truncToInt((double)padQueuedPattern[index - kParamPadPattern] + 1.0),
+                          text);
     if (index >= kParamPadChain && index < kParamPadChain + 16)
         return formatInt7(padChain[index - kParamPadChain] + 1, text);
     if (index >= kParamFilterModMode && index < kParamFilterModMode + 16)

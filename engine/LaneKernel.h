@@ -5,12 +5,13 @@
 // run to the last. Each pad's output pair is left in its own arrays for the
 // mix, which adds the pads in their order.
 //
-// The kernel is compiled twice from one source: four lanes with SSE2 (the
-// 32-bit Windows build and every x86-64 processor) and, on x86-64, eight
-// lanes with AVX2, chosen at run time. Both do the same operations on each
-// lane in the same order, without fused multiply-adds, so they give the
-// same bits. This header holds plain data only: nothing in it is compiled
-// differently in the two.
+// The chain is built for AVX2 (eight lanes, x86-64 processors that have
+// it, chosen at run time); elsewhere (the 32-bit Windows build, older
+// processors) the render loop runs its stages one after the other, four
+// pads to an SSE2 vector, which on four lanes is as fast. Both do the same
+// operations on each pad in the same order, without fused multiply-adds,
+// so they give the same bits. This header holds plain data only: nothing
+// in it is compiled differently in the two.
 #pragma once
 
 #include <cstdint>
@@ -84,8 +85,7 @@ struct LaneGroup
     float* outR[kMaxWidth];
 };
 
-// Four lanes (SSE2 or plain vectors) and eight (AVX2, x86-64 only).
-void runNarrowGroup(LaneGroup& g);
+// Eight lanes (AVX2, x86-64 only).
 void runWideGroup(LaneGroup& g);
 
 } // namespace morva::lanes

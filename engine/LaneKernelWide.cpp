@@ -1,6 +1,6 @@
 // The fused per-frame chain on eight lanes, built for AVX2 (without fused
-// multiply-adds: the same bits as the four-lane build). Only called when
-// the processor has AVX2.
+// multiply-adds: the same bits as the stages one after the other). Only
+// called when the processor has AVX2.
 #include "engine/LaneKernelBody.inc"
 
 void morva::lanes::runWideGroup(LaneGroup& g)

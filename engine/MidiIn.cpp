@@ -85,6 +85,13 @@ VstInt32 MorvaDSP::processEvents(VstEvents* events)
     // blocks are silent.
     const HostBlockScope block(*this);
     if (!events || block.offline()) return 1;
+    // Likewise while another thread installs a state.
+    if (!gate.enterBlock()) return 1;
+    struct Leave
+    {
+        morva::AudioGate& g;
+        ~Leave() { g.leaveBlock(); }
+    } leave{gate};
     for (VstInt32 i = 0; i < events->numEvents; ++i)
     {
         const VstEvent* ev = events->events[i];

@@ -12,6 +12,10 @@ using namespace morva;
 namespace
 {
 
+// The host rates the engine works at (a rate below 44000 runs it at 44100).
+constexpr float kMinHostRate = 1000.f;
+constexpr float kMaxHostRate = 768000.f;
+
 constexpr const char* kDefaultProgramName = "(Custom)            "; // twelve blanks
 
 const char* const kKeyNoteNames[kNumKeyNotes] = {
@@ -37,6 +41,8 @@ MorvaDSP::MorvaDSP(audioMasterCallback master) : AudioEffectX(master, 1, kNumPar
 {
     for (auto& f : padFilters)
         f.initForEngine();
+    gate.setHoldHook([](void* engine) { static_cast<MorvaDSP*>(engine)->applyQueuedSettings(); },
+                     this);
 
     setNumInputs(0);
     setNumOutputs(16);
@@ -103,7 +109,7 @@ MorvaDSP::MorvaDSP(audioMasterCallback master) : AudioEffectX(master, 1, kNumPar
     internalTempo = 120.f;
     internalPlay = standalone;
 
-    timeInfo = getTimeInfo(0x603);
+    takeTimeInfo(0x603);
 
     MorvaDSP::resume();
 
@@ -116,6 +122,7 @@ MorvaDSP::MorvaDSP(audioMasterCallback master) : AudioEffectX(master, 1, kNumPar
 
 MorvaDSP::~MorvaDSP()
 {
+    retimer.stop();
     for (int p = kNumPads - 1; p >= 0; --p)
         stopVoice(p);
     for (int p = kNumBufferPairs - 1; p >= 0; --p)
@@ -133,12 +140,29 @@ MorvaDSP::~MorvaDSP()
     worker = nullptr;
 }
 
+void MorvaDSP::applyQueuedSettings()
+{
+    inbox.drain([this](int32_t index, float value) { MorvaDSP::setParameter(index, value); });
+}
+
 // ------------------------------------------------------------ sample rate
 
 void MorvaDSP::resume()
 {
+    EngineEdit edit(gate); // a new rate resizes the pads' buffers
     const float oldRate = engineRate;
     float rate = (float)updateSampleRate();
+    if (!(rate >= kMinHostRate && rate <= kMaxHostRate))
+    {
+        // NaN, 0, negative or far beyond any audio interface: the engine
+        // stays at the last rate it could work at.
+        std::fprintf(stderr, "\n morva SAMPLE RATE NOT SUPPORTED: %g, staying at %i", (double)rate,
+                     (int)engineRate);
+        std::fflush(stderr);
+        rate = acceptedHostRate > 0.f ? acceptedHostRate : engineRate;
+        setSampleRate(rate);
+    }
+    acceptedHostRate = rate;
     engineRate = rate < 44000.f ? 44100.f : rate;
 
     if (engineRate != oldRate)
@@ -146,7 +170,7 @@ void MorvaDSP::resume()
         std::fprintf(stderr, "\n morva SAMPLE RATE HAS CHANGED: %i", (int)engineRate);
         std::fflush(stderr);
         const int32_t oldMax = maxBufferFrames;
-        maxBufferFrames = (int32_t)engineRate * maxBufferSeconds;
+        maxBufferFrames = truncToInt((double)engineRate * (double)maxBufferSeconds);
         if (maxBufferFrames < 40) maxBufferFrames = 176400;
         // The renderers and loaders work in the scratch pair: it must hold
         // the new maximum before anything can write that much into it.
@@ -184,6 +208,7 @@ void MorvaDSP::resume()
 
 void MorvaDSP::suspend()
 {
+    EngineEdit edit(gate);
     for (int p = 0; p < kNumPads; ++p)
     {
         voicePosition[p] = -1;

@@ -8,11 +8,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/AudioGate.h"
 #include "engine/EngineTypes.h"
 #include "engine/EngineWorker.h"
 #include "engine/Filters.h"
 #include "engine/MorvaState.h"
+#include "engine/ParamInbox.h"
 #include "engine/ParamIndex.h"
+#include "engine/Retimer.h"
 #include "platform/vst/AudioEffect.h"
 
 // 4-point interpolation of the sample at fraction t between b and c.
@@ -91,6 +94,11 @@ public:
     void updateLfoActive(int32_t pad);
 
     // ---- block processing and transport
+    // Copies the host's time information for `mask` into timeInfoCopy and
+    // points timeInfo at it (null when the host gives none).
+    void takeTimeInfo(VstInt32 mask);
+    // The host calls processReplacing in real time (its process level says so).
+    bool rendersInRealTime();
     void applyTempoChange(int32_t pad);
     void resetTransport();
     int32_t updateBarLength(); // the bar length in samples
@@ -283,6 +291,13 @@ public:
     static void showNumberBox(const char* caption, int32_t number);
 
     EngineWorker* worker = nullptr;
+    // Where writers on other threads meet the audio thread (AudioGate.h).
+    morva::AudioGate gate;
+    // Settings made on other threads while the audio runs (ParamInbox.h).
+    morva::ParamInbox inbox;
+    void applyQueuedSettings();
+    // Loop pads rendered for a new tempo on a thread of their own (Retimer.h).
+    morva::Retimer retimer{*this};
 
     // What modulateFilter last computed from the cutoff and the resonance
     // (the mapper's exponential and the resonance's power), per pad.
@@ -296,6 +311,9 @@ public:
     };
     FilterCoefficientCache filterCache[morva::kNumPads];
 
+    // Pads that left the render loop's last run at rest (their states all
+    // settled: nothing there to recover at the control tick).
+    uint8_t padResting[morva::kNumPads] = {};
     // Sets pad p's filters to what modulateFilter computed last.
     void applyFilterCoefficients(int32_t p);
 

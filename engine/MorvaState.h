@@ -19,9 +19,14 @@ struct MorvaState
     uint8_t standalone;
     uint8_t firstChunk;
     float engineRate;
+    float acceptedHostRate; // the host's last rate that resume took (0: none yet)
     int32_t samplesPerBar;
     double hostTempo;
+    // The time information of the current block: null when the host gave
+    // none, else the engine's own copy of the host's record (the host's
+    // record is read once, never kept and never written).
     VstTimeInfo* timeInfo;
+    VstTimeInfo timeInfoCopy;
     uint8_t hostPlaying;
     double songPosition;
     double beatsPerSample;

@@ -190,6 +190,8 @@ void MorvaDSP::swapPads(int32_t a, int32_t b)
     stopVoice(a);
     stopVoice(b);
     buffersChanging = 1;
+    retimer.padChanged(a);
+    retimer.padChanged(b);
     std::swap(playBuffers[a], playBuffers[b]);
     std::swap(sourceBuffers[a], sourceBuffers[b]);
     std::swap(padPlayLength[a], padPlayLength[b]);

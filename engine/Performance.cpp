@@ -145,7 +145,7 @@ bool MorvaDSP::setPerformanceIndex(int32_t index, float v)
             v = std::fmod(v, 1024.f);
         else
             set = padsOf(v, sel);
-        int32_t pair = 2 * truncToInt(7.0 * (double)v);
+        int32_t pair = 2 * truncClamped(7.0 * (double)v, -1, 8);
         if (pair < 0 || pair >= 16) pair = 0;
         for (int p = set.first; p < set.end; ++p)
             outputPair[p] = pair;

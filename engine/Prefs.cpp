@@ -107,7 +107,7 @@ void MorvaDSP::applyPrefsSlots()
     for (int p = 0; p < kNumPads; ++p)
     {
         defaultMidiOutNotes[p] = truncToInt(s[29 + p]);
-        int32_t pair = (truncToInt(s[45 + p]) - 1) * 2;
+        int32_t pair = (truncClamped(s[45 + p], -1, 9) - 1) * 2;
         if (pair < 0 || pair > 15) pair = 0;
         defaultOutputPairs[p] = pair;
         outputPair[p] = pair;

@@ -308,9 +308,10 @@ void fullFrame(MorvaDSP& e, float& clickOut)
         }
         for (int p = 0; p < kNumPads; ++p)
         {
-            if (e.padHasSample[p]) settlePadState(e, p); // (an empty pad's state stands still)
+            // (An empty pad's state stands still, and so does a resting one's.)
+            if (e.padHasSample[p] && !e.padResting[p]) settlePadState(e, p);
             if (e.padFilterOn[p]) e.modulateFilter(p);
-            e.runStepCountdowns(p);
+            if (e.padNoteState[p] >= 1 && e.padGateCountdown[p] > 0) e.runStepCountdowns(p);
         }
     }
 
@@ -406,6 +407,22 @@ int32_t surelyQuietFrames(MorvaDSP& e, int32_t nextNote, MorvaDSP::QuietTickCach
         }
     double sp = e.songPosition, last = sp;
     int32_t k = 0;
+    if (!songPos && !cycle)
+    {
+        // Only the song position moves (the same additions one by one).
+        for (; k + 5 <= m; k += 4)
+        {
+            sp += bps;
+            sp += bps;
+            sp += bps;
+            sp += bps;
+        }
+        for (; k + 1 < m; ++k)
+            sp += bps;
+        last = sp;
+        sp += bps;
+        ++k;
+    }
     while (k < m)
     {
         if (songPos)
@@ -437,8 +454,17 @@ int32_t surelyQuietFrames(MorvaDSP& e, int32_t nextNote, MorvaDSP::QuietTickCach
                 e.repeatCounterSecond %= e.repeatPeriodSecond;
         }
     }
-    for (int32_t j = 0; j < k; ++j)
-        if (++e.barSampleCounter >= e.samplesPerBar) e.barSampleCounter = 0;
+    // The bar counter k frames on, wrapping to 0 at the bar length.
+    int32_t steps = k;
+    if (steps > 0 && e.barSampleCounter + 1 >= e.samplesPerBar)
+    {
+        e.barSampleCounter = 0;
+        --steps;
+    }
+    if (steps > 0 && e.samplesPerBar > 0)
+        e.barSampleCounter = (int32_t)(((int64_t)e.barSampleCounter + steps) % e.samplesPerBar);
+    else if (steps > 0)
+        e.barSampleCounter = 0; // (a bar of no length: every frame wraps)
     if (clicks)
         for (int32_t j = 0; j < k; ++j)
             clicks[j] = click(e);
@@ -1197,11 +1223,18 @@ bool leavesFrameLoop(const MorvaDSP& e, int p, int key)
     if (e.panSmoothed[p] != e.padPan[p]) return false;
     if (e.padFilterOn[p])
     {
+        uint32_t bits = 0; // of the eight state words, the sign aside
         for (int c = 2 * p; c < 2 * p + 2; ++c)
         {
             const StateVariableFilter& f = e.padFilters[c];
-            if (f.low != 0.f || f.band != 0.f || f.high != 0.f || f.notch != 0.f) return false;
+            uint32_t w[4];
+            std::memcpy(&w[0], &f.low, 4);
+            std::memcpy(&w[1], &f.band, 4);
+            std::memcpy(&w[2], &f.high, 4);
+            std::memcpy(&w[3], &f.notch, 4);
+            bits |= w[0] | w[1] | w[2] | w[3];
         }
+        if (bits << 1) return false;
         const float s = e.lane8Send[p] + e.padSend[p];
         return !(s > 0.03124f) && !(e.sendSmoothed[p] > 0.05f) && !(e.dryFade[p] < 0.95f);
     }
@@ -1215,14 +1248,17 @@ bool leavesFrameLoop(const MorvaDSP& e, int p, int key)
 bool choosePads(MorvaDSP& e, Run& run, int32_t room)
 {
     const int key = e.dynamicsKeyPad;
+    // (Without AVX2 the stages run one after the other.)
+    const bool fused = renderPath() == RenderPath::Wide;
     bool songPositions = false;
     for (int p = 0; p < kNumPads; ++p)
     {
         run.lane[p] = false;
         run.skip[p] = leavesFrameLoop(e, p, key);
+        e.padResting[p] = run.skip[p];
         if (run.skip[p]) continue;
         if (e.filterCache[p].pending) e.applyFilterCoefficients(p);
-        run.lane[p] = playsPlainly(e, p, key, room);
+        run.lane[p] = fused && playsPlainly(e, p, key, room);
         // (The fused chain takes a pad's song positions from the quiet
         // frames when it has steps: their swing offset may change.)
         songPositions |= (!run.lane[p] || e.padHasSteps[p]) && e.hostPlaying && e.padLfo[p].active;
@@ -1379,8 +1415,7 @@ void storeLane(MorvaDSP& e, const Run& run, const lanes::LaneGroup& g, int i, in
 // The pads that play plainly, in groups of the chain's width.
 void lanesRun(MorvaDSP& e, Run& run)
 {
-    const bool wide = renderPath() == RenderPath::Wide;
-    const int width = wide ? 8 : 4;
+    constexpr int width = 8;
     int pads[kNumPads];
     int count = 0;
     for (int p = 0; p < kNumPads; ++p)
@@ -1403,10 +1438,7 @@ void lanesRun(MorvaDSP& e, Run& run)
             else
                 silentLane(run, g, i);
         }
-        if (wide)
-            lanes::runWideGroup(g);
-        else
-            lanes::runNarrowGroup(g);
+        lanes::runWideGroup(g);
         for (int i = 0; i < width && first + i < count; ++i)
             storeLane(e, run, g, i, pads[first + i]);
     }

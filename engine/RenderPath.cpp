@@ -40,11 +40,11 @@ void setRenderPath(RenderPath path)
 
 const char* renderPathName(RenderPath path)
 {
-    if (path == RenderPath::Wide) return "AVX2, 8 lanes";
+    if (path == RenderPath::Wide) return "AVX2, fused";
 #if defined(__SSE2__)
-    return "SSE2, 4 lanes";
+    return "SSE2, staged";
 #else
-    return "portable, 4 lanes";
+    return "portable, staged";
 #endif
 }
 

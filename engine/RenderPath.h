@@ -1,7 +1,8 @@
-// Which build of the render loop's fused chain runs: four lanes (SSE2, or
-// plain vectors off x86) or eight (AVX2, x86-64 processors that have it).
-// Both give the same output bits. Chosen once from the processor; tests
-// and the benchmark may pick the narrow one.
+// How the render loop runs its per-frame chain: stage by stage, four pads
+// to a vector (SSE2, or plain vectors off x86), or fused per group of
+// eight pads (AVX2, x86-64 processors that have it). Both give the same
+// output bits. Chosen once from the processor; tests and the benchmark may
+// pick the narrow one.
 #pragma once
 
 namespace morva

@@ -304,7 +304,7 @@ void MorvaDSP::sequencerTick()
             padStepPos[p] = q;
         }
 
-        updateLfo(p);
+        if (padLfo[p].active) updateLfo(p);
 
         if (stepChanges(padStepPos[p], padLastStep[p]))
         {

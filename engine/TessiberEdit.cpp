@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/ParamDoor.h"
+
 TessiberEdit::TessiberEdit(audioMasterCallback master, EditorFactory makeEditor) : MorvaDSP(master)
 {
     setUniqueID(vstFourCC('V', 'N', 'D', 'a'));
@@ -16,6 +18,8 @@ TessiberEdit::TessiberEdit(audioMasterCallback master, EditorFactory makeEditor)
 
 TessiberEdit::~TessiberEdit()
 {
+    // The retime worker renders through the editor: it ends first.
+    retimer.stop();
     // The editor goes with the SDK base; the engine must not call it again. A window
     // the host left open closes while the engine it shows is still whole.
     if (editor) editor->close();
@@ -24,6 +28,8 @@ TessiberEdit::~TessiberEdit()
 
 void TessiberEdit::setParameter(VstInt32 index, float value)
 {
+    // Engine and editor see the same admitted value, or neither sees it.
+    if (!morva::admitParameter(index, value)) return;
     MorvaDSP::setParameter(index, value);
     if (EngineWorker* w = getWorker()) w->setParameter(index, value);
 }

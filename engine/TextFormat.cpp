@@ -137,6 +137,10 @@ const char* preCalcFieldName(unsigned index)
 
 int32_t fastFloor(double d)
 {
+    // Beyond the int32 range (and for NaN) the result saturates as truncToInt does.
+    if (!(d == d)) return 0;
+    if (d >= 1073741823.0) return 1073741823;
+    if (d <= -1073741824.0) return -1073741824;
     return (int32_t)std::lrint(2.0 * d - 0.5) >> 1;
 }
 

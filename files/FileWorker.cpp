@@ -92,6 +92,11 @@ void FileWorker::setParameter(int32_t index, float value)
     if (downstream) downstream->setParameter(index, value);
 }
 
+bool FileWorker::renderPreCalcDetached(int32_t pad, int32_t mode, PreCalcResult& out)
+{
+    return dsp && morva::renderPreCalcDetached(*dsp, preCalc, pad, mode, out);
+}
+
 void FileWorker::renderPreCalc(int32_t pad, int32_t mode)
 {
     if (dsp) morva::renderPreCalc(*dsp, preCalc, pad, mode, downstream);

@@ -63,6 +63,8 @@ public:
     // EngineWorker
     void setParameter(int32_t index, float value) override;
     void renderPreCalc(int32_t pad, int32_t mode) override;
+    bool rendersDetached() const override { return true; }
+    bool renderPreCalcDetached(int32_t pad, int32_t mode, PreCalcResult& out) override;
     void queueSampleListing(const char* path, int32_t value, int32_t pad) override;
     void queueSampleLoad(const char* path, int32_t value, int32_t pad) override;
     // Lists the folder of the pad's stored path (the engine's prefsPadPaths).

@@ -220,16 +220,25 @@ void resampleSource(PreCalcJob& job, int32_t frames)
     }
 }
 
-void renderPreCalc(MorvaDSP& dsp, PreCalcState& state, int32_t pad, int32_t mode,
-                   EditorHooks* hooks)
+namespace
+{
+
+// The render; with `detached` the pad is left as it is (its voice plays on)
+// and what the render makes goes there instead.
+void render(MorvaDSP& dsp, PreCalcState& state, int32_t pad, int32_t mode, EditorHooks* hooks,
+            PreCalcResult* detached)
 {
     if (pad < 0 || pad >= kNumPads) return;
 
     // 1-3: remember the play length, the guard, stop the pad.
-    state.preCalcOldPlayLength[pad] = dsp.padPlayLength[pad];
+    const int32_t oldPlayLength = dsp.padPlayLength[pad];
+    if (!detached) state.preCalcOldPlayLength[pad] = oldPlayLength;
     if ((dsp.padStretchProtect[pad] || !dsp.padHasSample[pad]) && mode != 100) return;
-    dsp.stopVoice(pad);
-    dsp.padHasSample[pad] = 0;
+    if (!detached)
+    {
+        dsp.stopVoice(pad);
+        dsp.padHasSample[pad] = 0;
+    }
 
     // 4: kind, rates, frames and the envelope values of the pad.
     PreCalcKind kind = dsp.padSampleKind[pad] == 666 ? PreCalcKind::Fixed
@@ -258,6 +267,7 @@ void renderPreCalc(MorvaDSP& dsp, PreCalcState& state, int32_t pad, int32_t mode
 
     // 6: a protected loop pad is rendered as it is.
     if (kind == PreCalcKind::Loop && dsp.padStretchProtect[pad]) kind = PreCalcKind::Fixed;
+    if (detached && kind != PreCalcKind::Loop) return; // only loops are retimed aside
 
     // 7: lengths.
     PreCalcLengthInput in;
@@ -265,7 +275,9 @@ void renderPreCalc(MorvaDSP& dsp, PreCalcState& state, int32_t pad, int32_t mode
     in.sourceRate = s;
     in.engineRate = e;
     in.sourceFrames = dsp.padSourceFrames[pad];
-    in.bar = dsp.samplesPerBar;
+    // A render aside takes the bar the audio thread asked for (the engine's
+    // own may change meanwhile).
+    in.bar = detached && detached->barFrames > 0 ? detached->barFrames : dsp.samplesPerBar;
     if (dsp.standalone && mode == 100)
     {
         const float tempo = dsp.padSavedTempo[pad];
@@ -274,20 +286,21 @@ void renderPreCalc(MorvaDSP& dsp, PreCalcState& state, int32_t pad, int32_t mode
     in.loopBpm = dsp.padLoopBpm[pad];
     in.rePitch = dsp.padPreCalc[pad].rePitch;
     in.maxBufferFrames = dsp.maxBufferFrames;
-    if (dsp.padLoopMode[pad] == 666) dsp.padLoopMode[pad] = dsp.loopLoadMethod;
+    if (dsp.padLoopMode[pad] == 666 && !detached) dsp.padLoopMode[pad] = dsp.loopLoadMethod;
 
     const PreCalcLengths len = computePreCalcLengths(in);
     if (kind == PreCalcKind::Loop)
     {
-        dsp.padFilePart[pad] = (float)len.m;
-        dsp.padCopies[pad] = (float)len.c;
+        (detached ? detached->filePart : dsp.padFilePart[pad]) = (float)len.m;
+        (detached ? detached->copies : dsp.padCopies[pad]) = (float)len.c;
     }
     if (len.tooShort) return;
     if (len.limited)
         report("\n MORVA err 617-01: dest_buflen %i is too long for allocation, PLEASE RAISE "
                "BUFFER SIZE IN PREFS or lower your samplerate in host: %i ",
                len.LcUnlimited, dsp.maxBufferFrames);
-    dsp.padSampleLength[pad] = std::max(1.f, (float)len.Lc);
+    float& sampleLength = detached ? detached->sampleLength : dsp.padSampleLength[pad];
+    sampleLength = std::max(1.f, (float)len.Lc);
 
     const int32_t loopMode = dsp.padLoopMode[pad];
     const bool sliceMode = kind == PreCalcKind::Loop && loopMode == 1;
@@ -322,8 +335,10 @@ void renderPreCalc(MorvaDSP& dsp, PreCalcState& state, int32_t pad, int32_t mode
         job.left = job.right = nullptr;
     };
 
+    job.detached = detached;
+
     // 8.
-    dsp.resizePlayBuffer(pad, job.len.N);
+    if (!detached) dsp.resizePlayBuffer(pad, job.len.N);
 
     // 9: the first stage.
     if (kind == PreCalcKind::Loop && loopMode == 2)
@@ -401,6 +416,36 @@ void renderPreCalc(MorvaDSP& dsp, PreCalcState& state, int32_t pad, int32_t mode
 
     // 20.
     const int32_t N = job.len.N;
+    if (detached)
+    {
+        // The play length as the resize would make it; the working pair
+        // becomes the new play pair, silent after its frames.
+        int32_t n = std::max(N, kMinBufferFrames);
+        while (n > dsp.maxBufferFrames && n > kMinBufferFrames)
+            n /= 2;
+        if (job.capacity < n && !growWorkingPair(job, n))
+        {
+            finish();
+            return;
+        }
+        const int32_t keep = std::max(0, std::min(N, n));
+        const size_t rest = (size_t)(job.capacity - keep) + kBufferPadFrames;
+        std::memset(job.left + keep, 0, rest * sizeof(float));
+        std::memset(job.right + keep, 0, rest * sizeof(float));
+        detached->left = job.left;
+        detached->right = job.right;
+        detached->capacity = job.capacity;
+        detached->frames = n;
+        job.left = job.right = nullptr;
+        const float ratio = oldPlayLength > 0 ? (float)N / (float)oldPlayLength : 1.f;
+        const float q16 = oldSampleLength / 16.f * ratio;
+        for (int i = 0; i < 16; ++i)
+            detached->slicePoints[i] =
+                m[i] < -9999998.f ? truncToInt((double)(sampleLength * 4.f + 0.5f))
+                                  : truncToInt((double)(m[i] * ratio - (float)i * q16 + 0.5f));
+        detached->valid = true;
+        return;
+    }
     dsp.resizePlayBuffer(pad, N);
     const bool shown = hooks && hooks->isGuiOpen() && hooks->shownPad() == pad;
     if (shown)
@@ -456,6 +501,27 @@ void renderPreCalc(MorvaDSP& dsp, PreCalcState& state, int32_t pad, int32_t mode
         if (hooks && hooks->isGuiOpen()) hooks->sliceStartsChanged(pad, dsp.padSlicePoints[pad]);
     }
     if (hooks) hooks->setParameter(kMsgRefresh, 10.0f);
+}
+
+} // namespace
+
+void renderPreCalc(MorvaDSP& dsp, PreCalcState& state, int32_t pad, int32_t mode,
+                   EditorHooks* hooks)
+{
+    // The pad's buffers change: the audio thread stays out meanwhile.
+    EngineEdit edit(dsp.gate);
+    render(dsp, state, pad, mode, hooks, nullptr);
+}
+
+bool renderPreCalcDetached(MorvaDSP& dsp, PreCalcState& state, int32_t pad, int32_t mode,
+                           PreCalcResult& out)
+{
+    const int32_t bar = out.barFrames;
+    out = PreCalcResult{};
+    out.barFrames = bar;
+    std::lock_guard<std::recursive_mutex> one(dsp.gate.editLock());
+    render(dsp, state, pad, mode, nullptr, &out);
+    return out.valid;
 }
 
 } // namespace morva

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "engine/EngineTypes.h"
+#include "engine/EngineWorker.h"
 #include "engine/Filters.h"
 
 class MorvaDSP;
@@ -99,6 +100,7 @@ struct PreCalcJob
     float* left = nullptr;
     float* right = nullptr;
     int32_t capacity = 0;
+    PreCalcResult* detached = nullptr; // a render aside: the pad is not touched
 };
 
 // Grows the working pair to hold at least `frames` frames (new frames zero).
@@ -114,5 +116,12 @@ void resampleSource(PreCalcJob& job, int32_t frames);
 // ADEditor::renderPreCalc. hooks may be null (no window).
 void renderPreCalc(MorvaDSP& dsp, PreCalcState& state, int32_t pad, int32_t mode,
                    EditorHooks* hooks = nullptr);
+
+// A loop pad's render made aside while the pad plays on (its retime after a
+// tempo change): the pad and its buffers are left as they are, the result
+// (new play pair and the values that go with it) is for the audio thread to
+// install. False when there is nothing to render (not a loop with a sample).
+bool renderPreCalcDetached(MorvaDSP& dsp, PreCalcState& state, int32_t pad, int32_t mode,
+                           PreCalcResult& out);
 
 } // namespace morva

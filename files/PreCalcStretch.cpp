@@ -163,8 +163,11 @@ bool preCalcPitchStretch(PreCalcJob& job, TimeStretcher& st)
             std::min<int64_t>((int64_t)((double)oldN / (double)T), job.dsp.maxBufferFrames);
         if (grown > N && growWorkingPair(job, (int32_t)grown)) N = (int32_t)grown;
         job.len.N = N;
-        job.dsp.padSampleLength[job.pad] = (float)N;
-        job.dsp.resizePlayBuffer(job.pad, N);
+        if (!job.detached)
+        {
+            job.dsp.padSampleLength[job.pad] = (float)N;
+            job.dsp.resizePlayBuffer(job.pad, N);
+        }
     }
 
     // The sequence is at most a quarter of the sample, the window at most

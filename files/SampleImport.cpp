@@ -269,6 +269,8 @@ bool decodeAkai(MorvaDSP& dsp, const char* path, int32_t pad, Decoded& d)
 void installSample(MorvaDSP& dsp, PreCalcState& state, EditorHooks* hooks, const char* path,
                    int32_t value, int32_t pad, const Decoded& d)
 {
+    // The file is read and decoded; only its installation keeps the audio out.
+    EngineEdit edit(dsp.gate);
     dsp.padStretchProtect[pad] = 0;
     int32_t frames = std::max(d.frames, 1);
     dsp.resizeSourceBuffer(pad, frames, 6);

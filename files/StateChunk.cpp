@@ -12,6 +12,7 @@
 #include "engine/MorvaDSP.h"
 #include "engine/ParamIndex.h"
 #include "engine/TextFormat.h"
+#include "files/ChunkCheck.h"
 #include "files/FileIo.h"
 #include "files/SampleImport.h"
 
@@ -64,50 +65,23 @@ void joinCut(char* to, size_t size, const char* a, size_t aMax, const char* b)
     to[n] = 0;
 }
 
-// The pads' sample data (Z2) into the source buffers, each pad rendered
-// after its data arrived. `stored` are the frame counts the block holds per
-// pad; a pad's buffer takes at most what it can hold.
-void restoreSampleData(MorvaDSP& d, const uint8_t* chunk, size_t size, size_t z1,
-                       const int64_t* stored)
+// The pads' sample data (Z2, inflated and checked) into the source buffers,
+// each pad rendered after its data arrived. `stored` are the frame counts the
+// block holds per pad; a pad's buffer takes at most what it can hold.
+void restoreSampleData(MorvaDSP& d, const CheckedChunk& checked)
 {
-    int64_t totalFrames = 0;
-    for (int p = 0; p < kNumPads; ++p)
-        totalFrames += stored[p];
-    const int64_t allowed = (int64_t)kNumPads * (d.maxBufferFrames > 0 ? d.maxBufferFrames : 0);
-    if (totalFrames > allowed)
+    const int64_t* stored = checked.storedFrames;
+    if (checked.tooLarge)
     {
         report("\n MORVA CHUNK READ: the embedded wavedata of %lld frames is larger than the pad "
                "buffers allow (%i frames a pad); the samples are not loaded, PLEASE RAISE BUFFER "
                "SIZE IN PREFS",
-               (long long)totalFrames, (int)d.maxBufferFrames);
+               (long long)checked.totalFrames, (int)d.maxBufferFrames);
         return;
     }
-
-    HeapBlock<float> block;
-    if (totalFrames > 0)
-    {
-        if (z1 == 0 || z1 >= size - 4)
-        {
-            report("\n MORVA CHUNK READ: error parsing embedded wavedata");
-            return;
-        }
-        const size_t floats = (size_t)totalFrames * 2;
-        block.reset(static_cast<float*>(std::calloc(floats, sizeof(float))));
-        if (!block)
-        {
-            report("\n out of memory!!");
-            return;
-        }
-        uLongf out = (uLongf)(floats * sizeof(float));
-        int rc = uncompress(reinterpret_cast<Bytef*>(block.get()), &out, chunk + z1,
-                            (uLong)(size - 4 - z1));
-        if (rc == Z_BUF_ERROR && out == (uLongf)(floats * sizeof(float))) rc = Z_OK;
-        if (rc != Z_OK)
-        {
-            report("\n MORVA CHUNK READ: error parsing embedded wavedata");
-            return;
-        }
-    }
+    if (checked.missingSamples) report("\n MORVA CHUNK READ: error parsing embedded wavedata");
+    if (!checked.samples) return;
+    const float* block = checked.samples.get();
 
     int64_t base = 0;
     EngineWorker* w = d.getWorker();
@@ -121,8 +95,8 @@ void restoreSampleData(MorvaDSP& d, const uint8_t* chunk, size_t size, size_t z1
         {
             // A host's bytes may hold any floats: the pads keep samples the way
             // every loader does (-1..1, NaN as silence).
-            const float* l = block.get() + base;
-            const float* r = block.get() + base + stored[p];
+            const float* l = block + base;
+            const float* r = block + base + stored[p];
             for (int64_t i = 0; i < n; ++i)
             {
                 pair.left[i] = clampSample(l[i]);
@@ -135,9 +109,43 @@ void restoreSampleData(MorvaDSP& d, const uint8_t* chunk, size_t size, size_t z1
     }
 }
 
-// Everything after the record was found good: the engine is rebuilt from it.
-void restoreState(MorvaDSP& d, const uint8_t* chunk, size_t size, const uint8_t* rec, size_t z1)
+// What the render loop carries from block to block (glides, the dynamics'
+// follower, envelopes and tails, counters): a restored state starts it
+// afresh, so that the same chunk always sounds the same, whatever played before.
+void settleRunningState(MorvaDSP& d)
 {
+    d.masterGain = 0.9985f;
+    d.dynGain = 1.0f;
+    d.dynFollower = 0.f;
+    d.controlCounter = 0;
+    d.barSampleCounter = 0;
+    d.clickCountdown = 0;
+    d.sampleL = d.sampleR = 0.f;
+    for (int p = 0; p < kNumPads; ++p)
+    {
+        d.stopVoice(p);
+        d.volSmoothed[p] = d.volCubed[p];
+        d.panSmoothed[p] = d.padPan[p];
+        d.sendSmoothed[p] = 0.f;
+        d.dryFade[p] = 1.0f;
+        d.envLevel[p] = d.envPrevLevel[p] = 0.f;
+        d.envDecayLevel[p] = d.envReleaseLevel[p] = 0.f;
+        d.prevVelocity[p] = d.voiceVelocity[p] = 0.f;
+        d.cutoffCurrent[p] = d.cutoffTarget[p];
+    }
+    for (StateVariableFilter& f : d.padFilters)
+    {
+        f.initForEngine();
+        f.setCoefficients(5550.f, 0.15f, d.engineRate);
+        for (int i = 0; i < 32; ++i)
+            f.tick(0.f);
+    }
+}
+
+// Everything after the record was found good: the engine is rebuilt from it.
+void restoreState(MorvaDSP& d, const CheckedChunk& checked)
+{
+    const uint8_t* rec = checked.record.get();
     const RecordTable& table = stateRecordTable();
 
     std::memset(d.padPaths, 0, sizeof d.padPaths);
@@ -311,7 +319,8 @@ void restoreState(MorvaDSP& d, const uint8_t* chunk, size_t size, const uint8_t*
             d.resizeSourceBuffer(p, frames, 102);
             d.padSourceFrames[p] = frames;
         }
-        restoreSampleData(d, chunk, size, z1, stored);
+        (void)stored;
+        restoreSampleData(d, checked);
     }
 
     for (int p = 0; p < kNumPads; ++p)
@@ -332,6 +341,7 @@ void restoreState(MorvaDSP& d, const uint8_t* chunk, size_t size, const uint8_t*
         d.updatePatternFlags(p);
     }
 
+    settleRunningState(d);
     d.setParameter(kMsgRefresh, 1.0f);
     d.loading = 0;
 }
@@ -501,16 +511,27 @@ VstInt32 MorvaDSP::setChunk(void* data, VstInt32 byteSize, bool)
     const uint8_t* chunk = static_cast<const uint8_t*>(data);
     const size_t size = (size_t)byteSize;
 
-    // Everything is checked before the current state is touched.
-    HeapBlock<uint8_t> record(static_cast<uint8_t*>(std::malloc(kStateRecordSize)));
-    if (!record)
+    // Everything is read and checked before the current state is touched:
+    // a damaged chunk is refused as a whole and the state stays as it was.
+    CheckedChunk checked;
+    const int rc = checkChunk(chunk, size, maxBufferFrames, checked);
+    if (rc == Z_MEM_ERROR)
     {
         report("\n out of memory!!");
-        return Z_MEM_ERROR;
+        return rc;
     }
-    size_t inflated = 0;
-    size_t source = 0;
-    const int rc = inflateStateRecord(chunk, size, record.get(), &inflated, &source);
+    if (rc != Z_OK && checked.inflated >= (size_t)kStateOffsetVersion + 4 &&
+        isStateRecord(checked.record.get(), checked.inflated) && checked.embedded)
+    {
+        report("\n MORVA CHUNK READ: error parsing embedded wavedata, the chunk is not loaded");
+        return rc;
+    }
+    if (rc != Z_OK && checked.inflated > 0 &&
+        !isStateRecord(checked.record.get(), checked.inflated))
+    {
+        report("\n MORVA - the chunk holds no state record, nothing is loaded");
+        return Z_DATA_ERROR;
+    }
     if (rc != Z_OK)
     {
         report("\n MORVA - error opening preset! error code: %i", rc);
@@ -521,20 +542,51 @@ VstInt32 MorvaDSP::setChunk(void* data, VstInt32 byteSize, bool)
             report("\n MORVA decompress error loading CHUNK! %i", rc);
         return rc;
     }
-    if (!isStateRecord(record.get(), inflated))
-    {
-        report("\n MORVA - the chunk holds no state record, nothing is loaded");
-        return Z_DATA_ERROR;
-    }
 
-    restoreState(*this, chunk, size, record.get(), recordStreamLength(chunk, size));
+    EngineEdit edit(gate);
+    restoreState(*this, checked);
     return 0;
 }
+
+namespace
+{
+
+// The record of the current state, written at a block boundary of the audio
+// thread (or under a hold when it stands), so that it is one consistent state.
+struct RecordSnapshot
+{
+    MorvaDSP* d;
+    uint8_t* record;
+    RecordValues v;
+    bool noSamples; // the record of a chunk without its sample block
+};
+
+void takeRecordSnapshot(void* context)
+{
+    RecordSnapshot& s = *static_cast<RecordSnapshot*>(context);
+    MorvaDSP& d = *s.d;
+    RecordValues& v = s.v;
+    v.version = kFormatVersion;
+    v.sampleRate = d.engineRate;
+    v.tempo = storedTempo(d);
+    v.viewAll = d.viewAll ? 1.f : 0.f;
+    v.embedded = d.saveWaveDataInPreset && !s.noSamples ? 1 : 0;
+    v.instanceNumber = d.instanceNumber;
+    const int64_t sampleBytes = 8 * takeSampleCounts(d, v);
+    // The size a host is told is a 32-bit count.
+    if (v.embedded && sampleBytes > 0x40000000) v.embedded = 2; // reported by the caller
+    std::memset(s.record, 0, kStateRecordSize);
+    writeRecord(stateRecordTable(), s.record, d, v);
+}
+
+} // namespace
 
 VstInt32 MorvaDSP::getChunk(void** data, bool)
 {
     if (!data) return 0;
     *data = nullptr;
+    // One chunk at a time, and no writer meanwhile (the audio thread plays on).
+    std::lock_guard<std::recursive_mutex> one(gate.editLock());
     HeapBlock<uint8_t> record(static_cast<uint8_t*>(std::malloc(kStateRecordSize)));
     const uLong bound = compressBound(kStateRecordSize);
     HeapBlock<uint8_t> packed(static_cast<uint8_t*>(std::malloc(bound)));
@@ -544,40 +596,48 @@ VstInt32 MorvaDSP::getChunk(void** data, bool)
         return 0;
     }
 
-    RecordValues v;
-    v.version = kFormatVersion;
-    v.sampleRate = engineRate;
-    v.tempo = storedTempo(*this);
-    v.viewAll = viewAll ? 1.f : 0.f;
-    v.embedded = saveWaveDataInPreset ? 1 : 0;
-    v.instanceNumber = instanceNumber;
-    const int64_t sampleBytes = 8 * takeSampleCounts(*this, v);
-    // The size a host is told is a 32-bit count.
-    if (v.embedded && sampleBytes > 0x40000000)
+    RecordSnapshot snapshot{this, record.get(), {}, false};
+    auto take = [&]
     {
+        snapshot.v = RecordValues{};
+        if (gate.onAudioThread())
+            takeRecordSnapshot(&snapshot);
+        else
+            gate.runAtBlockStart(&takeRecordSnapshot, &snapshot);
+    };
+    take();
+    RecordValues& v = snapshot.v;
+    auto withoutSamples = [&]
+    {
+        snapshot.noSamples = true;
+        take();
+    };
+    if (v.embedded == 2)
+    {
+        int64_t sampleBytes = 0;
+        for (int p = 0; p < kNumPads; ++p)
+            sampleBytes += 8 * (int64_t)v.sourceFrames[p];
         report("\n MORVA: the samples are too large to store with the state (%lld bytes); the "
                "pads keep their paths only",
                (long long)sampleBytes);
-        v.embedded = 0;
+        withoutSamples();
     }
 
     uLongf z1 = 0;
-    auto build = [&](int level)
+    auto pack = [&](int level)
     {
-        std::memset(record.get(), 0, kStateRecordSize);
-        writeRecord(stateRecordTable(), record.get(), *this, v);
         z1 = bound;
         return compress2(packed.get(), &z1, record.get(), kStateRecordSize, level) == Z_OK;
     };
     // The trailer can only point at a sample block that starts below 1 MB.
-    bool ok = build(1);
-    if (ok && z1 >= kChunkTrailerLimit) ok = build(Z_BEST_COMPRESSION);
+    bool ok = pack(1);
+    if (ok && z1 >= kChunkTrailerLimit) ok = pack(Z_BEST_COMPRESSION);
     if (ok && z1 >= kChunkTrailerLimit && v.embedded)
     {
         report("\n MORVA: the state record is too large to store the samples with it; the pads "
                "keep their paths only");
-        v.embedded = 0;
-        ok = build(Z_BEST_COMPRESSION);
+        withoutSamples();
+        ok = pack(Z_BEST_COMPRESSION);
     }
     if (!ok || !reserveChunk(chunkBuffer, (size_t)z1 + 4)) return 0;
     std::memcpy(chunkBuffer.data, packed.get(), z1);

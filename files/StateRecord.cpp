@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/MorvaDSP.h"
+#include "engine/ParamDoor.h"
 #include "engine/TextFormat.h"
 
 namespace morva
@@ -263,39 +264,14 @@ void writeRecord(const RecordTable& table, uint8_t* record, const MorvaState& st
 namespace
 {
 
-float finiteOr(float v, float fallback)
-{
-    return std::isfinite(v) ? v : fallback;
-}
-
-float unitOr(float v, float fallback)
-{
-    return std::isfinite(v) ? clamp01(v) : fallback;
-}
-
 void checkLfo(void* element, int32_t)
 {
-    LfoRecord& l = *static_cast<LfoRecord*>(element);
-    for (float* f : {&l.output, &l.rate, &l.pwm, &l.toPan, &l.toPitch, &l.toFilter, &l.toLevel,
-                     &l.toReso, &l.toStart})
-        *f = unitOr(*f, 0.5f);
-    for (float* f : {&l.delay, &l.rise, &l.randomValue, &l.phase, &l.phaseOffset})
-        *f = unitOr(*f, 0.f);
-    l.phaseOrigin = finiteOr(l.phaseOrigin, 0.f);
-    l.cyclesPerBeat = finiteOr(l.cyclesPerBeat, 0.f);
-    if (l.shape < 0 || l.shape > 6) l.shape = 1;
-    if (l.bpmSync < 0 || l.bpmSync > 4) l.bpmSync = 3;
+    admitLfoRecord(*static_cast<LfoRecord*>(element));
 }
 
 void checkPreCalc(void* element, int32_t)
 {
-    PreCalcSettings& s = *static_cast<PreCalcSettings*>(element);
-    for (float* f : {&s.pitch, &s.bend, &s.stretch, &s.pwm, &s.spread, &s.sine, &s.saw, &s.square,
-                     &s.triangle, &s.sub, &s.fuzz, &s.rePitch, &s.snap})
-        *f = unitOr(*f, 0.5f);
-    for (float* f : {&s.softClip, &s.ringMod, &s.bits, &s.sampleRate})
-        *f = unitOr(*f, 0.f);
-    s.bendAmount = unitOr(s.bendAmount, 1.f);
+    admitPreCalcSettings(*static_cast<PreCalcSettings*>(element));
 }
 
 void checkPatterns(void* element, int32_t)

@@ -149,6 +149,7 @@ public:
     }
     ~MorvaWithoutEditor() override
     {
+        retimer.stop(); // it renders through the worker
         EngineWorker* worker = getWorker();
         setWorker(nullptr);
         delete worker;

@@ -205,30 +205,12 @@ struct EngineRig
     }
 };
 
-void BM_EngineProcessReplacing(benchmark::State& state)
+// Blocks of one rig for as long as the benchmark runs; the voices still
+// sounding at the end as a counter.
+void measure(benchmark::State& state, EngineRig::Kind kind, RenderPath path = RenderPath::Wide)
 {
-    setRenderPath(RenderPath::Wide); // where the processor has it
-    EngineRig rig;
-    for (auto _ : state)
-    {
-        rig.block();
-        benchmark::DoNotOptimize(rig.out[0].data());
-        benchmark::ClobberMemory();
-    }
-    int sounding = 0;
-    for (int p = 0; p < kVoices; ++p)
-        sounding += rig.effect->voicePosition[p] >= 0;
-    state.counters["voices"] = sounding;
-    state.SetItemsProcessed(state.iterations() * kVoices * kFrames);
-}
-BENCHMARK(BM_EngineProcessReplacing);
-
-// The same with the four-lane (SSE2) build of the fused chain, as on
-// processors without AVX2 and in the 32-bit Windows build.
-void BM_EngineNarrow(benchmark::State& state)
-{
-    setRenderPath(RenderPath::Narrow);
-    EngineRig rig;
+    setRenderPath(path); // (Wide where the processor has it)
+    EngineRig rig(kind);
     for (auto _ : state)
     {
         rig.block();
@@ -236,7 +218,24 @@ void BM_EngineNarrow(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     setRenderPath(RenderPath::Wide);
+    int sounding = 0;
+    for (int p = 0; p < kVoices; ++p)
+        sounding += rig.effect->voicePosition[p] >= 0;
+    state.counters["voices"] = sounding;
     state.SetItemsProcessed(state.iterations() * kVoices * kFrames);
+}
+
+void BM_EngineProcessReplacing(benchmark::State& state)
+{
+    measure(state, EngineRig::kNotes);
+}
+BENCHMARK(BM_EngineProcessReplacing);
+
+// The same with the stages one after the other (SSE2), as on processors
+// without AVX2 and in the 32-bit Windows build.
+void BM_EngineNarrow(benchmark::State& state)
+{
+    measure(state, EngineRig::kNotes, RenderPath::Narrow);
 }
 BENCHMARK(BM_EngineNarrow);
 
@@ -244,14 +243,7 @@ BENCHMARK(BM_EngineNarrow);
 // 16 pads with steps.
 void BM_EngineSequenced(benchmark::State& state)
 {
-    EngineRig rig(EngineRig::kSequenced);
-    for (auto _ : state)
-    {
-        rig.block();
-        benchmark::DoNotOptimize(rig.out[0].data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kVoices * kFrames);
+    measure(state, EngineRig::kSequenced);
 }
 BENCHMARK(BM_EngineSequenced);
 
@@ -259,31 +251,13 @@ BENCHMARK(BM_EngineSequenced);
 // nothing loaded: both should cost next to nothing.
 void BM_EngineSilentPads(benchmark::State& state)
 {
-    EngineRig rig(EngineRig::kSilent);
-    for (auto _ : state)
-    {
-        rig.block();
-        benchmark::DoNotOptimize(rig.out[0].data());
-        benchmark::ClobberMemory();
-    }
-    int sounding = 0;
-    for (int p = 0; p < kVoices; ++p)
-        sounding += rig.effect->voicePosition[p] >= 0;
-    state.counters["voices"] = sounding;
-    state.SetItemsProcessed(state.iterations() * kVoices * kFrames);
+    measure(state, EngineRig::kSilent);
 }
 BENCHMARK(BM_EngineSilentPads);
 
 void BM_EngineNothingLoaded(benchmark::State& state)
 {
-    EngineRig rig(EngineRig::kEmpty);
-    for (auto _ : state)
-    {
-        rig.block();
-        benchmark::DoNotOptimize(rig.out[0].data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kVoices * kFrames);
+    measure(state, EngineRig::kEmpty);
 }
 BENCHMARK(BM_EngineNothingLoaded);
 

@@ -4,8 +4,9 @@
 //
 //   engine_digest write DIR     renders and stores one file per scene in DIR
 //   engine_digest compare DIR   renders again and compares with DIR
-//   (a third argument "narrow": the four-lane build of the fused chain even
-//   where the eight-lane one could run; both must give the same bits)
+//   (a third argument "narrow": the render loop's stages one after the
+//   other even where the fused AVX2 chain could run; both give the same
+//   bits)
 //
 // The scenes cover what the render loop, the voices and the sequencer do:
 // one-shot and loop pads, every step type, lanes, swing and micro-timing,

@@ -2,9 +2,10 @@
 // stages one by one (pitch, stretch, spread) and all together, the re-render
 // of 16 loop pads after a tempo change, the import of a 10 s stereo 24-bit
 // WAV, and the load and save of a kit of 16 such pads stored with their
-// samples (with the inflation of its sample block alone), in milliseconds. For scale, one 512-frame
-// block at 44.1 kHz lasts 11.6 ms (printed first): a tempo change re-renders the loop pads inside
-// one audio callback.
+// samples (with the inflation of its sample block alone), in milliseconds.
+// For scale, one 512-frame block at 44.1 kHz lasts 11.6 ms (printed first).
+// The audio thread no longer makes the tempo renders (bench/retime measures
+// what a tempo change costs it).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -86,8 +87,8 @@ void BM_RenderOneShot(benchmark::State& state)
 }
 BENCHMARK(BM_RenderOneShot)->Unit(benchmark::kMillisecond);
 
-// The audio-thread case: a tempo change re-renders a two-second loop (one
-// bar at 120 BPM) to a bar of 125 BPM.
+// A tempo change's render of a two-second loop (one bar at 120 BPM) to a
+// bar of 125 BPM.
 void BM_RenderLoopTempoChange(benchmark::State& state)
 {
     Engine e;
@@ -245,8 +246,9 @@ void BM_RenderFullChain(benchmark::State& state)
 BENCHMARK(BM_RenderFullChain)->Unit(benchmark::kMillisecond);
 
 // A host tempo change with 16 two-second loop pads (one bar at 120 BPM),
-// as the audio thread's block start runs it: every pad is re-rendered for
-// the new bar, alternately 125 and 120 BPM. Argument: the loop mode
+// rendered in place (a tempo change outside the audio callback; the retime
+// worker makes the same renders aside): every pad is re-rendered for the new
+// bar, alternately 125 and 120 BPM. Argument: the loop mode
 // (0 resampled, 1 sliced, 2 stretched).
 void BM_Retempo16Loops(benchmark::State& state)
 {

@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -51,7 +52,8 @@ CFontRef kSymbolFont = &symbolFontDesc;
 namespace
 {
 
-CBitmap::ResourceProvider resourceProvider = nullptr;
+// Set by every editor that is created, possibly on several threads at once.
+std::atomic<CBitmap::ResourceProvider> resourceProvider{nullptr};
 
 bool isFiniteValue(CCoord v)
 {
@@ -168,20 +170,20 @@ void sourceColor(cairo_t* cr, const CColor& c, double alpha)
 
 void CBitmap::setResourceProvider(ResourceProvider provider)
 {
-    resourceProvider = provider;
+    resourceProvider.store(provider);
 }
 
 CBitmap::ResourceProvider CBitmap::getResourceProvider()
 {
-    return resourceProvider;
+    return resourceProvider.load();
 }
 
 CBitmap::CBitmap(long id) : resourceID(id)
 {
     const unsigned char* data = nullptr;
     size_t size = 0;
-    if (resourceProvider && resourceProvider((int)id, &data, &size))
-        surface = decodePng(data, size);
+    const ResourceProvider provider = resourceProvider.load();
+    if (provider && provider((int)id, &data, &size)) surface = decodePng(data, size);
     if (surface)
     {
         width = cairo_image_surface_get_width(surface);

@@ -44,6 +44,30 @@ float VSTCALLBACK getParameterThunk(AEffect* e, VstInt32 index)
     return effect ? effect->getParameter(index) : 0.f;
 }
 
+// The host's text buffers hold the interface's usual lengths and no more:
+// the plug-in's text is made in a buffer of its own, always terminated, and
+// at most `limit` characters of it reach the host's.
+constexpr size_t kTextRoom = 512;
+
+template <class Write> void hostText(void* ptr, size_t limit, Write write)
+{
+    char text[kTextRoom] = {};
+    write(text);
+    text[kTextRoom - 1] = 0;
+    size_t n = 0;
+    while (n < limit && text[n])
+        ++n;
+    std::memcpy(ptr, text, n);
+    static_cast<char*>(ptr)[n] = 0;
+}
+
+template <class Answer> VstIntPtr hostTextAnswer(void* ptr, size_t limit, Answer answer)
+{
+    bool result = false;
+    hostText(ptr, limit, [&](char* text) { result = answer(text); });
+    return result ? 1 : 0;
+}
+
 void setFlag(AEffect& e, VstInt32 flag, bool state)
 {
     if (state)
@@ -109,16 +133,16 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
         if (ptr) setProgramName((char*)ptr);
         return 0;
     case effGetProgramName:
-        if (ptr) getProgramName((char*)ptr);
+        if (ptr) hostText(ptr, kVstMaxProgNameLen, [&](char* t) { getProgramName(t); });
         return 0;
     case effGetParamLabel:
-        if (ptr) getParameterLabel(index, (char*)ptr);
+        if (ptr) hostText(ptr, kVstMaxParamStrLen, [&](char* t) { getParameterLabel(index, t); });
         return 0;
     case effGetParamDisplay:
-        if (ptr) getParameterDisplay(index, (char*)ptr);
+        if (ptr) hostText(ptr, kVstMaxParamStrLen, [&](char* t) { getParameterDisplay(index, t); });
         return 0;
     case effGetParamName:
-        if (ptr) getParameterName(index, (char*)ptr);
+        if (ptr) hostText(ptr, kVstMaxParamStrLen, [&](char* t) { getParameterName(index, t); });
         return 0;
     case effSetSampleRate:
         setSampleRate(opt);
@@ -228,7 +252,10 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
     case effString2Parameter:
         return ptr && string2parameter(index, (char*)ptr) ? 1 : 0;
     case effGetProgramNameIndexed:
-        return ptr && getProgramNameIndexed((VstInt32)value, index, (char*)ptr) ? 1 : 0;
+        if (!ptr) return 0;
+        return hostTextAnswer(ptr, kVstMaxProgNameLen,
+                              [&](char* t)
+                              { return getProgramNameIndexed((VstInt32)value, index, t); });
     case effGetInputProperties:
         return ptr && getInputProperties(index, (VstPinProperties*)ptr) ? 1 : 0;
     case effGetOutputProperties:
@@ -238,11 +265,16 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
     case effSetBypass:
         return setBypass(value != 0) ? 1 : 0;
     case effGetEffectName:
-        return ptr && getEffectName((char*)ptr) ? 1 : 0;
+        if (!ptr) return 0;
+        return hostTextAnswer(ptr, kVstMaxEffectNameLen, [&](char* t) { return getEffectName(t); });
     case effGetVendorString:
-        return ptr && getVendorString((char*)ptr) ? 1 : 0;
+        if (!ptr) return 0;
+        return hostTextAnswer(ptr, kVstMaxVendorStrLen,
+                              [&](char* t) { return getVendorString(t); });
     case effGetProductString:
-        return ptr && getProductString((char*)ptr) ? 1 : 0;
+        if (!ptr) return 0;
+        return hostTextAnswer(ptr, kVstMaxProductStrLen,
+                              [&](char* t) { return getProductString(t); });
     case effGetVendorVersion:
         return getVendorVersion();
     case effVendorSpecific:

@@ -287,6 +287,16 @@ struct VstTimeInfo
     VstInt32 flags;
 };
 
+// What audioMasterGetCurrentProcessLevel answers.
+enum VstProcessLevels : VstInt32
+{
+    kVstProcessLevelUnknown = 0,
+    kVstProcessLevelUser,
+    kVstProcessLevelRealtime,
+    kVstProcessLevelPrefetch,
+    kVstProcessLevelOffline,
+};
+
 // Events.
 enum VstEventTypes : VstInt32
 {

@@ -216,9 +216,12 @@ void buildPadSounds(FilesInstance& inst, const std::string& tag)
 
     d.padMode[7] = 1.0f;
     d.swapStepLanes(7);
-    w.loadSampleFile(writeTestWav(tag + "-kick.wav", 2, 3000, 44100, 11).c_str(), 0, 51);
-    w.loadSampleFile(writeTestWav(tag + "-hat.wav", 1, 1500, 44100, 12).c_str(), 3, 51);
-    w.loadSampleFile(writeTestWav(tag + "-loop.wav", 2, 22050, 44100, 13).c_str(), 7, 51);
+    // Each tag's sounds sit in a folder of their own: restored pads list their
+    // folder, and tests running at the same time must not change that listing.
+    tempDir("chunk/" + tag);
+    w.loadSampleFile(writeTestWav(tag + "/kick.wav", 2, 3000, 44100, 11).c_str(), 0, 51);
+    w.loadSampleFile(writeTestWav(tag + "/hat.wav", 1, 1500, 44100, 12).c_str(), 3, 51);
+    w.loadSampleFile(writeTestWav(tag + "/loop.wav", 2, 22050, 44100, 13).c_str(), 7, 51);
 
     d.setParameter(kParamVolume + 0, 0.6f);
     d.setParameter(kParamPan + 0, 0.2f);

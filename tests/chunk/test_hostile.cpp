@@ -123,23 +123,20 @@ const std::vector<Hostile>& table()
          Outcome::Refused},
         {"version huge", [](const Good& g, MorvaDSP&) { return withVersion(g, 1e9f); },
          Outcome::Refused},
+        // A trailer that does not match the chunk's data: the sample block
+        // cannot be found, and the chunk is refused rather than loaded
+        // without the user's samples.
         {"trailer points past the data",
          [](const Good& g, MorvaDSP&)
          {
              Bytes b(g.chunk.begin(), g.chunk.end() - 4);
              return withTrailer(b, (uint32_t)g.chunk.size() + 100);
          },
-         Outcome::Loaded, "error parsing embedded wavedata",
-         [](MorvaDSP& d, const Good&)
-         {
-             EXPECT_EQ(d.masterVolume, 0.8f); // the settings are there
-             EXPECT_EQ(d.padSourceFrames[0], 3000);
-             EXPECT_EQ(d.sourceBuffers[0].left[100], 0.f); // the samples are not
-         }},
+         Outcome::Refused},
         {"trailer 0",
          [](const Good& g, MorvaDSP&)
          { return withTrailer(Bytes(g.chunk.begin(), g.chunk.end() - 4), 0); },
-         Outcome::Loaded, "error parsing embedded wavedata"},
+         Outcome::Refused},
         {"damaged values everywhere",
          [](const Good& g, MorvaDSP&)
          {
@@ -190,7 +187,10 @@ const std::vector<Hostile>& table()
                  put<int32_t>(r, at + 1096 + 4 * (k % 16), 1000); // step type
              }
              put<uint32_t>(r, 7212, 0xFFFFFFFFu); // instance number
-             return makeChunk(r, &g.samples);
+             // The frame counts no longer describe the sample block: the
+             // values are tried without one.
+             r[7956] = 0;
+             return makeChunk(r);
          },
          Outcome::Loaded},
         {"sample block larger than the buffers allow",
@@ -216,14 +216,14 @@ const std::vector<Hostile>& table()
                  b.push_back((uint8_t)(i * 37));
              return withTrailer(b, g.z1);
          },
-         Outcome::Loaded, "error parsing embedded wavedata"},
+         Outcome::Refused, "error parsing embedded wavedata"},
         {"sample block cut short",
          [](const Good& g, MorvaDSP&)
          {
              Bytes b(g.chunk.begin(), g.chunk.begin() + g.z1 + (g.chunk.size() - 4 - g.z1) / 2);
              return withTrailer(b, g.z1);
          },
-         Outcome::Loaded, "error parsing embedded wavedata"},
+         Outcome::Refused, "error parsing embedded wavedata"},
         {"sample block missing",
          [](const Good& g, MorvaDSP&) { return withTrailer(z1Of(g), g.z1); }, Outcome::Loaded,
          "error parsing embedded wavedata"},

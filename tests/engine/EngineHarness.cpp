@@ -39,6 +39,8 @@ VstIntPtr VSTCALLBACK scriptedMaster(AEffect*, VstInt32 opcode, VstInt32, VstInt
         return s.vendorVersion;
     case audioMasterGetTime:
         return s.giveTime ? (VstIntPtr)&s.time : 0;
+    case audioMasterGetCurrentProcessLevel:
+        return s.processLevel;
     case audioMasterProcessEvents:
     {
         const VstEvents* block = (const VstEvents*)ptr;

@@ -23,6 +23,7 @@ struct HostScript
     VstIntPtr vendorVersion = 1;
     bool giveTime = true;
     VstTimeInfo time{};
+    VstIntPtr processLevel = kVstProcessLevelUnknown;
 };
 
 HostScript& currentScript();

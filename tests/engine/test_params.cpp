@@ -259,7 +259,7 @@ TEST(HostParams, EnvelopeLengthsAndTheirTexts)
     EXPECT_EQ(in->padHold[p], 500);
     EXPECT_FLOAT_EQ(in->getParameter(kParamHold + p), 500 / 1000.7f);
     in->setParameter(kParamAttack + p, std::nanf(""));
-    EXPECT_EQ(in->padAttack[p], 0);
+    EXPECT_EQ(in->padAttack[p], 1000) << "a NaN changes nothing";
 
     // 66150 frames at 44.1 kHz are 1500 ms; 0 frames only three zeros.
     in->padRelease[p] = 66150;
@@ -378,7 +378,7 @@ TEST(HostParams, ChainFollowsTheLock)
     EXPECT_EQ(in->padChain[2], 6);
     EXPECT_FLOAT_EQ(in->getParameter(kParamChain), 11 / 12.f);
     in->setParameter(kParamChain, std::nanf(""));
-    EXPECT_EQ(in->padChain[3], 0);
+    EXPECT_EQ(in->padChain[3], 11);
 }
 
 TEST(HostParams, SampleStartIsSlicePointZero)
@@ -423,14 +423,14 @@ TEST(HostParams, SelectedPadIndex)
     {
         float value;
         int pad;
-    } cases[] = {{0.f, 0}, {3.f / 16.f, 3}, {1.0f, 15}, {-1.f, 0}, {7.f, 15}, {std::nanf(""), 0}};
+    } cases[] = {{0.f, 0}, {3.f / 16.f, 3}, {1.0f, 15}, {-1.f, 0}, {7.f, 15}, {std::nanf(""), 15}};
     for (const Case& c : cases)
     {
         in.worker->params.clear();
         in->setParameter(kParamSelectedPad, c.value);
         EXPECT_EQ(in->selectedPad, c.pad) << c.value;
         EXPECT_FLOAT_EQ(in->getParameter(kParamSelectedPad), c.pad * 0.0625f);
-        EXPECT_EQ(in.worker->count(kMsgRefresh), 1);
+        EXPECT_EQ(in.worker->count(kMsgRefresh), c.value == c.value ? 1 : 0);
         EXPECT_EQ(display(in, kParamSelectedPad),
                   std::string(7 - std::to_string(c.pad).size(), ' ') + std::to_string(c.pad));
     }

@@ -2,6 +2,7 @@
 // the engine's voices into outputs 1 and 2.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -115,6 +116,7 @@ TEST(SamplePlayback, AHostTempoChangeRefitsALoopPad)
     HostScript host;
     host.time.tempo = 120;
     host.time.sampleRate = 44100;
+    host.processLevel = kVstProcessLevelRealtime; // the retime is made aside
     FilesInstance inst(host);
     MorvaDSP& d = inst.dsp();
     const std::string path = tempDir("playback-tempo") + "/bar.wav";
@@ -129,9 +131,22 @@ TEST(SamplePlayback, AHostTempoChangeRefitsALoopPad)
     ASSERT_TRUE(d.getWorker()->loadSampleFile(path.c_str(), 0, 1));
     EXPECT_EQ(d.padPlayLength[0], 88200);
 
+    sendNoteOn(d, 60, 127);
+    d.processReplacing(nullptr, ptrs.data(), kBlock);
+    ASSERT_GE(d.voicePosition[0], 0);
     currentScript().time.tempo = 100; // the next block brings the new tempo
     d.processReplacing(nullptr, ptrs.data(), kBlock);
     EXPECT_EQ(d.samplesPerBar, 105840);
+    // The loop plays on in its old render until the new one, made aside, is
+    // installed at the start of a later block.
+    EXPECT_EQ(d.padPlayLength[0], 88200);
+    EXPECT_GE(d.voicePosition[0], 0);
+    float heard = 0.f;
+    for (float x : out[0])
+        heard = std::max(heard, std::fabs(x));
+    EXPECT_GT(heard, 0.f) << "the block that sees the tempo change still sounds";
+    ASSERT_TRUE(d.retimer.waitIdle(10.0));
+    d.processReplacing(nullptr, ptrs.data(), kBlock);
     EXPECT_EQ(d.padPlayLength[0], 105840);
     EXPECT_EQ(d.padHasSample[0], 1);
 }

@@ -56,8 +56,8 @@ TEST(InternalTransport, TempoIsAtLeastTwentyAndKeepsTheMusicalPosition)
     struct Case
     {
         float value, tempo;
-    } cases[] = {{10.f, 20.f},          {0.f, 20.f},      {-5.f, 20.f},
-                 {std::nanf(""), 20.f}, {INFINITY, 20.f}, {140.f, 140.f}};
+    } cases[] = {{10.f, 20.f},          {0.f, 20.f},       {-5.f, 20.f},
+                 {std::nanf(""), 20.f}, {INFINITY, 999.f}, {140.f, 140.f}};
     for (const Case& c : cases)
     {
         in->setParameter(kParamInternalTempo, c.value);
@@ -468,7 +468,7 @@ TEST(Commands, BoxesReportOnTheErrorStream)
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("[this is the debug]  42"), std::string::npos) << err;
     EXPECT_NE(err.find("[Error from GUI] -50"), std::string::npos) << err;
-    EXPECT_NE(err.find("[this is the debug]   0"), std::string::npos) << err;
+    EXPECT_EQ(err.find("[this is the debug]   0"), std::string::npos) << "a NaN shows nothing";
 }
 
 TEST(Commands, AcceptedWithoutEffect)

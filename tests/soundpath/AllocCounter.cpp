@@ -20,16 +20,21 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <thread>
 
 namespace
 {
 
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
+// The one thread whose allocations count; none: every thread's.
+std::atomic<std::thread::id> countedThread{};
 
 inline void note()
 {
-    if (counting.load(std::memory_order_relaxed))
+    if (!counting.load(std::memory_order_relaxed)) return;
+    const std::thread::id only = countedThread.load(std::memory_order_relaxed);
+    if (only == std::thread::id{} || only == std::this_thread::get_id())
         allocations.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -113,6 +118,14 @@ namespace morva::test::allocs
 void start()
 {
     allocations.store(0);
+    countedThread.store(std::thread::id{});
+    counting.store(true);
+}
+
+void startOnThisThread()
+{
+    allocations.store(0);
+    countedThread.store(std::this_thread::get_id());
     counting.store(true);
 }
 

@@ -8,6 +8,7 @@ namespace morva::test::allocs
 {
 
 void start();
-long stop(); // the number of allocations since start()
+void startOnThisThread(); // only the calling thread's allocations count
+long stop();              // the number of allocations since start()
 
 } // namespace morva::test::allocs

@@ -1,8 +1,8 @@
 // The render loop's own housekeeping: states that went non-finite come back
 // within one control period, a pad that has finished sounding comes to
-// rest on exact zeros (and sounds again when hit), the two builds of the
-// fused chain give the same bits, and the host's floating-point mode is
-// left as it was.
+// rest on exact zeros (and sounds again when hit), the fused AVX2 chain
+// gives the bits of the stages one after the other, and the host's
+// floating-point mode is left as it was.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -123,9 +123,9 @@ TEST(RenderHousekeeping, FinishedPadComesToRestAndSoundsAgain)
 }
 
 #if defined(__x86_64__)
-TEST(RenderHousekeeping, BothBuildsOfTheFusedChainGiveTheSameBits)
+TEST(RenderHousekeeping, FusedChainGivesTheBitsOfTheStages)
 {
-    if (!wideRenderPathAvailable()) GTEST_SKIP() << "no AVX2 here: only the four-lane build runs";
+    if (!wideRenderPathAvailable()) GTEST_SKIP() << "no AVX2 here: only the SSE2 stages run";
     // Sixteen pitched pads with filters of every mode, the LFO on pan,
     // level and cutoff, some with steps and swing, hit by notes while the
     // transport plays; a few with a send or ducked by a key pad, so that

@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 #include <cairo.h>
 #include <dirent.h>
+#include <mutex>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -726,9 +727,12 @@ void modalHook(os::ModalPhase phase)
 
 void installSystemDialogs()
 {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    os::setFallbackDialogs(&x11::toolkitDialogs());
-    os::setModalHook(x11::modalHook);
+    // Editors may be created on several threads at once: installed once.
+    static std::once_flag installed;
+    std::call_once(installed,
+                   []
+                   {
+                       os::setFallbackDialogs(&x11::toolkitDialogs());
+                       os::setModalHook(x11::modalHook);
+                   });
 }
