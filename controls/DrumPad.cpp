@@ -39,12 +39,12 @@ DrumPad::DrumPad(const CRect& size, CControlListener* listener, long tag, CBitma
 DrumPad::DrumPad(const DrumPad& o)
     : CControl(o), isSelected(o.isSelected), isLoaded(o.isLoaded), isMuted(o.isMuted),
       isSoloed(o.isSoloed), skipMark(o.skipMark), padDragMode(o.padDragMode),
-      padDragTarget(o.padDragTarget), toggleCode(o.toggleCode), shiftClicked(o.shiftClicked),
-      shiftAltClicked(o.shiftAltClicked), nameChanged(o.nameChanged), dropHover(o.dropHover),
-      triggerFlash(o.triggerFlash), textRect(o.textRect), nameFont(o.nameFont),
-      muteOverlay(o.muteOverlay), soloOverlay(o.soloOverlay), nameConvert(o.nameConvert),
-      nameConvertWithData(o.nameConvertWithData), nameConvertData(o.nameConvertData),
-      auxPointer(o.auxPointer)
+      padDragTarget(o.padDragTarget), dragOutArmed(o.dragOutArmed), toggleCode(o.toggleCode),
+      shiftClicked(o.shiftClicked), shiftAltClicked(o.shiftAltClicked), nameChanged(o.nameChanged),
+      dropHover(o.dropHover), triggerFlash(o.triggerFlash), textRect(o.textRect),
+      nameFont(o.nameFont), muteOverlay(o.muteOverlay), soloOverlay(o.soloOverlay),
+      nameConvert(o.nameConvert), nameConvertWithData(o.nameConvertWithData),
+      nameConvertData(o.nameConvertData), auxPointer(o.auxPointer)
 {
     std::memcpy(shownName, o.shownName, sizeof(shownName));
     std::memcpy(pendingName, o.pendingName, sizeof(pendingName));
@@ -208,6 +208,7 @@ CMouseEventResult DrumPad::onMouseDown(CPoint& where, const long& buttons)
     if (word == kWordShiftControlAltLeft || word == kWordControlAltLeft)
     {
         padDragMode = word == kWordShiftControlAltLeft ? 1 : 2;
+        dragOutArmed = true;
         setDirty(true);
         return onMouseMoved(where, buttons);
     }
@@ -233,13 +234,68 @@ CMouseEventResult DrumPad::onMouseDown(CPoint& where, const long& buttons)
     }
     if (listener) listener->valueChanged(this);
 
-    if (word == kLButton) return onMouseMoved(where, buttons);
+    if (word == kLButton)
+    {
+        // A plain press that is dragged out of the window offers the pad's sample.
+        dragOutArmed = true;
+        return onMouseMoved(where, buttons);
+    }
+    return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+}
+
+int DrumPad::padAt(const CPoint& framePoint) const
+{
+    int found = -1;
+    const CCoord w = getWidth(), h = getHeight();
+    for (int i = 0; i < 16; ++i)
+    {
+        const CCoord left = kGridLeft + kStepX * (i % kPadsPerRow);
+        const CCoord top = kGridTop + kStepY * (i / kPadsPerRow);
+        if (CRect(left, top, left + w, top + h).pointInsideWithEdges(framePoint)) found = i;
+    }
+    return found;
+}
+
+bool DrumPad::outsideWindow(const CPoint& where) const
+{
+    CFrame* f = getFrame();
+    if (!f) return false;
+    CPoint p = where;
+    localToFrame(p);
+    return !f->getViewSize().pointInside(p);
+}
+
+// The gesture left the window: the listener offers a file to other programs and
+// returns when that drag has ended. The drag took the release; when it ended over
+// this window with the buttons up, a copy or move drag ends there as it would have
+// without leaving.
+CMouseEventResult DrumPad::dragOut()
+{
+    dragOutArmed = false;
+    const int mode = padDragMode;
+    if (listener) listener->onFilesDragged(this, nullptr, true);
+    CFrame* f = getFrame();
+    CPoint at;
+    long held = 0;
+    if (mode != 0 && f && f->queryPointer(at, held) && !(held & (kLButton | kMButton | kRButton)) &&
+        f->getViewSize().pointInside(at))
+    {
+        padDragMode = mode;
+        frameToLocal(at);
+        onMouseMoved(at, held);
+        onMouseUp(at, held);
+    }
+    padDragMode = 0;
+    padDragTarget = -1;
+    setDirty(true);
     return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
 }
 
 CMouseEventResult DrumPad::onMouseMoved(CPoint& where, const long& buttons)
 {
-    if (padDragMode == 0) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    if (dragOutArmed && outsideWindow(where)) return dragOut();
+    if (padDragMode == 0)
+        return dragOutArmed ? kMouseEventHandled : kMouseDownEventHandledButDontNeedMovedOrUpEvents;
 
     padDragTarget = -1;
     if (size.pointInsideWithEdges(where))
@@ -249,13 +305,7 @@ CMouseEventResult DrumPad::onMouseMoved(CPoint& where, const long& buttons)
         // The pad positions of the layout are frame coordinates.
         CPoint p = where;
         localToFrame(p);
-        const CCoord w = getWidth(), h = getHeight();
-        for (int i = 0; i < 16; ++i)
-        {
-            const CCoord left = kGridLeft + kStepX * (i % kPadsPerRow);
-            const CCoord top = kGridTop + kStepY * (i / kPadsPerRow);
-            if (CRect(left, top, left + w, top + h).pointInsideWithEdges(p)) padDragTarget = i;
-        }
+        padDragTarget = padAt(p);
         if (padDragTarget >= 0)
             setCursor(padDragMode == 1 ? kCursorHand : kCursorCopy);
         else
@@ -267,6 +317,7 @@ CMouseEventResult DrumPad::onMouseMoved(CPoint& where, const long& buttons)
 
 CMouseEventResult DrumPad::onMouseUp(CPoint& where, const long& buttons)
 {
+    dragOutArmed = false;
     if (padDragMode != 0)
     {
         // The editor copies or moves the pad while the gesture is still held.
@@ -283,9 +334,10 @@ CMouseEventResult DrumPad::onMouseUp(CPoint& where, const long& buttons)
 bool DrumPad::onDrop(CDragContainer* drag, const CPoint& where)
 {
     if (!drag || drag->getType(0) != CDragContainer::kFile) return false;
-    if (listener) listener->onFilesDragged(this, drag, false);
+    // The source hears whether anything was taken.
+    const bool taken = listener && listener->onFilesDragged(this, drag, false);
     dropHover = false;
-    return true;
+    return taken;
 }
 
 void DrumPad::onDragEnter(CDragContainer* drag, const CPoint& where)

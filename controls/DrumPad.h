@@ -25,13 +25,22 @@
 // outside every pad). The editor reads the flags in its valueChanged and clears
 // them.
 //
+// Drag-out. A plain left press (2) and the two drags (98, 114) keep following the
+// mouse; when it leaves the window the pad asks the listener for a drag-out
+// (onFilesDragged(pad, null, true), which returns when the system's drag has ended;
+// the listener reads lastMouseButtons for what to offer) and the gesture ends. A
+// copy or move drag that the user brought back over the window and released there
+// still ends as that in-window drag: it reports its release over the pad under the
+// pointer (CFrame::queryPointer).
+//
 // Rename. The box is the frame's in-place text box (CFrame::openTextEdit): the
 // pad's rectangle one pixel wider and higher, at most 32 characters. Return, a
 // loss of focus or a press elsewhere ends it; a non-empty text that differs from
 // the waiting pendingName becomes shownName, sets nameChanged and is reported.
 //
 // Drops: a drag whose first item is a file is handed to the listener's
-// onFilesDragged (dragOut false); entering and leaving drags are reported with
+// onFilesDragged (dragOut false), and the drop is accepted when the listener says
+// that something was taken; entering and leaving drags are reported with
 // onFilesDragHover. The editor sets dropHover on the pads that a drag will fill.
 #pragma once
 
@@ -99,9 +108,10 @@ public:
     bool isMuted = false;
     bool isSoloed = false;
     bool skipMark = false;
-    int padDragMode = 0;    // 0 none, 1 move drag (114), 2 copy drag (98)
-    int padDragTarget = -1; // pad 0..15 under the mouse during a drag, -1 none
-    int toggleCode = 0;     // 1 mute on, 2 mute off, 3 solo on, 4 solo off
+    int padDragMode = 0;       // 0 none, 1 move drag (114), 2 copy drag (98)
+    int padDragTarget = -1;    // pad 0..15 under the mouse during a drag, -1 none
+    bool dragOutArmed = false; // a press that becomes a drag-out when it leaves the window
+    int toggleCode = 0;        // 1 mute on, 2 mute off, 3 solo on, 4 solo off
     bool shiftClicked = false;
     bool shiftAltClicked = false;
     bool nameChanged = false;
@@ -123,6 +133,10 @@ protected:
 private:
     void setCursor(CCursorType type);
     void endRename(bool report);
+    // The pad position of the layout under a frame point, -1 none (later pads win).
+    int padAt(const CPoint& framePoint) const;
+    bool outsideWindow(const CPoint& where) const;
+    CMouseEventResult dragOut();
 
     void* auxPointer = nullptr;
     bool renameOpen = false;

@@ -21,8 +21,8 @@ MySequenceSelector::MySequenceSelector(const CRect& size, CControlListener* list
 }
 
 MySequenceSelector::MySequenceSelector(const MySequenceSelector& o)
-    : CControl(o), selection(o.selection), dragSource(o.dragSource), selectedRect(o.selectedRect),
-      slotStrip(o.slotStrip), style(o.style)
+    : CControl(o), selection(o.selection), dragSource(o.dragSource), dragOutArmed(o.dragOutArmed),
+      selectedRect(o.selectedRect), slotStrip(o.slotStrip), style(o.style)
 {
     std::memcpy(slotUsed, o.slotUsed, sizeof(slotUsed));
     if (slotStrip) slotStrip->remember();
@@ -66,6 +66,7 @@ CMouseEventResult MySequenceSelector::onMouseDown(CPoint& where, const long& but
     if (!(buttons & kLButton)) return kMouseEventNotHandled;
     const int previous = selection;
     dragSource = -1;
+    dragOutArmed = true;
     beginEdit();
     const int slot = slotAt(where);
     selection = slot;
@@ -85,12 +86,37 @@ CMouseEventResult MySequenceSelector::onMouseDown(CPoint& where, const long& but
 
 CMouseEventResult MySequenceSelector::onMouseMoved(CPoint& where, const long& buttons)
 {
+    CFrame* f = getFrame();
+    CPoint p = where;
+    localToFrame(p);
+    if (dragOutArmed && f && !f->getViewSize().pointInside(p))
+    {
+        // Out of the window: the listener offers the chains to other programs and
+        // returns when that drag has ended. A copy drag released back over the
+        // selector still copies.
+        dragOutArmed = false;
+        if (listener) listener->onFilesDragged(this, nullptr, true);
+        CPoint at;
+        long held = 0;
+        if (dragSource >= 0 && f->queryPointer(at, held) &&
+            !(held & (kLButton | kMButton | kRButton)))
+        {
+            frameToLocal(at);
+            onMouseUp(at, held);
+            return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+        }
+        if (dragSource >= 0) endEdit();
+        dragSource = -1;
+        setCursor(kCursorDefault);
+        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    }
     if (buttons & kAlt) setCursor(kCursorCopy);
     return kMouseEventHandled;
 }
 
 CMouseEventResult MySequenceSelector::onMouseUp(CPoint& where, const long& buttons)
 {
+    dragOutArmed = false;
     setCursor(kCursorDefault);
     if (dragSource >= 0 && size.pointInsideWithEdges(where))
     {

@@ -10,6 +10,11 @@
 // release on another slot inside the control reports value = target / 12 with
 // dragSource still holding the source, whether Alt is still held or not; every
 // release clears dragSource. The selector does not record lastMouseButtons.
+//
+// A press that is dragged out of the window asks the listener for a drag-out
+// (onFilesDragged(selector, null, true): the chains as a MIDI file), which returns
+// when the system's drag has ended; a copy drag released back over the window (the
+// pointer as CFrame::queryPointer tells it) ends as the release there.
 #pragma once
 
 #include "platform/gui/Toolkit.h"
@@ -43,6 +48,7 @@ public:
 
     int selection = 0;
     int dragSource = -1;
+    bool dragOutArmed = false; // a press that becomes a drag-out when it leaves the window
     CRect selectedRect;
     float slotUsed[kSlots] = {};
     CBitmap* slotStrip = nullptr; // PNG 174

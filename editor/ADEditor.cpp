@@ -69,6 +69,13 @@ void ADEditor::idle()
             w->kick(this);
         return;
     }
+#if defined(_WIN32)
+    // The window belongs to the thread that opened it (its messages and its thread
+    // timer run it there): an idle call from another thread leaves it alone.
+    if (windowThread.load() != std::thread::id() &&
+        std::this_thread::get_id() != windowThread.load())
+        return;
+#endif
     // Without a thread of our own the host's idle calls are what run the timer
     // and the window's events.
     if (!workerThread.load()) CVSTGUITimer::dispatch();
@@ -154,6 +161,12 @@ void ADEditor::runOn(os::WorkerThread* thread, std::mutex* jobExclusion)
 {
     if (os::WorkerThread* old = workerThread.exchange(nullptr)) old->remove(this);
     worker.runJobsOn(thread, jobExclusion);
+#if defined(_WIN32)
+    // On Windows the window stays with the host's thread: its messages, and the
+    // thread timer that runs the editor's timer, come through the host's message loop
+    // there. The worker thread runs the queued jobs only.
+    return;
+#endif
     quietTimer = thread != nullptr;
     if (!thread) return;
     thread->add(this);
@@ -211,14 +224,6 @@ CMessageResult ADEditor::notify(CBaseObject* sender, const char* message)
     return kMessageNotified;
 }
 
-// ------------------------------------------------------------ listener
-
-bool ADEditor::onFilesDragged(CControl*, CDragContainer*, bool)
-{
-    return false;
-}
-void ADEditor::onFilesDragHover(CControl*, CDragContainer*, bool) {}
-
 // ------------------------------------------------------------ worker
 
 void ADEditor::queueSampleListing(const char* path, int32_t value, int32_t pad)
@@ -248,7 +253,9 @@ void ADEditor::queueSampleLoad(const char* path, int32_t value, int32_t pad)
 
 bool ADEditor::loadSampleFile(const char* path, int32_t pad, int32_t value)
 {
-    return worker.loadSampleFile(path, pad, value);
+    const bool loaded = worker.loadSampleFile(path, pad, value);
+    if (loaded) ++samplesLoaded;
+    return loaded;
 }
 
 bool ADEditor::loadSoundFile(const char* path, int32_t value, SoundReader* opened, int32_t pad)

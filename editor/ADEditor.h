@@ -8,7 +8,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -82,8 +84,16 @@ public:
     void onTimer();
 
     // ---- control listener
+    // dragOut false: the files of a drop on a pad load one a pad from that pad on;
+    // true when at least one arrived. dragOut true: the control's drag left the
+    // window; the file it offers (editor/FileDrops.cpp) is dragged out; false.
     bool onFilesDragged(CControl* control, CDragContainer* drag, bool dragOut) override;
+    // Marks the pads a drag of files over a pad would fill (none when leaving).
     void onFilesDragHover(CControl* control, CDragContainer* drag, bool entering) override;
+    // The local time of the drag-out's render names (tests put their own clock here).
+    static bool (*localClock)(std::tm& out);
+    // "Mrv_" + YYMMDDhhmmss + "_NN" (padNumber 1..16) or "_mix" (0) + ".wav".
+    static bool renderFileName(const std::tm& time, int32_t padNumber, char* out, size_t size);
     void valueChanged(CControl* control) override;
     void onControlHovered(CControl* control) override;
     long controlModifierClicked(CControl* control, long button) override;
@@ -168,6 +178,7 @@ public:
 
     // Read by other threads (parameter messages), written by the window's thread.
     std::atomic<uint8_t> guiOpen{0};
+    uint32_t samplesLoaded = 0; // sample files that arrived in a pad
     uint8_t rexBusy = 0;
     uint8_t timerBusy = 0;
     uint8_t envelopeRowDirty = 0;
@@ -256,6 +267,9 @@ private:
     void writeGridToEngine();
     void reloadGridFromEngine();
     void sendDroppedPath(char* path, int32_t& counter);
+    bool dropFiles(CControl* control, CDragContainer* drag);
+    void offerDragOut(CControl* control);
+    void sendPathAndRun(const char* path, float command);
     void preCalcPageGesture(SampleEditorDisplay* d, int32_t x, int32_t y, int32_t word);
     void lfoPageGesture(SampleEditorDisplay* d, int32_t x, int32_t y, int32_t word);
     void creditsPageGesture(SampleEditorDisplay* d, int32_t y);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "engine/MorvaDSP.h"
 #include "engine/TextFormat.h"
@@ -174,6 +176,25 @@ void MorvaDSP::loadCurrentFileIntoPad()
 {
     if (!currentFile[0]) return;
     const int32_t sel = selectedPad;
+    // A file that does not load (a folder, a FIFO, no sound file) leaves the pad as
+    // it was: its folder list, list position and remembered path with its sample.
+    struct PadFiles
+    {
+        char list[kMaxPadFiles][kPathLength];
+        char path[kPathLength];
+        int32_t stretch, index, count;
+        uint8_t stale;
+    };
+    std::unique_ptr<PadFiles> before(new (std::nothrow) PadFiles);
+    if (before)
+    {
+        std::memcpy(before->list, padFileLists[sel], sizeof before->list);
+        std::memcpy(before->path, prefsPadPaths[sel], kPathLength);
+        before->stretch = padStretchSemitones[sel];
+        before->index = padFileIndex[sel];
+        before->count = padFileCount[sel];
+        before->stale = padListStale[sel];
+    }
     padStretchSemitones[sel] = 0;
     padFileIndex[sel] = 0;
     padListStale[sel] = 1;
@@ -186,7 +207,17 @@ void MorvaDSP::loadCurrentFileIntoPad()
         loaded = worker->loadSampleFile(prefsPadPaths[sel], sel, 51);
     }
     // Only a sample that really arrived makes the pad play.
-    if (loaded) padHasSample[sel] = 1;
+    if (loaded)
+        padHasSample[sel] = 1;
+    else if (before)
+    {
+        std::memcpy(padFileLists[sel], before->list, sizeof before->list);
+        std::memcpy(prefsPadPaths[sel], before->path, kPathLength);
+        padStretchSemitones[sel] = before->stretch;
+        padFileIndex[sel] = before->index;
+        padFileCount[sel] = before->count;
+        padListStale[sel] = before->stale;
+    }
 }
 
 void MorvaDSP::nextFile(int32_t p)

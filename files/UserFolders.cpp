@@ -1,5 +1,7 @@
 #include "files/UserFolders.h"
 
+#include "platform/os/OsFiles.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -160,8 +162,12 @@ void makePrefsPath(char* buffer, int32_t kind, size_t size)
     using namespace morva;
     if (!buffer || size == 0) return;
     buffer[0] = 0;
-    if (!userSettingsBase(buffer, size)) return;
-    makeFoldersIfMissing(buffer); // only an overridden base can be missing
+    // The folder (kind 0) holds files that hosts keep references to (the drag-out's
+    // renders and MIDI file): on Linux the per-user data folder, not the settings.
+    const bool base = kind == 0 ? os::userFolder(os::UserFolder::data, buffer, size)
+                                : userSettingsBase(buffer, size);
+    if (!base) return;
+    makeFoldersIfMissing(buffer); // only an overridden or new base can be missing
     if (!append(buffer, size, "Vund", true))
     {
         buffer[0] = 0;

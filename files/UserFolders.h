@@ -38,8 +38,10 @@ bool isRegularFile(const char* path);
 
 } // namespace morva
 
-// The preferences folder: <settings base>/Vund/Morva (both levels created when
-// missing); kind 2 appends the file name Morva.cfg, kind 0 leaves the folder.
+// The per-user folders: kind 2 the preferences file <settings base>/Vund/Morva/Morva.cfg,
+// kind 0 the folder of the renders and the drag-out's files, <data base>/Vund/Morva
+// (Linux $XDG_DATA_HOME, else ~/.local/share; Windows the application-data folder,
+// so the same folder as the preferences). The levels are created when missing.
 // When the base is unknown or the result does not fit, the buffer is "".
 void makePrefsPath(char* buffer, int32_t kind, size_t size = 256);
 // makePrefsPath(buffer, 2).

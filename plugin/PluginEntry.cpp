@@ -13,6 +13,10 @@
 #include "platform/gui/GuiThread.h"
 #endif
 
+#if defined(_WIN32) && !defined(MORVA_NO_EDITOR)
+#include "platform/gui/win32/Win32Module.h"
+#endif
+
 #if defined(_WIN32)
 #define MORVA_EXPORT extern "C" __declspec(dllexport)
 #else
@@ -220,6 +224,19 @@ MORVA_EXPORT AEffect* VSTPluginMain(audioMasterCallback audioMaster)
     if (e->processDoubleReplacing) e->processDoubleReplacing = processDouble;
     return e;
 }
+
+#if defined(_WIN32) && !defined(MORVA_NO_EDITOR)
+// The toolkit registers its window classes with the DLL's own handle.
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
+{
+    if (reason == DLL_PROCESS_ATTACH)
+    {
+        win32::setModuleHandle(module);
+        DisableThreadLibraryCalls(module);
+    }
+    return TRUE;
+}
+#endif
 
 #if !defined(_WIN32)
 // Older Linux hosts look the entry point up under the name "main".

@@ -5,9 +5,14 @@
 #      reused by later runs (tools/windows/build-deps.sh),
 #   3. cross-builds Morva.dll, the unit tests and the hosts (build-win32/),
 #      and checks the DLL's exports and imports,
-#   4. runs the unit tests under Wine and checks that every Linux test has
-#      its Windows twin,
-#   5. renders the demo with the Windows command-line host under Wine and
+#   4. runs the unit tests under Wine, checks that every Linux test has
+#      its Windows twin and that the snapshots the tests wrote match the Linux
+#      build's within a small tolerance,
+#   5. runs the window tests (label wine-display: the editor in a host window,
+#      the dialogs, drag and drop) under Xvfb, with a Wine prefix whose
+#      wineserver starts with DISPLAY set (a wineserver first started without a
+#      display makes every later CreateWindowEx fail),
+#   6. renders the demo with the Windows command-line host under Wine and
 #      compares it with the Linux render (build/demo.wav).
 # Exits non-zero on any failure.
 set -euo pipefail
@@ -18,6 +23,8 @@ BUILD=build-win32
 export HOME="${HOME:-/root}"
 export MORVA_WIN32_PREFIX="${MORVA_WIN32_PREFIX:-$HOME/.cache/morva-win32}"
 export WINEPREFIX="${WINEPREFIX:-$HOME/.cache/morva-win32-wine}"
+# The window tests' prefix (and so their wineserver), next to the other one.
+DISPLAY_PREFIX="${WINEPREFIX%/}-display"
 export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Linux's render and the tolerance the Windows render must meet: largest
 # allowed difference of any sample (32-bit float WAV, full scale 1.0). The
@@ -77,16 +84,48 @@ phase "cross build"
 # takes a few seconds to make: make it here once, not in parallel tests.
 mkdir -p "$WINEPREFIX"
 wineserver -p >/dev/null 2>&1 </dev/null || true
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+xvfb_pid=""
+cleanup() {
+    wineserver -k >/dev/null 2>&1 || true
+    WINEPREFIX="$DISPLAY_PREFIX" wineserver -k >/dev/null 2>&1 || true
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
 tools/windows/wine-run wineboot -i >"$BUILD/wineboot.log" 2>&1 ||
     { cat "$BUILD/wineboot.log" >&2; fail "wineboot"; }
 phase "wine prefix ($WINEPREFIX)"
 
-ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" || fail "unit tests under Wine"
+ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" -LE wine-display || fail "unit tests under Wine"
 tools/windows/compare-tests.sh build "$BUILD" || fail "tests missing from the Windows build"
+tools/windows/compare-snapshots.sh build "$BUILD" || fail "snapshots differ from the Linux ones"
 phase "unit tests under Wine"
 
-# ------------------------------------------------------------ 5. demo render
+# ------------------------------------------------------------ 5. window tests
+# Xvfb picks a free display and writes its number to fd 3.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$BUILD/xvfb.display" \
+    >"$BUILD/xvfb.log" 2>&1 </dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$BUILD/xvfb.display" ] && break
+    sleep 0.1
+done
+[ -s "$BUILD/xvfb.display" ] || { cat "$BUILD/xvfb.log" >&2; fail "Xvfb did not start"; }
+export MORVA_WINE_DISPLAY=":$(head -n 1 "$BUILD/xvfb.display")"
+mkdir -p "$DISPLAY_PREFIX"
+DISPLAY="$MORVA_WINE_DISPLAY" WINEPREFIX="$DISPLAY_PREFIX" wineserver -p >/dev/null 2>&1 </dev/null || true
+WINEPREFIX="$DISPLAY_PREFIX" tools/windows/wine-run wineboot -i >"$BUILD/wineboot-display.log" 2>&1 ||
+    { cat "$BUILD/wineboot-display.log" >&2; fail "wineboot (display prefix)"; }
+# The editor in the host's window is compared with the Linux build's headless
+# window of a new plug-in.
+WINEPREFIX="$DISPLAY_PREFIX" MORVA_REFERENCE_WINDOW_PNG="$root/build/tests/editor/tmp/editor-fresh.png" \
+    ctest --test-dir "$BUILD" --output-on-failure -L wine-display || fail "window tests under Wine"
+WINEPREFIX="$DISPLAY_PREFIX" wineserver -k >/dev/null 2>&1 || true
+kill "$xvfb_pid" 2>/dev/null || true
+xvfb_pid=""
+unset MORVA_WINE_DISPLAY
+phase "window tests under Wine and Xvfb"
+
+# ------------------------------------------------------------ 6. demo render
 # The demo's options are those of `make demo` (the Makefile says them once);
 # the Windows render gets the same input files (the Linux build's demo kit),
 # so any difference is the plug-in's.
@@ -124,6 +163,6 @@ else
     echo "[windows] no command-line host in this tree yet: demo render skipped"
 fi
 
-wineserver -k >/dev/null 2>&1 || true
+cleanup
 trap - EXIT
 echo "[windows] all done in $((SECONDS - t0)) s"

@@ -1,8 +1,12 @@
 #include "platform/gui/GuiGraphics.h"
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <png.h>
+#if defined(_WIN32)
+#include "platform/gui/win32/Win32Fonts.h"
+#else
+#include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -264,8 +268,13 @@ CColor getSurfacePixel(cairo_surface_t* surface, int x, int y)
 
 void releaseGraphicsCaches()
 {
+#if defined(_WIN32)
+    win32::releaseEmbeddedFonts();
+    cairo_debug_reset_static_data();
+#else
     cairo_debug_reset_static_data();
     FcFini();
+#endif
 }
 
 cairo_surface_t* CBitmap::keyedSurface()
@@ -624,9 +633,21 @@ const char* drawableText(const char* text, std::string& buffer)
 
 void selectFont(cairo_t* c, CFontRef font, CCoord size, long style)
 {
-    const char* name = font && font->getName()[0] ? font->getName() : "Sans";
+#if defined(_WIN32)
+    if (cairo_font_face_t* face = win32::embeddedFontFace(style))
+    {
+        cairo_set_font_face(c, face);
+        win32::applyEmbeddedFontOptions(c);
+        cairo_set_font_size(c, size);
+        return;
+    }
+#endif
+    // Every face name draws DejaVu Sans (fonts-dejavu-core, as the Windows build
+    // carries it): what fontconfig would put in the place of "Arial" depends on the
+    // fonts a machine has, and the text would change with them.
+    (void)font;
     cairo_select_font_face(
-        c, name, (style & kItalicFace) ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+        c, "DejaVu Sans", (style & kItalicFace) ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
         (style & kBoldFace) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(c, size);
 }

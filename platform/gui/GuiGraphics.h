@@ -3,8 +3,9 @@
 // CFontDesc (reference counted): name, size in pixels, style (kBoldFace...).
 //   Predefined, never freed: kSystemFont (Arial 12), kNormalFontVeryBig (18),
 //   kNormalFontBig (14), kNormalFont (12), kNormalFontSmall (11), kNormalFontSmaller
-//   (10), kNormalFontVerySmall (9) - all Arial -, kSymbolFont (Symbol 12). A name
-//   that is not installed falls back to the system's sans font.
+//   (10), kNormalFontVerySmall (9) - all Arial -, kSymbolFont (Symbol 12). Whatever
+//   the name, text is drawn in DejaVu Sans (bold and italic by the style), the same on
+//   every machine and in both builds.
 //
 // CBitmap (reference counted):
 //   CBitmap(id)                   a PNG resource, asked from the provider installed with

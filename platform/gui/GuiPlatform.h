@@ -9,7 +9,8 @@
 // HeadlessWindow is the form without a display (used when the frame's parent window
 // is null, or when no window can be made on it): it remembers the cursor, answers
 // pop-up menus from a queue of scripted choices (an empty queue cancels), records the
-// text box and the files offered for dragging out (answering dragOutAnswer). Tests
+// text box and the files offered for dragging out (answering dragOutAnswer), and tells a
+// scripted pointer position. Tests
 // reach it through CFrame::getHeadlessWindow().
 //
 // A frame made with a parent window asks the platform window factory for its window.
@@ -33,12 +34,15 @@
 //
 // dragFileOut(path) offers one file to other programs by the window system's drag and
 // drop and returns when the drag has ended: 1 when the receiver copied it, 2 when it
-// moved it, 0 otherwise. It runs its own modal loop on the GUI thread.
+// moved it, 0 otherwise. It runs its own modal loop on the GUI thread. queryPointer
+// tells where the pointer is afterwards and which buttons are still held (a drag that
+// ends back over the window it came from is the window's own gesture).
 #pragma once
 
 #include "platform/gui/GuiBase.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,6 +70,9 @@ public:
                               const CFontDesc* font) = 0;
     virtual void closeTextEdit() = 0;
     virtual int dragFileOut(const char* path) { return 0; }
+    // Where the pointer is now (frame coordinates) and the buttons and modifiers held,
+    // as a mouse word; false when the window system cannot tell.
+    virtual bool queryPointer(CPoint& where, long& buttons) const { return false; }
 };
 
 // The window system's window for a frame on parentWindow, or null (see above).
@@ -102,7 +109,15 @@ public:
     int dragFileOut(const char* path) override
     {
         dragOuts.emplace_back(path ? path : "");
+        if (duringDragOut) duringDragOut(dragOuts.back().c_str());
         return dragOutAnswer;
+    }
+    bool queryPointer(CPoint& where, long& buttons) const override
+    {
+        if (!pointerKnown) return false;
+        where = pointer;
+        buttons = pointerButtons;
+        return true;
     }
 
     // Scripted pop-up answers: menu null means the menu that pops up; index -1
@@ -120,6 +135,12 @@ public:
     CRect updatedArea;
     std::vector<std::string> dragOuts;
     int dragOutAnswer = 0;
+    std::function<void(const char* path)> duringDragOut; // runs inside each drag-out
+    // Scripted pointer: queryPointer answers pointer and pointerButtons while
+    // pointerKnown is set.
+    bool pointerKnown = false;
+    CPoint pointer;
+    long pointerButtons = 0;
 
 private:
     struct Choice

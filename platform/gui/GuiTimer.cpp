@@ -11,6 +11,14 @@
 
 const char* const CVSTGUITimer::kMsgTimer = "timer fired";
 
+#if defined(_WIN32)
+namespace win32
+{
+// The thread timer that lets the host's message loop fire this thread's timers.
+void rearmThreadTicker();
+} // namespace win32
+#endif
+
 namespace
 {
 
@@ -137,27 +145,41 @@ CVSTGUITimer::~CVSTGUITimer()
     reg.records.erase(std::remove_if(reg.records.begin(), reg.records.end(),
                                      [this](const Record& r) { return r.timer == this; }),
                       reg.records.end());
+#if defined(_WIN32)
+    lock.unlock();
+    win32::rearmThreadTicker();
+#endif
 }
 
 bool CVSTGUITimer::start()
 {
-    Registry& reg = registry();
-    std::lock_guard<std::mutex> lock(reg.mutex);
-    Record* r = reg.find(this);
-    if (!r) return false;
-    r->running = true;
-    r->owner = std::this_thread::get_id();
-    r->due = clockNow(reg) + periodOf(this);
+    {
+        Registry& reg = registry();
+        std::lock_guard<std::mutex> lock(reg.mutex);
+        Record* r = reg.find(this);
+        if (!r) return false;
+        r->running = true;
+        r->owner = std::this_thread::get_id();
+        r->due = clockNow(reg) + periodOf(this);
+    }
+#if defined(_WIN32)
+    win32::rearmThreadTicker();
+#endif
     return true;
 }
 
 bool CVSTGUITimer::stop()
 {
-    Registry& reg = registry();
-    std::lock_guard<std::mutex> lock(reg.mutex);
-    Record* r = reg.find(this);
-    if (!r) return false;
-    r->running = false;
+    {
+        Registry& reg = registry();
+        std::lock_guard<std::mutex> lock(reg.mutex);
+        Record* r = reg.find(this);
+        if (!r) return false;
+        r->running = false;
+    }
+#if defined(_WIN32)
+    win32::rearmThreadTicker();
+#endif
     return true;
 }
 
@@ -232,7 +254,11 @@ int CVSTGUITimer::dispatch()
         pump();
         inEventPump = false;
     }
-    return dispatchFor(std::this_thread::get_id());
+    int fired = dispatchFor(std::this_thread::get_id());
+#if defined(_WIN32)
+    win32::rearmThreadTicker();
+#endif
+    return fired;
 }
 
 int CVSTGUITimer::dispatchFor(std::thread::id self)

@@ -17,7 +17,7 @@ bool isToolkitMessage(const char* message, const char* constant)
     return message && constant && std::strcmp(message, constant) == 0;
 }
 
-#if !defined(MORVA_HAVE_X11)
+#if !defined(MORVA_HAVE_X11) && !defined(MORVA_HAVE_WIN32)
 IPlatformWindow* createSystemWindow(CFrame*, void*)
 {
     return nullptr;
@@ -1112,6 +1112,11 @@ int CFrame::dragFileOut(const char* path)
 {
     if (!platform || !path || !*path) return 0;
     return platform->dragFileOut(path);
+}
+
+bool CFrame::queryPointer(CPoint& where, long& buttons) const
+{
+    return platform && platform->queryPointer(where, buttons);
 }
 
 bool CFrame::popupMenu(COptionMenu* menu, const CRect& frameRect, COptionMenu*& chosenMenu,

@@ -450,6 +450,8 @@ public:
 
     // Offers a file for dragging out of the window (see IPlatformWindow::dragFileOut).
     int dragFileOut(const char* path);
+    // The pointer's frame position and mouse word now; false when unknown.
+    bool queryPointer(CPoint& where, long& buttons) const;
 
     // Pop-up menus (COptionMenu uses it).
     bool popupMenu(COptionMenu* menu, const CRect& frameRect, COptionMenu*& chosenMenu,

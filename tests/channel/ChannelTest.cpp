@@ -108,14 +108,17 @@ TEST(Channel, FileCommandCodes)
 TEST(Channel, LoadMarksThePadOnlyWhenTheLoadSucceeded)
 {
     Instance in;
+    const std::string before = in->prefsPadPaths[0];
     sendPath(in, "/kit/kick.wav");
     in.worker->loadSucceeds = false;
     in->setParameter(kCmdFileOperation, 0.f);
     EXPECT_EQ(in->padHasSample[0], 0);
-    EXPECT_STREQ(in->prefsPadPaths[0], "/kit/kick.wav");
+    // A load that fails leaves the pad's remembered path as it was.
+    EXPECT_EQ(in->prefsPadPaths[0], before);
     in.worker->loadSucceeds = true;
     in->setParameter(kCmdFileOperation, 0.f);
     EXPECT_EQ(in->padHasSample[0], 1);
+    EXPECT_STREQ(in->prefsPadPaths[0], "/kit/kick.wav");
     // An empty path does nothing.
     sendPath(in, "");
     in.worker->jobs.clear();

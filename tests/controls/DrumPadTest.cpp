@@ -99,16 +99,17 @@ TEST_F(DrumPadTest, PressWordsSetTheirFlagAndReportOnce)
         int toggleCode;
         bool muted, soloed, shift, shiftAlt;
         int32_t recorded;
+        bool followed; // the press follows the mouse (a plain press may leave the window)
     };
     const Case cases[] = {
-        {kWLeft, 0, false, false, false, false, 2},
-        {kWDoubleLeft, 0, false, false, false, false, 2},
-        {kWControlLeft, 1, true, false, false, false, 34},
-        {kWAltLeft, 3, false, true, false, false, 66},
-        {kWShiftLeft, 0, false, false, true, false, 18},
-        {kWShiftAltLeft, 0, false, false, false, true, 82},
-        {kWShiftControlLeft, 0, false, false, false, false, 50}, // no flag, still reported
-        {kMButton, 0, false, false, false, false, 4},
+        {kWLeft, 0, false, false, false, false, 2, true},
+        {kWDoubleLeft, 0, false, false, false, false, 2, true},
+        {kWControlLeft, 1, true, false, false, false, 34, false},
+        {kWAltLeft, 3, false, true, false, false, 66, false},
+        {kWShiftLeft, 0, false, false, true, false, 18, false},
+        {kWShiftAltLeft, 0, false, false, false, true, 82, false},
+        {kWShiftControlLeft, 0, false, false, false, false, 50, false}, // no flag, reported
+        {kMButton, 0, false, false, false, false, 4, false},
     };
     for (const Case& c : cases)
     {
@@ -117,9 +118,10 @@ TEST_F(DrumPadTest, PressWordsSetTheirFlagAndReportOnce)
         pads.reports.clear();
         const CPoint at = padCentre(3);
         EXPECT_EQ(frame->mouseDown(at.x, at.y, c.word),
-                  kMouseDownEventHandledButDontNeedMovedOrUpEvents)
+                  c.followed ? kMouseEventHandled
+                             : kMouseDownEventHandledButDontNeedMovedOrUpEvents)
             << c.word;
-        // No move or release reaches the pad after such a press.
+        // Moves inside the window and the release report nothing more.
         frame->mouseMoved(at.x + 100, at.y, c.word);
         frame->mouseUp(at.x + 100, at.y, 0);
 
@@ -213,6 +215,75 @@ TEST_F(DrumPadTest, PressesOutsideADragIgnoreMovesAndReleases)
     EXPECT_EQ(pad->onMouseMoved(p, kWLeft), kMouseDownEventHandledButDontNeedMovedOrUpEvents);
     EXPECT_EQ(pad->onMouseUp(p, 0), kMouseEventHandled);
     EXPECT_TRUE(pads.reports.empty());
+}
+
+TEST_F(DrumPadTest, DragsThatLeaveTheWindowAskForADragOut)
+{
+    HeadlessWindow* window = frame->getHeadlessWindow();
+    ASSERT_NE(window, nullptr);
+    struct Case
+    {
+        long word;
+        CPoint out;         // the first point outside the window
+        bool pointerKnown;  // the window system tells where the drag ended
+        CPoint releasedAt;  // there
+        long heldAfter;     // buttons still held then (a cancelled drag)
+        int reportedTarget; // an in-window drag after all: its target; -2 no report
+    };
+    const Case cases[] = {
+        {kWLeft, CPoint(-1, 340), true, padCentre(9), 0, -2}, // a plain press has no in-window end
+        {kWControlAltLeft, CPoint(597, 340), false, CPoint(), 0, -2},
+        {kWAllLeft, CPoint(300, 700), false, CPoint(), 0, -2},
+        {kWControlAltLeft, CPoint(300, -3), true, padCentre(9), 0, 9}, // back over pad 9
+        {kWAllLeft, CPoint(300, -3), true, padCentre(12), 0, 12},
+        {kWControlAltLeft, CPoint(300, -3), true, padCentre(9), kLButton, -2}, // cancelled
+        {kWControlAltLeft, CPoint(300, -3), true, CPoint(800, 340), 0, -2}, // over another window
+        {kWControlAltLeft, CPoint(300, -3), true, CPoint(300, 200), 0, -1}, // over no pad
+    };
+    for (const Case& c : cases)
+    {
+        DrumPad* pad = makePad(5);
+        pads.clear();
+        pads.reports.clear();
+        window->pointerKnown = c.pointerKnown;
+        window->pointer = c.releasedAt;
+        window->pointerButtons = c.heldAfter;
+        const CPoint at = padCentre(5);
+        const int mode = c.word == kWAllLeft ? 1 : c.word == kWControlAltLeft ? 2 : 0;
+        frame->mouseDown(at.x, at.y, c.word);
+        pads.reports.clear();
+        EXPECT_EQ(frame->mouseMoved(596, 699, c.word), kMouseEventHandled) << "still inside";
+        EXPECT_EQ(frame->mouseMoved(c.out.x, c.out.y, c.word),
+                  kMouseDownEventHandledButDontNeedMovedOrUpEvents);
+        ASSERT_EQ(pads.count("dragged"), 1u) << c.word;
+        EXPECT_EQ(pads.log[pads.log.size() - (c.reportedTarget == -2 ? 1 : 2)],
+                  "dragged 621 out -1");
+        if (c.reportedTarget == -2)
+            EXPECT_TRUE(pads.reports.empty()) << c.word;
+        else
+        {
+            ASSERT_EQ(pads.reports.size(), 1u);
+            EXPECT_EQ(pads.reports[0].dragMode, mode);
+            EXPECT_EQ(pads.reports[0].dragTarget, c.reportedTarget);
+        }
+        EXPECT_EQ(pad->padDragMode, 0);
+        EXPECT_EQ(pad->padDragTarget, -1);
+        // The gesture is over: nothing more reaches the pad.
+        frame->mouseMoved(c.out.x, c.out.y + 5, c.word);
+        frame->mouseUp(c.out.x, c.out.y, 0);
+        EXPECT_EQ(pads.count("dragged"), 1u);
+        EXPECT_EQ(pads.reports.size(), c.reportedTarget == -2 ? 0u : 1u);
+        frame->removeView(pad);
+    }
+    window->pointerKnown = false;
+
+    // Words that do not follow the mouse never drag out.
+    DrumPad* pad = makePad(5);
+    pads.clear();
+    frame->mouseDown(padCentre(5).x, padCentre(5).y, kWControlLeft);
+    frame->mouseMoved(-10, -10, kWControlLeft);
+    EXPECT_EQ(pads.count("dragged"), 0u);
+    frame->removeView(pad);
 }
 
 // ------------------------------------------------------------------ rename
@@ -374,6 +445,22 @@ TEST_F(DrumPadTest, FileDropsGoToTheListener)
     EXPECT_EQ(pads.log, (std::vector<std::string>{"draghover 618 enter", "dragged 618 in 2",
                                                   "draghover 618 enter", "draghover 618 leave",
                                                   "draghover 618 enter", "draghover 618 leave"}));
+
+    // A drop of which nothing was taken is refused to the source.
+    struct Refusing : guitest::RecordingListener
+    {
+        bool onFilesDragged(CControl* c, CDragContainer* d, bool out) override
+        {
+            RecordingListener::onFilesDragged(c, d, out);
+            return false;
+        }
+    } refusing;
+    pad->setListener(&refusing);
+    pad->dropHover = true;
+    EXPECT_FALSE(frame->onDrop(&files, at));
+    EXPECT_FALSE(pad->dropHover);
+    EXPECT_EQ(refusing.log, std::vector<std::string>{"dragged 618 in 2"});
+    pad->setListener(&pads);
 }
 
 // ------------------------------------------------------------------ added operations

@@ -119,6 +119,50 @@ TEST_F(SequenceSelectorTest, AltDragsAskForACopy)
     }
 }
 
+TEST_F(SequenceSelectorTest, PressesThatLeaveTheWindowAskForADragOut)
+{
+    HeadlessWindow* window = frame->getHeadlessWindow();
+    ASSERT_NE(window, nullptr);
+    struct Case
+    {
+        long word;
+        bool pointerKnown;
+        CPoint releasedAt;
+        long heldAfter;
+        std::vector<float> values; // reported values
+    };
+    const Case cases[] = {
+        {kWLeft, true, slot(7), 0, {2 / 12.f}}, // a plain press: only its click
+        {kAlt | kLButton, false, CPoint(), 0, {2 / 12.f}},
+        {kAlt | kLButton, true, slot(7), 0, {2 / 12.f, 7 / 12.f}}, // a copy back over slot 7
+        {kAlt | kLButton, true, slot(7), kLButton, {2 / 12.f}},    // cancelled
+        {kAlt | kLButton, true, CPoint(300, 200), 0, {2 / 12.f}},  // outside the selector
+    };
+    for (const Case& c : cases)
+    {
+        selector->selection = 0;
+        reset();
+        window->pointerKnown = c.pointerKnown;
+        window->pointer = c.releasedAt;
+        window->pointerButtons = c.heldAfter;
+        const CPoint from = slot(2);
+        frame->mouseDown(from.x, from.y, c.word);
+        EXPECT_EQ(frame->mouseMoved(from.x, -1, c.word),
+                  kMouseDownEventHandledButDontNeedMovedOrUpEvents);
+        EXPECT_EQ(sl.count("dragged 3 out -1"), 1u);
+        EXPECT_EQ(sl.values, c.values) << c.word << " " << c.releasedAt.x;
+        EXPECT_EQ(selector->dragSource, -1);
+        EXPECT_EQ(sl.count("end 3"), sl.count("begin 3")) << "the edit is over";
+        EXPECT_EQ(frame->getCursor(), kCursorDefault);
+        // The gesture is over.
+        frame->mouseMoved(from.x, -5, c.word);
+        frame->mouseUp(from.x, -5, 0);
+        EXPECT_EQ(sl.count("dragged"), 1u);
+        EXPECT_EQ(sl.values, c.values);
+    }
+    window->pointerKnown = false;
+}
+
 TEST_F(SequenceSelectorTest, UsedSlotsAndSelection)
 {
     selector->setSlotUsed(2, 0.3f);

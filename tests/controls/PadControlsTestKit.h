@@ -10,10 +10,10 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "platform/gui/Toolkit.h"
+#include "platform/os/OsFiles.h"
 #include "resources/Resources.h"
 #include "tests/gui/TestSupport.h"
 
@@ -169,7 +169,7 @@ public:
     std::string write(const std::string& name) const
     {
         const std::string dir = guitest::testTmp() + "/snapshots";
-        mkdir(dir.c_str(), 0755);
+        os::makeFolders(dir.c_str());
         const std::string path = dir + "/" + name + ".png";
         int width = 0, height = gap;
         for (cairo_surface_t* s : parts)

@@ -158,7 +158,10 @@ TEST_F(MenuTest, BrowserOfAHostileFolderKeepsItsLimitsAndItsPositions)
     touch(kits + "caf\xe9.vdk");
     touch(kits + "x\\y.vdk");
     touch(kits + std::string(250 - kits.size(), 'n') + ".vdk");
+#if !defined(_WIN32)
+    // Windows has neither named pipes in folders nor backslashes inside names.
     ASSERT_EQ(mkfifo((kits + "pipe.vdk").c_str(), 0644), 0);
+#endif
     MenuWindow w(root);
     ADEditor* e = w.editor;
     COptionMenu* m = e->browserMenu;
@@ -219,11 +222,16 @@ TEST_F(MenuTest, TheFolderCheckAsksOnceCreatesTheFoldersAndRebuildsTheBrowser)
         ASSERT_EQ(dialogs.calls.size(), 2u);
         EXPECT_EQ(dialogs.calls[0].caption, "Folder Location for MorvaData not found");
         EXPECT_EQ(dialogs.calls[1].kind, os::HeadlessDialogs::Call::folder);
-        EXPECT_EQ(dialogs.calls[1].text, user + "/Morva/MorvaData");
         struct stat st
         {
         };
+#if defined(_WIN32)
+        // On Windows the chooser opens at the process's current directory.
+        EXPECT_EQ(dialogs.calls[1].text, "");
+#else
+        EXPECT_EQ(dialogs.calls[1].text, user + "/Morva/MorvaData");
         EXPECT_EQ(stat((user + "/Morva/MorvaData").c_str(), &st), 0);
+#endif
         for (const char* sub : {"Kits", "Pad Patterns", "Kit Patterns", "Scores", "Grooves",
                                 "Presets", "Wav", "MIDI Out Maps"})
             EXPECT_EQ(stat((chosen + "/" + sub).c_str(), &st), 0) << sub;

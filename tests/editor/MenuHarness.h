@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/MorvaDSP.h"
 #include "platform/os/OsDialogs.h"
+#include "platform/os/OsFiles.h"
 #include "tests/editor/WindowHarness.h"
 
 namespace wintest
@@ -20,15 +22,23 @@ inline void noPause(int32_t) {}
 inline std::string freshFolder(const std::string& name)
 {
     const std::string dir = tmpPath(name);
-    const std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
-    if (std::system(cmd.c_str()) != 0) return dir;
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    os::makeFolders(dir.c_str());
     return dir;
+}
+
+// A path with forward slashes only (the Windows build hands the dialogs backslashes).
+inline std::string forwardSlashes(std::string path)
+{
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
 }
 
 inline void makeFolder(const std::string& path)
 {
-    const std::string cmd = "mkdir -p '" + path + "'";
-    if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << path;
+    if (!os::makeFolders(path.c_str())) ADD_FAILURE() << path;
 }
 
 // The engine's content root, sent as the folder check does.
@@ -49,7 +59,11 @@ struct MenuTest : WindowTest
         WindowTest::SetUp();
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         const std::string user = freshFolder("menus-" + name + "-user");
+#if defined(_WIN32)
+        _putenv_s("MORVA_USER_DIR", user.c_str());
+#else
         setenv("MORVA_USER_DIR", user.c_str(), 1);
+#endif
         root = freshFolder("menus-" + name + "-content");
         for (const char* sub : {"Kits", "Pad Patterns", "Kit Patterns", "Scores", "Grooves",
                                 "Presets", "Wav", "MIDI Out Maps"})

@@ -81,7 +81,7 @@ TEST_F(MenuTest, LoadAndSaveEntriesOpenTheirDialogAndSendThePathThenTheCommand)
         const auto& d = dialogs.calls.back();
         EXPECT_EQ(d.kind, os::HeadlessDialogs::Call::file);
         EXPECT_EQ(d.caption, e.title);
-        EXPECT_EQ(d.text, root + e.folder);
+        EXPECT_EQ(forwardSlashes(d.text), root + e.folder);
         EXPECT_EQ(d.save, e.save);
         EXPECT_EQ(d.extensions, std::vector<std::string>{e.extension});
 
@@ -301,7 +301,7 @@ TEST_F(MenuTest, LoadLoopOpensTheSampleDialogAndTheChosenWavPlays)
         auto calls = w.record([&] { w.click(526, 566); });
         const auto& d = dialogs.calls.back();
         EXPECT_EQ(d.caption, c.title);
-        EXPECT_EQ(d.text, root + "/Wav/");
+        EXPECT_EQ(forwardSlashes(d.text), root + "/Wav/");
         EXPECT_EQ(d.extensions, (std::vector<std::string>{"wav", "aif", "rx2"}));
         if (!*c.file)
         {

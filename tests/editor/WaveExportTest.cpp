@@ -68,11 +68,17 @@ TEST(EditorWaveExport, TheChosenFolderOrOnCancelTheWavFolder)
     for (const std::string& f : {wav + "/one.wav", wav + "/six.wav", chosen + "/one.wav"})
         std::remove(f.c_str());
 
-    // Cancelled: the wav folder, read back through 819 (a '/' stays one here).
+    // Cancelled: the wav folder, read back through 819 (a '/' stays one here; the
+    // Windows build reads folders back with backslashes).
     char buffer[256];
     dialogs.queueFolder("");
     editor->chooseExportFolder(buffer);
-    EXPECT_EQ(std::string(buffer), wav);
+    std::string back = buffer;
+#if defined(_WIN32)
+    for (char& c : back)
+        if (c == '\\') c = '/';
+#endif
+    EXPECT_EQ(back, wav);
 
     dialogs.queueFolder("");
     effect->setParameter(kCmdExportWaves, 2.f); // every pad with a sample

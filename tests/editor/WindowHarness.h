@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editor/ADEditor.h"
+#include "platform/os/OsFiles.h"
 #include "tests/engine/EngineHarness.h"
 
 namespace wintest
@@ -143,8 +144,7 @@ inline std::string tmpPath(const std::string& name)
 {
     const char* dir = std::getenv("MORVA_TEST_TMP");
     std::string folder = dir ? dir : ".";
-    std::string cmd = "mkdir -p '" + folder + "'";
-    if (std::system(cmd.c_str()) != 0) return name;
+    if (!os::makeFolders(folder.c_str())) return name;
     return folder + "/" + name;
 }
 

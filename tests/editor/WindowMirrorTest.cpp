@@ -321,6 +321,20 @@ TEST_F(WindowTest, SnapshotOfTheWholeWindowWithAKit)
     EXPECT_GT((int)padPixel.alpha, 0);
 }
 
+// A new plug-in's window once the opening's flashes have faded: the reference the
+// Windows build's editor in a real host window is compared with (tests/windows).
+TEST_F(WindowTest, SnapshotOfANewPluginsWindow)
+{
+    Window w;
+    w.open();
+    for (int i = 0; i < 20; ++i)
+        w.tick();
+    w.frame->redrawAll();
+    const std::string png = tmpPath("editor-fresh.png");
+    ASSERT_TRUE(w.frame->writePNG(png.c_str()));
+    std::printf("window snapshot: %s\n", png.c_str());
+}
+
 TEST_F(WindowTest, IdleHandsADroppedFileToTheEngine)
 {
     Window w;

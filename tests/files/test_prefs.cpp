@@ -2,6 +2,9 @@
 // file's values reaching the engine.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -267,3 +270,65 @@ TEST(PrefsFile, UnwritableFolderLeavesTheDefaults)
     EXPECT_EQ(inst->maxBufferFrames, 9 * 44100);
     EXPECT_EQ(inst->defaultPatternLength, 16);
 }
+
+#if !defined(_WIN32)
+namespace
+{
+// Sets (or, for null, unsets) an environment variable for a scope.
+struct ScopedEnv
+{
+    ScopedEnv(const char* name, const char* value) : name(name)
+    {
+        const char* old = std::getenv(name);
+        had = old != nullptr;
+        if (had) before = old;
+        set(value);
+    }
+    ~ScopedEnv()
+    {
+        if (had)
+            setenv(name, before.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    void set(const char* value)
+    {
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    const char* name;
+    bool had = false;
+    std::string before;
+};
+} // namespace
+
+// The renders and the drag-out's files go where hosts may keep references to
+// them: the per-user data folder, not the settings folder.
+TEST(PrefsFile, TheRenderFolderIsInThePerUserDataFolder)
+{
+    const std::string home = tempDir("prefs-data-home");
+    ScopedEnv user("MORVA_USER_DIR", nullptr), homeVar("HOME", home.c_str()),
+        config("XDG_CONFIG_HOME", nullptr), data("XDG_DATA_HOME", nullptr);
+    const std::string fallback = home + "/.local/share/Vund/Morva";
+    for (const char* value : {(const char*)nullptr, "relative/data", ""})
+    {
+        data.set(value);
+        char path[256];
+        makePrefsPath(path, 0);
+        EXPECT_EQ(path, fallback) << (value ? value : "unset");
+    }
+    const std::string dataHome = home + "/xdg-data";
+    data.set(dataHome.c_str());
+    char path[256];
+    makePrefsPath(path, 0);
+    EXPECT_EQ(std::string(path), dataHome + "/Vund/Morva");
+    struct stat st;
+    EXPECT_EQ(stat(path, &st), 0) << "made when missing";
+    // The preferences file stays with the settings.
+    char prefs[256];
+    getPrefsFilePath(prefs);
+    EXPECT_EQ(std::string(prefs), home + "/.config/Vund/Morva/Morva.cfg");
+}
+#endif

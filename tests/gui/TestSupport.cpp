@@ -1,11 +1,12 @@
 #include "tests/gui/TestSupport.h"
 
+#include "platform/os/OsFiles.h"
+
 #include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <mutex>
-#include <sys/stat.h>
 
 namespace guitest
 {
@@ -108,7 +109,7 @@ std::string testTmp()
 {
     const char* env = std::getenv("MORVA_TEST_TMP");
     std::string dir = env && *env ? env : "/tmp/morva-gui-tests";
-    mkdir(dir.c_str(), 0755);
+    os::makeFolders(dir.c_str());
     return dir;
 }
 

@@ -109,8 +109,7 @@ TEST_F(MorvaDll, RecordNamesAndCanDo)
     EXPECT_TRUE(e->flags & effFlagsIsSynth);
     EXPECT_TRUE(e->flags & effFlagsCanReplacing);
     EXPECT_TRUE(e->flags & effFlagsProgramChunks);
-    // The Windows build has no editor yet.
-    EXPECT_FALSE(e->flags & effFlagsHasEditor);
+    EXPECT_TRUE(e->flags & effFlagsHasEditor);
     ASSERT_NE(e->processReplacing, nullptr);
 
     e->dispatcher(e, effOpen, 0, 0, nullptr, 0);

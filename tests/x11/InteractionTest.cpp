@@ -259,135 +259,31 @@ TEST_F(Interaction, TheRenameBoxTakesTypingAndEndsWithReturnOrAClickElsewhere)
     EXPECT_EQ(renamed, "abcdefghijklmnopqrstuvwxyzabcdef");
 }
 
-namespace
-{
-
-// A second X client: drags files onto a window, or takes a file dragged out.
-class OtherClient
-{
-public:
-    OtherClient()
-    {
-        d = x11::openDisplayRetrying();
-        XSetWindowAttributes set{};
-        set.event_mask = PropertyChangeMask;
-        window = XCreateWindow(d, DefaultRootWindow(d), 800, 100, 200, 200, 0, CopyFromParent,
-                               InputOutput, CopyFromParent, CWEventMask, &set);
-        const char* names[] = {"XdndAware",     "XdndEnter",      "XdndPosition", "XdndStatus",
-                               "XdndLeave",     "XdndDrop",       "XdndFinished", "XdndSelection",
-                               "text/uri-list", "XdndActionCopy", "TEST_PROPERTY"};
-        XInternAtoms(d, const_cast<char**>(names), 11, False, atoms);
-    }
-    ~OtherClient()
-    {
-        XDestroyWindow(d, window);
-        XCloseDisplay(d);
-    }
-    Atom atom(int i) const { return atoms[i]; }
-    void send(Window to, int type, long l1, long l2, long l3, long l4)
-    {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = to;
-        e.xclient.message_type = atoms[type];
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = (long)window;
-        e.xclient.data.l[1] = l1;
-        e.xclient.data.l[2] = l2;
-        e.xclient.data.l[3] = l3;
-        e.xclient.data.l[4] = l4;
-        XSendEvent(d, to, False, NoEventMask, &e);
-        XFlush(d);
-    }
-    bool next(XEvent& e)
-    {
-        if (!XPending(d)) return false;
-        XNextEvent(d, &e);
-        return true;
-    }
-
-    Display* d;
-    Window window;
-    Atom atoms[11];
-    enum
-    {
-        aware,
-        enter,
-        position,
-        status,
-        leave,
-        drop,
-        finished,
-        selection,
-        uriList,
-        copy,
-        property
-    };
-};
-
-} // namespace
-
 TEST_F(Interaction, FilesDroppedFromAnotherClientArriveAsPaths)
 {
     OtherClient source;
     const std::string list =
         "# dragged\r\nfile:///tmp/a%20b.wav\r\nfile://localhost/tmp/c%231.wav\r\n"
         "http://example.org/x\r\n";
-    XSetSelectionOwner(source.d, source.atom(OtherClient::selection), source.window, CurrentTime);
     Window target = host->editorWindow();
     int rx, ry;
     host->frameToRoot(60, 150, rx, ry);
-    source.send(target, OtherClient::enter, 5L << 24, (long)source.atom(OtherClient::uriList), 0,
-                0);
-    source.send(target, OtherClient::position, 0, ((long)rx << 16) | ry, CurrentTime,
-                (long)source.atom(OtherClient::copy));
-
-    bool accepted = false, droppedSent = false, finished = false, finishedOk = false;
-    auto pumpSource = [&]
-    {
-        XEvent e;
-        while (source.next(e))
-        {
-            if (e.type == SelectionRequest)
-            {
-                XSelectionRequestEvent& r = e.xselectionrequest;
-                XChangeProperty(source.d, r.requestor, r.property, r.target, 8, PropModeReplace,
-                                (const unsigned char*)list.data(), (int)list.size());
-                XEvent reply{};
-                reply.xselection.type = SelectionNotify;
-                reply.xselection.requestor = r.requestor;
-                reply.xselection.selection = r.selection;
-                reply.xselection.target = r.target;
-                reply.xselection.property = r.property;
-                reply.xselection.time = r.time;
-                XSendEvent(source.d, r.requestor, False, NoEventMask, &reply);
-                XFlush(source.d);
-            }
-            else if (e.type == ClientMessage &&
-                     e.xclient.message_type == source.atom(OtherClient::status))
-                accepted = (e.xclient.data.l[1] & 1) != 0;
-            else if (e.type == ClientMessage &&
-                     e.xclient.message_type == source.atom(OtherClient::finished))
-            {
-                finished = true;
-                finishedOk = (e.xclient.data.l[1] & 1) != 0;
-            }
-        }
-    };
+    source.beginDrag(target, rx, ry);
+    bool droppedSent = false;
     ASSERT_TRUE(host->idleUntil(
         [&]
         {
-            pumpSource();
+            source.pumpSource(list);
             auto& log = ed().probe->log;
-            if (accepted && !droppedSent &&
+            if (source.accepted && !droppedSent &&
                 std::find(log.begin(), log.end(), "drag enter 3") != log.end())
             {
                 source.send(target, OtherClient::drop, 0, CurrentTime, 0, 0);
                 droppedSent = true;
             }
-            return finished;
+            return source.dropFinished;
         }));
-    EXPECT_TRUE(finishedOk);
+    EXPECT_TRUE(source.dropTaken);
     EXPECT_EQ(ed().probe->dropped,
               (std::vector<std::string>{"/tmp/a b.wav", "/tmp/c#1.wav", "http://example.org/x"}));
     EXPECT_EQ(ed().probe->droppedTypes, (std::vector<long>{0, 0, 1}));
@@ -416,20 +312,7 @@ TEST_F(Interaction, ADragThatLeavesAgainDropsNothing)
         {
             XEvent e;
             while (source.next(e))
-                if (e.type == SelectionRequest)
-                {
-                    XSelectionRequestEvent& r = e.xselectionrequest;
-                    XChangeProperty(source.d, r.requestor, r.property, r.target, 8, PropModeReplace,
-                                    (const unsigned char*)list.data(), (int)list.size());
-                    XEvent reply{};
-                    reply.xselection.type = SelectionNotify;
-                    reply.xselection.requestor = r.requestor;
-                    reply.xselection.selection = r.selection;
-                    reply.xselection.target = r.target;
-                    reply.xselection.property = r.property;
-                    XSendEvent(source.d, r.requestor, False, NoEventMask, &reply);
-                    XFlush(source.d);
-                }
+                if (e.type == SelectionRequest) source.answer(e.xselectionrequest, list);
             return std::find(log.begin(), log.end(), "drag enter 1") != log.end();
         }));
     source.send(target, OtherClient::leave, 0, 0, 0, 0);
@@ -440,11 +323,7 @@ TEST_F(Interaction, ADragThatLeavesAgainDropsNothing)
 TEST_F(Interaction, ADragOutOffersTheFileToAnotherClient)
 {
     OtherClient receiver;
-    long version = 5;
-    XChangeProperty(receiver.d, receiver.window, receiver.atom(OtherClient::aware), XA_ATOM, 32,
-                    PropModeReplace, (const unsigned char*)&version, 1);
-    XMapRaised(receiver.d, receiver.window);
-    XSync(receiver.d, False);
+    receiver.becomeDropTarget();
 
     int result = -1;
     ed().probe->onPress = [&](CPoint&, long buttons)
@@ -453,9 +332,6 @@ TEST_F(Interaction, ADragOutOffersTheFileToAnotherClient)
         return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     };
 
-    Window source = 0;
-    std::string received;
-    bool positioned = false;
     Script script;
     script.then(
         [&]
@@ -466,20 +342,8 @@ TEST_F(Interaction, ADragOutOffersTheFileToAnotherClient)
     script.then(
         [&]
         {
-            XEvent e;
-            while (receiver.next(e))
-            {
-                if (e.type != ClientMessage) continue;
-                if (e.xclient.message_type == receiver.atom(OtherClient::enter))
-                    source = (Window)e.xclient.data.l[0];
-                if (e.xclient.message_type == receiver.atom(OtherClient::position) && source)
-                {
-                    receiver.send(source, OtherClient::status, 1, 0, 0,
-                                  (long)receiver.atom(OtherClient::copy));
-                    positioned = true;
-                }
-            }
-            return positioned;
+            receiver.pumpReceiver();
+            return receiver.positioned;
         });
     script.then(
         [&]
@@ -491,36 +355,8 @@ TEST_F(Interaction, ADragOutOffersTheFileToAnotherClient)
     script.then(
         [&]
         {
-            XEvent e;
-            while (receiver.next(e))
-            {
-                if (e.type == ClientMessage &&
-                    e.xclient.message_type == receiver.atom(OtherClient::drop))
-                    XConvertSelection(receiver.d, receiver.atom(OtherClient::selection),
-                                      receiver.atom(OtherClient::uriList),
-                                      receiver.atom(OtherClient::property), receiver.window,
-                                      (Time)e.xclient.data.l[2]);
-                if (e.type == SelectionNotify && e.xselection.property != None)
-                {
-                    Atom type;
-                    int format;
-                    unsigned long count, after;
-                    unsigned char* data = nullptr;
-                    XGetWindowProperty(receiver.d, receiver.window,
-                                       receiver.atom(OtherClient::property), 0, 4096, True,
-                                       AnyPropertyType, &type, &format, &count, &after, &data);
-                    if (data)
-                    {
-                        received.assign((const char*)data, count);
-                        XFree(data);
-                    }
-                    receiver.send(source, OtherClient::finished, 1,
-                                  (long)receiver.atom(OtherClient::copy), 0, 0);
-                    return true;
-                }
-                XFlush(receiver.d);
-            }
-            return false;
+            receiver.pumpReceiver();
+            return receiver.received;
         });
 
     host->moveToFrame(60, 150);
@@ -528,5 +364,5 @@ TEST_F(Interaction, ADragOutOffersTheFileToAnotherClient)
     host->button(1, true);
     ASSERT_TRUE(host->idleUntil([&] { return result >= 0; }, 5000));
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(received, "file:///tmp/x%20y.mid\r\n");
+    EXPECT_EQ(receiver.receivedList, "file:///tmp/x%20y.mid\r\n");
 }

@@ -509,4 +509,134 @@ Window firstChildOf(Display* d, Window parent)
     return found;
 }
 
+// ------------------------------------------------------------------ OtherClient
+
+OtherClient::OtherClient()
+{
+    d = x11::openDisplayRetrying();
+    XSetWindowAttributes set{};
+    set.event_mask = PropertyChangeMask;
+    window = XCreateWindow(d, DefaultRootWindow(d), 800, 100, 200, 200, 0, CopyFromParent,
+                           InputOutput, CopyFromParent, CWEventMask, &set);
+    const char* names[] = {"XdndAware",     "XdndEnter",      "XdndPosition", "XdndStatus",
+                           "XdndLeave",     "XdndDrop",       "XdndFinished", "XdndSelection",
+                           "text/uri-list", "XdndActionCopy", "TEST_PROPERTY"};
+    XInternAtoms(d, const_cast<char**>(names), 11, False, atoms);
+}
+
+OtherClient::~OtherClient()
+{
+    XDestroyWindow(d, window);
+    XCloseDisplay(d);
+}
+
+void OtherClient::send(Window to, int type, long l1, long l2, long l3, long l4)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = to;
+    e.xclient.message_type = atoms[type];
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = (long)window;
+    e.xclient.data.l[1] = l1;
+    e.xclient.data.l[2] = l2;
+    e.xclient.data.l[3] = l3;
+    e.xclient.data.l[4] = l4;
+    XSendEvent(d, to, False, NoEventMask, &e);
+    XFlush(d);
+}
+
+bool OtherClient::next(XEvent& e)
+{
+    if (!XPending(d)) return false;
+    XNextEvent(d, &e);
+    return true;
+}
+
+void OtherClient::answer(XSelectionRequestEvent& r, const std::string& data)
+{
+    XChangeProperty(d, r.requestor, r.property, r.target, 8, PropModeReplace,
+                    (const unsigned char*)data.data(), (int)data.size());
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = r.requestor;
+    reply.xselection.selection = r.selection;
+    reply.xselection.target = r.target;
+    reply.xselection.property = r.property;
+    reply.xselection.time = r.time;
+    XSendEvent(d, r.requestor, False, NoEventMask, &reply);
+    XFlush(d);
+}
+
+void OtherClient::beginDrag(Window target, int rx, int ry)
+{
+    XSetSelectionOwner(d, atoms[selection], window, CurrentTime);
+    send(target, enter, 5L << 24, (long)atoms[uriList], 0, 0);
+    send(target, position, 0, ((long)rx << 16) | ry, CurrentTime, (long)atoms[copy]);
+}
+
+void OtherClient::pumpSource(const std::string& list)
+{
+    XEvent e;
+    while (next(e))
+    {
+        if (e.type == SelectionRequest)
+            answer(e.xselectionrequest, list);
+        else if (e.type == ClientMessage && e.xclient.message_type == atoms[status])
+            accepted = (e.xclient.data.l[1] & 1) != 0;
+        else if (e.type == ClientMessage && e.xclient.message_type == atoms[finished])
+        {
+            dropFinished = true;
+            dropTaken = (e.xclient.data.l[1] & 1) != 0;
+        }
+    }
+}
+
+void OtherClient::becomeDropTarget()
+{
+    long version = 5;
+    XChangeProperty(d, window, atoms[aware], XA_ATOM, 32, PropModeReplace,
+                    (const unsigned char*)&version, 1);
+    XMapRaised(d, window);
+    XSync(d, False);
+}
+
+void OtherClient::pumpReceiver()
+{
+    XEvent e;
+    while (next(e))
+    {
+        if (e.type == ClientMessage)
+        {
+            const Atom type = e.xclient.message_type;
+            if (type == atoms[enter]) dragSource = (Window)e.xclient.data.l[0];
+            if (type == atoms[position] && dragSource)
+            {
+                send(dragSource, status, 1, 0, 0, (long)atoms[copy]);
+                positioned = true;
+            }
+            if (type == atoms[drop])
+                XConvertSelection(d, atoms[selection], atoms[uriList], atoms[property], window,
+                                  (Time)e.xclient.data.l[2]);
+        }
+        else if (e.type == SelectionNotify && e.xselection.property != None)
+        {
+            Atom type;
+            int format;
+            unsigned long count, after;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(d, window, atoms[property], 0, 4096, True, AnyPropertyType, &type,
+                               &format, &count, &after, &data);
+            if (data)
+            {
+                receivedList.assign((const char*)data, count);
+                XFree(data);
+            }
+            received = true;
+            send(dragSource, finished, 1, (long)atoms[copy], 0, 0);
+        }
+    }
+    XFlush(d);
+}
+
 } // namespace x11test

@@ -152,6 +152,60 @@ private:
     size_t next = 0;
 };
 
+// A second X client: drags files onto a window (as the source of an XDND drag), or
+// takes a file dragged out (as a drop target at (800, 100), 200 x 200). Used from one
+// thread at a time.
+class OtherClient
+{
+public:
+    OtherClient();
+    ~OtherClient();
+    Atom atom(int i) const { return atoms[i]; }
+    // A client message of type to window to; l0 is this client's window.
+    void send(Window to, int type, long l1, long l2, long l3, long l4);
+    bool next(XEvent& e);
+    // Answers a request for the selection with data (8-bit, of the asked type).
+    void answer(XSelectionRequestEvent& r, const std::string& data);
+
+    // As a drag source over target at root point (rx, ry): owns the selection and
+    // sends the entry (offering text/uri-list) and one position.
+    void beginDrag(Window target, int rx, int ry);
+    // Handles what the target sent: a selection request gets list; its status and
+    // its finish are noted.
+    void pumpSource(const std::string& list);
+    bool accepted = false;     // the target's last status accepted the drag
+    bool dropFinished = false; // the target finished the drop
+    bool dropTaken = false;    // and took it
+
+    // As a drop target: XdndAware (version 5), mapped on top.
+    void becomeDropTarget();
+    // Handles what a drag source sent: every position is accepted (copy), a drop
+    // asks for the text/uri-list, and its arrival finishes the drop (accepted).
+    void pumpReceiver();
+    Window dragSource = 0;   // the source window of the drag (its XdndEnter)
+    bool positioned = false; // a position arrived and was accepted
+    bool received = false;   // the list arrived
+    std::string receivedList;
+
+    Display* d;
+    Window window;
+    Atom atoms[11];
+    enum
+    {
+        aware,
+        enter,
+        position,
+        status,
+        leave,
+        drop,
+        finished,
+        selection,
+        uriList,
+        copy,
+        property
+    };
+};
+
 void writeSurface(cairo_surface_t* surface, const std::string& name);
 int openFileCount();
 

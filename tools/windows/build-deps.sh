@@ -26,7 +26,7 @@ HOST=i686-w64-mingw32
 export MORVA_WIN32_PREFIX="$PREFIX"
 
 # The libraries, lowest first.
-ALL_LIBS=(googletest libpng soundtouch libogg flac libvorbis opus libsndfile fftw)
+ALL_LIBS=(googletest libpng soundtouch libogg flac libvorbis opus libsndfile fftw pixman freetype cairo)
 
 log() { echo "[win32-deps] $*"; }
 die() {
@@ -85,6 +85,34 @@ fetch_source() {
     done
     cat "$WORK/$pkg.fetch.log" >&2
     die "apt-get source $pkg failed"
+}
+
+# fetch_orig SRCPKG [--with-debian]: the upstream tarball of Debian's source
+# package (apt checks it against the Sources index), unpacked into $WORK; prints
+# its folder. With --with-debian the package's debian.tar.xz comes too and is
+# unpacked into SRC/debian (not applied: the recipe picks its patches). For
+# packages whose Debian tree cannot be unpacked here.
+fetch_orig() {
+    local pkg="$1" ver tarball dir mode=--tar-only
+    [ "${2:-}" = --with-debian ] && mode=--download-only
+    mkdir -p "$WORK/$pkg.orig"
+    for ver in $(apt-cache showsrc "$pkg" 2>/dev/null | sed -n 's/^Version: //p' | sort -Vru); do
+        if (cd "$WORK/$pkg.orig" && apt-get source -qq "$mode" "$pkg=$ver" >"$WORK/$pkg.fetch.log" 2>&1); then
+            tarball="$(find "$WORK/$pkg.orig" -maxdepth 1 -name "${pkg}_*.orig.tar.*" | head -n 1)"
+            [ -n "$tarball" ] || die "no upstream tarball for $pkg"
+            tar -xf "$tarball" -C "$WORK"
+            dir="$(find "$WORK" -maxdepth 1 -mindepth 1 -type d -name "$pkg-*" | head -n 1)"
+            [ -n "$dir" ] || die "no source folder for $pkg"
+            if [ "$mode" = --download-only ]; then
+                tar -xf "$(find "$WORK/$pkg.orig" -maxdepth 1 -name "${pkg}_*.debian.tar.*" | head -n 1)" -C "$dir"
+            fi
+            log "$pkg: upstream source of $ver" >&2
+            echo "$dir"
+            return
+        fi
+    done
+    cat "$WORK/$pkg.fetch.log" >&2
+    die "apt-get source $mode $pkg failed"
 }
 
 # cmake_build SRC [cmake options...]: configure, build and install a CMake
@@ -214,6 +242,77 @@ build_fftw() {
         -DENABLE_SSE2=ON -DBUILD_TESTS=OFF -DENABLE_THREADS=OFF
 }
 
+# The editor's drawing: pixman, FreeType and cairo (image, win32 and FreeType
+# font backends). Text is drawn with FreeType from the fonts the DLL carries,
+# as on Linux; cairo's win32 font backend is built but not used.
+uses_pixman() { echo fetch_orig; }
+version_pixman() { src_version pixman; }
+build_pixman() {
+    local src
+    # Debian's diff of this release is missing on the mirrors: the upstream
+    # tarball alone (pixman carries no Debian patches of its library code).
+    src="$(fetch_orig pixman)"
+    # MMX, SSE2 and SSSE3 paths stay on (chosen at run time).
+    autotools_build "$src" --disable-openmp --disable-gtk --disable-libpng --disable-arm-iwmmxt
+}
+
+version_freetype() { src_version freetype; }
+build_freetype() {
+    local src
+    src="$(fetch_source freetype)"
+    # zlib from libz-mingw-w64-dev, not FreeType's own copy (whose symbols
+    # would clash with libz.a). The auto-hinter stays: the "slight" hinting
+    # of the toolkit's text needs it.
+    cmake_build "$src" -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+        -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+}
+
+uses_cairo() { echo fetch_orig; }
+version_cairo() { src_version cairo; }
+build_cairo() {
+    local src p
+    # The upstream tarball and, of Debian's patches, those of the library
+    # code (src/*.c, src/*.h): the others change configure.ac and would need
+    # the autotools Debian builds with.
+    src="$(fetch_orig cairo --with-debian)"
+    while read -r p; do
+        p="${p%%#*}"
+        [ -n "$p" ] || continue
+        if grep -q '^+++ [^/]*/src/.*\.[ch]\b' "$src/debian/patches/$p"; then
+            patch -d "$src" -p1 -s <"$src/debian/patches/$p" || die "cairo: patch $p"
+        fi
+    done <"$src/debian/patches/series"
+    # A static cairo has no DllMain to initialise its mutexes: the first call
+    # that takes a font-map lock would enter an uninitialised critical
+    # section and hang. Initialise them there, as the surface constructors do.
+    for p in src/cairo-ft-font.c:_cairo_ft_unscaled_font_map_lock \
+        src/cairo-toy-font-face.c:_cairo_toy_font_face_hash_table_lock \
+        src/win32/cairo-win32-font.c:_cairo_win32_font_face_hash_table_lock; do
+        sed -i "/^${p#*:} (void)\$/{n;s/^{\$/{\n    CAIRO_MUTEX_INITIALIZE ();/}" "$src/${p%%:*}"
+        grep -A2 "^${p#*:} (void)\$" "$src/${p%%:*}" | grep -q CAIRO_MUTEX_INITIALIZE ||
+            die "cairo: mutex initialisation not added to ${p#*:}"
+    done
+    # CAIRO_WIN32_STATIC_BUILD: no DLL imports in cairo's headers. configure
+    # adds -Wp,-D_FORTIFY_SOURCE=2 (which would make mingw's headers call
+    # libssp's __memcpy_chk); only an -U through the preprocessor as well
+    # wins over it. SUBDIRS=src: the library alone (its utilities, tests and
+    # documentation are not built).
+    MAKEFLAGS="SUBDIRS=src" CFLAGS="-DCAIRO_WIN32_STATIC_BUILD -Wp,-U_FORTIFY_SOURCE" \
+        autotools_build "$src" \
+        --enable-win32 --enable-win32-font --enable-png --enable-ft --disable-fc \
+        --disable-xlib --disable-xlib-xrender --disable-xcb --disable-xlib-xcb --disable-xcb-shm \
+        --disable-qt --disable-quartz --disable-quartz-font --disable-quartz-image \
+        --disable-os2 --disable-beos --disable-drm --disable-gallium --disable-gl \
+        --disable-glesv2 --disable-glesv3 --disable-cogl --disable-directfb --disable-vg \
+        --disable-egl --disable-glx --disable-wgl --disable-script --disable-ps --disable-pdf \
+        --disable-svg --disable-tee --disable-xml --disable-gobject --disable-trace \
+        --disable-interpreter --disable-symbol-lookup --disable-valgrind --disable-full-testing \
+        --disable-gtk-doc
+    # The static cairo needs GDI beside what its .pc file says.
+    sed -i 's/^Libs.private:\(.*\)$/Libs.private:\1 -lgdi32 -lmsimg32/' "$PREFIX/lib/pkgconfig/cairo.pc"
+    grep -q -- '-lmsimg32' "$PREFIX/lib/pkgconfig/cairo.pc" || die "cairo.pc has no Libs.private"
+}
+
 # ---------------------------------------------------------------- main
 
 force=0
@@ -245,6 +344,7 @@ recipe_hash() {
     local name="$1"
     {
         declare -f "build_$name" cmake_build autotools_build fetch_source
+        if declare -F "uses_$name" >/dev/null; then declare -f $("uses_$name"); fi
         "version_$name"
         cat "$TOOLCHAIN" "$root/cmake/toolchains/mingw-w64-i686-project.cmake"
     } | sha256sum | cut -c1-16

@@ -205,7 +205,8 @@ void X11Window::dndDeliver()
     drag->remember();
     bool accepted = frame->onDrop(drag, dndPoint);
     drag->forget();
-    dndSendFinished(accepted || dndAccepted);
+    // The source hears whether the drop was taken, not what the position answer said.
+    dndSendFinished(accepted);
     dndReset();
 }
 
@@ -572,6 +573,21 @@ private:
     bool finishedOk = false;
     Atom finishAction = None;
 };
+
+bool X11Window::queryPointer(CPoint& where, long& buttons) const
+{
+    if (!window || destroyed) return false;
+    Window r = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned state = 0;
+    ErrorTrap trap(*conn);
+    if (!XQueryPointer(conn->display, window, &r, &child, &rx, &ry, &wx, &wy, &state) ||
+        trap.failed())
+        return false;
+    where = pointOf(wx, wy);
+    buttons = heldButtons(state) | modifierWord(state);
+    return true;
+}
 
 int X11Window::dragFileOut(const char* path)
 {

@@ -1,5 +1,6 @@
 #include "platform/gui/x11/X11Window.h"
 
+#include "platform/gui/GuiKeys.h"
 #include "platform/gui/GuiViews.h"
 #include "platform/gui/x11/X11Image.h"
 #include "platform/gui/x11/X11Menu.h"
@@ -20,36 +21,7 @@ namespace
 {
 thread_local const ToplevelOptions* pendingToplevel = nullptr;
 
-// VST 2.4 virtual key codes and modifier bits (VstKeyCode).
-enum : unsigned char
-{
-    vkBack = 1,
-    vkTab = 2,
-    vkReturn = 4,
-    vkEscape = 6,
-    vkSpace = 7,
-    vkEnd = 9,
-    vkHome = 10,
-    vkLeft = 11,
-    vkUp = 12,
-    vkRight = 13,
-    vkDown = 14,
-    vkPageUp = 15,
-    vkPageDown = 16,
-    vkEnter = 19,
-    vkInsert = 21,
-    vkDelete = 22,
-    vkF1 = 40,
-    vkShift = 54,
-    vkControl = 55,
-    vkAlt = 56,
-};
-enum : unsigned char
-{
-    modShift = 1,
-    modAlt = 2,
-    modControl = 8,
-};
+using namespace guikeys;
 
 unsigned char virtualKey(KeySym sym)
 {

@@ -66,6 +66,7 @@ public:
                       const CFontDesc* font) override;
     void closeTextEdit() override;
     int dragFileOut(const char* path) override;
+    bool queryPointer(CPoint& where, long& buttons) const override;
 
     void handleEvent(XEvent& event) override;
 
