@@ -346,6 +346,12 @@ void ADEditor::preCalcDisplayChanged(int32_t pad, bool)
     if (os::WorkerThread* w = workerThread.load()) w->kick(this);
 }
 
+void ADEditor::padRenamed(int32_t, const char*)
+{
+    // 10 and above: every name from the engine, without the load flash.
+    setParameter(morva::kMsgRefresh, 10.f);
+}
+
 // ------------------------------------------------------------ message boxes
 
 bool ADEditor::showMessage(const char* caption, const char* text)

@@ -155,6 +155,9 @@ public:
     bool rexScoreToBlankOnly() const override { return rexScoreToBlankPatternOnly != 0; }
     int32_t shownPad() const override { return guiOpen ? selectedPad : -1; }
     void preCalcDisplayChanged(int32_t pad, bool fixedKind) override;
+    // A load named the pad after its file: the pads, the step grid and the
+    // display take the engine's names again (queued when off the window's thread).
+    void padRenamed(int32_t pad, const char* name) override;
 
     // ---- message boxes without owner window; true only for a Yes
     static bool showMessage(const char* caption, const char* text);
