@@ -55,6 +55,8 @@ public:
     // ---- host editor interface
     bool open(void* ptr) override;
     void close() override;
+    // Loads the editor's bitmaps when they are not loaded yet (the first open).
+    void loadBitmaps();
     void idle() override;
     bool onKeyDown(VstKeyCode& keyCode) override;
     bool onKeyUp(VstKeyCode& keyCode) override;
@@ -153,6 +155,9 @@ public:
     bool rexScoreToBlankOnly() const override { return rexScoreToBlankPatternOnly != 0; }
     int32_t shownPad() const override { return guiOpen ? selectedPad : -1; }
     void preCalcDisplayChanged(int32_t pad, bool fixedKind) override;
+    // A load named the pad after its file: the pads, the step grid and the
+    // display take the engine's names again (queued when off the window's thread).
+    void padRenamed(int32_t pad, const char* name) override;
 
     // ---- message boxes without owner window; true only for a Yes
     static bool showMessage(const char* caption, const char* text);
@@ -166,6 +171,7 @@ public:
     // ---- state others read
     MorvaDSP* getEngine() const { return engine; }
     CVSTGUITimer* getTimer() const { return timer; }
+    // The editor's bitmaps, loaded at the first window open (null before).
     CBitmap* bitmap(int index) const
     {
         return index >= 0 && index < kNumEditorBitmaps ? editorBitmaps[index] : nullptr;

@@ -276,7 +276,13 @@ void ADEditor::applyParameter(VstInt32 index, float value)
             if (field == 1) display->envelopeFrames = v;
             for (CParamDisplay2* d : {envelopeDisplays[0], envelopeDisplays[1], envelopeDisplays[2],
                                       envelopeDisplays[4]})
-                if (d) (field == 1 ? d->timeLength : d->timeRate) = v;
+                if (d)
+                {
+                    float& scale = field == 1 ? d->timeLength : d->timeRate;
+                    // The same value reads as another time on a sample of another length.
+                    if (scale != v) d->setDirty();
+                    scale = v;
+                }
             display->envelopeDirty = 1;
         }
         else if (field >= 100 && field <= 115)

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "engine/MorvaDSP.h"
 #include "engine/OfflineRender.h"
@@ -38,6 +40,22 @@ struct FloatBlock
 bool isSeparator(char c)
 {
     return c == '/' || c == '\\';
+}
+
+// True when path names the file that one of the pads was loaded from: an
+// export must never write over a sample the user owns (the wav folder, where
+// exports go by default, is where samples are loaded from).
+bool isPadSourceFile(const MorvaDSP& dsp, const std::string& path)
+{
+    std::error_code err;
+    if (!std::filesystem::exists(path, err)) return false;
+    for (int32_t p = 0; p < kNumPads; ++p)
+    {
+        const size_t n = strnlen(dsp.padPaths[p], kPathLength);
+        if (n == 0) continue;
+        if (std::filesystem::equivalent(path, std::string(dsp.padPaths[p], n), err)) return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -126,7 +144,26 @@ bool exportPadWave(MorvaDSP& dsp, int32_t pad, bool withPreCalc, const char* fol
         MorvaDSP::showMessageBox("Wave export", "The pad's sample has no usable file name.");
         return false;
     }
-    const std::string full = std::string(folder ? folder : "") + "/" + name;
+    std::string full = std::string(folder ? folder : "") + "/" + name;
+    if (isPadSourceFile(dsp, full))
+    {
+        // The export goes beside the sample, named with the pad number.
+        std::string stem = name;
+        const size_t dot = stem.find_last_of('.');
+        if (dot != std::string::npos && dot > 0) stem.resize(dot);
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "_%d%d.wav", pad >= 9 ? 1 : 0, (pad + 1) % 10);
+        const std::string other = stem + digits;
+        if (other.size() + 1 > sizeof name) return false;
+        std::memcpy(name, other.c_str(), other.size() + 1);
+        full = std::string(folder ? folder : "") + "/" + name;
+        if (isPadSourceFile(dsp, full))
+        {
+            MorvaDSP::showMessageBox("Wave export",
+                                     ("Not written over a pad's sample: " + full).c_str());
+            return false;
+        }
+    }
     std::fprintf(stderr, "\n saving to %s, just the filename %s", full.c_str(), name);
 
     const StereoBufferPair& pair = withPreCalc ? dsp.playBuffers[pad] : dsp.sourceBuffers[pad];

@@ -153,6 +153,39 @@ TEST_F(WindowTest, EngineMessagesSetTheirControls)
     EXPECT_EQ(grid->droppedPath[0], 0);
 }
 
+// The envelope times are fractions of the sample: a new sample length or
+// rate redraws the four time displays even when their values stay the same.
+TEST_F(WindowTest, ANewTimeScaleRedrawsTheEnvelopeTimes)
+{
+    Window w;
+    w.open();
+    w.tick();
+    const struct
+    {
+        float field, value, scale; // the display's length in frames or frames per ms
+        bool redraw;
+    } table[] = {
+        {1.f, 22050.f, 22050.f, true}, {1.f, 22050.f, 22050.f, false},
+        {1.f, 44100.f, 44100.f, true}, {9.f, 48000.f, 48.f, true},
+        {9.f, 48000.f, 48.f, false},
+    };
+    for (const auto& row : table)
+    {
+        for (int k : {0, 1, 2, 4})
+            w.editor->envelopeDisplays[k]->setDirty(false);
+        w.editor->setParameter(morva::kMsgDisplayField, row.field);
+        w.editor->setParameter(morva::kMsgDisplayValue, row.value);
+        for (int k : {0, 1, 2, 4})
+        {
+            EXPECT_EQ(w.editor->envelopeDisplays[k]->isDirty(), row.redraw)
+                << "field " << row.field << " value " << row.value << " display " << k;
+            EXPECT_FLOAT_EQ(row.field == 1.f ? w.editor->envelopeDisplays[k]->timeLength
+                                             : w.editor->envelopeDisplays[k]->timeRate,
+                            row.scale);
+        }
+    }
+}
+
 TEST_F(WindowTest, MessagesWhileClosedTouchNothing)
 {
     Window w;
@@ -383,10 +416,16 @@ TEST_F(WindowTest, ALoadWithTheWindowOpenShowsAfterOneTick)
     morva::test::writeFile(path,
                            morva::test::wavPcm(morva::test::makeIntSignal(16, 2, 1200), 44100));
     w.effect->setParameter(745, 3 / 16.f);
+    w.effect->autoNamePads = 1;
     w.editor->queueSampleLoad(path.c_str(), 1, 3);
     EXPECT_FALSE(w.editor->pads[3]->isLoaded);
     w.tick();
     EXPECT_EQ(w.effect->padHasSample[3], 1);
     EXPECT_TRUE(w.editor->pads[3]->isLoaded);
     EXPECT_EQ(w.editor->sampleDisplay->page, kPageSample);
+    // The pad is named after its file, on the pad and in the step grid alike.
+    w.tick();
+    EXPECT_STRNE(w.effect->padNames[3], "Pad 4");
+    EXPECT_STREQ(w.editor->pads[3]->shownName, w.effect->padNames[3]);
+    EXPECT_STREQ(w.editor->stepSequencer->padNames[3], w.effect->padNames[3]);
 }

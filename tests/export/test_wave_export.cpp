@@ -361,6 +361,46 @@ TEST(PadExport, AllPadsIntoTheWavFolder)
     e.setWorker(nullptr);
 }
 
+// The wav folder is where exports go and where samples come from: a pad's
+// export never writes over a pad's own sample file, with or without PreCalc;
+// it goes beside it under the pad-numbered name.
+TEST(PadExport, NeverOverASampleFileOfAPad)
+{
+    Instance in;
+    MorvaDSP& e = *in.effect;
+    FileWorker worker(&e);
+    e.setWorker(&worker);
+    const std::string folder = exportDir("wave/own-sample");
+    std::snprintf(e.contentFolders[6], kPathLength, "%s", folder.c_str());
+
+    const std::vector<uint8_t> original = {'R', 'I', 'F', 'F', 1, 2, 3, 4, 5, 6, 7, 8};
+    writeWhole(folder + "/loop.wav", original);
+    writeWhole(folder + "/kick.wav", original);
+    std::remove((folder + "/loop_05.wav").c_str());
+    std::remove((folder + "/kick_01.wav").c_str());
+    installSample(e, 4, ramp(3000, -0.5f, 0.5f), ramp(3000, 0.5f, -0.5f));
+    std::snprintf(e.padPaths[4], kPathLength, "%s/loop.wav", folder.c_str());
+    // Pad 1's file name is that of pad 3's sample, which lies in the folder.
+    installSample(e, 0, constant(400, 0.25f));
+    std::snprintf(e.padPaths[0], kPathLength, "%s", "/elsewhere/kick.wav");
+    installSample(e, 2, constant(300, 0.5f));
+    std::snprintf(e.padPaths[2], kPathLength, "%s//kick.wav", folder.c_str());
+
+    for (float command : {3.f, 3.5f})
+    {
+        e.setParameter(kParamSelectedPad, 4.f / 16.f);
+        e.setParameter(kCmdExportWaves, command);
+        EXPECT_EQ(readWhole(folder + "/loop.wav"), original) << command;
+        EXPECT_EQ(readBack(folder + "/loop_05.wav").left.size(),
+                  (size_t)(command == 3.f ? e.padSourceFrames[4] : e.padPlayLength[4]));
+    }
+    e.setParameter(kParamSelectedPad, 0.f);
+    e.setParameter(kCmdExportWaves, 3.f);
+    EXPECT_EQ(readWhole(folder + "/kick.wav"), original);
+    EXPECT_EQ(readBack(folder + "/kick_01.wav").left.size(), 400u);
+    e.setWorker(nullptr);
+}
+
 TEST(Prerender, FailuresLeaveTheStateAndTheFolderAlone)
 {
     Instance in;
