@@ -81,7 +81,7 @@ void SampleEditorDisplay::renderCredits(CDrawContext* context)
     CBitmap* strip = new CBitmap(kPictureStripId);
     strip->setTransparentColor(kBlackCColor);
     creditsRendered = 1;
-    if (!creditsBitmap)
+    if (!getCreditsBitmap())
     {
         strip->forget();
         return;

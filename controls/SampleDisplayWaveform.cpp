@@ -148,7 +148,7 @@ void startText(int32_t value, char* text, size_t size)
 
 void SampleEditorDisplay::renderWaveform(CDrawContext* context, bool upperTraceOnly)
 {
-    if (!waveformBitmap) return;
+    if (!getWaveformBitmap()) return;
     COffscreenContext offscreen(context, waveformBitmap, true);
     CDrawContext* c = &offscreen;
     c->setFillColor(kBlackCColor);
@@ -318,7 +318,10 @@ void SampleEditorDisplay::drawSamplePage(CDrawContext* context)
     {
         if (waveformDirty || !waveformWithZoom) renderWaveform(context, false);
         drawWaveform(context);
-        if (envelopeDirty) renderEnvelope(context);
+        if (envelopeDirty)
+            renderEnvelope(context);
+        else
+            getEnvelopeBitmap(); // the blank picture until the first rendering
         if (envelopeBitmap)
             envelopeBitmap->drawTransparent(
                 context, CRect(0, 0, envelopeBitmap->getWidth(), envelopeBitmap->getHeight()),

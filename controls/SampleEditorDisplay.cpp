@@ -3,6 +3,7 @@
 #include "controls/BitmapFonts.h"
 #include "controls/EditorPalette.h"
 #include "engine/TextFormat.h"
+#include "engine/WaveTables.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -58,13 +59,10 @@ SampleEditorDisplay::SampleEditorDisplay(const CRect& size, CControlListener* li
                                          const CPoint& offset, long style)
     : CRockerSwitch(size, listener, tag, background, CPoint(0, 0), kHorizontal)
 {
-    for (int i = 0; i < kTableSize; ++i)
-    {
-        // The angle in single precision, as the LFO preview expects it.
-        const float angle = (float)i * (1.f / 65536.f) * 6.2831853071794f;
-        cosTable[i] = 0.5f + 0.5f * std::cos(angle);
-        sinTable[i] = 0.5f + 0.5f * std::sin(angle);
-    }
+    // The angle in single precision, as the LFO preview expects it.
+    static_assert(kTableSize == morva::kWaveTableSize);
+    cosTable = morva::sharedCosTable();
+    sinTable = morva::sharedSinTable();
     for (float& r : randomTable)
         r = (float)(std::rand() % 100) * 0.01f;
     std::memset(droppedPath, 0, sizeof(droppedPath));
@@ -82,9 +80,24 @@ SampleEditorDisplay::SampleEditorDisplay(const CRect& size, CControlListener* li
     propFont = loaded(new CBitmap(kPropFontId));
     fixedFont = loaded(new CBitmap(kFixedFontId));
     markerBitmap = loaded(new CBitmap(kMarkerId));
-    creditsBitmap = loaded(new CBitmap(kWidth, kCreditsHeight));
-    waveformBitmap = loaded(new CBitmap(kWidth, kHeight));
-    envelopeBitmap = loaded(new CBitmap(kWidth, kEnvelopeHeight));
+}
+
+CBitmap* SampleEditorDisplay::getCreditsBitmap()
+{
+    if (!creditsBitmap) creditsBitmap = loaded(new CBitmap(kWidth, kCreditsHeight));
+    return creditsBitmap;
+}
+
+CBitmap* SampleEditorDisplay::getWaveformBitmap()
+{
+    if (!waveformBitmap) waveformBitmap = loaded(new CBitmap(kWidth, kHeight));
+    return waveformBitmap;
+}
+
+CBitmap* SampleEditorDisplay::getEnvelopeBitmap()
+{
+    if (!envelopeBitmap) envelopeBitmap = loaded(new CBitmap(kWidth, kEnvelopeHeight));
+    return envelopeBitmap;
 }
 
 SampleEditorDisplay::~SampleEditorDisplay()

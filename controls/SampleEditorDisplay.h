@@ -192,13 +192,16 @@ public:
     CBitmap* getFixedFont() const { return fixedFont; }
     CBitmap* getPropFont() const { return propFont; }
     CBitmap* getMarkerBitmap() const { return markerBitmap; }
-    CBitmap* getCreditsBitmap() const { return creditsBitmap; }
-    CBitmap* getWaveformBitmap() const { return waveformBitmap; }
-    CBitmap* getEnvelopeBitmap() const { return envelopeBitmap; }
+    // The offscreen pictures are created when their page is first drawn (or
+    // asked for here): a display that never shows the credits never holds
+    // their 576 x 2150 picture.
+    CBitmap* getCreditsBitmap();
+    CBitmap* getWaveformBitmap();
+    CBitmap* getEnvelopeBitmap();
 
     // --- members, in the order the program keeps them ---------------------------
-    float cosTable[kTableSize];   // 0.5 + 0.5 cos(2 pi i / 65536)
-    float sinTable[kTableSize];   // 0.5 + 0.5 sin(2 pi i / 65536)
+    const float* cosTable;        // 0.5 + 0.5 cos(2 pi i / 65536), shared by the process
+    const float* sinTable;        // 0.5 + 0.5 sin(2 pi i / 65536), shared by the process
     char droppedPath[kPathSize];  // first file of the latest accepted drop
     int32_t pendingDropCount = 0; // 11 after a drop until the editor takes the path
     LfoRecordCopy lfoCopy;

@@ -11,6 +11,7 @@
 #include "files/SampleImport.h"
 #include "files/WaveExport.h"
 #include "platform/os/OsDialogs.h"
+#include "resources/ResourceTable.h"
 #include "resources/Resources.h"
 
 const int ADEditor::kEditorBitmapIds[kNumEditorBitmaps] = {
@@ -22,18 +23,15 @@ ADEditor::ADEditor(MorvaDSP* dsp) : AEffGUIEditor(dsp), engine(dsp), worker(dsp,
 {
     clearBrowserTables(true);
     CBitmap::setResourceProvider(&morvaPngResource);
-    for (int i = 0; i < kNumEditorBitmaps; ++i)
+    // The window has the background's size; the bitmaps themselves wait for
+    // the first open.
+    if (const MorvaBitmapInfo* background = morvaBitmapInfo(kEditorBitmapIds[0]))
     {
-        editorBitmaps[i] = new CBitmap(kEditorBitmapIds[i]);
-        if (i == 0)
-        {
-            rect.top = 0;
-            rect.left = 0;
-            rect.bottom = (VstInt16)editorBitmaps[0]->getHeight();
-            rect.right = (VstInt16)editorBitmaps[0]->getWidth();
-        }
+        rect.top = 0;
+        rect.left = 0;
+        rect.bottom = (VstInt16)background->height;
+        rect.right = (VstInt16)background->width;
     }
-    pitchKnobBitmap = new CBitmap(167);
     worker.preCalc.stretchJobPad = -1;
     timer = new CVSTGUITimer(this, kTimerStartMs);
     timer->start();
@@ -57,6 +55,14 @@ ADEditor::~ADEditor()
 }
 
 // ------------------------------------------------------------ window
+
+void ADEditor::loadBitmaps()
+{
+    // Decoded once per process and shared by every editor and control.
+    for (int i = 0; i < kNumEditorBitmaps; ++i)
+        if (!editorBitmaps[i]) editorBitmaps[i] = new CBitmap(kEditorBitmapIds[i]);
+    if (!pitchKnobBitmap) pitchKnobBitmap = new CBitmap(167);
+}
 
 void ADEditor::idle()
 {

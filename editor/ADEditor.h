@@ -55,6 +55,8 @@ public:
     // ---- host editor interface
     bool open(void* ptr) override;
     void close() override;
+    // Loads the editor's bitmaps when they are not loaded yet (the first open).
+    void loadBitmaps();
     void idle() override;
     bool onKeyDown(VstKeyCode& keyCode) override;
     bool onKeyUp(VstKeyCode& keyCode) override;
@@ -169,6 +171,7 @@ public:
     // ---- state others read
     MorvaDSP* getEngine() const { return engine; }
     CVSTGUITimer* getTimer() const { return timer; }
+    // The editor's bitmaps, loaded at the first window open (null before).
     CBitmap* bitmap(int index) const
     {
         return index >= 0 && index < kNumEditorBitmaps ? editorBitmaps[index] : nullptr;

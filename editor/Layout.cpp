@@ -122,6 +122,7 @@ bool ADEditor::open(void* ptr)
     // A second open without a close (a host reopening into a new parent window)
     // replaces the window: the old frame and its controls go first.
     close();
+    loadBitmaps();
     browserForcedIndex = -1;
     AEffGUIEditor::open(ptr);
     setKnobMode(kLinearMode);

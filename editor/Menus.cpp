@@ -376,7 +376,7 @@ void ADEditor::routeCommandsMenu(int32_t n)
         const int32_t i = engine->padFileIndex[sel];
         if (i >= 0 && i < morva::kMaxPadFiles)
         {
-            const char* entry = engine->padFileLists[sel][i];
+            const char* entry = engine->padFileLists.entry(sel, i);
             if ((unsigned char)entry[0] >= 1 && (unsigned char)entry[0] <= 127)
                 showMessage(entry, "this is the path");
             else

@@ -68,7 +68,7 @@ void MorvaDSP::setChannelIndex(int32_t index, float v)
         const int32_t at = truncToInt(v);
         pathWriteCursor = (at >= 0 && at < kPathLength) ? at : 0;
         padListStale[selectedPad] = 1;
-        padFileLists[selectedPad][0][0] = 0;
+        padFileLists.clear(selectedPad, 1);
         break;
     }
     case kCmdPathChar:
@@ -199,7 +199,7 @@ void MorvaDSP::loadCurrentFileIntoPad()
     padFileIndex[sel] = 0;
     padListStale[sel] = 1;
     std::memcpy(prefsPadPaths[sel], currentFile, kPathLength);
-    std::memset(padFileLists[sel], 0, sizeof padFileLists[sel]);
+    padFileLists.clear(sel);
     bool loaded = false;
     if (worker)
     {
@@ -228,7 +228,7 @@ void MorvaDSP::nextFile(int32_t p)
     int32_t i = padFileIndex[p] + 1;
     if (i >= padFileCount[p] || i < 0) i = 0;
     padFileIndex[p] = i;
-    if (worker && i < kMaxPadFiles) worker->queueSampleLoad(padFileLists[p][i], 1, p);
+    if (worker && i < kMaxPadFiles) worker->queueSampleLoad(padFileLists.entry(p, i), 1, p);
 }
 
 void MorvaDSP::previousFile(int32_t p)
@@ -240,7 +240,7 @@ void MorvaDSP::previousFile(int32_t p)
     if (i < 0 || i >= padFileCount[p]) i = padFileCount[p] - 1;
     if (i >= kMaxPadFiles) i = kMaxPadFiles - 1;
     padFileIndex[p] = i;
-    if (worker) worker->queueSampleLoad(padFileLists[p][i], 51, p);
+    if (worker) worker->queueSampleLoad(padFileLists.entry(p, i), 51, p);
 }
 
 void MorvaDSP::randomFile(int32_t p)
@@ -251,7 +251,7 @@ void MorvaDSP::randomFile(int32_t p)
     int32_t i = std::rand() % count;
     if (i == padFileIndex[p]) i = (i + 1) % count;
     padFileIndex[p] = i;
-    if (worker) worker->queueSampleLoad(padFileLists[p][i], 1, p);
+    if (worker) worker->queueSampleLoad(padFileLists.entry(p, i), 1, p);
 }
 
 // ------------------------------------------------------------ initialising
@@ -271,7 +271,7 @@ void MorvaDSP::initialisePads(float v)
         padFileCount[p] = 0;
         padHasSample[p] = 0;
         std::memset(padPaths[p], 0, sizeof padPaths[p]);
-        std::memset(padFileLists[p], 0, sizeof padFileLists[p]);
+        padFileLists.clear(p);
         const int32_t n =
             padPlayLength[p] < playBuffers[p].capacity ? padPlayLength[p] : playBuffers[p].capacity;
         if (n > 0 && playBuffers[p].left)

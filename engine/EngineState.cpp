@@ -45,6 +45,63 @@ void MorvaDSP::freePair(StereoBufferPair& pair)
     pair.capacity = 0;
 }
 
+// ------------------------------------------------------------ folder lists
+
+PadFileLists::~PadFileLists()
+{
+    for (List*& l : lists)
+    {
+        std::free(l);
+        l = nullptr;
+    }
+}
+
+PadFileLists::List& PadFileLists::operator[](int pad)
+{
+    List*& l = lists[pad];
+    if (!l) l = static_cast<List*>(std::calloc(1, sizeof(List)));
+    if (!l)
+    {
+        // Out of memory: the listing writes into a list that is thrown away.
+        std::fprintf(stderr, "\n out of memory!!");
+        static List discarded;
+        std::memset(discarded, 0, sizeof discarded);
+        return discarded;
+    }
+    return *l;
+}
+
+const char* PadFileLists::entry(int pad, int i) const
+{
+    if (pad < 0 || pad >= kNumPads || i < 0 || i >= kMaxPadFiles || !lists[pad]) return "";
+    return (*lists[pad])[i];
+}
+
+void PadFileLists::clear(int pad, int count)
+{
+    if (pad < 0 || pad >= kNumPads || !lists[pad]) return;
+    if (count > kMaxPadFiles) count = kMaxPadFiles;
+    if (count > 0) std::memset(*lists[pad], 0, (size_t)count * kPathLength);
+}
+
+void PadFileLists::swapLists(int a, int b)
+{
+    List* t = lists[a];
+    lists[a] = lists[b];
+    lists[b] = t;
+}
+
+void PadFileLists::copyList(int from, int to)
+{
+    if (from == to) return;
+    if (!lists[from])
+    {
+        clear(to);
+        return;
+    }
+    std::memcpy((*this)[to], *lists[from], sizeof(List));
+}
+
 void MorvaDSP::resizeSourceBuffer(int32_t pad, int32_t frames, int32_t)
 {
     if (pad < 0 || pad >= kNumBufferPairs) return;
@@ -379,7 +436,7 @@ void MorvaDSP::clearAllSamples()
         padDecay[p] = 400;
         padHold[p] = 21417;
         padRelease[p] = 182;
-        std::memset(padFileLists[p], 0, 256 * sizeof padFileLists[p][0]);
+        padFileLists.clear(p, 256);
         std::memset(padPaths[p], 0, sizeof padPaths[p]);
         voicePosition[p] = -1;
         padVol[p] = 0.7937005f;

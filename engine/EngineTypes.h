@@ -212,6 +212,37 @@ struct StereoBufferPair
     int32_t capacity = 0; // frames allocated, not counting the spare ones
 };
 
+// The pads' sample-folder lists: for each pad up to kMaxPadFiles paths of
+// kPathLength bytes (125 KB a pad), each list allocated zeroed when it is
+// first written (the folder listing of its pad), so that a pad that never
+// lists a folder costs nothing. Reading an entry or clearing a list never
+// allocates: an unallocated list reads as empty.
+class PadFileLists
+{
+public:
+    using List = char[morva::kMaxPadFiles][morva::kPathLength];
+
+    PadFileLists() = default;
+    ~PadFileLists();
+    PadFileLists(const PadFileLists&) = delete;
+    PadFileLists& operator=(const PadFileLists&) = delete;
+
+    // The list of `pad` (0..15) for writing: allocated zeroed at the first
+    // call. Only for the threads that list folders, never the audio thread.
+    List& operator[](int pad);
+    // Entry `i` of `pad`'s list, "" when the list was never allocated.
+    const char* entry(int pad, int i) const;
+    bool allocated(int pad) const { return lists[pad] != nullptr; }
+    // Empties the first `count` entries of `pad`'s list (all by default).
+    void clear(int pad, int count = morva::kMaxPadFiles);
+    void swapLists(int a, int b);
+    // `to` becomes a copy of `from` (emptied when `from` was never listed).
+    void copyList(int from, int to);
+
+private:
+    List* lists[morva::kNumPads] = {};
+};
+
 // One queued MIDI note (8 bytes).
 struct MidiInEvent
 {

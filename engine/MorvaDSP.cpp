@@ -1,6 +1,7 @@
 // Construction, destruction and the plug-in's fixed answers to the host.
 #include "engine/MorvaDSP.h"
 #include "engine/TextFormat.h"
+#include "engine/WaveTables.h"
 
 #include <cmath>
 #include <cstdio>
@@ -53,12 +54,9 @@ MorvaDSP::MorvaDSP(audioMasterCallback master) : AudioEffectX(master, 1, kNumPar
     samplesPerBar = 22050;
     firstChunk = 1;
 
-    for (int i = 0; i < kTableSize; ++i)
-    {
-        float x = (float)i / 65536.f * 2.f * 3.14159265358979f;
-        cosTable[i] = 0.5f + 0.5f * std::cos(x);
-        sinTable[i] = 0.5f + 0.5f * std::sin(x);
-    }
+    static_assert(kTableSize == kWaveTableSize);
+    cosTable = sharedCosTable();
+    sinTable = sharedSinTable();
 
     programsAreChunks(true);
     setInitialDelay(0);
@@ -79,11 +77,11 @@ MorvaDSP::MorvaDSP(audioMasterCallback master) : AudioEffectX(master, 1, kNumPar
     readPrefs();
     if (maxBufferFrames < 40) maxBufferFrames = 176400;
 
-    for (int p = 0; p < kNumBufferPairs; ++p)
+    // The pads' pairs; the scratch pair waits for its first use.
+    for (int p = 0; p < kNumPads; ++p)
     {
-        int32_t frames = p == kScratchPair ? maxBufferFrames : kMinBufferFrames;
-        reallocPair(playBuffers[p], frames);
-        reallocPair(sourceBuffers[p], frames);
+        reallocPair(playBuffers[p], kMinBufferFrames);
+        reallocPair(sourceBuffers[p], kMinBufferFrames);
     }
 
     isSynth(true);
@@ -140,6 +138,15 @@ MorvaDSP::~MorvaDSP()
     worker = nullptr;
 }
 
+bool MorvaDSP::ensureScratchPair()
+{
+    StereoBufferPair& play = playBuffers[kScratchPair];
+    StereoBufferPair& source = sourceBuffers[kScratchPair];
+    if (!play.left && !reallocPair(play, maxBufferFrames)) return false;
+    if (!source.left && !reallocPair(source, maxBufferFrames)) return false;
+    return play.right && source.right;
+}
+
 void MorvaDSP::applyQueuedSettings()
 {
     inbox.drain([this](int32_t index, float value) { MorvaDSP::setParameter(index, value); });
@@ -172,10 +179,16 @@ void MorvaDSP::resume()
         const int32_t oldMax = maxBufferFrames;
         maxBufferFrames = truncToInt((double)engineRate * (double)maxBufferSeconds);
         if (maxBufferFrames < 40) maxBufferFrames = 176400;
-        // The renderers and loaders work in the scratch pair: it must hold
-        // the new maximum before anything can write that much into it.
-        if (maxBufferFrames != oldMax) reallocPair(playBuffers[kScratchPair], maxBufferFrames);
-        if (maxBufferFrames != oldMax) reallocPair(sourceBuffers[kScratchPair], maxBufferFrames);
+        // The renderers and loaders work in the scratch pair: once it exists
+        // it must hold the new maximum before anything can write that much
+        // into it.
+        const bool scratchInUse =
+            playBuffers[kScratchPair].left || sourceBuffers[kScratchPair].left;
+        if (maxBufferFrames != oldMax && scratchInUse)
+        {
+            reallocPair(playBuffers[kScratchPair], maxBufferFrames);
+            reallocPair(sourceBuffers[kScratchPair], maxBufferFrames);
+        }
         updateBarLength();
 
         const double ratio = (double)engineRate / (oldRate > 44100.f ? oldRate : 44100.f);

@@ -61,6 +61,11 @@ public:
     // ---- state and buffers
     void resizeSourceBuffer(int32_t pad, int32_t frames, int32_t flag);
     void resizePlayBuffer(int32_t pad, int32_t frames);
+    // The scratch pair (kScratchPair) is allocated at its first use, with the
+    // maximum buffer length, by the thread that needs it (a load, a render;
+    // never the audio thread); a later rate change reallocates it. True when
+    // both arrays are there.
+    bool ensureScratchPair();
     bool isLoopPad(int32_t pad) const;
     void initKit();
     void initPadLfo(int32_t pad);

@@ -103,7 +103,7 @@ struct MorvaState
     float padMode[morva::kNumPads];
     float padLoopValue[morva::kNumPads];
     uint8_t padSkipInSequence[morva::kNumPads];
-    char padFileLists[morva::kNumPads][morva::kMaxPadFiles][morva::kPathLength];
+    PadFileLists padFileLists;
     int32_t padFileIndex[morva::kNumPads];
     int32_t padFileCount[morva::kNumPads];
     uint8_t padListStale[morva::kNumPads];
@@ -319,9 +319,10 @@ struct MorvaState
     // Content browser.
     int8_t browserCategory;
 
-    // Tables.
-    float cosTable[morva::kTableSize];
-    float sinTable[morva::kTableSize];
+    // Tables: the process's shared cosine and sine tables (engine/WaveTables.h),
+    // kTableSize entries each, set by the engine's constructor.
+    const float* cosTable;
+    const float* sinTable;
 
     // Editor channel.
     char currentFile[morva::kPathLength];

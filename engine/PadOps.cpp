@@ -51,7 +51,6 @@ constexpr float kDefaultLanes[kNumLanes] = {0.f, 0.f, 0.5f, 0.5f, 0.f, 0.5f, 1.0
 template <class Op> static void forEachPadField(MorvaDSP& e, int32_t a, int32_t b, Op op)
 {
     op(e.padNames[a], e.padNames[b]);
-    op(e.padFileLists[a], e.padFileLists[b]);
     op(e.padFileIndex[a], e.padFileIndex[b]);
     op(e.padFileCount[a], e.padFileCount[b]);
     op(e.padPaths[a], e.padPaths[b]);
@@ -174,6 +173,7 @@ void MorvaDSP::copyPad()
     buffersChanging = 0;
 
     forEachPadField(*this, s, d, CopyField{});
+    padFileLists.copyList(s, d);
     updateLfoRate(d);
     updateLfoActive(d);
     updateFilterMode(d);
@@ -199,6 +199,7 @@ void MorvaDSP::swapPads(int32_t a, int32_t b)
     buffersChanging = 0;
 
     forEachPadField(*this, a, b, SwapField{});
+    padFileLists.swapLists(a, b);
     updateFilterMode(a);
     updateFilterMode(b);
 

@@ -233,7 +233,7 @@ void installKit(MorvaDSP& d, const CheckedKit& kit)
         d.remapLegacySamplePath(path, p);
         path[kPathLength - 1] = 0;
         os::toNativeSeparators(path);
-        d.padFileLists[p][0][0] = 0;
+        d.padFileLists.clear(p, 1);
         if (w) w->queueSampleListing(path, 0, p);
     }
 

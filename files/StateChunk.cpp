@@ -258,7 +258,7 @@ void restoreState(MorvaDSP& d, const CheckedChunk& checked)
                 joinCut(rebuilt, sizeof rebuilt, folder, sizeof folder, path + 12);
                 std::memcpy(path, rebuilt, kPathLength);
             }
-            d.padFileLists[p][0][0] = 0;
+            d.padFileLists.clear(p, 1);
             if (w) w->queueSampleListing(path, 0, p);
             if (embedded && foreign) d.padFileIndex[p] = 0;
             if (!embedded && w) w->queueSampleLoad(path, kLoadValueChunk, p);

@@ -8,6 +8,9 @@
 #include "engine/TessiberEdit.h"
 #include "files/FileWorker.h"
 #include "platform/os/OsWorkerThread.h"
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 #if !defined(MORVA_NO_EDITOR)
 #include "editor/ADEditor.h"
 #include "platform/gui/GuiThread.h"
@@ -188,10 +191,32 @@ AudioEffect* createEffectInstance(audioMasterCallback audioMaster)
 #endif
 }
 
+#if defined(_WIN32)
+// The Windows form of the Linux build's -z nodelete: the first instance pins
+// the DLL, so that a host's FreeLibrary after the last instance leaves it (and
+// the process-wide state of the libraries linked into it) in place for the
+// next LoadLibrary instead of orphaning that state at every reload.
+static void pinLibrary()
+{
+    static std::once_flag pinned;
+    std::call_once(pinned,
+                   []
+                   {
+                       HMODULE self = nullptr;
+                       GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                              GET_MODULE_HANDLE_EX_FLAG_PIN,
+                                          reinterpret_cast<LPCSTR>(&pinLibrary), &self);
+                   });
+}
+#endif
+
 MORVA_EXPORT AEffect* VSTPluginMain(audioMasterCallback audioMaster)
 {
     if (!audioMaster || audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0) == 0)
         return nullptr;
+#if defined(_WIN32)
+    pinLibrary();
+#endif
     auto* in = new (std::nothrow) Instance;
     if (!in) return nullptr;
     os::WorkerThread& thread = os::WorkerThread::acquire();

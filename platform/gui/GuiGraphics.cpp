@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 
 static constexpr double kPi = 3.14159265358979323846;
@@ -182,12 +184,91 @@ CBitmap::ResourceProvider CBitmap::getResourceProvider()
     return resourceProvider.load();
 }
 
+// ------------------------------------------------------------------ shared pictures
+
+// Resource pictures are decoded once per process and shared read-only by
+// every bitmap made from the same resource bytes, with the copy keyed for
+// one transparent colour; the last bitmap that lets go releases them.
+namespace
+{
+struct SharedPicture
+{
+    cairo_surface_t* surface = nullptr;
+    cairo_surface_t* keyed = nullptr;
+    CColor keyColor{};
+    long users = 0;
+};
+
+std::mutex sharedPicturesLock;
+std::map<const void*, SharedPicture>& sharedPictures()
+{
+    static std::map<const void*, SharedPicture> pictures;
+    return pictures;
+}
+
+// A new reference to the decoding of `data`, decoded at the first call.
+cairo_surface_t* acquireSharedPicture(const unsigned char* data, size_t size)
+{
+    std::lock_guard<std::mutex> hold(sharedPicturesLock);
+    auto found = sharedPictures().find(data);
+    if (found != sharedPictures().end())
+    {
+        ++found->second.users;
+        return cairo_surface_reference(found->second.surface);
+    }
+    cairo_surface_t* decoded = decodePng(data, size);
+    if (!decoded) return nullptr;
+    SharedPicture& p = sharedPictures()[data];
+    p.surface = decoded;
+    p.users = 1;
+    return cairo_surface_reference(decoded);
+}
+
+void releaseSharedPicture(const void* key)
+{
+    std::lock_guard<std::mutex> hold(sharedPicturesLock);
+    auto found = sharedPictures().find(key);
+    if (found == sharedPictures().end() || --found->second.users > 0) return;
+    if (found->second.keyed) cairo_surface_destroy(found->second.keyed);
+    cairo_surface_destroy(found->second.surface);
+    sharedPictures().erase(found);
+}
+
+// The shared keyed copy for `color`: null when there is none yet for that
+// colour; `made` (when not null) becomes it if the picture has none.
+cairo_surface_t* sharedKeyedPicture(const void* key, const CColor& color, cairo_surface_t* made)
+{
+    std::lock_guard<std::mutex> hold(sharedPicturesLock);
+    auto found = sharedPictures().find(key);
+    if (found == sharedPictures().end()) return nullptr;
+    SharedPicture& p = found->second;
+    if (p.keyed && p.keyColor == color) return p.keyed;
+    if (!p.keyed && made)
+    {
+        p.keyed = made;
+        p.keyColor = color;
+        return made;
+    }
+    return nullptr;
+}
+} // namespace
+
+size_t sharedPictureCount()
+{
+    std::lock_guard<std::mutex> hold(sharedPicturesLock);
+    return sharedPictures().size();
+}
+
 CBitmap::CBitmap(long id) : resourceID(id)
 {
     const unsigned char* data = nullptr;
     size_t size = 0;
     const ResourceProvider provider = resourceProvider.load();
-    if (provider && provider((int)id, &data, &size)) surface = decodePng(data, size);
+    if (provider && provider((int)id, &data, &size) && data)
+    {
+        surface = acquireSharedPicture(data, size);
+        if (surface) sharedKey = data;
+    }
     if (surface)
     {
         width = cairo_image_surface_get_width(surface);
@@ -209,8 +290,32 @@ CBitmap::CBitmap(CCoord w, CCoord h)
 
 CBitmap::~CBitmap()
 {
-    if (keyed) cairo_surface_destroy(keyed);
+    if (keyed && !keyedShared) cairo_surface_destroy(keyed);
     if (surface) cairo_surface_destroy(surface);
+    if (sharedKey) releaseSharedPicture(sharedKey);
+}
+
+void CBitmap::ownSurface()
+{
+    if (!sharedKey || !surface) return;
+    cairo_surface_t* copy = makeSurface((int)width, (int)height);
+    if (copy)
+    {
+        cairo_t* cr = cairo_create(copy);
+        cairo_set_source_surface(cr, surface, 0, 0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(copy);
+    }
+    if (keyed && keyedShared) keyed = nullptr;
+    keyedShared = false;
+    keyedGeneration = ~0ul;
+    cairo_surface_destroy(surface);
+    releaseSharedPicture(sharedKey);
+    sharedKey = nullptr;
+    surface = copy;
+    if (!surface) width = height = 0;
 }
 
 void CBitmap::setTransparentColor(const CColor color)
@@ -227,6 +332,7 @@ CColor CBitmap::getPixel(int x, int y) const
 
 void CBitmap::clear()
 {
+    ownSurface();
     if (!surface) return;
     fillSurface(surface, CColor{0, 0, 0, 0});
     markModified();
@@ -235,6 +341,8 @@ void CBitmap::clear()
 void CBitmap::blendCoverage(const CColor& color, const float* coverage)
 {
     if (!surface || !coverage) return;
+    ownSurface();
+    if (!surface) return;
     cairo_surface_flush(surface);
     unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
@@ -281,7 +389,19 @@ cairo_surface_t* CBitmap::keyedSurface()
 {
     if (!useTransparentColor) return surface;
     if (keyed && keyedGeneration == generation) return keyed;
-    if (keyed) cairo_surface_destroy(keyed);
+    if (keyed && !keyedShared) cairo_surface_destroy(keyed);
+    keyed = nullptr;
+    keyedShared = false;
+    if (sharedKey)
+    {
+        if (cairo_surface_t* shared = sharedKeyedPicture(sharedKey, transparentColor, nullptr))
+        {
+            keyed = shared;
+            keyedShared = true;
+            keyedGeneration = generation;
+            return keyed;
+        }
+    }
     int w = (int)width, h = (int)height;
     keyed = makeSurface(w, h);
     if (!keyed) return surface;
@@ -301,6 +421,12 @@ cairo_surface_t* CBitmap::keyedSurface()
     }
     cairo_surface_mark_dirty(keyed);
     keyedGeneration = generation;
+    if (sharedKey)
+    {
+        // Offered to every bitmap of the same picture; kept as our own when
+        // the picture already has a copy for another colour.
+        if (sharedKeyedPicture(sharedKey, transparentColor, keyed) == keyed) keyedShared = true;
+    }
     return keyed;
 }
 
@@ -750,7 +876,11 @@ namespace
 {
 cairo_surface_t* offscreenSurface(CBitmap* bitmap, bool drawInBitmap)
 {
-    if (bitmap && bitmap->isLoaded() && drawInBitmap) return bitmap->getSurface();
+    if (bitmap && bitmap->isLoaded() && drawInBitmap)
+    {
+        bitmap->ownSurface();
+        if (bitmap->isLoaded()) return bitmap->getSurface();
+    }
     int w = bitmap ? (int)bitmap->getWidth() : 0, h = bitmap ? (int)bitmap->getHeight() : 0;
     cairo_surface_t* s = makeSurface(std::max(1, w), std::max(1, h));
     if (!s) return nullptr;

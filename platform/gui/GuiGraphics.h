@@ -137,6 +137,10 @@ public:
     // For the toolkit itself.
     cairo_surface_t* getSurface() const { return surface; }
     void markModified() { ++generation; }
+    // Before anything draws into the picture: a resource picture shared with
+    // other bitmaps is replaced by a copy of its own.
+    void ownSurface();
+    bool sharesResource() const { return sharedKey != nullptr; }
 
 private:
     void blit(CDrawContext* context, const CRect& rect, const CPoint& offset, double alpha,
@@ -145,6 +149,8 @@ private:
 
     cairo_surface_t* surface = nullptr;
     cairo_surface_t* keyed = nullptr;
+    const void* sharedKey = nullptr; // the resource bytes whose shared decoding `surface` is
+    bool keyedShared = false;        // `keyed` belongs to the shared decoding
     unsigned long generation = 0;
     unsigned long keyedGeneration = ~0ul;
     long resourceID = -1;
@@ -253,6 +259,8 @@ protected:
 // programs after their last drawing (so that leak checkers see a clean exit); a
 // plug-in must never call it, since its host may use the same libraries.
 void releaseGraphicsCaches();
+// Resource pictures decoded and held now (each shared by all its bitmaps).
+size_t sharedPictureCount();
 
 // One pixel of an image surface as straight colour (0, 0, 0, 0 outside).
 CColor getSurfacePixel(cairo_surface_t* surface, int x, int y);

@@ -120,10 +120,11 @@ TEST_F(SampleDisplayTest, StartsWithTheDefaultsOfItsMembers)
     EXPECT_EQ(d.getPropFont()->getWidth(), 707);
     EXPECT_EQ(d.getMarkerBitmap()->getWidth(), 80);
     EXPECT_EQ(d.getMarkerBitmap()->getHeight(), 59);
-    EXPECT_EQ(d.getCreditsBitmap()->getHeight(), 2150);
-    EXPECT_EQ(d.getWaveformBitmap()->getHeight(), 164);
-    EXPECT_EQ(d.getEnvelopeBitmap()->getHeight(), 68);
-    EXPECT_EQ(d.getEnvelopeBitmap()->getWidth(), 576);
+    // The offscreen pictures, made when first asked for.
+    EXPECT_EQ(display->getCreditsBitmap()->getHeight(), 2150);
+    EXPECT_EQ(display->getWaveformBitmap()->getHeight(), 164);
+    EXPECT_EQ(display->getEnvelopeBitmap()->getHeight(), 68);
+    EXPECT_EQ(display->getEnvelopeBitmap()->getWidth(), 576);
 }
 
 TEST(SampleDisplayObject, MissingArtworkLeavesNoBitmapAndDrawsNothingWithIt)

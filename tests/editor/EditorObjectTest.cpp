@@ -53,12 +53,26 @@ std::string tmpFile(const std::string& name)
 
 } // namespace
 
-TEST_F(EditorObject, ConstructionLoadsTheBitmapsAndStartsTheTimer)
+TEST_F(EditorObject, ConstructionStartsTheTimerAndTheFirstOpenLoadsTheBitmaps)
 {
     {
         Plugin plugin;
         ASSERT_NE(plugin.editor, nullptr);
         EXPECT_TRUE(plugin.effect->getAeffect()->flags & effFlagsHasEditor);
+        // Nothing is decoded while the window was never open.
+        for (int i = 0; i < ADEditor::kNumEditorBitmaps; ++i)
+            EXPECT_EQ(plugin.editor->bitmap(i), nullptr) << i;
+        EXPECT_EQ(plugin.editor->pitchKnobStrip(), nullptr);
+        ERect* rect = nullptr;
+        ASSERT_TRUE(plugin.editor->getRect(&rect));
+        EXPECT_EQ(rect->right, 597);
+        EXPECT_EQ(rect->bottom, 700);
+        ASSERT_NE(plugin.editor->getTimer(), nullptr);
+        EXPECT_EQ(plugin.editor->getTimer()->getFireTime(), 240);
+        AEffect* e = plugin.effect->getAeffect();
+        e->dispatcher(e, effEditOpen, 0, 0, nullptr, 0);
+        e->dispatcher(e, effEditClose, 0, 0, nullptr, 0);
+        ASSERT_NE(plugin.editor->pitchKnobStrip(), nullptr);
         for (int i = 0; i < ADEditor::kNumEditorBitmaps; ++i)
         {
             CBitmap* b = plugin.editor->bitmap(i);
@@ -68,19 +82,40 @@ TEST_F(EditorObject, ConstructionLoadsTheBitmapsAndStartsTheTimer)
             EXPECT_EQ(b->getWidth(), info->width) << ADEditor::kEditorBitmapIds[i];
             EXPECT_EQ(b->getHeight(), info->height) << ADEditor::kEditorBitmapIds[i];
         }
-        ERect* rect = nullptr;
-        ASSERT_TRUE(plugin.editor->getRect(&rect));
-        EXPECT_EQ(rect->right, 597);
-        EXPECT_EQ(rect->bottom, 700);
-        ASSERT_NE(plugin.editor->getTimer(), nullptr);
         EXPECT_TRUE(plugin.editor->getTimer()->isRunning());
-        EXPECT_EQ(plugin.editor->getTimer()->getFireTime(), 240);
         EXPECT_EQ(plugin.editor->guiOpen, 0);
         EXPECT_EQ(plugin.editor->dataFolderCheckPending, 1);
         EXPECT_GE(CVSTGUITimer::nextDueIn(), 0);
     }
     // Gone with the plug-in: no timer is left to tick.
     EXPECT_EQ(CVSTGUITimer::nextDueIn(), -1);
+}
+
+TEST_F(EditorObject, InstancesShareOneDecodingOfEachBitmapAndTheLastOneReleasesIt)
+{
+    const size_t before = sharedPictureCount();
+    size_t held = 0;
+    for (int cycle = 0; cycle < 20; ++cycle)
+    {
+        Plugin first, second;
+        EXPECT_EQ(sharedPictureCount(), before); // nothing decoded while closed
+        AEffect* a = first.effect->getAeffect();
+        AEffect* b = second.effect->getAeffect();
+        a->dispatcher(a, effEditOpen, 0, 0, nullptr, 0);
+        first.editor->onTimer();
+        const size_t one = sharedPictureCount();
+        EXPECT_GT(one, before);
+        b->dispatcher(b, effEditOpen, 0, 0, nullptr, 0);
+        second.editor->onTimer();
+        // The second window decodes nothing more.
+        EXPECT_EQ(sharedPictureCount(), one);
+        EXPECT_EQ(first.editor->bitmap(0)->getSurface(), second.editor->bitmap(0)->getSurface());
+        if (cycle == 0) held = one;
+        EXPECT_EQ(one, held) << cycle;
+        b->dispatcher(b, effEditClose, 0, 0, nullptr, 0);
+        a->dispatcher(a, effEditClose, 0, 0, nullptr, 0);
+    }
+    EXPECT_EQ(sharedPictureCount(), before);
 }
 
 TEST_F(EditorObject, TimerPeriodsFollowTheWindow)

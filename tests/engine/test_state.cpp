@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -84,7 +85,12 @@ TEST(EngineState, DefaultKit)
     EXPECT_FLOAT_EQ(in->masterVolume, 0.70710677f);
     EXPECT_EQ(in->chainLock, 1);
     EXPECT_EQ(in->defaultPatternLength, 16);
+    // The scratch pair waits for its first use, then has the maximum length.
+    EXPECT_EQ(in->playBuffers[kScratchPair].left, nullptr);
+    EXPECT_EQ(in->sourceBuffers[kScratchPair].left, nullptr);
+    ASSERT_TRUE(in->ensureScratchPair());
     EXPECT_EQ(in->playBuffers[kScratchPair].capacity, 9 * 44100);
+    EXPECT_EQ(in->sourceBuffers[kScratchPair].capacity, 9 * 44100);
     // The dynamics start from threshold 0.79 with their derived coefficients.
     EXPECT_FLOAT_EQ(in->compThreshold, 0.79f);
     EXPECT_FLOAT_EQ(in->dynThreshold, (float)std::pow(10.0, 2.0 * 0.79f - 2.0));
@@ -184,6 +190,7 @@ TEST(EngineState, RateChangeScalesLengthsOnce)
     in->padAttack[0] = 10;
     in->padSlicePoints[0][3] = 1000;
     in->resizePlayBuffer(0, 44100);
+    ASSERT_TRUE(in->ensureScratchPair());
     in.worker->renders.clear();
 
     const std::string err = resumeAt(in, 96000);
@@ -215,6 +222,11 @@ TEST(EngineState, RateChangeFromBelow44kUsesTheKeptRate)
     resumeAt(in, 48000);
     // 48000 / 44100, not 48000 / 32000.
     EXPECT_EQ(in->padRelease[1], 1088);
+    // A scratch pair first used after the rate change has the new maximum.
+    EXPECT_EQ(in->playBuffers[kScratchPair].left, nullptr);
+    ASSERT_TRUE(in->ensureScratchPair());
+    EXPECT_EQ(in->playBuffers[kScratchPair].capacity, 9 * 48000);
+    EXPECT_EQ(in->sourceBuffers[kScratchPair].capacity, 9 * 48000);
 }
 
 TEST(EngineState, SuspendSilencesVoices)
@@ -250,4 +262,36 @@ TEST(EngineState, HostVersionZeroStillLetsTheEngineBuild)
     s.version = 0;
     Instance in(s);
     EXPECT_EQ(in->getAeffect()->numParams, 519);
+}
+
+TEST(EngineState, FolderListsExistOnlyForPadsThatListedAFolder)
+{
+    Instance in;
+    for (int p = 0; p < kNumPads; ++p)
+        EXPECT_FALSE(in->padFileLists.allocated(p)) << p;
+    // Reading and clearing an unlisted pad allocate nothing and read empty.
+    EXPECT_STREQ(in->padFileLists.entry(4, 0), "");
+    EXPECT_STREQ(in->padFileLists.entry(4, kMaxPadFiles), "");
+    in->padFileLists.clear(4);
+    EXPECT_FALSE(in->padFileLists.allocated(4));
+
+    std::snprintf(in->padFileLists[2][7], kPathLength, "%s", "/s/kick.wav");
+    EXPECT_TRUE(in->padFileLists.allocated(2));
+    EXPECT_STREQ(in->padFileLists.entry(2, 7), "/s/kick.wav");
+    EXPECT_STREQ(in->padFileLists.entry(2, 6), "");
+
+    // Pads copied and swapped take their lists along.
+    in->copySourcePad = 2;
+    in->selectedPad = 9;
+    in->copyPad();
+    EXPECT_STREQ(in->padFileLists.entry(9, 7), "/s/kick.wav");
+    in->padFileLists.clear(2);
+    EXPECT_STREQ(in->padFileLists.entry(9, 7), "/s/kick.wav");
+    in->swapPads(9, 11);
+    EXPECT_STREQ(in->padFileLists.entry(11, 7), "/s/kick.wav");
+    EXPECT_FALSE(in->padFileLists.allocated(9));
+    in->copySourcePad = 9; // an unlisted source empties the copy
+    in->selectedPad = 11;
+    in->copyPad();
+    EXPECT_STREQ(in->padFileLists.entry(11, 7), "");
 }

@@ -176,3 +176,45 @@ TEST_F(BitmapTest, OffscreenContextOnACopyAndCopyFrom)
     none.drawRect(CRect(0, 0, 5, 5), kDrawFilled);
     EXPECT_FALSE(missing.isLoaded());
 }
+
+TEST_F(BitmapTest, ResourceDecodedOnceSharedAndReleasedWithTheLastBitmap)
+{
+    const size_t before = sharedPictureCount();
+    CBitmap* a = new CBitmap(130);
+    CBitmap* b = new CBitmap(130);
+    ASSERT_TRUE(a->isLoaded());
+    EXPECT_EQ(a->getSurface(), b->getSurface());
+    EXPECT_EQ(sharedPictureCount(), before + 1);
+
+    // The copies keyed for the same colour are shared too.
+    a->setTransparentColor(kRedCColor);
+    b->setTransparentColor(kRedCColor);
+    COffscreenContext c(nullptr, 4, 4, kBlackCColor);
+    a->drawTransparent(&c, CRect(0, 0, 4, 4));
+    b->drawTransparent(&c, CRect(0, 0, 4, 4));
+    EXPECT_TRUE(near(at(c, 0, 0), kBlackCColor)); // red keyed out
+    EXPECT_TRUE(near(at(c, 0, 1), kGreenCColor));
+
+    // Drawing into one gives it a picture of its own; the other stays as decoded.
+    b->clear();
+    EXPECT_NE(a->getSurface(), b->getSurface());
+    EXPECT_FALSE(b->sharesResource());
+    EXPECT_EQ(b->getPixel(0, 1).alpha, 0);
+    EXPECT_TRUE(near(a->getPixel(0, 1), kGreenCColor));
+    {
+        CBitmap d(130);
+        COffscreenContext into(nullptr, &d, true);
+        into.setFillColor(kBlueCColor);
+        into.drawRect(CRect(0, 0, 4, 4), kDrawFilled);
+        EXPECT_FALSE(d.sharesResource());
+    }
+    EXPECT_TRUE(near(a->getPixel(0, 1), kGreenCColor));
+    COffscreenContext again(nullptr, 4, 4, kBlackCColor);
+    a->drawTransparent(&again, CRect(0, 0, 4, 4));
+    EXPECT_TRUE(near(at(again, 0, 1), kGreenCColor));
+
+    b->forget();
+    EXPECT_EQ(sharedPictureCount(), before + 1);
+    a->forget();
+    EXPECT_EQ(sharedPictureCount(), before);
+}

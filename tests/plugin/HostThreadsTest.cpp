@@ -1,7 +1,7 @@
-// A host that calls the editor's open, close and idle and the parameter functions from
-// threads of its own, all at once, while its audio thread plays: the editor's views are
-// touched by the plug-in's worker thread alone, so nothing crashes, nothing is used
-// after it is freed (the sanitizer build checks), and the audio stays finite.
+// A host that unloads the library, and a host that calls the editor's open, close and idle and the
+// parameter functions from threads of its own, all at once, while its audio thread plays: the
+// editor's views are touched by the plug-in's worker thread alone, so nothing crashes, nothing is
+// used after it is freed (the sanitizer build checks), and the audio stays finite.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,6 +15,12 @@
 
 #include "PluginLibrary.h"
 #include "engine/ParamIndex.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 namespace
 {
@@ -41,7 +47,40 @@ VstIntPtr VSTCALLBACK threadedHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPt
     }
 }
 
+bool libraryStillLoaded(const char* path)
+{
+#if defined(_WIN32)
+    return GetModuleHandleA(path) != nullptr;
+#else
+    void* handle = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+    if (handle) dlclose(handle);
+    return handle != nullptr;
+#endif
+}
+
 } // namespace
+
+// A host that unloads the library after its last instance (a rescan, a song
+// change): the library stays mapped, so that the drawing and font libraries it
+// brought in keep their process-wide state for the next load instead of
+// leaving it behind at every reload, and the next load works as the first.
+TEST(PluginHostThreads, TheLibraryStaysLoadedAfterTheHostUnloadsIt)
+{
+    for (int round = 0; round < 2; ++round)
+    {
+        PluginLibrary library;
+        ASSERT_TRUE(library.open(MORVA_PLUGIN_PATH)) << library.error();
+        AEffect* e = library.entry()(threadedHost);
+        ASSERT_NE(e, nullptr);
+        e->dispatcher(e, effOpen, 0, 0, nullptr, 0);
+        e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0);
+        EXPECT_EQ(e->numOutputs, 16);
+        e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0);
+        e->dispatcher(e, effClose, 0, 0, nullptr, 0);
+        library.close();
+        EXPECT_TRUE(libraryStillLoaded(MORVA_PLUGIN_PATH)) << round;
+    }
+}
 
 TEST(PluginHostThreads, OpenCloseIdleAndParametersFromTheHostsThreadsAtOnce)
 {

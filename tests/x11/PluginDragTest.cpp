@@ -254,8 +254,10 @@ TEST_F(PluginDrag, FilesDroppedOnAPadLoadIntoItAndThePadsAfterIt)
     // Pad 3 of the window (index 2) and the two after it.
     EXPECT_TRUE(dropFiles(2, files));
     EXPECT_EQ(padFileName(1), before1);
+    // A host's display text holds 8 characters.
     for (int k = 0; k < 3; ++k)
-        EXPECT_NE(padFileName(2 + k).find(names[k].substr(0, 9)), std::string::npos)
+        EXPECT_NE(padFileName(2 + k).find(names[k].substr(0, kVstMaxParamStrLen)),
+                  std::string::npos)
             << padFileName(2 + k);
     EXPECT_EQ(padFileName(5), before5);
 
