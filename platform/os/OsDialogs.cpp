@@ -15,6 +15,7 @@
 #include <windows.h>
 #include <commdlg.h>
 #include <shlobj.h>
+#include <shellapi.h>
 // clang-format on
 #endif
 
@@ -40,10 +41,50 @@ const char* safe(const char* s)
 
 #if defined(_WIN32)
 
-int CALLBACK folderCallback(HWND dialog, UINT message, LPARAM, LPARAM data)
+int CALLBACK folderCallback(HWND dialog, UINT message, LPARAM param, LPARAM data)
 {
-    if (message == BFFM_INITIALIZED && data && *(const char*)data)
-        SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, data);
+    if (message == BFFM_INITIALIZED)
+    {
+        // No context-help button.
+        SetWindowLongA(dialog, GWL_STYLE, GetWindowLongA(dialog, GWL_STYLE) & ~DS_CONTEXTHELP);
+        SetWindowLongA(dialog, GWL_EXSTYLE,
+                       GetWindowLongA(dialog, GWL_EXSTYLE) & ~WS_EX_CONTEXTHELP);
+        if (data && *(const char*)data) SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, data);
+        // A roomier dialog: 40 pixels wider and 30 higher, OK and Cancel in the
+        // bottom-right corner, the folder tree above them.
+        HWND tree = FindWindowExA(dialog, nullptr, "SysTreeView32", nullptr);
+        HWND ok = GetDlgItem(dialog, IDOK), cancel = GetDlgItem(dialog, IDCANCEL);
+        if (tree && ok && cancel)
+        {
+            RECT w{}, c{}, okRect{}, cancelRect{};
+            GetWindowRect(dialog, &w);
+            MoveWindow(dialog, w.left, w.top, w.right - w.left + 40, w.bottom - w.top + 30, TRUE);
+            GetClientRect(dialog, &c);
+            GetWindowRect(ok, &okRect);
+            GetWindowRect(cancel, &cancelRect);
+            const int cw = cancelRect.right - cancelRect.left,
+                      ch = cancelRect.bottom - cancelRect.top;
+            const int ow = okRect.right - okRect.left, oh = okRect.bottom - okRect.top;
+            const int cx = c.right - 5 - cw, cy = c.bottom - 5 - ch;
+            MoveWindow(cancel, cx, cy, cw, ch, TRUE);
+            MoveWindow(ok, cx - 10 - ow, cy, ow, oh, TRUE);
+            MoveWindow(tree, 5, 5, c.right - 10, cy - 10, TRUE);
+        }
+    }
+    else if (message == BFFM_SELCHANGED)
+    {
+        // Only an existing file-system folder that is not a shortcut can be chosen.
+        auto item = (LPCITEMIDLIST)param;
+        char path[MAX_PATH] = {};
+        bool usable = item && SHGetPathFromIDListA(item, path) && path[0] &&
+                      GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+        SHFILEINFOA info{};
+        if (usable &&
+            SHGetFileInfoA((LPCSTR)item, 0, &info, sizeof info, SHGFI_PIDL | SHGFI_ATTRIBUTES) &&
+            (info.dwAttributes & SFGAO_LINK))
+            usable = false;
+        if (!usable) EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
+    }
     return 0;
 }
 
@@ -61,6 +102,7 @@ public:
     bool selectFile(const FileRequest& request, char* path, size_t pathSize) override
     {
         if (!path || pathSize == 0) return false;
+        path[0] = 0;
         std::string filter;
         for (int i = 0; i < request.filterCount && request.filters; ++i)
         {
@@ -93,16 +135,27 @@ public:
     {
         if (!path || pathSize < MAX_PATH) return false;
         path[0] = 0;
+        // The start folder, or the process's current directory.
+        char start[520] = {0};
+        if (startFolder && *startFolder)
+            std::snprintf(start, sizeof start, "%s", startFolder);
+        else
+            GetCurrentDirectoryA((DWORD)sizeof start - 1, start);
         BROWSEINFOA info{};
         info.hwndOwner = (HWND)owner;
         info.ulFlags = BIF_RETURNONLYFSDIRS;
         info.lpfn = folderCallback;
-        info.lParam = (LPARAM)safe(startFolder);
+        info.lParam = (LPARAM)start;
         LPITEMIDLIST item = SHBrowseForFolderA(&info);
         if (!item) return false;
         char buffer[MAX_PATH] = {0};
         bool ok = SHGetPathFromIDListA(item, buffer) != FALSE;
-        CoTaskMemFree(item);
+        IMalloc* shellMalloc = nullptr;
+        if (SUCCEEDED(SHGetMalloc(&shellMalloc)) && shellMalloc)
+        {
+            shellMalloc->Free(item);
+            shellMalloc->Release();
+        }
         return ok && copyPath(buffer, path, pathSize);
     }
 };

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 using namespace winhost;
@@ -183,4 +184,77 @@ TEST(EditorWindow, ClicksKnobsAndMenusReachTheEngine)
     {
         EXPECT_EQ(PluginHost::systemGdiObjects(), systemBefore);
     }
+}
+
+// The rename box: a right press on a pad opens the system's EDIT box over it with the
+// pad's name selected; a text set through window messages and Return rename the pad.
+TEST(EditorWindow, ThePadsRenameBoxIsAnEditWindowAnsweredByMessages)
+{
+    SKIP_WITHOUT_WINDOWS();
+    PluginHost host;
+    ASSERT_TRUE(host.load());
+    ASSERT_TRUE(host.openEditor());
+    HWND editor = host.editorWindow();
+    ASSERT_NE(editor, nullptr);
+    pumpUntil([&] { return litPixels(editor) > 300; });
+    pump(100);
+
+    const int padX = 12 + 72 * 4, padY = 329; // the fifth pad, 68 x 23
+    auto padPixels = [&]
+    {
+        int width = 0, height = 0;
+        std::vector<uint32_t> all = grab(editor, width, height), pad;
+        for (int y = padY; y < padY + 23; ++y)
+            for (int x = padX; x < padX + 68; ++x)
+                pad.push_back(all[(size_t)y * width + x]);
+        return pad;
+    };
+    const std::vector<uint32_t> before = padPixels();
+    moveTo(editor, padX + 34, padY + 11);
+    pump(30);
+    rightButton(true);
+    pump(30);
+    rightButton(false);
+    HWND edit = nullptr;
+    EXPECT_TRUE(pumpUntil(
+        [&] { return (edit = FindWindowExA(editor, nullptr, "EDIT", nullptr)) != nullptr; }));
+    ASSERT_NE(edit, nullptr);
+    char text[64] = {};
+    GetWindowTextA(edit, text, sizeof text);
+    EXPECT_EQ(std::string(text).rfind("Pad 5", 0), 0u) << text;
+    RECT r{};
+    GetWindowRect(edit, &r);
+    POINT origin{r.left, r.top};
+    ScreenToClient(editor, &origin);
+    EXPECT_EQ(origin.x, padX);
+    EXPECT_EQ(origin.y, padY);
+    EXPECT_EQ(r.right - r.left, 69); // the pad's width and height + 1
+    EXPECT_EQ(r.bottom - r.top, 24);
+    const LONG style = GetWindowLongA(edit, GWL_STYLE), ex = GetWindowLongA(edit, GWL_EXSTYLE);
+    EXPECT_TRUE(style & WS_CHILD);
+    EXPECT_TRUE(style & ES_CENTER);
+    EXPECT_TRUE(style & ES_AUTOHSCROLL);
+    EXPECT_TRUE(ex & WS_EX_CLIENTEDGE);
+    EXPECT_EQ(SendMessageA(edit, EM_GETLIMITTEXT, 0, 0), 32);
+    DWORD from = 99, to = 0;
+    SendMessageA(edit, EM_GETSEL, (WPARAM)&from, (LPARAM)&to);
+    EXPECT_EQ(from, 0u);
+    EXPECT_EQ(to, (DWORD)std::strlen(text));
+    EXPECT_EQ(GetFocus(), edit);
+    EXPECT_EQ(SendMessageA(edit, WM_GETDLGCODE, 0, 0), DLGC_WANTALLKEYS);
+
+    SendMessageA(edit, WM_SETTEXT, 0, (LPARAM) "Snare Two");
+    SendMessageA(edit, WM_KEYDOWN, VK_RETURN, 0);
+    pump(50);
+    EXPECT_FALSE(IsWindow(edit));
+    // The pad shows its new name.
+    EXPECT_TRUE(pumpUntil(
+        [&]
+        {
+            std::vector<uint32_t> now = padPixels();
+            int changed = 0;
+            for (size_t i = 0; i < now.size(); ++i)
+                changed += now[i] != before[i];
+            return changed > 40;
+        }));
 }

@@ -3,6 +3,7 @@
 #include "platform/os/OsFiles.h"
 
 #include <cairo.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -356,6 +357,22 @@ std::string tmpPath(const std::string& name)
     std::string folder = dir && *dir ? dir : ".";
     os::makeFolders(folder.c_str());
     return folder + "/" + name;
+}
+
+std::string stateRecord(PluginHost& host)
+{
+    void* chunk = nullptr;
+    VstIntPtr size = host.dispatch(effGetChunk, 0, 0, &chunk);
+    if (!chunk || size < 8) return {};
+    const auto* bytes = (const unsigned char*)chunk;
+    uint32_t z1 = 0;
+    std::memcpy(&z1, bytes + size - 4, 4);
+    if (z1 == 0 || z1 > (uint32_t)size) z1 = (uint32_t)size;
+    std::string record(16 << 20, '\0');
+    uLongf out = (uLongf)record.size();
+    if (uncompress((Bytef*)record.data(), &out, bytes, z1) != Z_OK) return {};
+    record.resize(out);
+    return record;
 }
 
 // ------------------------------------------------------------------ host

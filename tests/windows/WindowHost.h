@@ -55,6 +55,11 @@ long differingPixels(const std::string& png, const std::vector<uint32_t>& pixels
 
 std::string tmpPath(const std::string& name);
 
+class PluginHost;
+// The state record of the plug-in's chunk (its first zlib stream), inflated; empty
+// when it cannot be read.
+std::string stateRecord(PluginHost& host);
+
 class PluginHost
 {
 public:
