@@ -34,28 +34,14 @@ const dd::FormatEtc& portable(const FORMATETC* f)
 
 // ------------------------------------------------------------------ the drag-out objects
 
-class EnumFormats : public IEnumFORMATETC
+class EnumFormats : public ComObject<IEnumFORMATETC>
 {
 public:
-    explicit EnumFormats(dd::FormatEnumerator e) : logic(std::move(e)) {}
-    virtual ~EnumFormats() = default;
+    explicit EnumFormats(dd::FormatEnumerator e)
+        : ComObject(IID_IEnumFORMATETC), logic(std::move(e))
+    {
+    }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IEnumFORMATETC) return E_NOINTERFACE;
-        *out = static_cast<IEnumFORMATETC*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return (ULONG)++count; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        long n = --count;
-        if (n == 0) delete this;
-        return (ULONG)n;
-    }
     HRESULT STDMETHODCALLTYPE Next(ULONG n, FORMATETC* out, ULONG* fetched) override
     {
         uint32_t got = 0;
@@ -77,31 +63,18 @@ public:
     }
 
 private:
-    long count = 0;
     dd::FormatEnumerator logic;
 };
 
-class FileDataObject : public IDataObject
+class FileDataObject : public ComObject<IDataObject>
 {
 public:
-    FileDataObject(HGLOBAL block) : block(block) { formats.push_back(dd::fileListFormat()); }
-    virtual ~FileDataObject() { GlobalFree(block); }
+    FileDataObject(HGLOBAL block) : ComObject(IID_IDataObject), block(block)
+    {
+        formats.push_back(dd::fileListFormat());
+    }
+    ~FileDataObject() override { GlobalFree(block); }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        if (iid != IID_IUnknown && iid != IID_IDataObject) return E_NOINTERFACE;
-        *out = static_cast<IDataObject*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return (ULONG)++count; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        long n = --count;
-        if (n == 0) delete this;
-        return (ULONG)n;
-    }
     HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override
     {
         if (!format || !medium) return E_INVALIDARG;
@@ -157,36 +130,19 @@ public:
     HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
 
 private:
-    long count = 0;
     HGLOBAL block;
     std::vector<dd::FormatEtc> formats;
 };
 
-class FileDropSource : public IDropSource
+class FileDropSource : public ComObject<IDropSource>
 {
 public:
-    virtual ~FileDropSource() = default;
     FileDropSource()
-        : buttons(
-              dd::DragButtons::fromHeld(GetKeyState(VK_LBUTTON) < 0, GetKeyState(VK_RBUTTON) < 0))
+        : ComObject(IID_IDropSource), buttons(dd::DragButtons::fromHeld(
+                                          GetKeyState(VK_LBUTTON) < 0, GetKeyState(VK_RBUTTON) < 0))
     {
     }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        if (iid != IID_IUnknown && iid != IID_IDropSource) return E_NOINTERFACE;
-        *out = static_cast<IDropSource*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return (ULONG)++count; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        long n = --count;
-        if (n == 0) delete this;
-        return (ULONG)n;
-    }
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override
     {
         return buttons.queryContinue(escape != FALSE, (uint32_t)keys);
@@ -194,33 +150,16 @@ public:
     HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
 
 private:
-    long count = 0;
     dd::DragButtons buttons;
 };
 
 // ------------------------------------------------------------------ the drop target
 
-class FrameDropTarget : public IDropTarget, public DropTarget
+class FrameDropTarget : public ComObject<IDropTarget>, public DropTarget
 {
 public:
-    explicit FrameDropTarget(Win32Window& w) : window(w) {}
-    virtual ~FrameDropTarget() { forgetDrag(); }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        if (iid != IID_IUnknown && iid != IID_IDropTarget) return E_NOINTERFACE;
-        *out = static_cast<IDropTarget*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return (ULONG)++count; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        long n = --count;
-        if (n == 0) delete this;
-        return (ULONG)n;
-    }
+    explicit FrameDropTarget(Win32Window& w) : ComObject(IID_IDropTarget), window(w) {}
+    ~FrameDropTarget() override { forgetDrag(); }
 
     HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD, POINTL pt, DWORD* effect) override
     {
@@ -305,7 +244,6 @@ private:
         drag = nullptr;
     }
 
-    long count = 0;
     Win32Window& window;
     CDragContainer* drag = nullptr;
     CPoint lastPoint;

@@ -19,6 +19,37 @@ namespace win32
 
 class Win32Window;
 
+// The IUnknown part of a COM object of the toolkit: QueryInterface answers IUnknown
+// and the one interface (id) and sets out to null otherwise, AddRef and Release count
+// (from 0), and the last Release deletes the object.
+template <class Interface> class ComObject : public Interface
+{
+public:
+    explicit ComObject(REFIID id) : id(id) {}
+    virtual ~ComObject() = default;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (iid != IID_IUnknown && iid != id) return E_NOINTERFACE;
+        *out = static_cast<Interface*>(this);
+        this->AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return (ULONG)++count; }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        long n = --count;
+        if (n == 0) delete this;
+        return (ULONG)n;
+    }
+
+private:
+    const IID& id;
+    long count = 0;
+};
+
 class DropTarget;
 
 int dragFileOut(const char* path);
