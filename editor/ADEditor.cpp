@@ -301,7 +301,16 @@ void ADEditor::exportWaves(float value)
 {
     char folder[256];
     chooseExportFolder(folder);
-    morva::exportWaves(*engine, value, folder);
+    // The user chose this from the menu: a file that could not be written is
+    // told in a box, not only in the host's log.
+    const int32_t failed = morva::exportWaves(*engine, value, folder);
+    if (failed > 0)
+    {
+        char text[400];
+        std::snprintf(text, sizeof text, "%d pad%s could not be exported into %s", (int)failed,
+                      failed == 1 ? "" : "s", folder);
+        showMessage("Wave export", text);
+    }
 }
 
 void ADEditor::exportPadWave(int32_t pad, bool withPreCalc, const char* folder)

@@ -182,13 +182,15 @@ bool exportPadWave(MorvaDSP& dsp, int32_t pad, bool withPreCalc, const char* fol
     return true;
 }
 
-void exportWaves(MorvaDSP& dsp, float value, const char* folder)
+int32_t exportWaves(MorvaDSP& dsp, float value, const char* folder)
 {
     const bool all = value == 2.f || value == 4.5f;
     const bool withPreCalc = value == 3.5f || value == 4.5f;
-    if (!all && value != 3.f && value != 3.5f) return;
+    if (!all && value != 3.f && value != 3.5f) return 0;
+    int32_t failed = 0;
     for (int32_t p = 0; p < kNumPads; ++p)
-        if (all || p == dsp.selectedPad) exportPadWave(dsp, p, withPreCalc, folder);
+        if ((all || p == dsp.selectedPad) && !exportPadWave(dsp, p, withPreCalc, folder)) ++failed;
+    return failed;
 }
 
 } // namespace morva

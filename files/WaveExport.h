@@ -43,7 +43,8 @@ bool padExportFileName(const MorvaDSP& dsp, int32_t pad, char* out, size_t size)
 bool exportPadWave(MorvaDSP& dsp, int32_t pad, bool withPreCalc, const char* folder);
 
 // The wave export command (844) into a folder: one exportPadWave per pad
-// concerned, with PreCalc for 3.5 and 4.5; other values do nothing.
-void exportWaves(MorvaDSP& dsp, float value, const char* folder);
+// concerned, with PreCalc for 3.5 and 4.5; other values do nothing. The
+// number of pads whose file could not be written.
+int32_t exportWaves(MorvaDSP& dsp, float value, const char* folder);
 
 } // namespace morva

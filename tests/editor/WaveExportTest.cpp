@@ -95,6 +95,19 @@ TEST(EditorWaveExport, TheChosenFolderOrOnCancelTheWavFolder)
         folderCalls += c.kind == os::HeadlessDialogs::Call::folder;
     EXPECT_EQ(folderCalls, 3);
 
+    // A folder that cannot be written: the user is told in a box.
+    dialogs.calls.clear();
+    dialogs.queueFolder((chosen + "/missing/deeper").c_str());
+    effect->setParameter(kCmdExportWaves, 2.f);
+    int boxes = 0;
+    for (const auto& c : dialogs.calls)
+        if (c.kind == os::HeadlessDialogs::Call::message)
+        {
+            ++boxes;
+            EXPECT_NE(c.text.find("2 pads could not be exported"), std::string::npos) << c.text;
+        }
+    EXPECT_EQ(boxes, 1);
+
     os::setDialogs(nullptr);
     delete effect;
     CVSTGUITimer::setManualClock(false);
