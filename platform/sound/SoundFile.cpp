@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -391,6 +392,48 @@ bool sniffChannelsAndRate(const Source& from, int64_t* channels, int64_t* rate)
     return false;
 }
 
+// A RIFF list chunk whose entries claim more bytes than the list holds (a
+// size such as 0xFFFFFFF7) sends the decoder's list parser backwards without
+// end. Such a file is damaged; it is refused before the decoder sees it.
+bool hasRunawayListEntry(const Source& from)
+{
+    Source s = from;
+    uint8_t head[12] = {};
+    s.pos = 0;
+    if (sourceRead(head, 12, &s) != 12) return false;
+    const bool riff = memcmp(head, "RIFF", 4) == 0 || memcmp(head, "RF64", 4) == 0;
+    const bool rifx = memcmp(head, "RIFX", 4) == 0;
+    if (!riff && !rifx) return false;
+    const bool little = riff;
+    int64_t at = 12;
+    for (int chunks = 0; chunks < 4096 && at + 8 <= from.length; ++chunks)
+    {
+        uint8_t h[12] = {};
+        s.pos = at;
+        if (sourceRead(h, 12, &s) < 8) return false;
+        const int64_t size = get32(h + 4, little);
+        if (memcmp(h, "LIST", 4) == 0 && size >= 4)
+        {
+            // Entries are measured against the size the list states; a file
+            // cut short inside its last list is not refused for that.
+            const int64_t end = at + 8 + size;
+            const int64_t readable = std::min<int64_t>(end, from.length);
+            int64_t p = at + 12;
+            for (int entries = 0; entries < 4096 && p + 8 <= readable; ++entries)
+            {
+                uint8_t e[8] = {};
+                s.pos = p;
+                if (sourceRead(e, 8, &s) != 8) break;
+                const int64_t entry = get32(e + 4, little);
+                if (entry > end - (p + 8)) return true;
+                p += 8 + entry + (entry & 1);
+            }
+        }
+        at += 8 + size + (size & 1);
+    }
+    return false;
+}
+
 // AKAI MPC60 / MPC2000 samples: a 42-byte header (type byte at 1, stereo flag at
 // 21, rate at 40 for the MPC2000 family) and 16-bit little-endian data stored
 // channel after channel. Recognised only for ".snd" names the decoder refuses.
@@ -566,6 +609,11 @@ SoundError SoundReader::finishOpen(State* opened, const char* name)
                 return fail(code, name);
             }
         }
+    }
+    if (hasRunawayListEntry(opened->source))
+    {
+        delete opened;
+        return fail(kSoundErrMalformed, name);
     }
     {
         std::lock_guard<std::mutex> lock(openMutex());

@@ -246,12 +246,31 @@ TEST(SoundReader, BrokenFilesAreRefused)
     std::vector<uint8_t> badWave = good;
     memcpy(badWave.data() + 8, "WAVX", 4);
 
+    // A list chunk before the data whose entry claims 0xFFFFFFF7 bytes.
+    std::vector<uint8_t> runawayList(good.begin(), good.begin() + 36);
+    const uint8_t list[] = {'L', 'I', 'S', 'T',  18,   0,    0,    0,   'I', 'N', 'F', 'O', 'I',
+                            'C', 'M', 'T', 0xF7, 0xFF, 0xFF, 0xFF, 't', 'a', 0,   0,   0,   0};
+    runawayList.insert(runawayList.end(), list, list + sizeof list);
+    runawayList.insert(runawayList.end(), good.begin() + 36, good.end());
+    patchLe(runawayList, 4, uint32_t(runawayList.size() - 8), 4);
+    // The same fault as a fuzzer found it: two list chunks, the first one cut.
+    const uint8_t fuzzed[] = {'R', 'I', 'F',  'F', 0xC8, 1,   0,   0,  'W', 'A',  'V',  'E',  'f',
+                              'm', 't', ' ',  16,  0,    0,   0,   1,  0,   45,   0,    0x22, 0x56,
+                              0,   0,   0xCC, 4,   2,    0,   6,   0,  24,  0,    'L',  'I',  'S',
+                              'T', 18,  0,    0,   0,    'I', 'N', 24, 0,   0xF7, 0xFF, 0xFF, 0xFF,
+                              'L', 'I', 'S',  'T', 18,   0,   0,   0,  'I', 'N',  'F',  'O',  'I',
+                              'C', 'M', 'T',  't', 'a',  0,   0,   0,  0};
+    std::vector<uint8_t> fuzzedList(fuzzed, fuzzed + sizeof fuzzed);
+    fuzzedList.resize(400, 0);
+
     struct Case
     {
         const char* name;
         std::vector<uint8_t> bytes;
         SoundError expected;
     } cases[] = {
+        {"list entry claiming 0xFFFFFFF7 bytes", runawayList, kSoundErrMalformed},
+        {"cut list chunk followed by another", fuzzedList, kSoundErrMalformed},
         {"empty", {}, kSoundErrNotSound},
         {"text", text, kSoundErrNotSound},
         {"wrong magic", badMagic, kSoundErrNotSound},
