@@ -4,6 +4,7 @@
 #include "tests/windows/WindowHost.h"
 
 #include "platform/gui/Toolkit.h"
+#include "platform/gui/win32/Win32Dnd.h"
 
 #include <ole2.h>
 #include <shellapi.h>
@@ -21,19 +22,10 @@ namespace
 {
 
 // A drop target that records what a drag offers and takes a copy.
-class RecordingTarget : public IDropTarget
+class RecordingTarget : public win32::ComObject<IDropTarget>
 {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        if (iid != IID_IUnknown && iid != IID_IDropTarget) return E_NOINTERFACE;
-        *out = static_cast<IDropTarget*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return (ULONG)++count; }
-    ULONG STDMETHODCALLTYPE Release() override { return (ULONG)--count; }
+    RecordingTarget() : ComObject(IID_IDropTarget) {}
 
     HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) override
     {
@@ -84,7 +76,6 @@ public:
         return S_OK;
     }
 
-    long count = 1;
     int enters = 0;
     bool offersFileList = false, refusesText = false, refusesStream = false;
     std::vector<FORMATETC> formats;
@@ -141,8 +132,10 @@ TEST(OleDragDrop, ADragOutOffersTheFileInTheShellsFileListFormat)
     HWND targetWindow = plainWindow("target", 420, 60, 240, 240);
     ASSERT_NE(source, nullptr);
     ASSERT_NE(targetWindow, nullptr);
-    RecordingTarget target;
-    ASSERT_EQ(RegisterDragDrop(targetWindow, &target), S_OK);
+    auto* recording = new RecordingTarget;
+    recording->AddRef();
+    RecordingTarget& target = *recording;
+    ASSERT_EQ(RegisterDragDrop(targetWindow, recording), S_OK);
     pump(50);
 
     const std::string path = tmpPath("drag-out.wav");
@@ -189,6 +182,7 @@ TEST(OleDragDrop, ADragOutOffersTheFileInTheShellsFileListFormat)
     EXPECT_EQ(target.formats[0].lindex, -1);
     EXPECT_EQ(target.paths, std::vector<std::string>{windowsPath});
     EXPECT_GE(target.blockSize, std::strlen(windowsPath) + 22);
+    recording->Release();
 }
 
 TEST(OleDragDrop, AFileDroppedFromAnotherProgramLoadsIntoThePad)

@@ -14,19 +14,11 @@ namespace
 {
 
 // Holds the drag for some turns (the target sees it enter and move), then drops.
-class TimedDropSource : public IDropSource
+class TimedDropSource : public win32::ComObject<IDropSource>
 {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        if (iid != IID_IUnknown && iid != IID_IDropSource) return E_NOINTERFACE;
-        *out = static_cast<IDropSource*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return (ULONG)++count; }
-    ULONG STDMETHODCALLTYPE Release() override { return (ULONG)--count; }
+    TimedDropSource() : ComObject(IID_IDropSource) {}
+
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD) override
     {
         if (escape) return DRAGDROP_S_CANCEL;
@@ -35,7 +27,6 @@ public:
     HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
 
 private:
-    long count = 1;
     int turns = 0;
 };
 
@@ -48,10 +39,12 @@ int main(int argc, char** argv)
     SetCursorPos(std::atoi(argv[2]), std::atoi(argv[3]));
     IDataObject* data = win32::makeFileDataObject(argv[1]);
     if (!data) return 2;
-    TimedDropSource source;
+    auto* source = new TimedDropSource;
+    source->AddRef();
     DWORD effect = DROPEFFECT_NONE;
-    HRESULT hr = DoDragDrop(data, &source, DROPEFFECT_COPY, &effect);
+    HRESULT hr = DoDragDrop(data, source, DROPEFFECT_COPY, &effect);
     data->Release();
+    source->Release();
     OleUninitialize();
     std::printf("drag source: result %08lx, effect %lu\n", (unsigned long)hr,
                 (unsigned long)effect);
