@@ -10,6 +10,10 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include <chrono>
+
 using namespace x11test;
 
 namespace
@@ -213,17 +217,32 @@ TEST_F(FrameWindow, TheWindowShowsTheFramesCursor)
 {
     host->moveToFrame(300, 300);
     // The server's current cursor image, as a fingerprint.
-    auto cursorNow = [&](CCursorType type)
+    auto fingerprint = [&]
     {
-        ed().getFrame()->setCursor(type);
-        host->sync();
-        host->idle();
         XFixesCursorImage* image = XFixesGetCursorImage(host->display());
         if (!image) return std::string();
         std::string print = std::to_string(image->width) + "x" + std::to_string(image->height);
         for (int i = 0; i < image->width * image->height; ++i)
             print += (image->pixels[i] & 0xFF000000) ? "#" : ".";
         XFree(image);
+        return print;
+    };
+    // The window takes the new cursor on its own thread: wait (up to a second)
+    // for the server's image to leave the previous one.
+    std::string last;
+    auto cursorNow = [&](CCursorType type)
+    {
+        ed().getFrame()->setCursor(type);
+        std::string print;
+        for (int tries = 0; tries < 100; ++tries)
+        {
+            host->sync();
+            host->idle();
+            print = fingerprint();
+            if (!print.empty() && print != last) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        last = print;
         return print;
     };
     std::string plain = cursorNow(kCursorDefault);
