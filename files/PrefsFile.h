@@ -1,6 +1,6 @@
 // The preferences file: its built-in template, the bytes written for it, and
 // the reader that takes the slot values, pad paths and content folders from
-// its text. MorvaDSP::readPrefs and MorvaDSP::writeDefaultPrefs (Prefs.cpp)
+// its text. FileEngine::readPrefs and FileEngine::writeDefaultPrefs (Prefs.cpp)
 // join these to the file and the engine.
 #pragma once
 

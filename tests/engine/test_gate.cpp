@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "EngineHarness.h"
-#include "engine/AudioGate.h"
+#include "state/AudioGate.h"
 
 using namespace morva;
 using namespace morva::test;
