@@ -8,7 +8,17 @@
 
 #include "controls/BitmapFonts.h"
 #include "controls/EditorPalette.h"
+#include "engine/ParamIndex.h"
 #include "engine/TextFormat.h"
+
+using morva::kGridLaneCutoff;
+using morva::kGridLaneGate;
+using morva::kGridLaneLevel;
+using morva::kGridLanePan;
+using morva::kGridLanePitch;
+using morva::kGridLaneResonance;
+using morva::kGridLaneSend;
+using morva::kGridLaneTiming;
 
 const float MyCKickstepseq::kLaneDefaults[kLanes] = {0.f, 0.5f, 0.5f, 0.f, 0.5f, 1.f, 0.5f, 0.f};
 
@@ -188,7 +198,8 @@ void MyCKickstepseq::setStart(int s)
 
 bool MyCKickstepseq::bipolarLaneShown() const
 {
-    return modLaneShown == 1 && (lane == 1 || lane == 2 || lane == 4 || lane == 6);
+    return modLaneShown == 1 && (lane == kGridLaneCutoff || lane == kGridLaneResonance ||
+                                 lane == kGridLanePan || lane == kGridLaneTiming);
 }
 
 bool MyCKickstepseq::selectedStepOn(int step) const
@@ -724,7 +735,8 @@ void MyCKickstepseq::drawAllPads(CDrawContext* context)
         {
             if (!stepOn[p][j]) continue;
             const int v = allPadsCellValues[p][j];
-            if ((shownLaneIndex == 0 || shownLaneIndex == 3) && v <= 0) continue;
+            if ((shownLaneIndex == kGridLaneLevel || shownLaneIndex == kGridLanePitch) && v <= 0)
+                continue;
             const bool selected = p == selectedPad;
             CColor fill = selected ? MakeCColor(0x00, 0x98, 0xEF, alphaByte(v + 64))
                                    : MakeCColor(0xFA, 0xFA, 0xFA, alphaByte(v + 32));
@@ -734,10 +746,10 @@ void MyCKickstepseq::drawAllPads(CDrawContext* context)
             bool asText = false;
             switch (shownLaneIndex)
             {
-            case 1:
-            case 2:
-            case 4:
-            case 6:
+            case kGridLaneCutoff:
+            case kGridLaneResonance:
+            case kGridLanePan:
+            case kGridLaneTiming:
             {
                 const int n = (int)((float)v / 128.f * 100.f + 0.5f) - 50;
                 if (n == 0) continue;
@@ -745,7 +757,7 @@ void MyCKickstepseq::drawAllPads(CDrawContext* context)
                 asText = true;
                 break;
             }
-            case 3:
+            case kGridLanePitch:
             {
                 const int n = std::min((int)std::floor((float)v / 128.f * 24.99f) - 13, 12);
                 if (n < -12) continue;
@@ -753,10 +765,10 @@ void MyCKickstepseq::drawAllPads(CDrawContext* context)
                 asText = true;
                 break;
             }
-            case 7:
+            case kGridLaneSend:
                 if (v > 64) fill = MakeCColor(0xFA, 0x40, 0x40, alphaByte(v + 127));
                 break;
-            default: // lanes 0 and 5
+            default: // the level and gate lanes
                 if (loopPadFlags[p] && velocityLaneShown())
                 {
                     std::snprintf(text, sizeof(text), "%2i",
@@ -819,11 +831,11 @@ void MyCKickstepseq::drawAllPadsTooltip(CDrawContext* context)
         const int slice = v < 1 ? 0 : std::min((int)((float)v / 128.f * 16.f + 0.5f), 16);
         std::snprintf(text, sizeof(text), "step %i slice %i", s + 1, slice);
     }
-    else if ((shownLaneIndex == 0 || shownLaneIndex == 3) && v == 0)
+    else if ((shownLaneIndex == kGridLaneLevel || shownLaneIndex == kGridLanePitch) && v == 0)
     {
         static const char* const labels[2] = {"v:", "pit:"};
         std::snprintf(text, sizeof(text), "step %i %s Off", s + 1,
-                      labels[shownLaneIndex == 3 ? 1 : 0]);
+                      labels[shownLaneIndex == kGridLanePitch ? 1 : 0]);
     }
     else
     {
@@ -831,26 +843,28 @@ void MyCKickstepseq::drawAllPadsTooltip(CDrawContext* context)
         int n = 0;
         switch (shownLaneIndex)
         {
-        case 0:
+        case kGridLaneLevel:
             label = "v:";
             n = std::min(v, 127);
             break;
-        case 1:
-        case 2:
-        case 4:
-            label = shownLaneIndex == 1 ? "cut:" : (shownLaneIndex == 2 ? "res:" : "pan:");
+        case kGridLaneCutoff:
+        case kGridLaneResonance:
+        case kGridLanePan:
+            label = shownLaneIndex == kGridLaneCutoff
+                        ? "cut:"
+                        : (shownLaneIndex == kGridLaneResonance ? "res:" : "pan:");
             n = (int)((float)v / 128.f * 100.f + 0.5f) - 50;
             break;
-        case 3:
+        case kGridLanePitch:
             label = "pit:";
             n = (int)std::floor((float)v / 128.f * 24.99f) - 13;
             if (n < -12) n = 0;
             break;
-        case 5:
+        case kGridLaneGate:
             label = "gate:";
             n = (int)((float)v / 128.f * 100.f + 0.5f);
             break;
-        case 6:
+        case kGridLaneTiming:
             label = "late:";
             n = (int)((float)v / 128.f * 200.f + 0.5f) - 100;
             break;

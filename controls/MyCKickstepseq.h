@@ -29,6 +29,7 @@
 // Nothing is reported at the release.
 #pragma once
 
+#include "engine/ParamIndex.h"
 #include "platform/gui/Toolkit.h"
 
 class MyCKickstepseq : public CKickButton
@@ -36,7 +37,7 @@ class MyCKickstepseq : public CKickButton
 public:
     static constexpr int kSteps = 16;
     static constexpr int kPads = 16;
-    static constexpr int kLanes = 8;
+    static constexpr int kLanes = morva::kNumGridLanes;
     // Default value (0..1) of each lane.
     static const float kLaneDefaults[kLanes];
 
@@ -95,7 +96,7 @@ public:
     int getPage() const { return page; }
     void setPage(int p) { page = p; }
     void setModLaneShown(int v) { modLaneShown = v; }
-    void setLane(int l) { lane = l > 7 ? 7 : (l < 0 ? 0 : l); }
+    void setLane(int l) { lane = l > kLanes - 1 ? kLanes - 1 : (l < 0 ? 0 : l); }
 
     // Gesture type of a mouse word (the table in the header comment); -1 for the
     // rotate words 50 and 82.
@@ -166,7 +167,7 @@ protected:
 
 private:
     bool velocityLaneShown() const { return modLaneShown == 0; }
-    bool pitchLaneShown() const { return lane == 3 && modLaneShown == 1; }
+    bool pitchLaneShown() const { return lane == morva::kGridLanePitch && modLaneShown == 1; }
     bool bipolarLaneShown() const;
     bool inRange(int step) const { return step >= start && step < start + pageLength; }
     bool selectedStepOn(int step) const;

@@ -17,6 +17,7 @@
 #include "editor/ChangeQueue.h"
 
 #include "engine/EngineWorker.h"
+#include "engine/ParamIndex.h"
 #include "files/ContentBrowser.h"
 #include "files/EditorHooks.h"
 #include "files/FileWorker.h"
@@ -210,7 +211,7 @@ public:
     float shapeStartValue = 0; // the curve shape when a curve-handle drag began
 
     // ---- the window's controls (valid while the window is open)
-    static constexpr int kNumTagSlots = 873;
+    static constexpr int kNumTagSlots = morva::kNumIndices;
     DrumPad* pads[16] = {};
     MyCKickstepseq* stepSequencer = nullptr;
     MyPatternSelector* patternSelector = nullptr;
