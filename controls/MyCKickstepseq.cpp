@@ -280,7 +280,7 @@ CMouseEventResult MyCKickstepseq::onMouseMoved(CPoint& where, const long& button
     {
         // One rotation per gesture.
         if (dragRow > 0) return kMouseEventHandled;
-        pushEditCode(word == kWordShiftControlLeft ? 266 : 267);
+        pushEditCode(word == kWordShiftControlLeft ? kEditRotateLeft : kEditRotateRight);
         if (view == 3)
             dragRow = truncClamped(1.0 + truncToInt((where.y - kGridY) / kRowHeight), 1, 16);
         if (listener) listener->valueChanged(this);
@@ -330,7 +330,7 @@ void MyCKickstepseq::editAt(const CPoint& where, int type)
     // The on/off strip.
     if (y >= 209 && y <= 218 && (editCode == 0 || editCode > 999))
     {
-        pushEditCode(1000 + col);
+        pushEditCode(kEditStepCell + col);
         return;
     }
     // A marker gesture stays one, and so does a lane gesture, wherever the mouse goes.
@@ -386,13 +386,13 @@ void MyCKickstepseq::markerRule(int x, int col)
     switch (target)
     {
     case kStartMarker:
-        pushEditCode(18 + col);
+        pushEditCode(kEditStartMarker + col);
         break;
     case kEndMarker:
-        pushEditCode(100 + col - start);
+        pushEditCode(kEditEndMarker + col - start);
         break;
     default:
-        pushEditCode(200 + std::clamp(col - pageLength / 2, 0, 15));
+        pushEditCode(kEditRegion + std::clamp(col - pageLength / 2, 0, kSteps - 1));
         break;
     }
 }
@@ -453,19 +453,19 @@ void MyCKickstepseq::laneRule(int x, int y, int type)
         h = h < 3 ? 0 : ((int)std::floor((float)h / 208.f * 15.9f) + 1) * 13;
     if (type == 4 || type == 5)
     {
-        pushEditCode(1 + col);
+        pushEditCode(kEditLaneBar + col);
         return;
     }
     heights[col] = h;
-    pushEditCode(1 + col);
+    pushEditCode(kEditLaneBar + col);
 }
 
 void MyCKickstepseq::editViewAllCell(int x, int y, int type)
 {
     const int row = std::clamp(y / kRowHeight, 0, kPads - 1);
     const int col = std::clamp(x / kColumn, 0, kSteps - 1);
-    const int code = 2000 + 1000 * row + col;
-    if (dragRow <= 0) dragRow = 100 + row;
+    const int code = kEditAllPadsCell + kEditAllPadsRow * row + col;
+    if (dragRow <= 0) dragRow = kDragRowCell + row;
 
     if (type == 2)
     {
@@ -482,7 +482,7 @@ void MyCKickstepseq::editViewAllCell(int x, int y, int type)
             strokeStartValue = (float)allPadsCellValues[row][col] / 128.f;
         }
         dragCurrentY = y;
-        if (previousEditCode < 2000) pushEditCode(code);
+        if (previousEditCode < kEditAllPadsCell) pushEditCode(code);
         paintLevel = 1.f;
         return;
     }
@@ -490,11 +490,11 @@ void MyCKickstepseq::editViewAllCell(int x, int y, int type)
     // the mouse reaches another cell.
     if (previousEditCode == code)
     {
-        if (dragRow < 1000) dragRow += 1000;
+        if (dragRow < kDragRowHeld) dragRow += kDragRowHeld;
     }
     else
     {
-        if (dragRow >= 1000) dragRow -= 1000;
+        if (dragRow >= kDragRowHeld) dragRow -= kDragRowHeld;
         pushEditCode(code);
     }
 }
@@ -819,10 +819,10 @@ void MyCKickstepseq::drawAllPadsTooltip(CDrawContext* context)
         drawText(padNames[row], context, 1);
         return;
     }
-    if (editCode < 2000) return;
+    if (editCode < kEditAllPadsCell) return;
 
-    const int s = (editCode - 2000) % 1000;
-    const int p = (editCode - 2000 - s) / 1000;
+    const int s = (editCode - kEditAllPadsCell) % kEditAllPadsRow;
+    const int p = (editCode - kEditAllPadsCell - s) / kEditAllPadsRow;
     if (s < 0 || s >= kSteps || p < 0 || p >= kPads) return;
     const int v = allPadsCellValues[p][s];
     const int shownLaneIndex = std::clamp(lane, 0, kLanes - 1);

@@ -41,6 +41,21 @@ public:
     // Default value (0..1) of each lane.
     static const float kLaneDefaults[kLanes];
 
+    // Edit codes (the table above): the first code of each kind.
+    static constexpr int kEditLaneBar = 1;                       // + step
+    static constexpr int kEditStartMarker = 18;                  // + step
+    static constexpr int kEditEndMarker = 100;                   // + step - start
+    static constexpr int kEditRegion = 200;                      // + new start
+    static constexpr int kEditRotateLeft = morva::kRotateLeft;   // 266
+    static constexpr int kEditRotateRight = morva::kRotateRight; // 267
+    static constexpr int kEditStepCell = 1000;                   // + step
+    static constexpr int kEditAllPadsCell = 2000;                // + kEditAllPadsRow x pad + step
+    static constexpr int kEditAllPadsRow = 1000;
+    // dragRow in the all-pads view: kDragRowCell + pad while a cell gesture
+    // runs, kDragRowHeld more once a cell was reported twice.
+    static constexpr int kDragRowCell = 100;
+    static constexpr int kDragRowHeld = 1000;
+
     MyCKickstepseq(const CRect& size, CControlListener* listener, long tag,
                    CCoord heightOfOneImage = 0, CBitmap* background = nullptr,
                    const CPoint& offset = CPoint(0, 0));

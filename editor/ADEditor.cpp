@@ -149,7 +149,7 @@ void ADEditor::applyQueuedChanges()
         any = true;
         if (index == kQueuedPreCalcChange)
         {
-            if (guiOpen && (int32_t)value == selectedPad) waveformState = 999;
+            if (guiOpen && (int32_t)value == selectedPad) waveformState = kWaveformStale;
         }
         else
             applyParameter(index, value);
@@ -347,7 +347,7 @@ void ADEditor::preCalcDisplayChanged(int32_t pad, bool)
     if (!guiOpen) return;
     if (std::this_thread::get_id() == windowThread.load())
     {
-        if (pad == selectedPad) waveformState = 999;
+        if (pad == selectedPad) waveformState = kWaveformStale;
         return;
     }
     if (!changes.push(kQueuedPreCalcChange, (float)pad)) changesLost.store(true);

@@ -100,7 +100,7 @@ void ADEditor::onDisplayReport(SampleEditorDisplay* d)
     else if (d->selectedField == kWheelCodeSlice)
     {
         set(kCmdSendSlicePoints, (float)d->selectedSlice);
-        waveformState = 0;
+        waveformState = kWaveformSlicesStale;
         d->setDirty();
         // No field is left selected, so that the next press starts afresh.
         d->selectedField = -1;
@@ -111,7 +111,7 @@ void ADEditor::onDisplayReport(SampleEditorDisplay* d)
         d->draggedHandle = kZoomDrag;
         const float step = d->selectedField == kWheelCodeDown ? 0.05f : -0.05f;
         set(kParamZoom, 1.f - clamp01(zoomStartValue + step));
-        waveformState = 0;
+        waveformState = kWaveformSlicesStale;
         d->setDirty();
         d->selectedField = -1;
         d->draggedHandle = -1;
@@ -127,7 +127,7 @@ void ADEditor::onDisplayReport(SampleEditorDisplay* d)
 void ADEditor::onDisplayMouse(SampleEditorDisplay* d, int32_t x, int32_t y, int32_t word)
 {
     if (!d) return;
-    if (waveformState != 999) waveformState = 0;
+    if (waveformState != kWaveformStale) waveformState = kWaveformSlicesStale;
     d->envelopeDirty = 1;
     d->setDirty();
     if (d->selectedField == kDisplayBusyCode) return;
@@ -338,7 +338,7 @@ void ADEditor::samplePageGesture(SampleEditorDisplay* d, int32_t x, int32_t y, i
         if (h == 0)
         {
             set(kCmdSliceDrag, u + kSliceDragStart);
-            waveformState = 0;
+            waveformState = kWaveformSlicesStale;
         }
         else if (h >= 1 && h <= 4)
         {

@@ -130,7 +130,7 @@ bool ADEditor::open(void* ptr)
     AEffGUIEditor::open(ptr);
     setKnobMode(kLinearMode);
     timerBusy = 0;
-    waveformState = 0;
+    waveformState = kWaveformSlicesStale;
     for (CControl*& c : tagged)
         c = nullptr;
 

@@ -62,7 +62,7 @@ void ADEditor::applyParameter(VstInt32 index, float value)
         switch (kind)
         {
         case kParamSampleStart:
-            waveformState = 999;
+            waveformState = kWaveformStale;
             if (display) display->envelopeDirty = 1;
             break;
         case kParamCutoff:

@@ -193,7 +193,7 @@ void ADEditor::refreshPadControls()
         display->isLoopPad = engine->isLoopPad(sel) ? 1 : 0;
     }
     set(kCmdSendSlicePoints, kSendAllSlicePoints);
-    waveformState = 999;
+    waveformState = kWaveformStale;
     refreshStepSequencer(control(kParamViewAll) && control(kParamViewAll)->getValue() > 0.5f);
 }
 
@@ -254,9 +254,10 @@ void ADEditor::showStepInfo(int32_t s)
         float u;
         if (g->view == 3)
         {
-            const int code = g->getEditCode() - 2000;
-            int pad = (code - code % 1000) / 1000;
-            if (pad < 0 || pad > 15) pad = 0;
+            const int code = g->getEditCode() - MyCKickstepseq::kEditAllPadsCell;
+            const int row = MyCKickstepseq::kEditAllPadsRow;
+            int pad = (code - code % row) / row;
+            if (pad < 0 || pad >= kNumPads) pad = 0;
             u = (float)g->allPadsCellValues[pad][s] / 128.f;
         }
         else

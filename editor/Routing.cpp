@@ -217,16 +217,16 @@ void ADEditor::routeStepGrid(CControl* c)
         set(kCmdRotatePattern, (float)code);
         return;
     }
-    if (code >= 2000)
+    if (code >= MyCKickstepseq::kEditAllPadsCell)
     {
         paintAllPadsCell(code);
         return;
     }
-    if (code >= 1000)
+    if (code >= MyCKickstepseq::kEditStepCell)
     {
         if (code == g->getPreviousEditCode()) return;
-        const int s = code - 1000;
-        if (s > 15) return;
+        const int s = code - MyCKickstepseq::kEditStepCell;
+        if (s >= kNumSteps) return;
         float value;
         if (g->paintLevel > -0.1f)
             value = g->paintLevel;
@@ -240,9 +240,10 @@ void ADEditor::routeStepGrid(CControl* c)
         commonEnd(false);
         return;
     }
-    if (code >= 18 && code <= 33)
+    if (code >= MyCKickstepseq::kEditStartMarker &&
+        code < MyCKickstepseq::kEditStartMarker + kNumSteps)
     {
-        const float n = (float)std::min(code - 18, 15) / 16.f;
+        const float n = (float)std::min(code - MyCKickstepseq::kEditStartMarker, 15) / 16.f;
         set(word == kAltLeft       ? kParamPatternStartVariant4
             : word == kControlLeft ? kParamPatternStartVariant5
                                    : kParamPatternStart,
@@ -252,9 +253,10 @@ void ADEditor::routeStepGrid(CControl* c)
         commonEnd(true);
         return;
     }
-    if (code >= 100 && code <= 199)
+    if (code >= MyCKickstepseq::kEditEndMarker && code < MyCKickstepseq::kEditRegion)
     {
-        const float n = (float)std::min(code - 99, 16) / 16.f;
+        // The end marker at step s gives the length s + 1.
+        const float n = (float)std::min(code - MyCKickstepseq::kEditEndMarker + 1, 16) / 16.f;
         set(word == kAltLeft       ? kParamPatternLengthVariant1
             : word == kControlLeft ? kParamPatternLengthVariant2
                                    : kParamPatternLength,
@@ -264,9 +266,9 @@ void ADEditor::routeStepGrid(CControl* c)
         commonEnd(true);
         return;
     }
-    if (code >= 200 && code <= 999)
+    if (code >= MyCKickstepseq::kEditRegion && code < MyCKickstepseq::kEditStepCell)
     {
-        const float n = (float)std::min(code - 200, 15) / 16.f;
+        const float n = (float)std::min(code - MyCKickstepseq::kEditRegion, 15) / 16.f;
         set(word == kAltLeft       ? kParamPatternStartVariant2
             : word == kControlLeft ? kParamPatternStartVariant3
                                    : kParamPatternStartVariant1,
@@ -281,12 +283,12 @@ void ADEditor::routeStepGrid(CControl* c)
 void ADEditor::paintAllPadsCell(int32_t code)
 {
     MyCKickstepseq* g = stepSequencer;
-    const int step = (code - 2000) % 1000;
-    int row = (code - 2000 - step) / 1000;
-    if (step > 15 || row > 15) return;
-    if (g->dragRow > 999) return;
-    if (g->dragRow > 0) row = g->dragRow - 100;
-    if (row < 0 || row > 15) return;
+    const int step = (code - MyCKickstepseq::kEditAllPadsCell) % MyCKickstepseq::kEditAllPadsRow;
+    int row = (code - MyCKickstepseq::kEditAllPadsCell - step) / MyCKickstepseq::kEditAllPadsRow;
+    if (step >= kNumSteps || row >= kNumPads) return;
+    if (g->dragRow >= MyCKickstepseq::kDragRowHeld) return;
+    if (g->dragRow > 0) row = g->dragRow - MyCKickstepseq::kDragRowCell;
+    if (row < 0 || row >= kNumPads) return;
     const int lane = g->lane;
 
     auto write = [&](float value)

@@ -70,14 +70,14 @@ void ADEditor::onTimer()
                 d->setDirty();
             }
         }
-        else if (waveformState == 999)
+        else if (waveformState == kWaveformStale)
         {
             engine->computeOverview();
             for (int i = 0; i < SampleEditorDisplay::kFedColumns; ++i)
                 d->setWaveColumn(i, engine->padOverviewMax[i], engine->padOverviewMin[i]);
-            waveformState = 0;
+            waveformState = kWaveformSlicesStale;
         }
-        if (waveformState < 666)
+        if (waveformState < kWaveformDrawn)
         {
             engine->computeSliceOverview();
             if (!d->isLoopPad)
@@ -89,7 +89,7 @@ void ADEditor::onTimer()
                 d->setOverviewColumn(i, engine->sliceOverviewMax[i], engine->sliceOverviewMin[i]);
             d->waveformDirty = 1;
             d->setDirty();
-            waveformState = 666;
+            waveformState = kWaveformDrawn;
         }
     }
 
