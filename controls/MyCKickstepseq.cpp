@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/TextFormat.h"
 #include "controls/BitmapFonts.h"
 #include "controls/EditorPalette.h"
-#include "engine/ParamIndex.h"
-#include "engine/TextFormat.h"
+#include "state/ParamIndex.h"
 
 using morva::kGridLaneCutoff;
 using morva::kGridLaneGate;

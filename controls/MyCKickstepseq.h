@@ -29,8 +29,8 @@
 // Nothing is reported at the release.
 #pragma once
 
-#include "engine/ParamIndex.h"
 #include "platform/gui/Toolkit.h"
+#include "state/ParamIndex.h"
 
 class MyCKickstepseq : public CKickButton
 {

@@ -16,8 +16,8 @@
 // storedButtons instead.
 #pragma once
 
-#include "engine/ParamIndex.h"
 #include "platform/gui/Toolkit.h"
+#include "state/ParamIndex.h"
 
 #include <cstddef>
 #include <cstdint>

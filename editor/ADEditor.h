@@ -17,7 +17,6 @@
 #include "editor/ChangeQueue.h"
 
 #include "engine/EngineWorker.h"
-#include "engine/ParamIndex.h"
 #include "files/ContentBrowser.h"
 #include "files/EditorHooks.h"
 #include "files/FileWorker.h"
@@ -25,6 +24,7 @@
 #include "platform/gui/Toolkit.h"
 #include "platform/os/OsWorkerThread.h"
 #include "platform/vst/VstAbi.h"
+#include "state/ParamIndex.h"
 
 class MorvaDSP;
 class SoundReader;

@@ -5,7 +5,7 @@
 
 #include "editor/ADEditor.h"
 #include "engine/MorvaDSP.h"
-#include "engine/ParamIndex.h"
+#include "state/ParamIndex.h"
 
 using namespace morva;
 

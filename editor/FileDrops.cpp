@@ -9,8 +9,8 @@
 #include "controls/DrumPad.h"
 #include "editor/ADEditor.h"
 #include "engine/MorvaDSP.h"
-#include "engine/ParamIndex.h"
 #include "files/UserFolders.h"
+#include "state/ParamIndex.h"
 
 namespace
 {

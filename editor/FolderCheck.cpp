@@ -8,10 +8,10 @@
 
 #include "editor/ADEditor.h"
 #include "engine/MorvaDSP.h"
-#include "engine/ParamIndex.h"
 #include "platform/gui/GuiViews.h"
 #include "platform/os/OsDialogs.h"
 #include "platform/os/OsFiles.h"
+#include "state/ParamIndex.h"
 
 namespace
 {

@@ -17,8 +17,8 @@
 #include "controls/SimpleMeter.h"
 #include "editor/ADEditor.h"
 #include "engine/MorvaDSP.h"
-#include "engine/ParamIndex.h"
 #include "platform/gui/GuiThread.h"
+#include "state/ParamIndex.h"
 
 using namespace morva;
 

@@ -9,10 +9,10 @@
 #include "controls/MyCKickstepseq.h"
 #include "editor/ADEditor.h"
 #include "engine/MorvaDSP.h"
-#include "engine/ParamIndex.h"
 #include "files/ContentBrowser.h"
 #include "platform/gui/GuiFileSelector.h"
 #include "platform/os/OsFiles.h"
+#include "state/ParamIndex.h"
 
 using namespace morva;
 

@@ -14,7 +14,7 @@
 #include "controls/SimpleMeter.h"
 #include "editor/ADEditor.h"
 #include "engine/MorvaDSP.h"
-#include "engine/ParamIndex.h"
+#include "state/ParamIndex.h"
 
 using namespace morva;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/TextFormat.h"
 #include "controls/CParamDisplay2.h"
 #include "controls/DrumPad.h"
 #include "controls/MyCKickstepseq.h"
@@ -13,8 +14,7 @@
 #include "controls/SampleEditorDisplay.h"
 #include "editor/ADEditor.h"
 #include "engine/MorvaDSP.h"
-#include "engine/ParamIndex.h"
-#include "engine/TextFormat.h"
+#include "state/ParamIndex.h"
 
 using namespace morva;
 
