@@ -9,7 +9,7 @@
 #include "controls/EditorPalette.h"
 #include "engine/TextFormat.h"
 #include "resources/Resources.h"
-#include "tests/gui/TestSupport.h"
+#include "tests/platform/gui/TestSupport.h"
 
 namespace
 {

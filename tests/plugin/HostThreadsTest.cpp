@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "PluginLibrary.h"
 #include "engine/ParamIndex.h"
+#include "host/PluginLibrary.h"
 
 #if defined(_WIN32)
 #include <windows.h>
