@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/ParamIndex.h"
 #include "host/PluginLibrary.h"
+#include "state/ParamIndex.h"
 
 #if defined(_WIN32)
 #include <windows.h>
