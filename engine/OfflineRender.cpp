@@ -1,38 +1,18 @@
 #include "engine/OfflineRender.h"
 
-#include "common/TextFormat.h"
-
-#include <cstdlib>
-#include <cstring>
-
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <pthread.h>
-#endif
-
-namespace
-{
-// The calling thread, without touching thread-local storage (which some
-// runtimes allocate on a thread's first use).
-uintptr_t currentThreadKey()
-{
-#if defined(_WIN32)
-    return (uintptr_t)GetCurrentThreadId() + 1;
-#else
-    return (uintptr_t)pthread_self() + 1;
-#endif
-}
-} // namespace
+#include "common/TextFormat.h"
+#include "state/AudioGate.h"
 
 HostBlockScope::HostBlockScope(MorvaDSP& engine) : e(engine)
 {
     e.hostBlocksRunning.fetch_add(1);
-    e.hostBlockThread.store(currentThreadKey());
+    e.hostBlockThread.store(morva::threadKey());
 }
 
 HostBlockScope::~HostBlockScope()
@@ -48,7 +28,7 @@ bool HostBlockScope::offline() const
 bool MorvaDSP::beginOfflineRender()
 {
     // Asked for from inside processReplacing, the render would wait for itself.
-    if (hostBlocksRunning.load() != 0 && hostBlockThread.load() == currentThreadKey())
+    if (hostBlocksRunning.load() != 0 && hostBlockThread.load() == morva::threadKey())
     {
         std::fprintf(stderr, "\n MORVA: an offline render cannot run inside the audio callback");
         return false;
