@@ -1,17 +1,5 @@
-// Renders a fixed set of scenes through processReplacing and keeps every
-// output sample, every MIDI event the engine sends and every message to its
-// editor, so that two builds of the sound path can be compared bit for bit:
-//
-//   engine_digest write DIR     renders and stores one file per scene in DIR
-//   engine_digest compare DIR   renders again and compares with DIR
-//   (a third argument "narrow": the render loop's stages one after the
-//   other even where the fused AVX2 chain could run; both give the same
-//   bits)
-//
-// The scenes cover what the render loop, the voices and the sequencer do:
-// one-shot and loop pads, every step type, lanes, swing and micro-timing,
-// filter and modulation modes, LFO shapes, sends, dynamics, the repeater,
-// the metronome, a stopped transport with live notes, and odd block sizes.
+#include "tests/engine/golden/GoldenScenes.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -22,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/RenderPath.h"
 #include "engine/TessiberEdit.h"
+#include "tests/support/HostAnswers.h"
 
-using namespace morva;
+namespace morva::golden
+{
 
 namespace
 {
@@ -35,18 +24,11 @@ std::vector<int32_t>* sentEvents = nullptr;
 
 VstIntPtr VSTCALLBACK digestHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float)
 {
+    if (auto answer =
+            testsupport::answerHostQuery(opcode, ptr, {.product = "Digest", .vendor = "Digest"}))
+        return *answer;
     switch (opcode)
     {
-    case audioMasterVersion:
-        return 2400;
-    case audioMasterGetSampleRate:
-        return 44100;
-    case audioMasterGetBlockSize:
-        return 512;
-    case audioMasterGetProductString:
-    case audioMasterGetVendorString:
-        std::strcpy((char*)ptr, "Digest");
-        return 1;
     case audioMasterGetTime:
         return (VstIntPtr)&hostTime;
     case audioMasterProcessEvents:
@@ -111,7 +93,8 @@ struct Scene
 {
     std::unique_ptr<TessiberEdit> effect;
     LogWorker worker;
-    std::vector<int32_t> stream;  // per block: outputs, then MIDI and messages
+    WordSink* sink = nullptr;
+    std::vector<int32_t> stream;  // the block's words: outputs, then MIDI and messages
     std::vector<int32_t> pending; // MIDI and messages since the last block
     double ppq = 0.0;
     double tempo = 120.0;
@@ -119,7 +102,7 @@ struct Scene
     long frame = 0;
     double cycleStart = 0.0, cycleEnd = 0.0; // an active host cycle when end > start
 
-    Scene()
+    explicit Scene(WordSink& to) : sink(&to)
     {
         hostTime = VstTimeInfo{};
         hostTime.sampleRate = 44100;
@@ -192,6 +175,7 @@ struct Scene
         for (int c = 0; c < 16; ++c)
             ptrs[c] = out[c].data();
         AEffect* a = e().getAeffect();
+        stream.clear();
         stream.push_back(0x424c4f43); // "BLOC"
         stream.push_back(frames);
         a->processReplacing(a, nullptr, ptrs, frames);
@@ -204,6 +188,7 @@ struct Scene
             }
         stream.insert(stream.end(), pending.begin(), pending.end());
         pending.clear();
+        sink->words(stream.data(), stream.size());
         frame += frames;
         if (playing) ppq += (double)frames * tempo / 60.0 / 44100.0;
         // The host jumps back a little after the cycle end (the engine wraps
@@ -484,57 +469,69 @@ const std::vector<Entry>& scenes()
 
 } // namespace
 
-int main(int argc, char** argv)
+void Fnv1aSink::words(const int32_t* w, size_t n)
 {
-    if (argc < 3 || (std::strcmp(argv[1], "write") && std::strcmp(argv[1], "compare")))
+    uint64_t h = hash;
+    for (size_t i = 0; i < n; ++i)
     {
-        std::fprintf(stderr, "usage: %s write|compare DIR\n", argv[0]);
-        return 2;
-    }
-    const bool write = std::strcmp(argv[1], "write") == 0;
-    if (argc > 3 && std::strcmp(argv[3], "narrow") == 0) setRenderPath(RenderPath::Narrow);
-    std::printf("fused chain: %s\n", renderPathName(renderPath()));
-    int failures = 0;
-    for (const Entry& entry : scenes())
-    {
-        Scene s;
-        entry.run(s);
-        const std::string path = std::string(argv[2]) + "/" + entry.name + ".bin";
-        if (write)
+        const uint32_t word = (uint32_t)w[i];
+        for (int b = 0; b < 32; b += 8)
         {
-            FILE* f = std::fopen(path.c_str(), "wb");
-            if (!f) return 1;
-            std::fwrite(s.stream.data(), 4, s.stream.size(), f);
-            std::fclose(f);
-            std::printf("%-26s %zu words\n", entry.name, s.stream.size());
-            continue;
+            h ^= (word >> b) & 0xffu;
+            h *= 1099511628211ull;
         }
-        std::vector<int32_t> old;
-        FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f) return 1;
-        int32_t w;
-        while (std::fread(&w, 4, 1, f) == 1)
-            old.push_back(w);
-        std::fclose(f);
-        size_t diffs = 0, first = 0;
-        double maxDiff = 0;
-        for (size_t i = 0; i < old.size() && i < s.stream.size(); ++i)
-        {
-            if (old[i] == s.stream[i]) continue;
-            if (!diffs++) first = i;
-            float a, b;
-            std::memcpy(&a, &old[i], 4);
-            std::memcpy(&b, &s.stream[i], 4);
-            const double d = std::fabs((double)a - (double)b);
-            if (d == d && d > maxDiff) maxDiff = d;
-        }
-        const bool same = diffs == 0 && old.size() == s.stream.size();
-        failures += !same;
-        std::printf("%-26s %s", entry.name, same ? "identical" : "DIFFERENT");
-        if (!same)
-            std::printf(" (%zu words of %zu / %zu, first at %zu, largest as floats %g)", diffs,
-                        s.stream.size(), old.size(), first, maxDiff);
-        std::printf("\n");
     }
-    return failures ? 1 : 0;
+    hash = h;
+    count += n;
 }
+
+std::string Fnv1aSink::hex() const
+{
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", (unsigned long long)hash);
+    return text;
+}
+
+const std::vector<std::string>& sceneNames()
+{
+    static const std::vector<std::string> names = []
+    {
+        std::vector<std::string> list;
+        for (const Entry& e : scenes())
+            list.push_back(e.name);
+        return list;
+    }();
+    return names;
+}
+
+bool renderScene(const std::string& name, WordSink& sink)
+{
+    for (const Entry& entry : scenes())
+        if (name == entry.name)
+        {
+            Scene s(sink);
+            entry.run(s);
+            return true;
+        }
+    return false;
+}
+
+std::vector<DigestLine> readDigest(const std::string& path)
+{
+    std::vector<DigestLine> lines;
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return lines;
+    char text[512];
+    while (std::fgets(text, sizeof text, f))
+    {
+        if (char* hash = std::strchr(text, '#')) *hash = 0;
+        char scene[128], hash[32];
+        unsigned long long words = 0;
+        if (std::sscanf(text, "%127s %31s %llu", scene, hash, &words) == 3)
+            lines.push_back({scene, hash, words});
+    }
+    std::fclose(f);
+    return lines;
+}
+
+} // namespace morva::golden
