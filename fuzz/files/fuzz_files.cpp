@@ -45,7 +45,7 @@ void cleanUp()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    folder = useFuzzUserFolder("morva-fuzz-files");
+    folder = morva::fuzz::useFuzzUserFolder("morva-fuzz-files");
 
     const char* names[4] = {"/in.wav", "/in.snd", "/in.aif", "/in.flac"};
     for (int i = 0; i < 4; ++i)
