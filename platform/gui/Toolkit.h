@@ -7,10 +7,10 @@
 
 #include "platform/gui/AEffGUIEditor.h"
 #include "platform/gui/GuiBase.h"
-#include "platform/gui/GuiControls.h"
+#include "platform/gui/GuiSlider.h"
 #include "platform/gui/GuiFileSelector.h"
 #include "platform/gui/GuiGraphics.h"
 #include "platform/gui/GuiOptionMenu.h"
 #include "platform/gui/GuiPlatform.h"
 #include "platform/gui/GuiTimer.h"
-#include "platform/gui/GuiViews.h"
+#include "platform/gui/GuiFrame.h"

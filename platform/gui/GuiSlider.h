@@ -86,7 +86,7 @@
 //   white, back and frame black, shadow red, centred.
 #pragma once
 
-#include "platform/gui/GuiViews.h"
+#include "platform/gui/GuiFrame.h"
 
 class COnOffButton : public CControl
 {

@@ -1,4 +1,4 @@
-#include "platform/gui/GuiViews.h"
+#include "platform/gui/GuiFrame.h"
 
 #include "platform/gui/GuiOptionMenu.h"
 

@@ -1,4 +1,4 @@
-#include "platform/gui/GuiControls.h"
+#include "platform/gui/GuiSlider.h"
 
 #include <algorithm>
 #include <cmath>
