@@ -172,6 +172,38 @@ int majorForWriting(SoundHeaderType type)
     }
 }
 
+SoundHeaderType headerTypeOf(int major)
+{
+    switch (major)
+    {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+        return kSoundHeaderRiff;
+    case SF_FORMAT_RF64:
+        return kSoundHeaderRf64;
+    case SF_FORMAT_W64:
+        return kSoundHeaderWave64;
+    case SF_FORMAT_AIFF:
+        return kSoundHeaderAiff;
+    case SF_FORMAT_AU:
+        return kSoundHeaderNext;
+    case SF_FORMAT_CAF:
+        return kSoundHeaderCaf;
+    case SF_FORMAT_FLAC:
+        return kSoundHeaderFlac;
+    case SF_FORMAT_OGG:
+        return kSoundHeaderOgg;
+    case SF_FORMAT_MPEG:
+        return kSoundHeaderMpeg;
+    case SF_FORMAT_MPC2K:
+        return kSoundHeaderAkaiMpc;
+    case SF_FORMAT_RAW:
+        return kSoundHeaderRaw;
+    default:
+        return kSoundHeaderOther;
+    }
+}
+
 SoundError mapOpenError(int code)
 {
     switch (code)

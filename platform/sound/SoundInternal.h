@@ -25,6 +25,11 @@ std::mutex& openMutex();
 
 // Copies a NUL-terminated text into size bytes, cut short to fit.
 void copyText(char* to, size_t size, const char* from);
+// The text of a failure: the code's name, then ": " and the detail when there is one.
+void describeFailure(char* text, size_t size, SoundError code, const char* detail);
+// kSoundErrBadChannels for a channel count outside 1..kSoundMaxChannels, else
+// kSoundErrBadRate for a rate outside 1..kSoundMaxRate, else kSoundOk.
+SoundError checkChannelsAndRate(int64_t channels, int64_t rate);
 
 // Format word <-> our enums.
 bool littleByDefault(int major);
@@ -36,12 +41,18 @@ int32_t codedWidth(int format);
 // format cannot be stored that way.
 int formatBits(SoundDataFormat f);
 int majorForWriting(SoundHeaderType type);
+// The header type of a major format word (kSoundHeaderAiff for all of AIFF: telling
+// AIFF-C apart takes a look at the file).
+SoundHeaderType headerTypeOf(int major);
 SoundError mapOpenError(int code);
 
 // Opens a file for reading; folders and other non-files count as missing.
 FILE* openForReading(const char* path);
 bool seekFile(FILE* f, int64_t offset);
 int64_t fileSize(FILE* f);
+// Opens a file for reading and tells its size; null (and nothing left open) when
+// either fails.
+FILE* openSized(const char* path, int64_t* size);
 
 // Input source for the decoder: a file (from a base offset on) or memory.
 struct Source

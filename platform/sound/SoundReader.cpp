@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -78,11 +79,7 @@ void SoundReader::close()
 SoundError SoundReader::fail(SoundError code, const char* detail)
 {
     lastError = code;
-    const char* name = soundErrorName(code);
-    if (detail != nullptr && detail[0] != 0)
-        snprintf(lastErrorText, sizeof lastErrorText, "%s: %s", name, detail);
-    else
-        copyText(lastErrorText, sizeof lastErrorText, name);
+    describeFailure(lastErrorText, sizeof lastErrorText, code, detail);
     return code;
 }
 
@@ -90,6 +87,7 @@ SoundError SoundReader::fail(SoundError code, const char* detail)
 // ownership of `opened` in every case.
 SoundError SoundReader::finishOpen(State* opened, const char* name)
 {
+    std::unique_ptr<State> owned(opened);
     SoundError code = kSoundOk;
     char detail[200] = {};
     // A header that states an absurd channel count or rate is refused before
@@ -98,22 +96,11 @@ SoundError SoundReader::finishOpen(State* opened, const char* name)
         int64_t channels = 0, rate = 0;
         if (sniffChannelsAndRate(opened->source, &channels, &rate))
         {
-            if (channels <= 0 || channels > kSoundMaxChannels)
-                code = kSoundErrBadChannels;
-            else if (rate <= 0 || rate > kSoundMaxRate)
-                code = kSoundErrBadRate;
-            if (code != kSoundOk)
-            {
-                delete opened;
-                return fail(code, name);
-            }
+            code = checkChannelsAndRate(channels, rate);
+            if (code != kSoundOk) return fail(code, name);
         }
     }
-    if (hasRunawayListEntry(opened->source))
-    {
-        delete opened;
-        return fail(kSoundErrMalformed, name);
-    }
+    if (hasRunawayListEntry(opened->source)) return fail(kSoundErrMalformed, name);
     {
         std::lock_guard<std::mutex> lock(openMutex());
         opened->sf = sf_open_virtual(&opened->io, SFM_READ, &opened->sfinfo, &opened->source);
@@ -128,12 +115,9 @@ SoundError SoundReader::finishOpen(State* opened, const char* name)
         int64_t channels = 0, rate = 0;
         if (code != kSoundErrNotSound && sniffChannelsAndRate(opened->source, &channels, &rate))
         {
-            if (channels <= 0 || channels > kSoundMaxChannels)
-                code = kSoundErrBadChannels;
-            else if (rate <= 0 || rate > kSoundMaxRate)
-                code = kSoundErrBadRate;
+            const SoundError range = checkChannelsAndRate(channels, rate);
+            if (range != kSoundOk) code = range;
         }
-        delete opened;
         return fail(code, detail);
     }
 
@@ -146,63 +130,24 @@ SoundError SoundReader::finishOpen(State* opened, const char* name)
     h.dataFormat = dataFormatOf(si.format);
     h.datumSize =
         h.dataFormat == kSoundDataCoded ? codedWidth(si.format) : soundDatumSize(h.dataFormat);
-    switch (major)
-    {
-    case SF_FORMAT_WAV:
-    case SF_FORMAT_WAVEX:
-        h.headerType = kSoundHeaderRiff;
-        break;
-    case SF_FORMAT_RF64:
-        h.headerType = kSoundHeaderRf64;
-        break;
-    case SF_FORMAT_W64:
-        h.headerType = kSoundHeaderWave64;
-        break;
-    case SF_FORMAT_AIFF:
+    h.headerType = headerTypeOf(major);
+    if (major == SF_FORMAT_AIFF)
     {
         uint8_t form[12] = {};
         Source peek = opened->source;
         peek.pos = 0;
         sourceRead(form, sizeof form, &peek);
-        h.headerType = memcmp(form + 8, "AIFC", 4) == 0 ? kSoundHeaderAifc : kSoundHeaderAiff;
-        break;
-    }
-    case SF_FORMAT_AU:
-        h.headerType = kSoundHeaderNext;
-        break;
-    case SF_FORMAT_CAF:
-        h.headerType = kSoundHeaderCaf;
-        break;
-    case SF_FORMAT_FLAC:
-        h.headerType = kSoundHeaderFlac;
-        break;
-    case SF_FORMAT_OGG:
-        h.headerType = kSoundHeaderOgg;
-        break;
-    case SF_FORMAT_MPEG:
-        h.headerType = kSoundHeaderMpeg;
-        break;
-    case SF_FORMAT_MPC2K:
-        h.headerType = kSoundHeaderAkaiMpc;
-        break;
-    case SF_FORMAT_RAW:
-        h.headerType = kSoundHeaderRaw;
-        break;
-    default:
-        h.headerType = kSoundHeaderOther;
-        break;
+        if (memcmp(form + 8, "AIFC", 4) == 0) h.headerType = kSoundHeaderAifc;
     }
 
     if (h.channels <= 0 || h.channels > kSoundMaxChannels)
     {
         snprintf(detail, sizeof detail, "%s has %d channels", name, h.channels);
-        delete opened;
         return fail(kSoundErrBadChannels, detail);
     }
     if (h.sampleRate <= 0 || h.sampleRate > kSoundMaxRate)
     {
         snprintf(detail, sizeof detail, "%s has a sample rate of %d", name, h.sampleRate);
-        delete opened;
         return fail(kSoundErrBadRate, detail);
     }
 
@@ -229,11 +174,7 @@ SoundError SoundReader::finishOpen(State* opened, const char* name)
         opened->sfinfo.format = SF_FORMAT_RAW | formatBits(h.dataFormat);
         std::lock_guard<std::mutex> lock(openMutex());
         opened->sf = sf_open_virtual(&opened->io, SFM_READ, &opened->sfinfo, &opened->source);
-        if (opened->sf == nullptr)
-        {
-            delete opened;
-            return fail(kSoundErrMalformed, "AU data");
-        }
+        if (opened->sf == nullptr) return fail(kSoundErrMalformed, "AU data");
         h.frames = opened->sfinfo.frames;
     }
 
@@ -246,11 +187,7 @@ SoundError SoundReader::finishOpen(State* opened, const char* name)
 
     opened->scratch =
         static_cast<float*>(malloc(size_t(kChunkFrames) * size_t(h.channels) * sizeof(float)));
-    if (opened->scratch == nullptr)
-    {
-        delete opened;
-        return fail(kSoundErrMemory, name);
-    }
+    if (opened->scratch == nullptr) return fail(kSoundErrMemory, name);
 
     // A coded stream of unknown length is counted by decoding it once.
     if (h.frames < 0 || h.frames == SF_COUNT_MAX)
@@ -261,19 +198,12 @@ SoundError SoundReader::finishOpen(State* opened, const char* name)
             counted += got;
         h.frames = counted;
         if (sf_seek(opened->sf, 0, SEEK_SET) != 0 && counted > 0)
-        {
-            delete opened;
             return fail(kSoundErrRead, "cannot return to the start after counting the frames");
-        }
     }
 
-    if (h.frames <= 0)
-    {
-        delete opened;
-        return fail(kSoundErrNoFrames, name);
-    }
+    if (h.frames <= 0) return fail(kSoundErrNoFrames, name);
 
-    state = opened;
+    state = owned.release();
     info = h;
     readPosition = 0;
     copyText(commentText, sizeof commentText, sf_get_string(opened->sf, SF_STR_COMMENT));
@@ -286,14 +216,9 @@ SoundError SoundReader::open(const char* path)
 {
     close();
     if (path == nullptr || path[0] == 0) return fail(kSoundErrBadArgument, "empty path");
-    FILE* f = openForReading(path);
+    int64_t size = 0;
+    FILE* f = openSized(path, &size);
     if (f == nullptr) return fail(kSoundErrCannotOpen, path);
-    const int64_t size = fileSize(f);
-    if (size < 0)
-    {
-        fclose(f);
-        return fail(kSoundErrCannotOpen, path);
-    }
     State* s = new (std::nothrow) State;
     if (s == nullptr)
     {
@@ -336,18 +261,11 @@ SoundError SoundReader::openRaw(const char* path, SoundDataFormat format, int64_
     if (dataLocation < 0) return fail(kSoundErrBadArgument, "negative data location");
     const int bits = formatBits(format);
     if (bits == 0) return fail(kSoundErrBadFormat, "headerless data of this format");
-    if (channels <= 0 || channels > kSoundMaxChannels)
-        return fail(kSoundErrBadChannels, "headerless data");
-    if (sampleRate <= 0 || sampleRate > kSoundMaxRate)
-        return fail(kSoundErrBadRate, "headerless data");
-    FILE* f = openForReading(path);
+    const SoundError range = checkChannelsAndRate(channels, sampleRate);
+    if (range != kSoundOk) return fail(range, "headerless data");
+    int64_t size = 0;
+    FILE* f = openSized(path, &size);
     if (f == nullptr) return fail(kSoundErrCannotOpen, path);
-    const int64_t size = fileSize(f);
-    if (size < 0)
-    {
-        fclose(f);
-        return fail(kSoundErrCannotOpen, path);
-    }
     if (size - dataLocation < int64_t(soundDatumSize(format)) * channels)
     {
         fclose(f);

@@ -32,6 +32,16 @@ bool seekFile(FILE* f, int64_t offset)
 #endif
 }
 
+FILE* openSized(const char* path, int64_t* size)
+{
+    FILE* f = openForReading(path);
+    if (f == nullptr) return nullptr;
+    *size = fileSize(f);
+    if (*size >= 0) return f;
+    fclose(f);
+    return nullptr;
+}
+
 int64_t fileSize(FILE* f)
 {
 #ifdef _WIN32

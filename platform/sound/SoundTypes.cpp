@@ -2,6 +2,7 @@
 
 #include "platform/sound/SoundInternal.h"
 
+#include <cstdio>
 #include <cstring>
 
 int32_t soundDatumSize(SoundDataFormat format)
@@ -77,6 +78,22 @@ void copyText(char* to, size_t size, const char* from)
     if (n >= size) n = size - 1;
     memcpy(to, from, n);
     to[n] = 0;
+}
+
+void describeFailure(char* text, size_t size, SoundError code, const char* detail)
+{
+    const char* name = soundErrorName(code);
+    if (detail != nullptr && detail[0] != 0)
+        snprintf(text, size, "%s: %s", name, detail);
+    else
+        copyText(text, size, name);
+}
+
+SoundError checkChannelsAndRate(int64_t channels, int64_t rate)
+{
+    if (channels <= 0 || channels > kSoundMaxChannels) return kSoundErrBadChannels;
+    if (rate <= 0 || rate > kSoundMaxRate) return kSoundErrBadRate;
+    return kSoundOk;
 }
 
 } // namespace soundkit

@@ -17,11 +17,7 @@ SoundWriter::~SoundWriter()
 SoundError SoundWriter::fail(SoundError code, const char* detail)
 {
     lastError = code;
-    const char* name = soundErrorName(code);
-    if (detail != nullptr && detail[0] != 0)
-        snprintf(lastErrorText, sizeof lastErrorText, "%s: %s", name, detail);
-    else
-        copyText(lastErrorText, sizeof lastErrorText, name);
+    describeFailure(lastErrorText, sizeof lastErrorText, code, detail);
     return code;
 }
 
@@ -31,8 +27,8 @@ SoundError SoundWriter::open(const char* path, int32_t sampleRate, int32_t chann
 {
     close(-1);
     if (path == nullptr || path[0] == 0) return fail(kSoundErrBadArgument, "empty path");
-    if (channels <= 0 || channels > kSoundMaxChannels) return fail(kSoundErrBadChannels, path);
-    if (sampleRate <= 0 || sampleRate > kSoundMaxRate) return fail(kSoundErrBadRate, path);
+    const SoundError range = checkChannelsAndRate(channels, sampleRate);
+    if (range != kSoundOk) return fail(range, path);
     const int major = majorForWriting(headerType);
     int bits = formatBits(format);
     if (major == 0 || bits == 0) return fail(kSoundErrBadFormat, path);
