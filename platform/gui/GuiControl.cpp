@@ -51,6 +51,17 @@ bool CControl::checkDefaultValue(long button)
     return true;
 }
 
+bool CControl::stepValueByWheel(float distance, long buttons)
+{
+    if (!bMouseEnabled || !std::isfinite(distance)) return false;
+    float previous = value;
+    float step = wheelInc * ((buttons & kShift) ? 0.1f : 1.f);
+    value += distance * step * (vmax - vmin);
+    bounceValue();
+    if (value != previous && listener) listener->valueChanged(this);
+    return true;
+}
+
 void CControl::beginEdit()
 {
     if (listener) listener->controlBeginEdit(this);

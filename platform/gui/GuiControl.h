@@ -15,9 +15,9 @@
 //   it with beginEdit/endEdit). beginEdit(): listener->controlBeginEdit, the control
 //   becomes the frame's focus view, the editor's beginEdit(tag). endEdit(): the
 //   editor's endEdit(tag), listener->controlEndEdit.
+//   stepValueByWheel(distance, word): the wheel step the knob and the slider share.
 //
 // IMultiBitmapControl: heightOfOneImage and subPixmaps of a strip of images.
-//
 #pragma once
 
 #include "platform/gui/GuiView.h"
@@ -75,6 +75,12 @@ public:
 
     // Stores word as the last press word: less the double-click bit when above 0x400.
     void recordMouseButtons(long word);
+
+    // The wheel of the controls that take it: the value moves by distance x wheelInc
+    // (a tenth of that with Shift) of the range, is limited to min..max and reported
+    // when it changed. False, with nothing done, while the mouse is disabled or for a
+    // distance that is not finite.
+    bool stepValueByWheel(float distance, long buttons);
 
     int32_t lastMouseButtons = 0;
 

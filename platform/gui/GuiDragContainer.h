@@ -2,7 +2,6 @@
 //   next(size, type) return each item's text (a file's full path) or null at the end;
 //   type kFile (0), kText (1), kUnicodeText (2), kUnknown (-1), kError (-2);
 //   getType(index). addFile(path) / addText(text) build one (window system, tests).
-//
 #pragma once
 
 #include "platform/gui/GuiBase.h"

@@ -169,11 +169,5 @@ CMouseEventResult CKnob::onMouseUp(CPoint& where, const long& buttons)
 
 bool CKnob::onWheel(const CPoint& where, const float& distance, const long& buttons)
 {
-    if (!bMouseEnabled || !std::isfinite(distance)) return false;
-    float previous = value;
-    float step = wheelInc * ((buttons & kShift) ? 0.1f : 1.f);
-    value += distance * step * (vmax - vmin);
-    bounceValue();
-    if (value != previous && listener) listener->valueChanged(this);
-    return true;
+    return stepValueByWheel(distance, buttons);
 }

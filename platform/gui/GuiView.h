@@ -14,7 +14,6 @@
 //   isTypeOf(name) ("CView"), newCopy (null unless a class provides one),
 //   localToFrame/frameToLocal (a point in the parent's coordinates), getFrame,
 //   getParentView, attached/removed/isAttached.
-//
 #pragma once
 
 #include "platform/gui/GuiBase.h"

@@ -13,7 +13,6 @@
 //   The wheel goes to the view under the mouse (views below get it when a transparent
 //   view does not consume it). Drags track enter/move/leave per container; a drop
 //   goes to the view under the point.
-//
 #pragma once
 
 #include "platform/gui/GuiView.h"
