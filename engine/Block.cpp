@@ -186,15 +186,7 @@ void MorvaDSP::resetTransport()
         repeatStepLock = 0;
         heldRoll = heldErase = heldSelectPad = heldSolo = heldMute = 0;
         barSampleCounter = 0;
-        for (int p = 0; p < kNumPads; ++p)
-        {
-            padRollHeld[p] = 0;
-            padEraseHeld[p] = 0;
-            padStepOffset[p] = 0;
-            padStepOffsetNew[p] = 0;
-            padStep[p] = -1;
-            padLastStep[p] = -1;
-        }
+        resetPadSteps();
         stoppedReset = 1;
         setParameter(kMsgTransportStopped, 0.f);
     }
