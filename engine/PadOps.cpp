@@ -149,7 +149,7 @@ void MorvaDSP::rotatePattern(int32_t direction)
         rotate(lane);
     rotate(r.stepTypes);
     rotate(r.stepEnables);
-    setParameter(kCmdRotatePattern, 17.f);
+    setParameter(kCmdRotatePattern, kRotateReloadGrid);
 }
 
 void MorvaDSP::copyPad()
@@ -177,7 +177,7 @@ void MorvaDSP::copyPad()
     updateLfoRate(d);
     updateLfoActive(d);
     updateFilterMode(d);
-    setParameter(kMsgRefresh, 10.f);
+    setParameter(kMsgRefresh, kRefreshAfterEdit);
 }
 
 void MorvaDSP::swapPads(int32_t a, int32_t b)
@@ -217,7 +217,7 @@ void MorvaDSP::swapPads(int32_t a, int32_t b)
         updateLfoRate(p);
         updateLfoActive(p);
     }
-    setParameter(kMsgRefresh, 10.f);
+    setParameter(kMsgRefresh, kRefreshAfterEdit);
 }
 
 void MorvaDSP::clearSlicePoints(int32_t pad)
