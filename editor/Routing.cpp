@@ -24,7 +24,6 @@ const int32_t kSelectedPadParamBase[14] = {56,  72,  88,  120, 168, 136, 200,
 
 const float kLaneDefaults[8] = {0, 0.5f, 0.5f, 0, 0.5f, 1, 0.5f, 0};
 
-constexpr int32_t kShiftLeft = 18;
 constexpr int32_t kControlLeft = 34;
 constexpr int32_t kAltLeft = 66;
 constexpr int32_t kShiftAltLeft = 82;

@@ -196,9 +196,9 @@ void BM_StageLoopStretch(benchmark::State& state)
     StageBench b;
     b.job.kind = PreCalcKind::Loop;
     b.job.loopMode = 2;
-    const int32_t bar = (int32_t)(kRate * 240.0 / 125.0);
+    constexpr int32_t bar = (int32_t)(kRate * 240.0 / 125.0);
     b.run(state,
-          [bar](PreCalcJob& j)
+          [](PreCalcJob& j)
           {
               j.len.N = bar;
               j.len.t = (double)kTwoSeconds / bar;

@@ -110,7 +110,7 @@ TEST_F(FrameWindow, DraggingTheKnobUpRaisesItsValue)
     host->moveToFrame(120, 40);
     host->button(1, true);
     host->sync();
-    host->idleUntil([&] { return !ed().knob->lastMouseButtons == 0; }, 500);
+    host->idleUntil([&] { return ed().knob->lastMouseButtons != 0; }, 500);
     for (int dy = 4; dy <= 40; dy += 4)
     {
         host->moveToFrame(120, 40 - dy);
