@@ -166,6 +166,7 @@ struct EngineRig
         }
 
         std::memset(notes, 0, sizeof notes);
+        // NOLINTNEXTLINE(bugprone-sizeof-expression): the list's trailing array of event pointers
         eventBlock.assign(sizeof(VstEvents) + kVoices * sizeof(VstEvent*), 0);
         events = reinterpret_cast<VstEvents*>(eventBlock.data());
         for (int p = 0; p < kVoices; ++p)

@@ -307,7 +307,7 @@ std::string writeTenSecondWav()
         put24(b, (int32_t)(std::sin(0.01 * i) * 8000000));
         put24(b, (int32_t)(std::cos(0.01 * i) * 8000000));
     }
-    const std::string path = benchDir() + "/ten-seconds-24.wav";
+    std::string path = benchDir() + "/ten-seconds-24.wav";
     if (FILE* f = std::fopen(path.c_str(), "wb"))
     {
         std::fwrite(b.data(), 1, b.size(), f);

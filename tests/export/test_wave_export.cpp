@@ -110,7 +110,7 @@ Stereo liveRender(MorvaDSP& e, int32_t frames, double bpm)
 
 std::string prerender(MorvaDSP& e, const std::string& name, float command)
 {
-    const std::string path = exportDir("wave") + "/" + name;
+    std::string path = exportDir("wave") + "/" + name;
     std::remove(path.c_str());
     sendPath(e, path);
     e.setParameter(kCmdFileOperation, command);

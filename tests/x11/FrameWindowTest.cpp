@@ -48,7 +48,7 @@ protected:
             host->idle();
     }
     // Sends a click with the keys held and waits until the probe saw the release.
-    void clickProbe(std::vector<unsigned long> keys, unsigned button = 1)
+    void clickProbe(const std::vector<unsigned long>& keys, unsigned button = 1)
     {
         size_t ups = ed().probe->ups.size();
         host->moveToFrame(60, 150);
