@@ -681,7 +681,7 @@ void MyCKickstepseq::drawLanes(CDrawContext* context)
         {
             t = 299 - h;
             b = 296;
-            if (modLaneShown == 1 && lane == 7) texX += 8 * w;
+            if (modLaneShown == 1 && lane == kGridLaneSend) texX += 8 * w;
         }
         if (bipolar)
         {

@@ -74,8 +74,8 @@ void ADEditor::buildBrowserMenu(int32_t categoryIn)
     const int32_t subs = browser.subfolderCount(category);
     for (int32_t s = 0; s < subs; ++s)
     {
-        auto* sub =
-            new COptionMenu(menu->getViewSize(), this, kCmdBrowserLoad, nullptr, nullptr, 1025);
+        auto* sub = new COptionMenu(menu->getViewSize(), this, kCmdBrowserLoad, nullptr, nullptr,
+                                    kMultipleCheckStyle);
         for (int32_t j = 0; j < browser.entryCount(s); ++j)
         {
             const std::string title = morva::fileTitle(browser.entry(s, j));

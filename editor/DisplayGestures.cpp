@@ -23,7 +23,6 @@ constexpr int32_t kControlLeft = 34;
 constexpr int32_t kAltLeft = 66;
 constexpr int32_t kShiftAltLeft = 82;
 constexpr int32_t kControlAltLeft = 98;
-constexpr float kRemoveSlice = 65535.f;
 constexpr int32_t kZoomDrag = 66;
 constexpr int32_t kFirstDragField = 0;
 constexpr int32_t kLastDragField = 665;
@@ -291,7 +290,7 @@ void ADEditor::samplePageGesture(SampleEditorDisplay* d, int32_t x, int32_t y, i
             int32_t slice = 0;
             if (word == kShiftLeft)
             {
-                set(kCmdSliceDrag, kRemoveSlice);
+                set(kCmdSliceDrag, kSliceDragRemove);
                 return;
             }
             if (y < 8)

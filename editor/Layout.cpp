@@ -258,8 +258,8 @@ bool ADEditor::open(void* ptr)
     kick(kTagBrowserPrevious, 10, 12, 13, 11, 140, 1);
     kick(kTagBrowserNext, 10, 24, 13, 11, 143, 1);
     // 24: the content browser.
-    browserMenu = place(
-        new COptionMenu(CRect(32, 17, 157, 31), this, kCmdBrowserLoad, nullptr, nullptr, 1025));
+    browserMenu = place(new COptionMenu(CRect(32, 17, 157, 31), this, kCmdBrowserLoad, nullptr,
+                                        nullptr, kMultipleCheckStyle));
     browserMenu->setFontColor(kEditorColors[kColorMidBlue]);
     browserFont()->setStyle(1);
     browserMenu->setFont(browserFont());
@@ -269,8 +269,8 @@ bool ADEditor::open(void* ptr)
     browserMenu->checkEntry(0, false);
     add(browserMenu);
     // 25: the groove menu.
-    grooveMenu = place(
-        new COptionMenu(CRect(235, 47, 285, 61), this, kCmdGrooveType, nullptr, nullptr, 1024));
+    grooveMenu = place(new COptionMenu(CRect(235, 47, 285, 61), this, kCmdGrooveType, nullptr,
+                                       nullptr, kCheckStyle));
     clearColors(grooveMenu);
     addEntries(grooveMenu, {"Swing 16", "Swing 16B", "Swing 16C", "Swing 16D", "Swing 16E",
                             "Bypass", "Subtle", "Groove 1", "Groove 2", "Groove 3", "Eighths 1",
@@ -279,8 +279,8 @@ bool ADEditor::open(void* ptr)
     grooveMenu->setDefaultValue(0);
     add(grooveMenu);
     // 26: the copy menu.
-    copyMenu =
-        place(new COptionMenu(CRect(137, 47, 181, 61), this, kCmdCopy, nullptr, nullptr, 1024));
+    copyMenu = place(
+        new COptionMenu(CRect(137, 47, 181, 61), this, kCmdCopy, nullptr, nullptr, kCheckStyle));
     clearColors(copyMenu);
     addEntries(copyMenu,
                {"Copy This Graph", "Copy This Page (This Pad)", "Copy This Page (All Pads)",
@@ -424,11 +424,11 @@ bool ADEditor::open(void* ptr)
 void ADEditor::buildMenus()
 {
     const CRect r(83, 47, 136, 61);
-    mainMenu = new COptionMenu(r, this, kTagMainMenu, nullptr, nullptr, 1025);
+    mainMenu = new COptionMenu(r, this, kTagMainMenu, nullptr, nullptr, kMultipleCheckStyle);
     clearColors(mainMenu);
     auto sub = [&](const char* title)
     {
-        auto* m = new COptionMenu(r, this, kTagMainMenu, nullptr, nullptr, 1025);
+        auto* m = new COptionMenu(r, this, kTagMainMenu, nullptr, nullptr, kMultipleCheckStyle);
         mainMenu->addEntry(m, title);
         m->forget(); // the main menu holds it now
         return m;
@@ -457,7 +457,7 @@ void ADEditor::buildMenus()
                 "Init Everything", "-", "Init Pad Labels (suggested)", "Init Pad Labels (default)",
                 "Init Pad Labels (blank)", "Init Pad Labels (MIDI IN)",
                 "Init Pad Labels (file names)"});
-    optionsMenu->setStyle(1025);
+    optionsMenu->setStyle(kMultipleCheckStyle);
     addEntries(optionsMenu,
                {"Clock Double Speed", "Linear Envelopes", "Rex Score to blank ptn only",
                 "Auto-Name Pads on file load", "Embed Audio Data in Host Preset",

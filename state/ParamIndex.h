@@ -345,6 +345,7 @@ constexpr float kDropOnDisplay = 1.2f;
 constexpr float kResetOneSlice = 2.6222f;
 constexpr float kResetAllSlices = 2.6122f;
 constexpr float kSliceDragStart = 100000.f; // + the sample start
+constexpr float kSliceDragRemove = 65535.f; // a loop pad's selected slice goes
 
 // kCmdBrowserLoad: (subfolder + 1) x kBrowserSubfolderStride + entry, or a
 // root entry + kBrowserRootFirst.
