@@ -172,6 +172,7 @@ struct Run
     bool anyClick;
     bool skip[kNumPads]; // the pad leaves the frame loop for the run (empty or at rest)
     bool lane[kNumPads]; // the pad runs in the fused chain (a plainly playing voice)
+    bool wide;           // the chain's eight-lane build runs (else the four-lane one)
     alignas(16) float laneOut[kNumPads][2][kMaxRun]; // what the fused chain adds to its pair
     float laneSink[2][kMaxRun];                      // what its silent lanes give
     bool used[16];                                   // the outputs that the run writes
@@ -1316,8 +1317,9 @@ bool leavesFrameLoop(const MorvaDSP& e, int p, int key)
 bool choosePads(MorvaDSP& e, Run& run, int32_t room)
 {
     const int key = e.dynamicsKeyPad;
-    // (Without AVX2 the stages run one after the other.)
-    const bool fused = renderPath() == RenderPath::Wide;
+    const RenderPath path = renderPath();
+    const bool fused = path != RenderPath::Staged;
+    run.wide = path == RenderPath::Wide;
     bool songPositions = false;
     for (int p = 0; p < kNumPads; ++p)
     {
@@ -1483,7 +1485,8 @@ void storeLane(MorvaDSP& e, const Run& run, const lanes::LaneGroup& g, int i, in
 // The pads that play plainly, in groups of the chain's width.
 void lanesRun(MorvaDSP& e, Run& run)
 {
-    constexpr int width = 8;
+    const bool wide = run.wide;
+    const int width = wide ? 8 : 4;
     int pads[kNumPads];
     int count = 0;
     for (int p = 0; p < kNumPads; ++p)
@@ -1506,7 +1509,10 @@ void lanesRun(MorvaDSP& e, Run& run)
             else
                 silentLane(run, g, i);
         }
-        lanes::runWideGroup(g);
+        if (wide)
+            lanes::runWideGroup(g);
+        else
+            lanes::runNarrowGroup(g);
         for (int i = 0; i < width && first + i < count; ++i)
             storeLane(e, run, g, i, pads[first + i]);
     }
