@@ -1,6 +1,6 @@
 #include "controls/CMuteableHorizontalSwitch.h"
 
-#include "engine/TextFormat.h"
+#include "common/TextFormat.h"
 
 #include <cmath>
 #include <cstring>

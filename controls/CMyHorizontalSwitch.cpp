@@ -1,6 +1,6 @@
 #include "controls/CMyHorizontalSwitch.h"
 
-#include "engine/TextFormat.h"
+#include "common/TextFormat.h"
 
 #include <cstring>
 

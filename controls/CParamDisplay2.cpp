@@ -1,8 +1,8 @@
 #include "controls/CParamDisplay2.h"
 
+#include "common/TextFormat.h"
 #include "controls/BitmapFonts.h"
 #include "controls/EditorPalette.h"
-#include "engine/TextFormat.h"
 
 #include <cmath>
 #include <cstdio>

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/TextFormat.h"
 #include "controls/BitmapFonts.h"
 #include "controls/EditorPalette.h"
-#include "engine/TextFormat.h"
 
 const float MyCKickstepseq::kLaneDefaults[kLanes] = {0.f, 0.5f, 0.5f, 0.f, 0.5f, 1.f, 0.5f, 0.f};
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/TextFormat.h"
+#include "common/TextFormat.h"
 
 namespace
 {

@@ -3,10 +3,10 @@
 // link texts and pictures at the right), then shown one pixel further up at
 // each draw. The row of every picture line is kept for the editor, which opens
 // the line's web address on a click.
+#include "common/TextFormat.h"
 #include "controls/BitmapFonts.h"
 #include "controls/EditorPalette.h"
 #include "controls/SampleEditorDisplay.h"
-#include "engine/TextFormat.h"
 
 namespace
 {

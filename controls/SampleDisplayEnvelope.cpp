@@ -2,9 +2,9 @@
 // that is no loop pad, drawn half-transparent over the upper band with five
 // corner handles and three curve handles, their hit rectangles, the hover and
 // drag highlights and the cursor of a drag.
+#include "common/TextFormat.h"
 #include "controls/EditorPalette.h"
 #include "controls/SampleEditorDisplay.h"
-#include "engine/TextFormat.h"
 
 #include <algorithm>
 #include <cmath>

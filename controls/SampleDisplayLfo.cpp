@@ -2,9 +2,9 @@
 // cycle with the moving position mark, and the twelve fields (Delay, Rise,
 // Retrig, Rate, PWM, Shape and the six routing amounts) with their texts and
 // bars, all drawn from lfoCopy.
+#include "common/TextFormat.h"
 #include "controls/EditorPalette.h"
 #include "controls/SampleEditorDisplay.h"
-#include "engine/TextFormat.h"
 
 #include <cmath>
 #include <cstdio>

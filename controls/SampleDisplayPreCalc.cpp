@@ -2,9 +2,9 @@
 // offline-effect fields of preCalcCopy in three rows, each with its label,
 // value text and a bar, a position mark or a check box; grey bars while the
 // effects are bypassed, and the bend curve while a bend field is selected.
+#include "common/TextFormat.h"
 #include "controls/EditorPalette.h"
 #include "controls/SampleEditorDisplay.h"
-#include "engine/TextFormat.h"
 
 #include <cmath>
 #include <cstdio>

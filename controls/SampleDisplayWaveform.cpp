@@ -2,9 +2,9 @@
 // band), the zoom overview (middle band), the play trail and the played
 // region, the sixteen slice cells of a loop pad or the envelope of another
 // pad, the start value, the page tabs and the two info lines.
+#include "common/TextFormat.h"
 #include "controls/EditorPalette.h"
 #include "controls/SampleEditorDisplay.h"
-#include "engine/TextFormat.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "controls/SampleEditorDisplay.h"
 
+#include "common/TextFormat.h"
+#include "common/WaveTables.h"
 #include "controls/BitmapFonts.h"
 #include "controls/EditorPalette.h"
-#include "engine/TextFormat.h"
-#include "engine/WaveTables.h"
 
 #include <cmath>
 #include <cstdlib>

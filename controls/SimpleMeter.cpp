@@ -1,7 +1,7 @@
 #include "controls/SimpleMeter.h"
 
+#include "common/TextFormat.h"
 #include "controls/EditorPalette.h"
-#include "engine/TextFormat.h"
 
 #include <cmath>
 #include <cstring>

@@ -6,13 +6,13 @@
 #include "controls/MyCKickstepseq.h"
 #include "controls/SampleEditorDisplay.h"
 #include "engine/MorvaDSP.h"
-#include "engine/ParamIndex.h"
 #include "files/RexImport.h"
 #include "files/SampleImport.h"
 #include "files/WaveExport.h"
 #include "platform/os/OsDialogs.h"
 #include "resources/ResourceTable.h"
 #include "resources/Resources.h"
+#include "state/ParamIndex.h"
 
 const int ADEditor::kEditorBitmapIds[kNumEditorBitmaps] = {
     128, 129, 130, 133, 135, 136, 138, 140, 142, 143, 144, 147, 148, 149, 150, 153,

@@ -5,12 +5,12 @@
 // parameter calls; the display follows the engine's answers.
 #include <algorithm>
 
+#include "common/TextFormat.h"
 #include "controls/SampleEditorDisplay.h"
 #include "editor/ADEditor.h"
 #include "engine/MorvaDSP.h"
-#include "engine/ParamIndex.h"
-#include "engine/TextFormat.h"
 #include "platform/os/OsShell.h"
+#include "state/ParamIndex.h"
 
 using namespace morva;
 

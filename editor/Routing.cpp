@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/TextFormat.h"
 #include "controls/CParamDisplay2.h"
 #include "controls/DrumPad.h"
 #include "controls/MyCKickstepseq.h"
@@ -13,7 +14,6 @@
 #include "controls/SampleEditorDisplay.h"
 #include "editor/ADEditor.h"
 #include "engine/MorvaDSP.h"
-#include "engine/TextFormat.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include <pthread.h>
 #endif
 
-#include "engine/ParamIndex.h"
+#include "state/ParamIndex.h"
 
 namespace morva
 {

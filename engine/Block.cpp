@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/TextFormat.h"
 #include "engine/MorvaDSP.h"
 #include "engine/OfflineRender.h"
-#include "engine/TextFormat.h"
 #include "engine/VoiceMath.h"
 
 using namespace morva;

@@ -7,8 +7,8 @@
 #include <memory>
 #include <new>
 
+#include "common/TextFormat.h"
 #include "engine/MorvaDSP.h"
-#include "engine/TextFormat.h"
 #include "files/SampleImport.h"
 
 using namespace morva;

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <utility>
 
+#include "common/TextFormat.h"
 #include "engine/MorvaDSP.h"
-#include "engine/TextFormat.h"
 
 using namespace morva;
 

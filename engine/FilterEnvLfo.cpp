@@ -2,8 +2,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/TextFormat.h"
 #include "engine/MorvaDSP.h"
-#include "engine/TextFormat.h"
 #include "engine/VoiceStep.h"
 
 using namespace morva;

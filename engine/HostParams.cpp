@@ -6,9 +6,9 @@
 #include <cstring>
 #include <thread>
 
+#include "common/TextFormat.h"
 #include "engine/MorvaDSP.h"
 #include "engine/ParamDoor.h"
-#include "engine/TextFormat.h"
 
 using namespace morva;
 

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/TextFormat.h"
 #include "engine/MidiFile.h"
 #include "engine/MorvaDSP.h"
 #include "engine/OfflineRender.h"
-#include "engine/TextFormat.h"
 
 using namespace morva;
 

@@ -2,9 +2,9 @@
 // map of pads and keys, and the live pad hit with step recording.
 #include <cmath>
 
+#include "common/TextFormat.h"
 #include "engine/MorvaDSP.h"
 #include "engine/OfflineRender.h"
-#include "engine/TextFormat.h"
 
 using namespace morva;
 

@@ -1,8 +1,8 @@
 // MIDI output: pad hits as notes through the MIDI-out note grid and the
 // cutoff controllers, queued during a block with their frame and handed to
 // the host at its end.
+#include "common/TextFormat.h"
 #include "engine/MorvaDSP.h"
-#include "engine/TextFormat.h"
 
 using namespace morva;
 

@@ -1,7 +1,7 @@
 // Construction, destruction and the plug-in's fixed answers to the host.
 #include "engine/MorvaDSP.h"
-#include "engine/TextFormat.h"
-#include "engine/WaveTables.h"
+#include "common/TextFormat.h"
+#include "common/WaveTables.h"
 
 #include <cmath>
 #include <cstdio>

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "engine/AudioGate.h"
-#include "engine/EngineTypes.h"
 #include "engine/EngineWorker.h"
-#include "engine/Filters.h"
-#include "engine/MorvaState.h"
 #include "engine/ParamInbox.h"
-#include "engine/ParamIndex.h"
 #include "engine/Retimer.h"
 #include "platform/vst/AudioEffect.h"
+#include "state/EngineTypes.h"
+#include "state/Filters.h"
+#include "state/MorvaState.h"
+#include "state/ParamIndex.h"
 
 // 4-point interpolation of the sample at fraction t between b and c.
 float interpolateSample(float t, float a, float b, float c, float d);

@@ -1,6 +1,6 @@
 #include "engine/OfflineRender.h"
 
-#include "engine/TextFormat.h"
+#include "common/TextFormat.h"
 
 #include <chrono>
 #include <cstdio>

@@ -4,8 +4,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "common/TextFormat.h"
 #include "engine/MorvaDSP.h"
-#include "engine/TextFormat.h"
 
 using namespace morva;
 

@@ -2,8 +2,8 @@
 
 #include <initializer_list>
 
-#include "engine/EngineTypes.h"
-#include "engine/ParamIndex.h"
+#include "state/EngineTypes.h"
+#include "state/ParamIndex.h"
 
 namespace morva
 {

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/TextFormat.h"
 #include "engine/MorvaDSP.h"
-#include "engine/TextFormat.h"
 
 using namespace morva;
 

@@ -32,10 +32,10 @@
 #include <cstring>
 #include <new>
 
+#include "common/TextFormat.h"
 #include "engine/LaneKernel.h"
 #include "engine/MorvaDSP.h"
 #include "engine/RenderPath.h"
-#include "engine/TextFormat.h"
 #include "engine/VoiceStep.h"
 
 using namespace morva;

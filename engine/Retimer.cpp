@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "engine/MorvaDSP.h"
-#include "engine/ParamIndex.h"
+#include "state/ParamIndex.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <thread>
 
-#include "engine/EngineTypes.h"
 #include "engine/EngineWorker.h"
+#include "state/EngineTypes.h"
 
 class MorvaDSP;
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/TextFormat.h"
 #include "engine/MorvaDSP.h"
-#include "engine/TextFormat.h"
 
 using namespace morva;
 

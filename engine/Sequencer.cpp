@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/TextFormat.h"
 #include "engine/MorvaDSP.h"
 #include "engine/SeqMath.h"
-#include "engine/TextFormat.h"
 #include "engine/VoiceMath.h"
 #include "engine/VoiceStep.h"
 

@@ -3,9 +3,9 @@
 // control-rate gate and light countdowns, and the repeater's retiming.
 #include <cstdlib>
 
+#include "common/TextFormat.h"
 #include "engine/MorvaDSP.h"
 #include "engine/SeqMath.h"
-#include "engine/TextFormat.h"
 
 using namespace morva;
 

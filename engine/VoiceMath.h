@@ -14,7 +14,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "engine/EngineTypes.h"
+#include "state/EngineTypes.h"
 
 namespace morva::voice
 {

@@ -12,8 +12,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/TextFormat.h"
 #include "engine/MorvaDSP.h"
-#include "engine/TextFormat.h"
 #include "engine/VoiceMath.h"
 
 namespace morva::voice

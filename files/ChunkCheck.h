@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "engine/EngineTypes.h"
+#include "state/EngineTypes.h"
 
 namespace morva
 {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/EngineTypes.h"
 #include "platform/os/OsFiles.h"
+#include "state/EngineTypes.h"
 
 namespace morva
 {

@@ -16,10 +16,10 @@
 #include <memory>
 #include <mutex>
 
-#include "engine/EngineTypes.h"
 #include "engine/EngineWorker.h"
 #include "files/EditorHooks.h"
 #include "files/PreCalcRenderer.h"
+#include "state/EngineTypes.h"
 
 class MorvaDSP;
 namespace os

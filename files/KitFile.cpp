@@ -18,15 +18,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/TextFormat.h"
 #include "engine/MorvaDSP.h"
-#include "engine/ParamIndex.h"
-#include "engine/TextFormat.h"
 #include "files/FileIo.h"
 #include "files/SampleImport.h"
 #include "files/StateChunk.h"
 #include "files/StateRecord.h"
 #include "files/UserFiles.h"
 #include "platform/os/OsFiles.h"
+#include "state/ParamIndex.h"
 
 namespace morva
 {

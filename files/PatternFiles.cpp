@@ -19,11 +19,11 @@
 #include <new>
 
 #include "engine/MorvaDSP.h"
-#include "engine/ParamIndex.h"
 #include "files/FileIo.h"
 #include "files/StateChunk.h"
 #include "files/StateRecord.h"
 #include "files/UserFiles.h"
+#include "state/ParamIndex.h"
 
 namespace morva
 {

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/TextFormat.h"
 #include "engine/MorvaDSP.h"
-#include "engine/TextFormat.h"
 #include "files/EditorHooks.h"
 #include "files/PreCalcStages.h"
 

@@ -13,9 +13,9 @@
 
 #include <cstdint>
 
-#include "engine/EngineTypes.h"
 #include "engine/EngineWorker.h"
-#include "engine/Filters.h"
+#include "state/EngineTypes.h"
+#include "state/Filters.h"
 
 class MorvaDSP;
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/Filters.h"
+#include "state/Filters.h"
 
 namespace morva::stage
 {

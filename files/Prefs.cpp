@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "engine/MorvaDSP.h"
-#include "engine/PrefsDefaults.h"
 #include "files/PrefsFile.h"
 #include "files/UserFolders.h"
+#include "state/PrefsDefaults.h"
 
 namespace morva
 {

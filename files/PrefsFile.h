@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/EngineTypes.h"
+#include "state/EngineTypes.h"
 
 namespace morva
 {

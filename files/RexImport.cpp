@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "common/TextFormat.h"
 #include "engine/MorvaDSP.h"
-#include "engine/TextFormat.h"
 #include "files/EditorHooks.h"
 #include "files/PreCalcRenderer.h"
 #include "platform/rex/RexLibrary.h"

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <memory>
 
+#include "common/TextFormat.h"
 #include "engine/MorvaDSP.h"
-#include "engine/TextFormat.h"
 #include "files/AkaiSample.h"
 #include "files/EditorHooks.h"
 #include "files/PreCalcRenderer.h"

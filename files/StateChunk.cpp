@@ -9,12 +9,12 @@
 #include <cstring>
 #include <memory>
 
+#include "common/TextFormat.h"
 #include "engine/MorvaDSP.h"
-#include "engine/ParamIndex.h"
-#include "engine/TextFormat.h"
 #include "files/ChunkCheck.h"
 #include "files/FileIo.h"
 #include "files/SampleImport.h"
+#include "state/ParamIndex.h"
 
 namespace morva
 {

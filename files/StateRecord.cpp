@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/TextFormat.h"
 #include "engine/MorvaDSP.h"
 #include "engine/ParamDoor.h"
-#include "engine/TextFormat.h"
 
 namespace morva
 {

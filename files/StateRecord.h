@@ -34,8 +34,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "engine/EngineTypes.h"
-#include "engine/MorvaState.h"
+#include "state/EngineTypes.h"
+#include "state/MorvaState.h"
 
 class MorvaDSP;
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <system_error>
 
+#include "common/TextFormat.h"
 #include "engine/MorvaDSP.h"
 #include "engine/OfflineRender.h"
-#include "engine/TextFormat.h"
 #include "platform/sound/SoundFile.h"
 
 namespace morva

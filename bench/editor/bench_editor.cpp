@@ -15,8 +15,8 @@
 #include "controls/SampleEditorDisplay.h"
 #include "editor/ADEditor.h"
 #include "engine/MorvaDSP.h"
-#include "engine/ParamIndex.h"
 #include "engine/TessiberEdit.h"
+#include "state/ParamIndex.h"
 
 using namespace morva;
 

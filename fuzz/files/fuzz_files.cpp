@@ -13,13 +13,13 @@
 
 #include "../FuzzHost.h"
 #include "engine/MorvaDSP.h"
-#include "engine/PrefsDefaults.h"
 #include "engine/TessiberEdit.h"
 #include "files/AkaiSample.h"
 #include "files/FileWorker.h"
 #include "files/PrefsFile.h"
 #include "files/SoundClaims.h"
 #include "files/UserFolders.h"
+#include "state/PrefsDefaults.h"
 
 using namespace morva;
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "common/TextFormat.h"
 #include "controls/BitmapFonts.h"
 #include "controls/EditorPalette.h"
-#include "engine/TextFormat.h"
 #include "resources/Resources.h"
 #include "tests/gui/TestSupport.h"
 

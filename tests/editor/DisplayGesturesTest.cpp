@@ -6,11 +6,11 @@
 #include <cmath>
 #include <string>
 
+#include "common/TextFormat.h"
 #include "controls/SampleEditorDisplay.h"
 #include "engine/MorvaDSP.h"
-#include "engine/ParamIndex.h"
-#include "engine/TextFormat.h"
 #include "platform/os/OsShell.h"
+#include "state/ParamIndex.h"
 #include "tests/editor/WindowHarness.h"
 #include "tests/files/SoundFixtures.h"
 

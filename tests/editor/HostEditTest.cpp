@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "editor/ADEditor.h"
-#include "engine/ParamIndex.h"
 #include "platform/os/OsDialogs.h"
+#include "state/ParamIndex.h"
 #include "tests/engine/EngineHarness.h"
 
 namespace

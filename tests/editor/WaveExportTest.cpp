@@ -7,10 +7,10 @@
 #include <string>
 
 #include "editor/ADEditor.h"
-#include "engine/ParamIndex.h"
 #include "files/UserFolders.h"
 #include "platform/os/OsDialogs.h"
 #include "platform/sound/SoundFile.h"
+#include "state/ParamIndex.h"
 #include "tests/engine/EngineHarness.h"
 
 using namespace morva;

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/Filters.h"
+#include "state/Filters.h"
 #include "tests/engine/EngineHarness.h"
 
 using namespace morva;

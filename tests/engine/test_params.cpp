@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/TextFormat.h"
+#include "common/TextFormat.h"
 #include "tests/engine/EngineHarness.h"
 
 using namespace morva;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/TextFormat.h"
+#include "common/TextFormat.h"
 
 TEST(TextFormat, FormatFloat)
 {

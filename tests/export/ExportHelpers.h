@@ -13,7 +13,7 @@
 
 #include "engine/MorvaDSP.h"
 #include "engine/OfflineRender.h"
-#include "engine/ParamIndex.h"
+#include "state/ParamIndex.h"
 #include "tests/soundpath/SoundKit.h"
 
 namespace morva::test

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "engine/PrefsDefaults.h"
 #include "files/PrefsFile.h"
 #include "files/UserFolders.h"
+#include "state/PrefsDefaults.h"
 #include "tests/files/FilesHarness.h"
 #include "tests/files/SoundFixtures.h"
 

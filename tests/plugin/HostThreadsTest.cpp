@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "PluginLibrary.h"
-#include "engine/ParamIndex.h"
+#include "state/ParamIndex.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/ParamIndex.h"
 #include "files/RexImport.h"
 #include "platform/rex/RexApi.h"
+#include "state/ParamIndex.h"
 #include "tests/files/FilesHarness.h"
 #include "tests/rex/RexStandInFormat.h"
 

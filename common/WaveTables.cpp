@@ -1,4 +1,4 @@
-#include "engine/WaveTables.h"
+#include "common/WaveTables.h"
 
 #include <cmath>
 #include <mutex>

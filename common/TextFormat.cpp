@@ -1,4 +1,4 @@
-#include "engine/TextFormat.h"
+#include "common/TextFormat.h"
 
 #include <cmath>
 #include <cstdio>

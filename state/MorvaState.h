@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/EngineTypes.h"
-#include "engine/Filters.h"
 #include "platform/vst/VstAbi.h"
+#include "state/EngineTypes.h"
+#include "state/Filters.h"
 
 struct MorvaState
 {
@@ -319,7 +319,7 @@ struct MorvaState
     // Content browser.
     int8_t browserCategory;
 
-    // Tables: the process's shared cosine and sine tables (engine/WaveTables.h),
+    // Tables: the process's shared cosine and sine tables (common/WaveTables.h),
     // kTableSize entries each, set by the engine's constructor.
     const float* cosTable;
     const float* sinTable;

@@ -1,4 +1,4 @@
-#include "engine/Filters.h"
+#include "state/Filters.h"
 
 #include <cmath>
 

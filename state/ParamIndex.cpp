@@ -1,4 +1,4 @@
-#include "engine/ParamIndex.h"
+#include "state/ParamIndex.h"
 
 #include <array>
 

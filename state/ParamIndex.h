@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/EngineTypes.h"
+#include "state/EngineTypes.h"
 
 namespace morva
 {
