@@ -29,12 +29,14 @@
 // several outputs the same buffer. Each run is summed in a local array and
 // then stored into every output once.
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
 #include "common/TextFormat.h"
 #include "engine/LaneKernel.h"
 #include "engine/MorvaDSP.h"
+#include "engine/PadSets.h"
 #include "engine/RenderPath.h"
 #include "engine/VoiceStep.h"
 
@@ -171,11 +173,13 @@ struct Run
     float click[kMaxRun]; // the metronome, on outputs 1 and 2
     bool anyClick;
     bool skip[kNumPads]; // the pad leaves the frame loop for the run (empty or at rest)
+    uint32_t live;       // the pads that do not (a mask)
+    uint32_t randomLfos; // the pads whose LFO draws random values
     bool lane[kNumPads]; // the pad runs in the fused chain (a plainly playing voice)
     bool wide;           // the chain's eight-lane build runs (else the four-lane one)
     alignas(16) float laneOut[kNumPads][2][kMaxRun]; // what the fused chain adds to its pair
     float laneSink[2][kMaxRun];                      // what its silent lanes give
-    bool used[16];                                   // the outputs that the run writes
+    uint32_t usedMask;                               // the outputs that the run writes
     int32_t frames;
     int32_t lfoFrom; // first frame whose LFO step the pads run (frames before: done, or stopped)
     alignas(16) unsigned char laneGroup[sizeof(lanes::LaneGroup)]; // one group of the chain
@@ -375,12 +379,22 @@ void fullFrame(MorvaDSP& e, float& clickOut)
             if (std::fabs(e.masterGain - e.masterGainTarget) < 0.00001f)
                 e.masterGain = e.masterGainTarget;
         }
-        for (int p = 0; p < kNumPads; ++p)
+        // Pad by pad: the state of each sounding one comes back if it went
+        // non-finite (an empty pad's state stands still, and so does a
+        // resting one's), the filter modulation of each with a filter, the
+        // countdowns of each with a hit running. (The countdowns change
+        // their own pad only, or end other pads' hits: no pad joins the
+        // sets while they are walked.)
+        const uint32_t settle = pads::with(e.padHasSample) & ~pads::with(e.padResting);
+        const uint32_t filtered = pads::with(e.padFilterOn);
+        const uint32_t counting = pads::bothAboveZero(e.padNoteState, e.padGateCountdown);
+        for (uint32_t m = settle | filtered | counting; m; m &= m - 1)
         {
-            // (An empty pad's state stands still, and so does a resting one's.)
-            if (e.padHasSample[p] && !e.padResting[p]) settlePadState(e, p);
-            if (e.padFilterOn[p]) e.modulateFilter(p);
-            if (e.padNoteState[p] >= 1 && e.padGateCountdown[p] > 0) e.runStepCountdowns(p);
+            const int p = pads::lowest(m);
+            const uint32_t bit = 1u << p;
+            if (settle & bit) settlePadState(e, p);
+            if (filtered & bit) e.modulateFilter(p);
+            if (counting & bit) e.runStepCountdowns(p);
         }
     }
 
@@ -553,13 +567,10 @@ int32_t surelyQuietFrames(MorvaDSP& e, int32_t nextNote, MorvaDSP::QuietTickCach
 // Runs of one frame: the MIDI export (its filters depend on the voice state
 // frame by frame) and random LFOs on more than one pad (their draws from
 // rand() follow the frame order across pads).
-bool framesOneByOne(const MorvaDSP& e)
+bool framesOneByOne(const MorvaDSP& e, const Run& run)
 {
-    if (e.midiExporting) return true;
-    int random = 0;
-    for (int p = 0; p < kNumPads; ++p)
-        random += e.padLfo[p].active && e.padLfo[p].shape == 5;
-    return random > 1;
+    const uint32_t random = run.randomLfos;
+    return e.midiExporting || (random & (random - 1)) != 0;
 }
 
 // ------------------------------------------------------------ pad stages
@@ -1274,17 +1285,15 @@ bool playsPlainly(const MorvaDSP& e, int p, int key, int32_t frames)
     return true;
 }
 
-// A pad that leaves the frame loop for the run because nothing it would
-// compute there changes anything: a pad without a sample, or one at rest
-// (voice and tail ended, its filter off or settled on exactly zero, its
-// volume and pan on their targets, no send or dry fade moving). Pads whose
-// LFO draws random values stay (their draws follow the frames), and so do
-// the dynamics key pad and every pad during the MIDI export.
-bool leavesFrameLoop(const MorvaDSP& e, int p, int key)
+// A pad with a sample whose LFO draws no random values leaves the frame
+// loop for the run when it is at rest, nothing it would compute there
+// changing anything: voice and tail ended, its filter off or settled on
+// exactly zero, its volume and pan on their targets, no send or dry fade
+// moving. The dynamics key pad stays, and so does every pad during the
+// MIDI export.
+bool restsThisRun(const MorvaDSP& e, int p, int key)
 {
     const LfoRecord& lfo = e.padLfo[p];
-    if (e.hostPlaying && lfo.active && lfo.shape == 5) return false;
-    if (!e.padHasSample[p]) return true;
     if (p == key || e.midiExporting) return false;
     if (e.voicePosition[p] >= 0 && e.voiceLength[p] > 0) return false;
     if (e.crossfadeCountdown[p] > 0 && e.voiceTailPos[p] >= 0) return false;
@@ -1292,18 +1301,26 @@ bool leavesFrameLoop(const MorvaDSP& e, int p, int key)
     if (e.panSmoothed[p] != e.padPan[p]) return false;
     if (e.padFilterOn[p])
     {
-        uint32_t bits = 0; // of the eight state words, the sign aside
-        for (int c = 2 * p; c < 2 * p + 2; ++c)
+        // The eight state words (low, band, high, notch of both), the sign
+        // aside.
+        const StateVariableFilter* f = &e.padFilters[2 * p];
+        static_assert(offsetof(StateVariableFilter, notch) ==
+                      offsetof(StateVariableFilter, low) + 12);
+#if defined(MORVA_SSE2)
+        const __m128i words = _mm_or_si128(_mm_loadu_si128((const __m128i*)&f[0].low),
+                                           _mm_loadu_si128((const __m128i*)&f[1].low));
+        const __m128i noSign = _mm_slli_epi32(words, 1);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(noSign, _mm_setzero_si128())) != 0xFFFF) return false;
+#else
+        uint32_t bits = 0;
+        for (int c = 0; c < 2; ++c)
         {
-            const StateVariableFilter& f = e.padFilters[c];
             uint32_t w[4];
-            std::memcpy(&w[0], &f.low, 4);
-            std::memcpy(&w[1], &f.band, 4);
-            std::memcpy(&w[2], &f.high, 4);
-            std::memcpy(&w[3], &f.notch, 4);
+            std::memcpy(w, &f[c].low, sizeof w);
             bits |= w[0] | w[1] | w[2] | w[3];
         }
         if (bits << 1) return false;
+#endif
         const float s = e.lane8Send[p] + e.padSend[p];
         return !(s > 0.03124f) && !(e.sendSmoothed[p] > 0.05f) && !(e.dryFade[p] < 0.95f);
     }
@@ -1320,39 +1337,50 @@ bool choosePads(MorvaDSP& e, Run& run, int32_t room)
     const RenderPath path = renderPath();
     const bool fused = path != RenderPath::Staged;
     run.wide = path == RenderPath::Wide;
-    bool songPositions = false;
+    uint32_t random = 0;
     for (int p = 0; p < kNumPads; ++p)
+        random |= (uint32_t)(e.padLfo[p].active && e.padLfo[p].shape == 5) << p;
+    run.randomLfos = random;
+
+    // Pads without a sample leave the frame loop, and so do resting ones;
+    // pads whose LFO draws random values stay (their draws follow the
+    // frames).
+    const uint32_t drawing = e.hostPlaying ? random : 0u;
+    std::memset(run.lane, 0, sizeof run.lane);
+    std::memset(run.skip, 1, sizeof run.skip);
+    run.live = 0;
+    bool songPositions = false;
+    for (uint32_t m = pads::with(e.padHasSample) | drawing; m; m &= m - 1)
     {
-        run.lane[p] = false;
-        run.skip[p] = leavesFrameLoop(e, p, key);
-        e.padResting[p] = run.skip[p];
-        if (run.skip[p]) continue;
+        const int p = pads::lowest(m);
+        if (!(drawing & (1u << p)) && restsThisRun(e, p, key)) continue;
+        run.skip[p] = false;
+        run.live |= 1u << p;
         if (e.filterCache[p].pending) e.applyFilterCoefficients(p);
         run.lane[p] = fused && playsPlainly(e, p, key, room);
         // (The fused chain takes a pad's song positions from the quiet
         // frames when it has steps: their swing offset may change.)
         songPositions |= (!run.lane[p] || e.padHasSteps[p]) && e.hostPlaying && e.padLfo[p].active;
     }
+    std::memcpy(e.padResting, run.skip, sizeof run.skip);
     return songPositions;
 }
 
 // Which outputs the run writes; clears them and adds the metronome.
 void planRun(MorvaDSP& e, Run& run)
 {
-    for (int c = 0; c < 16; ++c)
-        run.used[c] = false;
-    if (run.anyClick) run.used[0] = run.used[1] = true;
-    for (int p = 0; p < kNumPads; ++p)
+    uint32_t used = run.anyClick ? 3u : 0u;
+    for (uint32_t m = run.live & pads::with(e.padHasSample); m; m &= m - 1)
     {
-        if (run.skip[p] || !e.padHasSample[p]) continue;
-        const int32_t c = pairOf(e.outputPair[p]);
-        run.used[c] = run.used[c + 1] = true;
+        const int p = pads::lowest(m);
+        used |= 3u << pairOf(e.outputPair[p]);
         const float s = e.lane8Send[p] + e.padSend[p];
         if (s > 0.03124f || e.sendSmoothed[p] > 0.05f || (e.repeatPeriod > 0 && e.padRepeatFlag[p]))
-            run.used[14] = run.used[15] = true;
+            used |= 3u << 14;
     }
-    for (int c = 0; c < 16; ++c)
-        if (run.used[c]) std::memset(run.acc[c], 0, sizeof(float) * (size_t)run.frames);
+    run.usedMask = used;
+    for (uint32_t m = used; m; m &= m - 1)
+        std::memset(run.acc[pads::lowest(m)], 0, sizeof(float) * (size_t)run.frames);
     if (run.anyClick)
         for (int32_t k = 0; k < run.frames; ++k)
         {
@@ -1550,10 +1578,7 @@ void laneOutput(MorvaDSP& e, Run& run, int p)
 void padsRun(MorvaDSP& e, Run& run)
 {
     planRun(e, run);
-    bool any = false;
-    for (int p = 0; p < kNumPads; ++p)
-        any |= !run.skip[p];
-    if (!any) return;
+    if (!run.live) return;
     lanesRun(e, run);
     FilterBank bank;
     bank.load(e.padFilters);
@@ -1636,7 +1661,7 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
 
         // The quiet frames after it.
         int32_t n = 1;
-        if (!framesOneByOne(*this))
+        if (!framesOneByOne(*this, run))
         {
             const int32_t nextNote = nextNoteFrame(*this);
             while (n < room && !wrapped)
@@ -1658,9 +1683,11 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
         // 5. and 6. The pads.
         padsRun(*this, run);
 
-        for (int c = 0; c < 16; ++c)
-            if (out[c] && run.used[c])
-                std::memcpy(out[c] + done, run.acc[c], sizeof(float) * (size_t)n);
+        for (uint32_t m = run.usedMask; m; m &= m - 1)
+        {
+            const int c = pads::lowest(m);
+            if (out[c]) std::memcpy(out[c] + done, run.acc[c], sizeof(float) * (size_t)n);
+        }
         done += n;
     }
 }
