@@ -23,7 +23,8 @@
 // so each pad sees exactly the values it saw when every pad stepped frame
 // by frame, and every output channel receives its terms in the same order:
 // the output is the same to the bit. Changes that other threads make to a
-// pad's parameters take effect at the next run rather than the next frame.
+// pad's parameters take effect at the next run rather than the next frame
+// (an LFO's change to or from random values: at the next block).
 //
 // The outputs are only ever written, never read back: a host may hand
 // several outputs the same buffer. Each run is summed in a local array and
@@ -174,7 +175,7 @@ struct Run
     bool anyClick;
     bool skip[kNumPads]; // the pad leaves the frame loop for the run (empty or at rest)
     uint32_t live;       // the pads that do not (a mask)
-    uint32_t randomLfos; // the pads whose LFO draws random values
+    uint32_t randomLfos; // the pads whose LFO draws random values (for the block)
     bool lane[kNumPads]; // the pad runs in the fused chain (a plainly playing voice)
     bool wide;           // the chain's eight-lane build runs (else the four-lane one)
     alignas(16) float laneOut[kNumPads][2][kMaxRun]; // what the fused chain adds to its pair
@@ -480,8 +481,9 @@ int32_t surelyQuietFrames(MorvaDSP& e, int32_t nextNote, MorvaDSP::QuietTickCach
     const bool cycle = ti && (ti->flags & kVstTransportCycleActive);
     const double bps = e.beatsPerSample;
     double offset[kNumPads];
-    for (int p = 0; p < kNumPads; ++p)
-        offset[p] = -1.0; // a pad without steps: at the song position
+    if (songPos)
+        for (int p = 0; p < kNumPads; ++p)
+            offset[p] = -1.0; // a pad without steps: at the song position
     if (songPos)
         for (int i = 0; i < tick.stepPadCount; ++i)
         {
@@ -1285,6 +1287,9 @@ bool playsPlainly(const MorvaDSP& e, int p, int key, int32_t frames)
     return true;
 }
 
+static_assert(offsetof(StateVariableFilter, notch) == offsetof(StateVariableFilter, low) + 12);
+
+#if !defined(MORVA_SSE2)
 // A pad with a sample whose LFO draws no random values leaves the frame
 // loop for the run when it is at rest, nothing it would compute there
 // changing anything: voice and tail ended, its filter off or settled on
@@ -1303,28 +1308,93 @@ bool restsThisRun(const MorvaDSP& e, int p, int key)
     {
         // The eight state words (low, band, high, notch of both), the sign
         // aside.
-        const StateVariableFilter* f = &e.padFilters[2 * p];
-        static_assert(offsetof(StateVariableFilter, notch) ==
-                      offsetof(StateVariableFilter, low) + 12);
-#if defined(MORVA_SSE2)
-        const __m128i words = _mm_or_si128(_mm_loadu_si128((const __m128i*)&f[0].low),
-                                           _mm_loadu_si128((const __m128i*)&f[1].low));
-        const __m128i noSign = _mm_slli_epi32(words, 1);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(noSign, _mm_setzero_si128())) != 0xFFFF) return false;
-#else
         uint32_t bits = 0;
-        for (int c = 0; c < 2; ++c)
+        for (int c = 2 * p; c < 2 * p + 2; ++c)
         {
             uint32_t w[4];
-            std::memcpy(w, &f[c].low, sizeof w);
+            std::memcpy(w, &e.padFilters[c].low, sizeof w);
             bits |= w[0] | w[1] | w[2] | w[3];
         }
         if (bits << 1) return false;
-#endif
         const float s = e.lane8Send[p] + e.padSend[p];
         return !(s > 0.03124f) && !(e.sendSmoothed[p] > 0.05f) && !(e.dryFade[p] < 0.95f);
     }
     return e.dryFade[p] == 1.f && e.sendSmoothed[p] == 0.f;
+}
+#endif
+
+// Of the pads among (with a sample, their LFO drawing no random values),
+// those that rest this run (restsThisRun; with SSE2 four pads at a time).
+uint32_t restingPads(const MorvaDSP& e, int key, uint32_t among)
+{
+    if (e.midiExporting || !among) return 0;
+    uint32_t rest = 0;
+#if defined(MORVA_SSE2)
+    const __m128 zero = _mm_setzero_ps();
+    const __m128d zeroD = _mm_setzero_pd();
+    const uint32_t filtered = pads::with(e.padFilterOn);
+    for (int p = 0; p < kNumPads; p += 4)
+    {
+        if (!((among >> p) & 15u)) continue;
+        auto doubles = [](const double* v, __m128d lo)
+        {
+            // v[0..3] >= 0 as four lanes
+            const __m128d a = _mm_cmpge_pd(_mm_loadu_pd(v), lo);
+            const __m128d b = _mm_cmpge_pd(_mm_loadu_pd(v + 2), lo);
+            return _mm_shuffle_ps(_mm_castpd_ps(a), _mm_castpd_ps(b), _MM_SHUFFLE(2, 0, 2, 0));
+        };
+        auto above = [](const int32_t* v)
+        {
+            return _mm_castsi128_ps(
+                _mm_cmpgt_epi32(_mm_loadu_si128((const __m128i*)v), _mm_setzero_si128()));
+        };
+        auto floats = [](const float* v) { return _mm_loadu_ps(v); };
+        const __m128 voice =
+            _mm_and_ps(doubles(e.voicePosition + p, zeroD), above(e.voiceLength + p));
+        const __m128 tail =
+            _mm_and_ps(above(e.crossfadeCountdown + p), doubles(e.voiceTailPos + p, zeroD));
+        const __m128 toLevel = _mm_setr_ps(e.padLfo[p].toLevel, e.padLfo[p + 1].toLevel,
+                                           e.padLfo[p + 2].toLevel, e.padLfo[p + 3].toLevel);
+        const __m128 settled =
+            _mm_and_ps(_mm_and_ps(_mm_cmpeq_ps(toLevel, _mm_set1_ps(0.5f)),
+                                  _mm_cmpeq_ps(floats(e.volSmoothed + p), floats(e.volCubed + p))),
+                       _mm_cmpeq_ps(floats(e.panSmoothed + p), floats(e.padPan + p)));
+        const __m128 send = floats(e.sendSmoothed + p), dry = floats(e.dryFade + p);
+        // With the filter on: no send, no send tail, the dry fade recovered.
+        const __m128 quietFiltered = _mm_and_ps(
+            _mm_and_ps(_mm_cmpngt_ps(_mm_add_ps(floats(e.lane8Send + p), floats(e.padSend + p)),
+                                     _mm_set1_ps(0.03124f)),
+                       _mm_cmpngt_ps(send, _mm_set1_ps(0.05f))),
+            _mm_cmpnlt_ps(dry, _mm_set1_ps(0.95f)));
+        // Without: the dry fade at 1, no send level.
+        const __m128 quietPlain =
+            _mm_and_ps(_mm_cmpeq_ps(dry, _mm_set1_ps(1.f)), _mm_cmpeq_ps(send, zero));
+        uint32_t group = (uint32_t)_mm_movemask_ps(_mm_andnot_ps(_mm_or_ps(voice, tail), settled));
+        const uint32_t withFilter = (filtered >> p) & 15u;
+        group &= ((uint32_t)_mm_movemask_ps(quietFiltered) & withFilter) |
+                 ((uint32_t)_mm_movemask_ps(quietPlain) & ~withFilter);
+        // Filters settled on zero: the eight state words, the sign aside.
+        for (uint32_t m = group & withFilter; m; m &= m - 1)
+        {
+            const int i = pads::lowest(m);
+            const StateVariableFilter* f = &e.padFilters[2 * (p + i)];
+            const __m128i words = _mm_or_si128(_mm_loadu_si128((const __m128i*)&f[0].low),
+                                               _mm_loadu_si128((const __m128i*)&f[1].low));
+            const __m128i noSign = _mm_slli_epi32(words, 1);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(noSign, _mm_setzero_si128())) != 0xFFFF)
+                group &= ~(1u << i);
+        }
+        rest |= group << p;
+    }
+#else
+    for (uint32_t m = among; m; m &= m - 1)
+    {
+        const int p = pads::lowest(m);
+        rest |= (uint32_t)restsThisRun(e, p, key) << p;
+    }
+#endif
+    if (key >= 0 && key < kNumPads) rest &= ~(1u << key);
+    return rest & among;
 }
 
 // Which pads take part in the run (decided after its first frame: the
@@ -1337,23 +1407,20 @@ bool choosePads(MorvaDSP& e, Run& run, int32_t room)
     const RenderPath path = renderPath();
     const bool fused = path != RenderPath::Staged;
     run.wide = path == RenderPath::Wide;
-    uint32_t random = 0;
-    for (int p = 0; p < kNumPads; ++p)
-        random |= (uint32_t)(e.padLfo[p].active && e.padLfo[p].shape == 5) << p;
-    run.randomLfos = random;
-
     // Pads without a sample leave the frame loop, and so do resting ones;
     // pads whose LFO draws random values stay (their draws follow the
     // frames).
-    const uint32_t drawing = e.hostPlaying ? random : 0u;
+    const uint32_t drawing = e.hostPlaying ? run.randomLfos : 0u;
+    const uint32_t loaded = pads::with(e.padHasSample);
+    const uint32_t resting = restingPads(e, key, loaded & ~drawing);
     std::memset(run.lane, 0, sizeof run.lane);
     std::memset(run.skip, 1, sizeof run.skip);
     run.live = 0;
     bool songPositions = false;
-    for (uint32_t m = pads::with(e.padHasSample) | drawing; m; m &= m - 1)
+    for (uint32_t m = loaded | drawing; m; m &= m - 1)
     {
         const int p = pads::lowest(m);
-        if (!(drawing & (1u << p)) && restsThisRun(e, p, key)) continue;
+        if ((resting >> p) & 1u) continue;
         run.skip[p] = false;
         run.live |= 1u << p;
         if (e.filterCache[p].pending) e.applyFilterCoefficients(p);
@@ -1635,6 +1702,9 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
 
     static_assert(sizeof(Run) <= kRenderScratchBytes && alignof(Run) <= 16);
     Run& run = *new (renderScratch) Run; // a plain record: nothing to construct or destroy
+    run.randomLfos = 0;
+    for (int p = 0; p < kNumPads; ++p)
+        run.randomLfos |= (uint32_t)(padLfo[p].active && padLfo[p].shape == 5) << p;
     int32_t done = 0;
     while (done < frames)
     {
