@@ -9,6 +9,16 @@
 #include "common/TextFormat.h"
 #include "controls/BitmapFonts.h"
 #include "controls/EditorPalette.h"
+#include "state/ParamIndex.h"
+
+using morva::kGridLaneCutoff;
+using morva::kGridLaneGate;
+using morva::kGridLaneLevel;
+using morva::kGridLanePan;
+using morva::kGridLanePitch;
+using morva::kGridLaneResonance;
+using morva::kGridLaneSend;
+using morva::kGridLaneTiming;
 
 const float MyCKickstepseq::kLaneDefaults[kLanes] = {0.f, 0.5f, 0.5f, 0.f, 0.5f, 1.f, 0.5f, 0.f};
 
@@ -188,7 +198,8 @@ void MyCKickstepseq::setStart(int s)
 
 bool MyCKickstepseq::bipolarLaneShown() const
 {
-    return modLaneShown == 1 && (lane == 1 || lane == 2 || lane == 4 || lane == 6);
+    return modLaneShown == 1 && (lane == kGridLaneCutoff || lane == kGridLaneResonance ||
+                                 lane == kGridLanePan || lane == kGridLaneTiming);
 }
 
 bool MyCKickstepseq::selectedStepOn(int step) const
@@ -269,7 +280,7 @@ CMouseEventResult MyCKickstepseq::onMouseMoved(CPoint& where, const long& button
     {
         // One rotation per gesture.
         if (dragRow > 0) return kMouseEventHandled;
-        pushEditCode(word == kWordShiftControlLeft ? 266 : 267);
+        pushEditCode(word == kWordShiftControlLeft ? kEditRotateLeft : kEditRotateRight);
         if (view == 3)
             dragRow = truncClamped(1.0 + truncToInt((where.y - kGridY) / kRowHeight), 1, 16);
         if (listener) listener->valueChanged(this);
@@ -319,7 +330,7 @@ void MyCKickstepseq::editAt(const CPoint& where, int type)
     // The on/off strip.
     if (y >= 209 && y <= 218 && (editCode == 0 || editCode > 999))
     {
-        pushEditCode(1000 + col);
+        pushEditCode(kEditStepCell + col);
         return;
     }
     // A marker gesture stays one, and so does a lane gesture, wherever the mouse goes.
@@ -375,13 +386,13 @@ void MyCKickstepseq::markerRule(int x, int col)
     switch (target)
     {
     case kStartMarker:
-        pushEditCode(18 + col);
+        pushEditCode(kEditStartMarker + col);
         break;
     case kEndMarker:
-        pushEditCode(100 + col - start);
+        pushEditCode(kEditEndMarker + col - start);
         break;
     default:
-        pushEditCode(200 + std::clamp(col - pageLength / 2, 0, 15));
+        pushEditCode(kEditRegion + std::clamp(col - pageLength / 2, 0, kSteps - 1));
         break;
     }
 }
@@ -442,19 +453,19 @@ void MyCKickstepseq::laneRule(int x, int y, int type)
         h = h < 3 ? 0 : ((int)std::floor((float)h / 208.f * 15.9f) + 1) * 13;
     if (type == 4 || type == 5)
     {
-        pushEditCode(1 + col);
+        pushEditCode(kEditLaneBar + col);
         return;
     }
     heights[col] = h;
-    pushEditCode(1 + col);
+    pushEditCode(kEditLaneBar + col);
 }
 
 void MyCKickstepseq::editViewAllCell(int x, int y, int type)
 {
     const int row = std::clamp(y / kRowHeight, 0, kPads - 1);
     const int col = std::clamp(x / kColumn, 0, kSteps - 1);
-    const int code = 2000 + 1000 * row + col;
-    if (dragRow <= 0) dragRow = 100 + row;
+    const int code = kEditAllPadsCell + kEditAllPadsRow * row + col;
+    if (dragRow <= 0) dragRow = kDragRowCell + row;
 
     if (type == 2)
     {
@@ -471,7 +482,7 @@ void MyCKickstepseq::editViewAllCell(int x, int y, int type)
             strokeStartValue = (float)allPadsCellValues[row][col] / 128.f;
         }
         dragCurrentY = y;
-        if (previousEditCode < 2000) pushEditCode(code);
+        if (previousEditCode < kEditAllPadsCell) pushEditCode(code);
         paintLevel = 1.f;
         return;
     }
@@ -479,11 +490,11 @@ void MyCKickstepseq::editViewAllCell(int x, int y, int type)
     // the mouse reaches another cell.
     if (previousEditCode == code)
     {
-        if (dragRow < 1000) dragRow += 1000;
+        if (dragRow < kDragRowHeld) dragRow += kDragRowHeld;
     }
     else
     {
-        if (dragRow >= 1000) dragRow -= 1000;
+        if (dragRow >= kDragRowHeld) dragRow -= kDragRowHeld;
         pushEditCode(code);
     }
 }
@@ -670,7 +681,7 @@ void MyCKickstepseq::drawLanes(CDrawContext* context)
         {
             t = 299 - h;
             b = 296;
-            if (modLaneShown == 1 && lane == 7) texX += 8 * w;
+            if (modLaneShown == 1 && lane == kGridLaneSend) texX += 8 * w;
         }
         if (bipolar)
         {
@@ -724,7 +735,8 @@ void MyCKickstepseq::drawAllPads(CDrawContext* context)
         {
             if (!stepOn[p][j]) continue;
             const int v = allPadsCellValues[p][j];
-            if ((shownLaneIndex == 0 || shownLaneIndex == 3) && v <= 0) continue;
+            if ((shownLaneIndex == kGridLaneLevel || shownLaneIndex == kGridLanePitch) && v <= 0)
+                continue;
             const bool selected = p == selectedPad;
             CColor fill = selected ? MakeCColor(0x00, 0x98, 0xEF, alphaByte(v + 64))
                                    : MakeCColor(0xFA, 0xFA, 0xFA, alphaByte(v + 32));
@@ -734,10 +746,10 @@ void MyCKickstepseq::drawAllPads(CDrawContext* context)
             bool asText = false;
             switch (shownLaneIndex)
             {
-            case 1:
-            case 2:
-            case 4:
-            case 6:
+            case kGridLaneCutoff:
+            case kGridLaneResonance:
+            case kGridLanePan:
+            case kGridLaneTiming:
             {
                 const int n = (int)((float)v / 128.f * 100.f + 0.5f) - 50;
                 if (n == 0) continue;
@@ -745,7 +757,7 @@ void MyCKickstepseq::drawAllPads(CDrawContext* context)
                 asText = true;
                 break;
             }
-            case 3:
+            case kGridLanePitch:
             {
                 const int n = std::min((int)std::floor((float)v / 128.f * 24.99f) - 13, 12);
                 if (n < -12) continue;
@@ -753,10 +765,10 @@ void MyCKickstepseq::drawAllPads(CDrawContext* context)
                 asText = true;
                 break;
             }
-            case 7:
+            case kGridLaneSend:
                 if (v > 64) fill = MakeCColor(0xFA, 0x40, 0x40, alphaByte(v + 127));
                 break;
-            default: // lanes 0 and 5
+            default: // the level and gate lanes
                 if (loopPadFlags[p] && velocityLaneShown())
                 {
                     std::snprintf(text, sizeof(text), "%2i",
@@ -807,10 +819,10 @@ void MyCKickstepseq::drawAllPadsTooltip(CDrawContext* context)
         drawText(padNames[row], context, 1);
         return;
     }
-    if (editCode < 2000) return;
+    if (editCode < kEditAllPadsCell) return;
 
-    const int s = (editCode - 2000) % 1000;
-    const int p = (editCode - 2000 - s) / 1000;
+    const int s = (editCode - kEditAllPadsCell) % kEditAllPadsRow;
+    const int p = (editCode - kEditAllPadsCell - s) / kEditAllPadsRow;
     if (s < 0 || s >= kSteps || p < 0 || p >= kPads) return;
     const int v = allPadsCellValues[p][s];
     const int shownLaneIndex = std::clamp(lane, 0, kLanes - 1);
@@ -819,11 +831,11 @@ void MyCKickstepseq::drawAllPadsTooltip(CDrawContext* context)
         const int slice = v < 1 ? 0 : std::min((int)((float)v / 128.f * 16.f + 0.5f), 16);
         std::snprintf(text, sizeof(text), "step %i slice %i", s + 1, slice);
     }
-    else if ((shownLaneIndex == 0 || shownLaneIndex == 3) && v == 0)
+    else if ((shownLaneIndex == kGridLaneLevel || shownLaneIndex == kGridLanePitch) && v == 0)
     {
         static const char* const labels[2] = {"v:", "pit:"};
         std::snprintf(text, sizeof(text), "step %i %s Off", s + 1,
-                      labels[shownLaneIndex == 3 ? 1 : 0]);
+                      labels[shownLaneIndex == kGridLanePitch ? 1 : 0]);
     }
     else
     {
@@ -831,26 +843,28 @@ void MyCKickstepseq::drawAllPadsTooltip(CDrawContext* context)
         int n = 0;
         switch (shownLaneIndex)
         {
-        case 0:
+        case kGridLaneLevel:
             label = "v:";
             n = std::min(v, 127);
             break;
-        case 1:
-        case 2:
-        case 4:
-            label = shownLaneIndex == 1 ? "cut:" : (shownLaneIndex == 2 ? "res:" : "pan:");
+        case kGridLaneCutoff:
+        case kGridLaneResonance:
+        case kGridLanePan:
+            label = shownLaneIndex == kGridLaneCutoff
+                        ? "cut:"
+                        : (shownLaneIndex == kGridLaneResonance ? "res:" : "pan:");
             n = (int)((float)v / 128.f * 100.f + 0.5f) - 50;
             break;
-        case 3:
+        case kGridLanePitch:
             label = "pit:";
             n = (int)std::floor((float)v / 128.f * 24.99f) - 13;
             if (n < -12) n = 0;
             break;
-        case 5:
+        case kGridLaneGate:
             label = "gate:";
             n = (int)((float)v / 128.f * 100.f + 0.5f);
             break;
-        case 6:
+        case kGridLaneTiming:
             label = "late:";
             n = (int)((float)v / 128.f * 200.f + 0.5f) - 100;
             break;

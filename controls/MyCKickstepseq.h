@@ -30,15 +30,31 @@
 #pragma once
 
 #include "platform/gui/Toolkit.h"
+#include "state/ParamIndex.h"
 
 class MyCKickstepseq : public CKickButton
 {
 public:
     static constexpr int kSteps = 16;
     static constexpr int kPads = 16;
-    static constexpr int kLanes = 8;
+    static constexpr int kLanes = morva::kNumGridLanes;
     // Default value (0..1) of each lane.
     static const float kLaneDefaults[kLanes];
+
+    // Edit codes (the table above): the first code of each kind.
+    static constexpr int kEditLaneBar = 1;                       // + step
+    static constexpr int kEditStartMarker = 18;                  // + step
+    static constexpr int kEditEndMarker = 100;                   // + step - start
+    static constexpr int kEditRegion = 200;                      // + new start
+    static constexpr int kEditRotateLeft = morva::kRotateLeft;   // 266
+    static constexpr int kEditRotateRight = morva::kRotateRight; // 267
+    static constexpr int kEditStepCell = 1000;                   // + step
+    static constexpr int kEditAllPadsCell = 2000;                // + kEditAllPadsRow x pad + step
+    static constexpr int kEditAllPadsRow = 1000;
+    // dragRow in the all-pads view: kDragRowCell + pad while a cell gesture
+    // runs, kDragRowHeld more once a cell was reported twice.
+    static constexpr int kDragRowCell = 100;
+    static constexpr int kDragRowHeld = 1000;
 
     MyCKickstepseq(const CRect& size, CControlListener* listener, long tag,
                    CCoord heightOfOneImage = 0, CBitmap* background = nullptr,
@@ -95,7 +111,7 @@ public:
     int getPage() const { return page; }
     void setPage(int p) { page = p; }
     void setModLaneShown(int v) { modLaneShown = v; }
-    void setLane(int l) { lane = l > 7 ? 7 : (l < 0 ? 0 : l); }
+    void setLane(int l) { lane = l > kLanes - 1 ? kLanes - 1 : (l < 0 ? 0 : l); }
 
     // Gesture type of a mouse word (the table in the header comment); -1 for the
     // rotate words 50 and 82.
@@ -166,7 +182,7 @@ protected:
 
 private:
     bool velocityLaneShown() const { return modLaneShown == 0; }
-    bool pitchLaneShown() const { return lane == 3 && modLaneShown == 1; }
+    bool pitchLaneShown() const { return lane == morva::kGridLanePitch && modLaneShown == 1; }
     bool bipolarLaneShown() const;
     bool inRange(int step) const { return step >= start && step < start + pageLength; }
     bool selectedStepOn(int step) const;

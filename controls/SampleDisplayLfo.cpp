@@ -5,6 +5,7 @@
 #include "common/TextFormat.h"
 #include "controls/EditorPalette.h"
 #include "controls/SampleEditorDisplay.h"
+#include "state/ParamIndex.h"
 
 #include <cmath>
 #include <cstdio>
@@ -40,14 +41,18 @@ struct LfoField
     bool marker;
 };
 
+// The page's fields, the LFO host fields up to the start routing.
+constexpr int kPageFields = morva::kLfoToStart + 1;
+
 // Fields 0..11 in the order of the LFO host parameters.
-const LfoField kLfoFields[12] = {
+const LfoField kLfoFields[kPageFields] = {
     {2, false, 0, true},  {3, false, 1, true},  {12, false, 2, false}, {4, false, 3, true},
     {5, false, 4, false}, {11, false, 5, true}, {6, true, 0, false},   {7, true, 1, false},
     {8, true, 2, false},  {10, true, 3, false}, {9, true, 4, false},   {15, true, 5, false},
 };
 
-const char* const kShapeNames[7] = {"Ramp", "Tri", "Sin", "Cos", "Sqr", "Rand", "Off"};
+const char* const kShapeNames[morva::kNumLfoShapes] = {"Ramp", "Tri",  "Sin", "Cos",
+                                                       "Sqr",  "Rand", "Off"};
 const char* const kSyncModes[5] = {"beat", "+dot", "+trip", "all", "free"};
 const char* const kLeftLabels[6] = {"Delay", "Rise", "Retrig", "Rate", "PWM", "Shape"};
 const char* const kRightLabels[6] = {"> Pan", "> Pitch", "> Cutoff", "> Res", "> Level", "> Start"};
@@ -89,18 +94,18 @@ void SampleEditorDisplay::lfoValueText(int field, char* text, size_t size)
 {
     if (size == 0) return;
     text[0] = 0;
-    if (field < 0 || field >= 12) return;
+    if (field < 0 || field >= kPageFields) return;
     const float v = lfoCopy.floatAt(kLfoFields[field].word);
     switch (field)
     {
-    case 0:
-    case 1:
+    case morva::kLfoDelay:
+    case morva::kLfoRise:
         printInt(text, size, truncToInt((double)(100.f * v)));
         break;
-    case 2:
+    case morva::kLfoRetrig:
         std::snprintf(text, size, "%s", lfoCopy.byteAt(kWordRetrig, 0) ? " On" : " Off");
         break;
-    case 3:
+    case morva::kLfoRate:
         if (lfoCopy.byteAt(kWordFreeRate, 0))
             printInt(text, size, truncToInt((double)(100.f * v)));
         else
@@ -109,11 +114,13 @@ void SampleEditorDisplay::lfoValueText(int field, char* text, size_t size)
             std::snprintf(text, size, "%s", syncDivisionName((unsigned)k));
         }
         break;
-    case 5:
+    case morva::kLfoShape:
     {
         // A shape the table does not know shows "Off".
         const int32_t shape = lfoCopy.intAt(kWordShape);
-        std::snprintf(text, size, "%s", kShapeNames[shape >= 0 && shape < 7 ? shape : 6]);
+        std::snprintf(
+            text, size, "%s",
+            kShapeNames[shape >= 0 && shape < morva::kNumLfoShapes ? shape : morva::kLfoShapeOff]);
         break;
     }
     default:
@@ -159,22 +166,22 @@ void SampleEditorDisplay::drawLfoPage(CDrawContext* context)
         float q = 0.5f;
         switch (shape)
         {
-        case 0:
+        case morva::kLfoShapeRamp:
             q = 1.f - a;
             break;
-        case 1:
+        case morva::kLfoShapeTriangle:
             q = std::fabs(2.f * a - 1.f);
             break;
-        case 2:
+        case morva::kLfoShapeSine:
             q = sinTable[truncClamped((double)(a * 65535.f), 0, kTableSize - 1)];
             break;
-        case 3:
+        case morva::kLfoShapeCosine:
             q = cosTable[truncClamped((double)(a * 65535.f), 0, kTableSize - 1)];
             break;
-        case 4:
+        case morva::kLfoShapeSquare:
             q = a > 0.5f ? 0.f : 1.f;
             break;
-        case 5:
+        case morva::kLfoShapeRandom:
         {
             const uint8_t half = a <= 0.5f ? 1 : 0;
             if (i == 0 || half != lfoCopy.byteAt(kWordRandomHalf, 0))
@@ -210,7 +217,7 @@ void SampleEditorDisplay::drawLfoPage(CDrawContext* context)
 
     // Fields.
     char text[32];
-    for (int field = 0; field < 12; ++field)
+    for (int field = 0; field < kPageFields; ++field)
     {
         const LfoField& f = kLfoFields[field];
         context->setFrameColor(kEditorColors[kColorAccent]);
@@ -218,11 +225,11 @@ void SampleEditorDisplay::drawLfoPage(CDrawContext* context)
         const int left = f.right ? 396 : 96, top = rowTop(f.row);
         const CRect value(left, top, left + 31, top + 12);
         float bar = lfoCopy.floatAt(f.word);
-        if (field == 2) bar = lfoCopy.byteAt(kWordRetrig, 0);
-        if (field == 3) bar = (float)truncToInt((double)(bar * 22.9999f)) / 22.9999f;
-        if (field == 5) bar = (float)lfoCopy.intAt(kWordShape) / 5.999f;
+        if (field == morva::kLfoRetrig) bar = lfoCopy.byteAt(kWordRetrig, 0);
+        if (field == morva::kLfoRate) bar = (float)truncToInt((double)(bar * 22.9999f)) / 22.9999f;
+        if (field == morva::kLfoShape) bar = (float)lfoCopy.intAt(kWordShape) / 5.999f;
         if (field == selectedField) drawCornerMarks(value, context);
-        if (field == 3)
+        if (field == morva::kLfoRate)
         {
             textRect(48, 94, 127, 106);
             drawFixedText(lfoSyncText(lfoCopy.intAt(kWordSyncMode)), context);

@@ -5,6 +5,7 @@
 #include "common/TextFormat.h"
 #include "controls/EditorPalette.h"
 #include "controls/SampleEditorDisplay.h"
+#include "state/ParamIndex.h"
 
 #include <cmath>
 #include <cstdio>
@@ -47,22 +48,22 @@ void SampleEditorDisplay::preCalcValueText(int field, float v, char* text, size_
     auto number = [&](int32_t n) { std::snprintf(text, size, "%3i", (int)n); };
     switch (field)
     {
-    case 0:
-    case 18:
+    case morva::kPreCalcPitch:
+    case morva::kPreCalcRePitch:
         number(truncToInt((double)((v - 0.5f) * 96.f + 0.5f)));
         break;
-    case 2:
-    case 3:
-    case 11:
+    case morva::kPreCalcSoftClip:
+    case morva::kPreCalcRingMod:
+    case morva::kPreCalcBendAmount:
         number(truncToInt((double)(100.f * v)));
         break;
-    case 5:
+    case morva::kPreCalcBits:
     {
         const int32_t c = truncToInt((double)(32.f * (1.f - v)));
         number(c <= 1 ? 1 : c < 32 ? c - 1 : 32);
         break;
     }
-    case 6:
+    case morva::kPreCalcSampleRate:
     {
         // The rate divisor; none at all means the effect is off.
         const int32_t d = truncToInt((double)(128.f * v * v + 0.5f));
@@ -72,9 +73,9 @@ void SampleEditorDisplay::preCalcValueText(int field, float v, char* text, size_
             number(truncToInt(88200.0 / d));
         break;
     }
-    case 9:
-    case 10:
-    case 20:
+    case morva::kPreCalcNormalise:
+    case morva::kPreCalcReverse:
+    case morva::kPreCalcBypass:
         std::snprintf(text, size, "%s", v > 0.5f ? " On" : " Off");
         break;
     default:
@@ -131,13 +132,14 @@ void SampleEditorDisplay::drawPreCalcPage(CDrawContext* context)
         drawFixedText(text, context);
     }
 
-    if (selectedField == 1 || selectedField == 11)
+    if (selectedField == morva::kPreCalcBend || selectedField == morva::kPreCalcBendAmount)
     {
         context->setFrameColor(kEditorColors[kColorMidBlue]);
         context->setDrawMode(kAntialias);
         context->setLineWidth(1.8);
-        const float a = preCalcCopy.floatAt(1);
-        const float b = std::fmax(preCalcCopy.floatAt(10), 0.00001f);
+        const float a = preCalcCopy.floatAt(kFields[morva::kPreCalcBend].word);
+        const float b =
+            std::fmax(preCalcCopy.floatAt(kFields[morva::kPreCalcBendAmount].word), 0.00001f);
         const double k = ((double)a - 0.5) * 1.99;
         const double e = 30.0 * b + 1.0;
         for (int j = 0; j < kFedColumns; ++j)

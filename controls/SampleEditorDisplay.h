@@ -17,6 +17,7 @@
 #pragma once
 
 #include "platform/gui/Toolkit.h"
+#include "state/ParamIndex.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -273,7 +274,7 @@ public:
     static constexpr int32_t kNoPictureLine = -100000;
 
     // --- the PreCalc page's field table, shared with the editor's hit test --------
-    static constexpr int kPreCalcFields = 21;
+    static constexpr int kPreCalcFields = morva::kNumPreCalcFields;
     static constexpr int kPreCalcFieldX[kPreCalcFields] = {32,  156, 280, 342, 94,  404, 466,
                                                            528, 156, 32,  94,  218, 218, 280,
                                                            342, 404, 466, 528, 32,  94,  156};

@@ -96,9 +96,9 @@ void ADEditor::idle()
     }
     // A file dropped on the step grid or the sample display goes to the engine.
     if (stepSequencer && stepSequencer->pendingDropCount > 10)
-        setParameter(822, 1.1f);
+        setParameter(morva::kMsgDropPending, morva::kDropOnStepGrid);
     else if (sampleDisplay && sampleDisplay->pendingDropCount > 10)
-        setParameter(822, 1.2f);
+        setParameter(morva::kMsgDropPending, morva::kDropOnDisplay);
 }
 
 bool ADEditor::onKeyDown(VstKeyCode& keyCode)
@@ -149,7 +149,7 @@ void ADEditor::applyQueuedChanges()
         any = true;
         if (index == kQueuedPreCalcChange)
         {
-            if (guiOpen && (int32_t)value == selectedPad) waveformState = 999;
+            if (guiOpen && (int32_t)value == selectedPad) waveformState = kWaveformStale;
         }
         else
             applyParameter(index, value);
@@ -157,8 +157,8 @@ void ADEditor::applyQueuedChanges()
     if (changesLost.exchange(false))
     {
         // More changes than the queue holds: the window reloads from the engine.
-        applyParameter(morva::kMsgRefresh, 0.99f);
-        applyParameter(morva::kMsgRefresh, 11.f);
+        applyParameter(morva::kMsgRefresh, morva::kRefreshAfterLoad);
+        applyParameter(morva::kMsgRefresh, morva::kRefreshSelection);
     }
     if (any) wakeRefresh();
 }
@@ -321,7 +321,7 @@ void ADEditor::exportPadWave(int32_t pad, bool withPreCalc, const char* folder)
 void ADEditor::chooseExportFolder(char* buffer)
 {
     std::memset(buffer, 0, 256);
-    engine->setParameter(morva::kCmdSelectReadString, 668.f); // the wav folder
+    engine->setParameter(morva::kCmdSelectReadString, (float)morva::kFolderWav);
     for (int i = 0; i < 256; ++i)
     {
         const char c = (char)(int)engine->getParameter(morva::kCmdSelectReadString);
@@ -347,7 +347,7 @@ void ADEditor::preCalcDisplayChanged(int32_t pad, bool)
     if (!guiOpen) return;
     if (std::this_thread::get_id() == windowThread.load())
     {
-        if (pad == selectedPad) waveformState = 999;
+        if (pad == selectedPad) waveformState = kWaveformStale;
         return;
     }
     if (!changes.push(kQueuedPreCalcChange, (float)pad)) changesLost.store(true);
@@ -358,7 +358,7 @@ void ADEditor::preCalcDisplayChanged(int32_t pad, bool)
 void ADEditor::padRenamed(int32_t, const char*)
 {
     // 10 and above: every name from the engine, without the load flash.
-    setParameter(morva::kMsgRefresh, 10.f);
+    setParameter(morva::kMsgRefresh, morva::kRefreshAfterEdit);
 }
 
 // ------------------------------------------------------------ message boxes

@@ -24,6 +24,7 @@
 #include "platform/gui/Toolkit.h"
 #include "platform/os/OsWorkerThread.h"
 #include "platform/vst/VstAbi.h"
+#include "state/ParamIndex.h"
 
 class MorvaDSP;
 class SoundReader;
@@ -188,7 +189,12 @@ public:
     uint8_t dataFolderCheckPending = 1;
     uint8_t rexScoreToBlankPatternOnly = 0;
     float pendingDisplayField = 0;
-    int32_t waveformState = 0;
+    // The sample page's overviews: kWaveformStale both are computed again at the
+    // next tick, below kWaveformDrawn the slice overview, kWaveformDrawn none.
+    static constexpr int32_t kWaveformSlicesStale = 0;
+    static constexpr int32_t kWaveformDrawn = 666;
+    static constexpr int32_t kWaveformStale = 999;
+    int32_t waveformState = kWaveformSlicesStale;
     int32_t selectedPad = 0;
     int32_t browserSubmenuCount = -1;
     COptionMenu* browserSubmenus[128] = {};
@@ -210,7 +216,7 @@ public:
     float shapeStartValue = 0; // the curve shape when a curve-handle drag began
 
     // ---- the window's controls (valid while the window is open)
-    static constexpr int kNumTagSlots = 873;
+    static constexpr int kNumTagSlots = morva::kNumIndices;
     DrumPad* pads[16] = {};
     MyCKickstepseq* stepSequencer = nullptr;
     MyPatternSelector* patternSelector = nullptr;

@@ -5,6 +5,9 @@
 
 #include "editor/ADEditor.h"
 #include "engine/MorvaDSP.h"
+#include "state/ParamIndex.h"
+
+using namespace morva;
 
 namespace
 {
@@ -71,7 +74,8 @@ void ADEditor::buildBrowserMenu(int32_t categoryIn)
     const int32_t subs = browser.subfolderCount(category);
     for (int32_t s = 0; s < subs; ++s)
     {
-        auto* sub = new COptionMenu(menu->getViewSize(), this, 871, nullptr, nullptr, 1025);
+        auto* sub = new COptionMenu(menu->getViewSize(), this, kCmdBrowserLoad, nullptr, nullptr,
+                                    kMultipleCheckStyle);
         for (int32_t j = 0; j < browser.entryCount(s); ++j)
         {
             const std::string title = morva::fileTitle(browser.entry(s, j));
@@ -168,15 +172,15 @@ void ADEditor::routeBrowserChoice()
             browserSubmenus[chosenSub]->checkEntry(n, true);
             browser.setEntryMark(category, chosenSub, n, 1);
             setStepButtons(0);
-            set(871, (float)((chosenSub + 1) * 10000 + n));
-            setParameter(808, 9.f);
+            set(kCmdBrowserLoad, (float)((chosenSub + 1) * kBrowserSubfolderStride + n));
+            setParameter(kMsgRefresh, kRefreshAfterInit);
             sleepMs(200);
             if (frame) frame->redrawAll();
         }
     }
     else if (found == menu)
     {
-        set(871, v - (float)subs);
+        set(kCmdBrowserLoad, v - (float)subs);
         if (n > 1 && n < menu->getNbEntries())
         {
             menu->checkEntry(n, true);
@@ -235,17 +239,17 @@ void ADEditor::browseStep(int32_t direction)
 
 void ADEditor::routeBrowserButton(CControl* c, long tag, float v)
 {
-    if (tag == 801 || tag == 802)
+    if (tag == kTagBrowserCategoryNext || tag == kTagBrowserCategoryBack)
     {
         if (v <= 0) return;
-        int32_t category = engine->browserCategory + (tag == 801 ? 1 : -1);
+        int32_t category = engine->browserCategory + (tag == kTagBrowserCategoryNext ? 1 : -1);
         if (category > 5) category = 0;
         if (category < 0) category = 5;
         engine->browserCategory = (int8_t)category;
         buildBrowserMenu(category);
         return;
     }
-    if (v > 0) browseStep(tag == 803 ? 1 : -1);
+    if (v > 0) browseStep(tag == kTagBrowserNext ? 1 : -1);
     if (browserSelection < 0)
     {
         c->setValue(1);

@@ -23,22 +23,11 @@ constexpr int32_t kControlLeft = 34;
 constexpr int32_t kAltLeft = 66;
 constexpr int32_t kShiftAltLeft = 82;
 constexpr int32_t kControlAltLeft = 98;
-constexpr float kAllPads = 50000.f;
-constexpr float kResetOneSlice = 2.6222f;
-constexpr float kResetAllSlices = 2.6122f;
-constexpr float kRemoveSlice = 65535.f;
-constexpr float kSampleStartCode = 100000.f;
 constexpr int32_t kZoomDrag = 66;
 constexpr int32_t kFirstDragField = 0;
 constexpr int32_t kLastDragField = 665;
-
-// The LFO host-parameter fields the display gestures reach beyond the page's twelve.
-constexpr int32_t kLfoFieldShape = 5;
-constexpr int32_t kLfoFieldRetrig = 2;
-constexpr int32_t kLfoFieldRate = 3;
-constexpr int32_t kLfoFieldPwm = 4;
-constexpr int32_t kLfoFieldPhase = 12;
-constexpr int32_t kLfoFieldSync = 13;
+// The LFO page's fields: the host's LFO fields up to the start routing.
+constexpr int32_t kLfoPageFields = kLfoToStart + 1;
 
 // Rectangles with their edges included.
 struct Area
@@ -65,8 +54,9 @@ Area preCalcFieldArea(int i)
 
 Area lfoFieldArea(int field)
 {
-    const int32_t k = field < 6 ? field : field - 6;
-    const int32_t left = field < 6 ? 88 : 388;
+    const bool leftColumn = field < kLfoToPan;
+    const int32_t k = leftColumn ? field : field - kLfoToPan;
+    const int32_t left = leftColumn ? 88 : 388;
     return {left, 16 + 24 * k, left + 39, 30 + 24 * k};
 }
 
@@ -79,7 +69,7 @@ float bandCentre(float n, float scale)
 
 bool isToggleField(int i)
 {
-    return i == 9 || i == 10 || i == 20;
+    return i == kPreCalcNormalise || i == kPreCalcReverse || i == kPreCalcBypass;
 }
 
 } // namespace
@@ -109,7 +99,7 @@ void ADEditor::onDisplayReport(SampleEditorDisplay* d)
     else if (d->selectedField == kWheelCodeSlice)
     {
         set(kCmdSendSlicePoints, (float)d->selectedSlice);
-        waveformState = 0;
+        waveformState = kWaveformSlicesStale;
         d->setDirty();
         // No field is left selected, so that the next press starts afresh.
         d->selectedField = -1;
@@ -120,7 +110,7 @@ void ADEditor::onDisplayReport(SampleEditorDisplay* d)
         d->draggedHandle = kZoomDrag;
         const float step = d->selectedField == kWheelCodeDown ? 0.05f : -0.05f;
         set(kParamZoom, 1.f - clamp01(zoomStartValue + step));
-        waveformState = 0;
+        waveformState = kWaveformSlicesStale;
         d->setDirty();
         d->selectedField = -1;
         d->draggedHandle = -1;
@@ -136,7 +126,7 @@ void ADEditor::onDisplayReport(SampleEditorDisplay* d)
 void ADEditor::onDisplayMouse(SampleEditorDisplay* d, int32_t x, int32_t y, int32_t word)
 {
     if (!d) return;
-    if (waveformState != 999) waveformState = 0;
+    if (waveformState != kWaveformStale) waveformState = kWaveformSlicesStale;
     d->envelopeDirty = 1;
     d->setDirty();
     if (d->selectedField == kDisplayBusyCode) return;
@@ -185,9 +175,10 @@ void ADEditor::preCalcPageGesture(SampleEditorDisplay* d, int32_t x, int32_t y, 
             const bool toggle = isToggleField(i);
             if (word == kControlLeft || word == kControlAltLeft || toggle)
             {
-                float value =
-                    1000.f * (float)i + (toggle ? 1.f - gestureStartValue : defaultPreCalcValue(i));
-                if (word == kControlAltLeft || (word == kAltLeft && toggle)) value += kAllPads;
+                float value = kPreCalcFieldStride * (float)i +
+                              (toggle ? 1.f - gestureStartValue : defaultPreCalcValue(i));
+                if (word == kControlAltLeft || (word == kAltLeft && toggle))
+                    value += kPreCalcAllPads;
                 set(kCmdSetPreCalcValue, value);
                 d->selectedField = kDisplayBusyCode;
                 copyRecord();
@@ -202,20 +193,21 @@ void ADEditor::preCalcPageGesture(SampleEditorDisplay* d, int32_t x, int32_t y, 
     gestureLastValue = value;
     // The field and its value travel as one float: above 1000 x field the
     // value keeps 1/256..1/128 of its precision.
-    set(kCmdSetPreCalcValue, 1000.f * (float)f + value + (word == kAltLeft ? kAllPads : 0.f));
+    set(kCmdSetPreCalcValue,
+        kPreCalcFieldStride * (float)f + value + (word == kAltLeft ? kPreCalcAllPads : 0.f));
     copyRecord();
 }
 
 void ADEditor::lfoPageGesture(SampleEditorDisplay* d, int32_t x, int32_t y, int32_t word)
 {
     const int32_t sel = selectedPad & 15;
-    const int32_t base = kParamLfo + 16 * sel;
+    const int32_t base = kParamLfo + kNumLfoFields * sel;
     auto copyRecord = [&] { d->lfoCopy.copyFrom(&engine->padLfo[sel], sizeof(LfoRecord)); };
     if (d->selectedField == -1)
     {
         if (pageTab(d, x, y, kPageSample, kPagePreCalc)) return;
         if (displayLocked()) return;
-        for (int field = 0; field < 12; ++field)
+        for (int field = 0; field < kLfoPageFields; ++field)
         {
             if (!lfoFieldArea(field).contains(x, y)) continue;
             gestureOriginX = x;
@@ -223,17 +215,16 @@ void ADEditor::lfoPageGesture(SampleEditorDisplay* d, int32_t x, int32_t y, int3
             d->selectedField = field;
             // The shape starts in the middle of its own band of values, so that
             // a click without a move keeps the shape.
-            gestureStartValue = field == kLfoFieldShape
-                                    ? bandCentre(getLfoValue(kLfoFieldShape), 5.999f)
-                                    : getLfoValue(field);
+            gestureStartValue = field == kLfoShape ? bandCentre(getLfoValue(kLfoShape), 5.999f)
+                                                   : getLfoValue(field);
             if (word == kControlLeft)
             {
                 automate(base + field, defaultLfoValue(field));
                 d->selectedField = kDisplayBusyCode;
             }
-            if (field == kLfoFieldRetrig)
+            if (field == kLfoRetrig)
             {
-                automate(base + kLfoFieldRetrig, 1.f - gestureStartValue);
+                automate(base + kLfoRetrig, 1.f - gestureStartValue);
                 d->selectedField = kDisplayBusyCode;
             }
         }
@@ -241,16 +232,16 @@ void ADEditor::lfoPageGesture(SampleEditorDisplay* d, int32_t x, int32_t y, int3
         {
             gestureOriginX = x;
             gestureOriginY = y;
-            int32_t field = kLfoFieldPhase;
+            int32_t field = kLfoPhase;
             if (word == kControlLeft)
             {
-                automate(base + kLfoFieldPhase, defaultLfoValue(kLfoFieldPhase));
+                automate(base + kLfoPhase, defaultLfoValue(kLfoPhase));
                 d->selectedField = kDisplayBusyCode;
             }
             else
             {
-                if (word == kShiftLeft) field = kLfoFieldPwm;
-                if (word == kAltLeft) field = kLfoFieldRate;
+                if (word == kShiftLeft) field = kLfoPwm;
+                if (word == kAltLeft) field = kLfoRate;
                 d->selectedField = field;
                 gestureStartValue = getLfoValue(field);
             }
@@ -259,8 +250,8 @@ void ADEditor::lfoPageGesture(SampleEditorDisplay* d, int32_t x, int32_t y, int3
         {
             gestureOriginX = x;
             gestureOriginY = y;
-            d->selectedField = kLfoFieldSync;
-            gestureStartValue = bandCentre(getLfoValue(kLfoFieldSync), 4.9999f);
+            d->selectedField = kLfoBpmSync;
+            gestureStartValue = bandCentre(getLfoValue(kLfoBpmSync), 4.9999f);
         }
         copyRecord();
         return;
@@ -299,7 +290,7 @@ void ADEditor::samplePageGesture(SampleEditorDisplay* d, int32_t x, int32_t y, i
             int32_t slice = 0;
             if (word == kShiftLeft)
             {
-                set(kCmdSliceDrag, kRemoveSlice);
+                set(kCmdSliceDrag, kSliceDragRemove);
                 return;
             }
             if (y < 8)
@@ -345,8 +336,8 @@ void ADEditor::samplePageGesture(SampleEditorDisplay* d, int32_t x, int32_t y, i
         const float u = clamp01((float)x / 576.f);
         if (h == 0)
         {
-            set(kCmdSliceDrag, u + kSampleStartCode);
-            waveformState = 0;
+            set(kCmdSliceDrag, u + kSliceDragStart);
+            waveformState = kWaveformSlicesStale;
         }
         else if (h >= 1 && h <= 4)
         {

@@ -10,19 +10,16 @@
 #include "editor/ADEditor.h"
 #include "engine/MorvaDSP.h"
 #include "files/UserFolders.h"
+#include "state/ParamIndex.h"
 
 namespace
 {
 
-constexpr long kFirstPadTag = 616;
-constexpr long kSequenceSelectorTag = 3;
+constexpr long kFirstPadTag = morva::kParamPadLight;
+constexpr long kSequenceSelectorTag = morva::kParamChain;
 constexpr int32_t kPlainLeft = 2;
 constexpr int32_t kControlAltLeft = 98;       // a pad's copy drag: a render of that pad
 constexpr int32_t kShiftControlAltLeft = 114; // a pad's move drag: a render of the kit
-constexpr float kCmdLoadIntoSelectedPad = 1.f;
-constexpr float kCmdExportMidi = 314.f;
-constexpr float kCmdRenderPad = 319.f; // + pad / 100
-constexpr float kCmdRenderKit = 320.f;
 
 #if defined(_WIN32)
 constexpr char kSep = '\\';
@@ -127,7 +124,7 @@ bool ADEditor::dropFiles(CControl* control, CDragContainer* drag)
         // An item that is not a file ends the drop: the items are taken in order.
         if (type != CDragContainer::kFile || !item) break;
         const long q = p + k;
-        if (q > 15) break;
+        if (q >= morva::kNumPads) break;
         if (q >= 0)
         {
             const size_t length = strnlen(item, morva::kPathLength);
@@ -135,11 +132,11 @@ bool ADEditor::dropFiles(CControl* control, CDragContainer* drag)
                 tooLong = true; // never cut: a cut path names another file
             else
             {
-                set(745, (float)q / 16.f);
+                set(morva::kParamSelectedPad, (float)q / 16.f);
                 std::memset(engine->currentFile, 0, sizeof engine->currentFile);
                 std::memcpy(engine->currentFile, item, length);
                 const uint32_t before = samplesLoaded;
-                set(818, kCmdLoadIntoSelectedPad);
+                set(morva::kCmdFileOperation, morva::kFileOpLoadIntoPad);
                 if (samplesLoaded != before) taken = true;
             }
         }
@@ -159,7 +156,7 @@ void ADEditor::sendPathAndRun(const char* path, float command)
     std::memcpy(buffer, path, strnlen(path, sizeof buffer - 1));
     std::remove(buffer); // what the command writes exists afterwards only if it worked
     sendPath(buffer, morva::kPathLength - 1);
-    set(818, command);
+    set(morva::kCmdFileOperation, command);
 }
 
 // What a drag of the control out of the window offers, by the control and its
@@ -182,7 +179,7 @@ void ADEditor::offerDragOut(CControl* control)
     {
         const char name[] = {kSep, 't', 'e', 'm', 'p', '.', 'm', 'i', 'd', 0};
         if (base[0] && appendText(std::strcpy(path, base), sizeof path, name))
-            sendPathAndRun(path, kCmdExportMidi);
+            sendPathAndRun(path, morva::kFileOpExportMidi);
         else
             path[0] = 0;
     }
@@ -208,7 +205,8 @@ void ADEditor::offerDragOut(CControl* control)
             morva::makeFolderIfMissing(path);
             name[0] = kSep;
             if (appendText(path, sizeof path, name))
-                sendPathAndRun(path, pad ? (float)p * 0.01f + kCmdRenderPad : kCmdRenderKit);
+                sendPathAndRun(path, pad ? (float)p * 0.01f + morva::kFileOpRenderPad
+                                         : morva::kFileOpRenderKit);
             else
                 path[0] = 0;
         }

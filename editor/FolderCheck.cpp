@@ -11,6 +11,7 @@
 #include "platform/gui/GuiViews.h"
 #include "platform/os/OsDialogs.h"
 #include "platform/os/OsFiles.h"
+#include "state/ParamIndex.h"
 
 namespace
 {
@@ -55,7 +56,7 @@ bool defaultContentRoot(char* out, size_t size)
 
 bool ADEditor::contentRootKnown(char* root, int32_t size)
 {
-    readFolder(666, root, size);
+    readFolder(morva::kFolderContentRoot, root, size);
     return root[0] && os::isFolder(root);
 }
 
@@ -95,7 +96,7 @@ void ADEditor::locateDataFolder()
         if (!os::isFolder(folder)) os::makeFolder(folder);
     }
     sendPath(chosen, 256);
-    set(818, 399.f);
+    set(morva::kCmdFileOperation, morva::kFileOpNewContentRoot);
     // Asked once per opening: a root the engine did not take is reported, not asked again.
     if (!contentRootKnown(root, (int32_t)sizeof root))
         showMessage("Alert!", "Morva could not use the chosen folder; you will be asked to locate "

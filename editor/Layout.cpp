@@ -18,6 +18,9 @@
 #include "editor/ADEditor.h"
 #include "engine/MorvaDSP.h"
 #include "platform/gui/GuiThread.h"
+#include "state/ParamIndex.h"
+
+using namespace morva;
 
 namespace
 {
@@ -127,7 +130,7 @@ bool ADEditor::open(void* ptr)
     AEffGUIEditor::open(ptr);
     setKnobMode(kLinearMode);
     timerBusy = 0;
-    waveformState = 0;
+    waveformState = kWaveformSlicesStale;
     for (CControl*& c : tagged)
         c = nullptr;
 
@@ -145,14 +148,14 @@ bool ADEditor::open(void* ptr)
     auto add = [f](CView* v) { f->addView(v); };
 
     // 1: the pads.
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < kNumPads; ++i)
     {
         const CCoord x = 12 + 72 * (i % 8), y = 329 + 27 * (i / 8);
-        DrumPad* pad = place(new DrumPad(box(x, y, 68, 23), this, 616 + i, bmp(138)));
-        pad->setTriggerFlash(get(616 + i));
+        DrumPad* pad = place(new DrumPad(box(x, y, 68, 23), this, kParamPadLight + i, bmp(138)));
+        pad->setTriggerFlash(get(kParamPadLight + i));
         pad->setLoaded(engine->padHasSample[i] != 0);
-        pad->isMuted = get(24 + i) > 0.02f;
-        pad->isSoloed = get(40 + i) > 0.02f;
+        pad->isMuted = get(kParamMute + i) > 0.02f;
+        pad->isSoloed = get(kParamSolo + i) > 0.02f;
         pad->skipMark = engine->padSkipInSequence[i] != 0;
         pads[i] = pad;
         add(pad);
@@ -189,8 +192,8 @@ bool ADEditor::open(void* ptr)
     };
 
     // 2, 3: mute and solo of the selected pad.
-    onOff(774, 12, 558, 17, 17, 155)->setValue(get(774));
-    onOff(775, 31, 558, 17, 17, 156)->setValue(get(775));
+    onOff(kParamSelMute, 12, 558, 17, 17, 155)->setValue(get(kParamSelMute));
+    onOff(kParamSelSolo, 31, 558, 17, 17, 156)->setValue(get(kParamSelSolo));
     // 4: the dynamics meter.
     vuMeter = new CVuMeter(box(451, 687, 67, 6), bmp(159), bmp(160), 67, kHorizontal);
     vuMeter->setDecreaseStepValue(0.2f);
@@ -198,61 +201,65 @@ bool ADEditor::open(void* ptr)
     add(vuMeter);
     // 5: the compressor threshold.
     {
-        auto* s = place(new CHorizontalSlider(CRect(451, 691, 518, 697), this, 5, CPoint(0, 0), 63,
-                                              bmp(168), nullptr, CPoint(0, 0), 16));
-        s->setValue(get(5));
+        auto* s =
+            place(new CHorizontalSlider(CRect(451, 691, 518, 697), this, kParamCompThreshold,
+                                        CPoint(0, 0), 63, bmp(168), nullptr, CPoint(0, 0), 16));
+        s->setValue(get(kParamCompThreshold));
         add(s);
     }
     // 6: the lane switch.
     {
-        auto* s = place(new CHorizontalSwitch(box(11, 71, 575, 17), this, 831, 8, 17, 8, bmp(148),
-                                              CPoint(0, 0)));
-        s->setValue(get(831));
+        auto* s =
+            place(new CHorizontalSwitch(box(11, 71, 575, 17), this, kParamLaneSelect, kNumGridLanes,
+                                        17, kNumGridLanes, bmp(148), CPoint(0, 0)));
+        s->setValue(get(kParamLaneSelect));
         s->setDefaultValue(0);
         add(s);
     }
     // 7, 8: pad mode, repeat out.
     {
-        auto* c = onOff(755, 53, 558, 69, 17, 153);
-        c->setValue(get(755));
+        auto* c = onOff(kParamPadMode, 53, 558, 69, 17, 153);
+        c->setValue(get(kParamPadMode));
         c->setDefaultValue(0);
     }
-    onOff(790, 384, 612, 13, 13, 135)->setValue(get(790));
+    onOff(kParamRepeatOut, 384, 612, 13, 13, 135)->setValue(get(kParamRepeatOut));
     // 9: the note repeat rate.
     {
-        auto* s = place(new CMyHorizontalSwitch(box(173, 582, 257, 17), this, 832, 9, 17, 8,
-                                                bmp(147), CPoint(0, 0)));
-        s->setValue(get(832));
+        auto* s = place(new CMyHorizontalSwitch(box(173, 582, 257, 17), this, kParamRepeater, 9, 17,
+                                                8, bmp(147), CPoint(0, 0)));
+        s->setValue(get(kParamRepeater));
         s->setDefaultValue(0);
         add(s);
     }
     // 10 .. 19: repeater, dynamics, view-all, record and chain buttons.
-    onOff(834, 251, 612, 13, 13, 135)->setValue(get(834));
-    onOff(833, 207, 612, 13, 13, 135)->setValue(get(833));
-    onOff(842, 451, 665, 17, 17, 170)->setValue(0);
-    onOff(843, 470, 665, 17, 17, 169)->setValue(0);
-    onOff(837, 8, 49, 56, 15, 171)->setValue(get(837));
-    onOff(838, 302, 43, 13, 13, 136)->setValue(get(838));
-    onOff(746, 302, 26, 13, 13, 135)->setValue(engine->metronomeInRecord ? 1.f : 0.f);
-    onOff(839, 442, 26, 13, 13, 135)->setValue(get(839));
-    onOff(835, 352, 26, 30, 13, 164)->setValue(get(835));
-    onOff(841, 442, 43, 13, 13, 135)->setValue(get(841));
+    onOff(kParamRepeatTriplet, 251, 612, 13, 13, 135)->setValue(get(kParamRepeatTriplet));
+    onOff(kParamRepeatDotted, 207, 612, 13, 13, 135)->setValue(get(kParamRepeatDotted));
+    onOff(kParamDynamicsKey, 451, 665, 17, 17, 170)->setValue(0);
+    onOff(kParamDynamicsOn, 470, 665, 17, 17, 169)->setValue(0);
+    onOff(kParamViewAll, 8, 49, 56, 15, 171)->setValue(get(kParamViewAll));
+    onOff(kParamRecord, 302, 43, 13, 13, 136)->setValue(get(kParamRecord));
+    onOff(kTagMetronome, 302, 26, 13, 13, 135)->setValue(engine->metronomeInRecord ? 1.f : 0.f);
+    onOff(kParamChainLink, 442, 26, 13, 13, 135)->setValue(get(kParamChainLink));
+    onOff(kParamChainPlay, 352, 26, 30, 13, 164)->setValue(get(kParamChainPlay));
+    onOff(kParamChainRandom, 442, 43, 13, 13, 135)->setValue(get(kParamChainRandom));
     // 20: the chain length.
     {
-        auto* d = display(836, 385, 28, 400, 37, kFormatDigit);
+        auto* d = display(kParamChainLength, 385, 28, 400, 37, kFormatDigit);
         d->setValue(0);
         d->setDefaultValue(0.25f);
         add(d);
     }
     // 21: the chain selector.
-    sequenceSelector = place(new MySequenceSelector(CRect(299, 4, 539, 21), this, 3, nullptr, 1));
+    sequenceSelector =
+        place(new MySequenceSelector(CRect(299, 4, 539, 21), this, kParamChain, nullptr, 1));
     add(sequenceSelector);
-    sequenceSelector->setValue(get(3));
+    sequenceSelector->setValue(get(kParamChain));
     // 22, 23: browser up and down.
-    kick(804, 10, 12, 13, 11, 140, 1);
-    kick(803, 10, 24, 13, 11, 143, 1);
+    kick(kTagBrowserPrevious, 10, 12, 13, 11, 140, 1);
+    kick(kTagBrowserNext, 10, 24, 13, 11, 143, 1);
     // 24: the content browser.
-    browserMenu = place(new COptionMenu(CRect(32, 17, 157, 31), this, 871, nullptr, nullptr, 1025));
+    browserMenu = place(new COptionMenu(CRect(32, 17, 157, 31), this, kCmdBrowserLoad, nullptr,
+                                        nullptr, kMultipleCheckStyle));
     browserMenu->setFontColor(kEditorColors[kColorMidBlue]);
     browserFont()->setStyle(1);
     browserMenu->setFont(browserFont());
@@ -262,30 +269,32 @@ bool ADEditor::open(void* ptr)
     browserMenu->checkEntry(0, false);
     add(browserMenu);
     // 25: the groove menu.
-    grooveMenu = place(new COptionMenu(CRect(235, 47, 285, 61), this, 870, nullptr, nullptr, 1024));
+    grooveMenu = place(new COptionMenu(CRect(235, 47, 285, 61), this, kCmdGrooveType, nullptr,
+                                       nullptr, kCheckStyle));
     clearColors(grooveMenu);
     addEntries(grooveMenu, {"Swing 16", "Swing 16B", "Swing 16C", "Swing 16D", "Swing 16E",
                             "Bypass", "Subtle", "Groove 1", "Groove 2", "Groove 3", "Eighths 1",
                             "Eighths 2", "Triplets", "User ", "-", "Create (Pattern->User) "});
-    grooveMenu->setValue(get(870));
+    grooveMenu->setValue(get(kCmdGrooveType));
     grooveMenu->setDefaultValue(0);
     add(grooveMenu);
     // 26: the copy menu.
-    copyMenu = place(new COptionMenu(CRect(137, 47, 181, 61), this, 825, nullptr, nullptr, 1024));
+    copyMenu = place(
+        new COptionMenu(CRect(137, 47, 181, 61), this, kCmdCopy, nullptr, nullptr, kCheckStyle));
     clearColors(copyMenu);
     addEntries(copyMenu,
                {"Copy This Graph", "Copy This Page (This Pad)", "Copy This Page (All Pads)",
                 "Copy Pattern (This Pad)", "Copy Pattern (All Pads)", "Copy Pad Settings (Wav etc)",
                 "Copy Pad & Swap (when Pasted)", "Copy Pad & Swap all Patterns"});
-    copyMenu->setValue(get(825));
+    copyMenu->setValue(get(kCmdCopy));
     copyMenu->setDefaultValue(0);
     add(copyMenu);
     // 27, 28: the credits and web click areas.
-    onOff(867, 294, 672, 107, 23, 0);
-    onOff(872, 402, 672, 42, 25, 0);
+    onOff(kTagCredits2, 294, 672, 107, 23, 0);
+    onOff(kTagWebLink, 402, 672, 42, 25, 0);
     // 29, 30: the sample display in its container.
-    sampleDisplay =
-        new SampleEditorDisplay(CRect(0, 0, 576, 164), this, 861, 164, bmp(154), CPoint(0, 0), 0);
+    sampleDisplay = new SampleEditorDisplay(CRect(0, 0, 576, 164), this, kTagSampleDisplay, 164,
+                                            bmp(154), CPoint(0, 0), 0);
     place(sampleDisplay);
     sampleDisplay->setPage(kPageEmpty);
     {
@@ -296,16 +305,17 @@ bool ADEditor::open(void* ptr)
         frame->addView(displayContainer, area);
     }
     // 31 .. 36: browser, sample and paste buttons.
-    kick(802, 163, 11, 25, 25, 172, 0);
-    kick(801, 190, 11, 25, 25, 173, 0);
-    kick(800, 482, 558, 17, 17, 149, 0);
-    kick(799, 554, 558, 17, 17, 150, 0);
-    kick(826, 501, 558, 51, 17, 144, 0);
-    kick(827, 182, 47, 51, 13, 142, 0);
+    kick(kTagBrowserCategoryBack, 163, 11, 25, 25, 172, 0);
+    kick(kTagBrowserCategoryNext, 190, 11, 25, 25, 173, 0);
+    kick(kTagPreviousSample, 482, 558, 17, 17, 149, 0);
+    kick(kTagNextSample, 554, 558, 17, 17, 150, 0);
+    kick(kTagLoadLoop, 501, 558, 51, 17, 144, 0);
+    kick(kCmdPaste, 182, 47, 51, 13, 142, 0);
     // 37: the pattern selector.
-    patternSelector = place(new MyPatternSelector(CRect(459, 24, 542, 59), this, 773, nullptr, 1));
+    patternSelector = place(
+        new MyPatternSelector(CRect(459, 24, 542, 59), this, kParamSelectedPattern, nullptr, 1));
     add(patternSelector);
-    patternSelector->setValue(get(773));
+    patternSelector->setValue(get(kParamSelectedPattern));
     // 38 .. 47: MIDI out, timing, group and the envelope displays.
     struct DisplayRow
     {
@@ -315,58 +325,59 @@ bool ADEditor::open(void* ptr)
         float def;
     };
     static const DisplayRow values[] = {
-        {787, 119, 607, 146, 616, kFormatOutputPair, 0},
-        {785, 119, 623, 146, 632, kFormatNoteName, 0},
-        {786, 119, 639, 146, 648, kFormatMidiCc, 0},
-        {788, 454, 610, 481, 619, kFormatTiming, 0.5f},
-        {789, 454, 640, 481, 649, kFormatGroup, 0},
-        {766, 130, 563, 175, 572, kFormatAttackTime, 0},
-        {767, 183, 563, 228, 572, kFormatDecayTime, 0},
-        {768, 236, 563, 281, 572, kFormatHoldTime, 0},
-        {769, 289, 563, 334, 572, kFormatSustain, 1},
-        {770, 342, 563, 387, 572, kFormatReleaseTime, 0},
+        {kParamOutputPair, 119, 607, 146, 616, kFormatOutputPair, 0},
+        {kParamMidiOutNote, 119, 623, 146, 632, kFormatNoteName, 0},
+        {kParamMidiOutCc, 119, 639, 146, 648, kFormatMidiCc, 0},
+        {kParamTiming, 454, 610, 481, 619, kFormatTiming, 0.5f},
+        {kParamGroup, 454, 640, 481, 649, kFormatGroup, 0},
+        {kParamSelAttack, 130, 563, 175, 572, kFormatAttackTime, 0},
+        {kParamSelDecay, 183, 563, 228, 572, kFormatDecayTime, 0},
+        {kParamSelHold, 236, 563, 281, 572, kFormatHoldTime, 0},
+        {kParamSelSustain, 289, 563, 334, 572, kFormatSustain, 1},
+        {kParamSelRelease, 342, 563, 387, 572, kFormatReleaseTime, 0},
     };
     for (const DisplayRow& r : values)
     {
         auto* d = display(r.tag, r.l, r.t, r.r, r.b, r.format);
         d->setValue(get(r.tag));
         d->setDefaultValue(r.def);
-        if (r.tag >= 766 && r.tag <= 770) envelopeDisplays[r.tag - 766] = d;
+        if (r.tag >= kParamSelAttack && r.tag <= kParamSelRelease)
+            envelopeDisplays[r.tag - kParamSelAttack] = d;
         add(d);
     }
     // 48 .. 51: gate, pitch (25 positions of the strip), fine and pan.
-    knob(763, 419, 561, 47, 13, 175, 120, 1);
-    knob(762, 527, 622, 32, 32, 163, 25, 0.5f)->setBackground(pitchKnobBitmap);
-    knob(771, 527, 655, 32, 32, 163, 120, 0.5f);
-    knob(764, 527, 589, 32, 32, 163, 120, 0.5f);
+    knob(kParamSelGate, 419, 561, 47, 13, 175, 120, 1);
+    knob(kParamSelPitch, 527, 622, 32, 32, 163, 25, 0.5f)->setBackground(pitchKnobBitmap);
+    knob(kParamSelFine, 527, 655, 32, 32, 163, 120, 0.5f);
+    knob(kParamSelPan, 527, 589, 32, 32, 163, 120, 0.5f);
     // 52 .. 54: the loop displays, attached by the pad refresh.
     {
-        auto* d = display(757, 183, 563, 228, 572, kFormatLoopBpm);
+        auto* d = display(kParamLoopBpm, 183, 563, 228, 572, kFormatLoopBpm);
         d->setBackColor(kEditorColors[kColorSoftRed]);
-        d->setValue(get(757));
+        d->setValue(get(kParamLoopBpm));
         d->setDefaultValue(0.66f);
         loopDisplays[0] = d;
-        d = display(758, 236, 563, 281, 572, kFormatLoopMode);
+        d = display(kParamLoopMode, 236, 563, 281, 572, kFormatLoopMode);
         d->setBackColor(kEditorColors[kColorSoftRed]);
         const float mode = (float)engine->padLoopMode[1] / 3.f;
         d->setValue(mode);
         d->setDefaultValue(mode);
         loopDisplays[1] = d;
-        d = display(759, 289, 563, 334, 572, kFormatLock);
-        d->setValue(get(759));
+        d = display(kParamStretchProtect, 289, 563, 334, 572, kFormatLock);
+        d->setValue(get(kParamStretchProtect));
         d->setDefaultValue(0);
         loopDisplays[2] = d;
     }
     // 55, 56: filter type and modulation mode.
     {
-        auto* s = place(new CMuteableHorizontalSwitch(box(13, 604, 55, 17), this, 776, 4, 17, 3,
-                                                      bmp(165), CPoint(0, 0)));
-        s->setValue(get(776));
+        auto* s = place(new CMuteableHorizontalSwitch(box(13, 604, 55, 17), this, kParamFilterType,
+                                                      4, 17, 3, bmp(165), CPoint(0, 0)));
+        s->setValue(get(kParamFilterType));
         s->setDefaultValue(0);
         add(s);
-        auto* d = display(779, 120, 663, 147, 671, kFormatFilterMod);
+        auto* d = display(kParamSelFilterModMode, 120, 663, 147, 671, kFormatFilterMod);
         d->setBackColor(kEditorColors[kColorSoftRed]);
-        d->setValue(get(779));
+        d->setValue(get(kParamSelFilterModMode));
         d->setDefaultValue(0);
         add(d);
     }
@@ -376,33 +387,35 @@ bool ADEditor::open(void* ptr)
     resonanceMeter = new SimpleMeter(CRect(14, 659, 48, 689));
     add(resonanceMeter);
     // 59 .. 61: cutoff, smoothing, resonance.
-    knob(760, 14, 626, 32, 32, 133, 120, 0.5f);
-    knob(778, 69, 659, 32, 32, 133, 120, 0.5f);
-    knob(761, 14, 659, 32, 32, 133, 120, 0.5f);
+    knob(kParamSelCutoff, 14, 626, 32, 32, 133, 120, 0.5f);
+    knob(kParamFilterSmooth, 69, 659, 32, 32, 133, 120, 0.5f);
+    knob(kParamSelResonance, 14, 659, 32, 32, 133, 120, 0.5f);
     // 62: the pad volume fader.
     {
-        auto* s = place(new MyVerticalSlider(box(491, 588, 29, 97), this, 772, CPoint(0, 0), 97,
-                                             bmp(130), bmp(129), CPoint(0, 0), 66));
-        s->setValue(get(772));
+        auto* s =
+            place(new MyVerticalSlider(box(491, 588, 29, 97), this, kParamSelVolume, CPoint(0, 0),
+                                       97, bmp(130), bmp(129), CPoint(0, 0), 66));
+        s->setValue(get(kParamSelVolume));
         s->setDefaultValue(0.7937005f);
         add(s);
     }
     // 63 .. 65: repeat send, master volume, shuffle.
-    knob(2, 301, 603, 32, 32, 133, 120, 0);
-    knob(1, 553, 10, 32, 32, 133, 120, 0.70710677f);
-    knob(0, 245, 10, 32, 32, 133, 120, 0);
+    knob(kParamRepeatSend, 301, 603, 32, 32, 133, 120, 0);
+    knob(kParamMasterVolume, 553, 10, 32, 32, 133, 120, 0.70710677f);
+    knob(kParamShuffle, 245, 10, 32, 32, 133, 120, 0);
     // 66: the step grid.
-    stepSequencer = place(new MyCKickstepseq(CRect(10, 89, 587, 317), this, 807, 0, nullptr));
+    stepSequencer =
+        place(new MyCKickstepseq(CRect(10, 89, 587, 317), this, kTagStepGrid, 0, nullptr));
     stepSequencer->setView(1);
-    stepSequencer->setLength((int)(16 * get(791)));
-    stepSequencer->setStart((int)(16 * get(751)));
+    stepSequencer->setLength((int)(16 * get(kParamPatternLength)));
+    stepSequencer->setStart((int)(16 * get(kParamPatternStart)));
     add(stepSequencer);
     // 67: the main menu.
     buildMenus();
 
     guiOpen = 1;
     frame->useOffscreen(true);
-    setParameter(808, 1.0f);
+    setParameter(kMsgRefresh, kRefreshPads);
     timer->setFireTime(kTimerOpenMs);
     timer->start();
     return true;
@@ -411,11 +424,11 @@ bool ADEditor::open(void* ptr)
 void ADEditor::buildMenus()
 {
     const CRect r(83, 47, 136, 61);
-    mainMenu = new COptionMenu(r, this, 820, nullptr, nullptr, 1025);
+    mainMenu = new COptionMenu(r, this, kTagMainMenu, nullptr, nullptr, kMultipleCheckStyle);
     clearColors(mainMenu);
     auto sub = [&](const char* title)
     {
-        auto* m = new COptionMenu(r, this, 820, nullptr, nullptr, 1025);
+        auto* m = new COptionMenu(r, this, kTagMainMenu, nullptr, nullptr, kMultipleCheckStyle);
         mainMenu->addEntry(m, title);
         m->forget(); // the main menu holds it now
         return m;
@@ -444,7 +457,7 @@ void ADEditor::buildMenus()
                 "Init Everything", "-", "Init Pad Labels (suggested)", "Init Pad Labels (default)",
                 "Init Pad Labels (blank)", "Init Pad Labels (MIDI IN)",
                 "Init Pad Labels (file names)"});
-    optionsMenu->setStyle(1025);
+    optionsMenu->setStyle(kMultipleCheckStyle);
     addEntries(optionsMenu,
                {"Clock Double Speed", "Linear Envelopes", "Rex Score to blank ptn only",
                 "Auto-Name Pads on file load", "Embed Audio Data in Host Preset",
@@ -452,12 +465,12 @@ void ADEditor::buildMenus()
     updateOptionChecks();
     addEntries(commandsMenu,
                {"Display Path to this WAV", "Crop to Envelope Length", "Crop All Pads to Envs"});
-    if (get(817) > 0.5f)
+    if (get(kQueryLiveHost) > 0.5f)
         addEntries(commandsMenu, {"Publish Global Params (Live 8)", "Publish Pad Params (Live 8)"});
 
     mainMenu->setValue(0);
     mainMenu->checkEntry(0, false);
-    tagged[820] = mainMenu;
+    tagged[kTagMainMenu] = mainMenu;
     frame->addView(mainMenu);
 }
 

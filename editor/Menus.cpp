@@ -12,6 +12,9 @@
 #include "files/ContentBrowser.h"
 #include "platform/gui/GuiFileSelector.h"
 #include "platform/os/OsFiles.h"
+#include "state/ParamIndex.h"
+
+using namespace morva;
 
 namespace
 {
@@ -97,18 +100,18 @@ void ADEditor::sendPath(const char* path, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i)
     {
-        set(823, (float)i);
-        set(824, (float)(unsigned char)path[i]);
+        set(kCmdPathCursor, (float)i);
+        set(kCmdPathChar, (float)(unsigned char)path[i]);
     }
 }
 
 void ADEditor::readFolder(int32_t selector, char* out, int32_t size)
 {
     std::memset(out, 0, (size_t)size);
-    set(819, (float)selector);
+    set(kCmdSelectReadString, (float)selector);
     for (int32_t i = 0; i < size - 1 && i < 255; ++i)
     {
-        const char c = (char)(int32_t)get(819);
+        const char c = (char)(int32_t)get(kCmdSelectReadString);
         if (!c) break;
         out[i] = c;
     }
@@ -129,11 +132,12 @@ void ADEditor::routeMainMenu()
     else if (menu == saveMenu)
     {
         if (n <= 7)
-            runFileDialog((int32_t)n + 7);
+            runFileDialog((int32_t)n + kFileCodeFirstSave);
         else
         {
-            const float exports[4] = {3.0f, 2.0f, 3.5f, 4.5f};
-            if (n <= 11) set(844, exports[n - 8]);
+            const float exports[4] = {kExportThisWave, kExportAllWaves, kExportThisWavePreCalc,
+                                      kExportAllWavesPreCalc};
+            if (n <= 11) set(kCmdExportWaves, exports[n - 8]);
         }
     }
     else if (menu == initMenu)
@@ -158,14 +162,14 @@ void ADEditor::runFileDialog(int32_t code)
     fileType(type, row.name, upper, row.extension, row.extension, "", "");
 
     std::memset(&fileSelectRecord, 0, sizeof fileSelectRecord);
-    fileSelectRecord.command = code <= 6 ? kVstFileLoad : kVstFileSave;
+    fileSelectRecord.command = code < kFileCodeFirstSave ? kVstFileLoad : kVstFileSave;
     fileSelectRecord.type = kVstFileType;
     fileSelectRecord.nbFileTypes = 1;
     fileSelectRecord.fileTypes = &type;
     copyField(fileSelectRecord.title, sizeof fileSelectRecord.title, kind.title);
 
     const bool midiFolder = code == 6 || code == 13 || code == 14;
-    readFolder(midiFolder ? 666 : code, fileFolder, (int32_t)sizeof fileFolder);
+    readFolder(midiFolder ? kFolderContentRoot : code, fileFolder, (int32_t)sizeof fileFolder);
     if (code == 6 || code == 13)
     {
         char sub[32];
@@ -177,9 +181,9 @@ void ADEditor::runFileDialog(int32_t code)
             at && (fileFolder[at - 1] == '/' || fileFolder[at - 1] == '\\') ? sub + 1 : sub;
         std::snprintf(fileFolder + at, sizeof fileFolder - at, "%s", add);
     }
-    if (code >= 7 && code <= 12)
+    if (code >= kFileCodeFirstSave && code <= 12)
     {
-        const int32_t k = code - 7;
+        const int32_t k = code - kFileCodeFirstSave;
         char name[64];
         const size_t n = strnlen(engine->rememberedFileNames[k], sizeof name - 1);
         std::memcpy(name, engine->rememberedFileNames[k], n);
@@ -191,8 +195,8 @@ void ADEditor::runFileDialog(int32_t code)
     onTimer();
     if (!runFileSelector()) return;
     sendPath(fileReturnPath, 255);
-    set(818, 300.f + (float)code);
-    if (kind.category >= 0) markBrowserAfterDialog(kind.category, code >= 7);
+    set(kCmdFileOperation, kFileOpOfKind + (float)code);
+    if (kind.category >= 0) markBrowserAfterDialog(kind.category, code >= kFileCodeFirstSave);
 }
 
 // The dialog of fileSelectRecord, starting in fileFolder: true when a file of
@@ -251,21 +255,24 @@ void ADEditor::markBrowserAfterDialog(int32_t category, bool saved)
 
 void ADEditor::routeInitMenu(int32_t n)
 {
-    const float commands[8] = {200.0f, 200.7f, 201.0f, 201.1f, 201.2f, 201.3f, 201.6f, 201.7f};
+    const float commands[8] = {kFileOpInitPad,          kFileOpInitAllPads,
+                               kFileOpClearPattern,     kFileOpClearPatternAllPads,
+                               kFileOpClearPage,        kFileOpClearPageAllPads,
+                               kFileOpClearAllPatterns, kFileOpInitEverything};
     if (n >= 0 && n <= 7)
     {
-        set(818, commands[n]);
+        set(kCmdFileOperation, commands[n]);
         if (n == 7)
         {
             clearBrowserTables(true);
             buildBrowserMenu(0);
             updateOptionChecks();
-            if (grooveMenu) grooveMenu->setValue(get(870));
+            if (grooveMenu) grooveMenu->setValue(get(kCmdGrooveType));
         }
         return;
     }
     if (n < 9 || n > 13) return;
-    for (int32_t p = 0; p < 16; ++p)
+    for (int32_t p = 0; p < kNumPads; ++p)
     {
         char name[32] = {};
         switch (n)
@@ -298,7 +305,7 @@ void ADEditor::routeInitMenu(int32_t n)
         case 13:
         {
             char text[256] = {};
-            engine->getParameterDisplay(696 + p, text);
+            engine->getParameterDisplay(kQueryPadFileName + p, text);
             text[31] = 0;
             copyField(name, sizeof name, text);
             break;
@@ -314,7 +321,7 @@ void ADEditor::routeInitMenu(int32_t n)
         std::memset(engine->padNames[p], 0, sizeof engine->padNames[p]);
         copyField(engine->padNames[p], sizeof engine->padNames[p], name);
     }
-    setParameter(808, 10.f);
+    setParameter(kMsgRefresh, kRefreshAfterEdit);
 }
 
 // ------------------------------------------------------------ Options
@@ -410,7 +417,7 @@ void ADEditor::routeCommandsMenu(int32_t n)
         else if (refusal > 1)
             showMessage(kRefused[refusal][0], kRefused[refusal][1]);
         else
-            set(782, (float)sel);
+            set(kCmdCropPad, (float)sel);
     }
     else if (n == 2)
     {
@@ -425,7 +432,7 @@ void ADEditor::routeCommandsMenu(int32_t n)
             "skipping this pad because Precalc Stretch is in use:",
             "skipping this pad because LFO->Start is in use:",
         };
-        for (int32_t p = 0; p < 16; ++p)
+        for (int32_t p = 0; p < kNumPads; ++p)
         {
             if (!engine->padHasSample[p]) continue;
             const int32_t refusal = cropRefusal(p);
@@ -437,23 +444,27 @@ void ADEditor::routeCommandsMenu(int32_t n)
             else if (refusal > 1)
                 showNumberMessage(kSkipped[refusal], p + 1);
             else
-                set(782, (float)p);
+                set(kCmdCropPad, (float)p);
         }
     }
     else if (n == 3)
     {
-        for (int32_t i = 0; i < 8; ++i)
+        for (int32_t i = 0; i < kNumGlobalParams; ++i)
             automate(i, get(i));
     }
     else if (n == 4)
     {
         const int32_t p = sel;
-        const int32_t bases[17] = {8,   24,  40,  56,  72,  88,  104, 120, 136,
-                                   168, 152, 540, 200, 216, 232, 184, 248};
+        const int32_t bases[17] = {kParamSampleStart, kParamMute,  kParamSolo,   kParamCutoff,
+                                   kParamResonance,   kParamPitch, kParamFine,   kParamGate,
+                                   kParamSend,        kParamPan,   kParamVolume, kParamPadPattern,
+                                   kParamAttack,      kParamDecay, kParamHold,   kParamSustain,
+                                   kParamRelease};
         for (int32_t b : bases)
             automate(b + p, get(b + p));
-        for (int32_t k = 0; k <= 13; ++k)
-            automate(264 + 16 * p + k, get(264 + 16 * p + k));
+        const int32_t lfo = kParamLfo + kNumLfoFields * p;
+        for (int32_t k = kLfoDelay; k <= kLfoBpmSync; ++k)
+            automate(lfo + k, get(lfo + k));
     }
 }
 
@@ -462,9 +473,9 @@ void ADEditor::routeCommandsMenu(int32_t n)
 void ADEditor::routeCopyMenu(COptionMenu* menu, float v)
 {
     const int32_t n = (int32_t)v;
-    if (n < 0 || n > 7) return;
+    if (n < 0 || n >= kNumCopyMenuKinds) return;
     const int32_t lane = stepSequencer ? stepSequencer->lane : 0;
-    set(825, (float)(n + 1) + 100.f * (float)lane);
+    set(kCmdCopy, (float)(n + kCopyGraph) + kCopyLaneStride * (float)lane);
     menu->checkEntry(n, true);
     sleepMs(20);
     if (frame) frame->redrawAll();
@@ -484,15 +495,15 @@ void ADEditor::runSampleDialog()
     fileSelectRecord.nbFileTypes = 3;
     fileSelectRecord.fileTypes = types;
 
-    const int32_t pad = (int32_t)get(821);
-    const CControl* mode = control(755);
+    const int32_t pad = (int32_t)get(kQuerySelectedPad);
+    const CControl* mode = control(kParamPadMode);
     const bool shot = mode && mode->getValue() < 0.4999989867f;
     std::snprintf(fileSelectRecord.title, sizeof fileSelectRecord.title, "Load %s to %d",
                   shot ? "Shot" : "Loop", (int)pad + 1);
-    readFolder(668, fileFolder, 256);
+    readFolder(kFolderWav, fileFolder, 256);
     if (!runFileSelector()) return;
     char path[256] = {};
     std::memcpy(path, fileReturnPath, 255);
     sendPath(path, 256);
-    set(818, 1.f);
+    set(kCmdFileOperation, kFileOpLoadIntoPad);
 }

@@ -13,6 +13,9 @@
 #include "controls/SimpleMeter.h"
 #include "editor/ADEditor.h"
 #include "engine/MorvaDSP.h"
+#include "state/ParamIndex.h"
+
+using namespace morva;
 
 void ADEditor::applyParameter(VstInt32 index, float value)
 {
@@ -30,24 +33,25 @@ void ADEditor::applyParameter(VstInt32 index, float value)
         display->setDirty();
     };
 
-    if (index >= 8 && index < 264)
+    if (index >= kParamPerPadFirst && index < kParamPerPadEnd)
     {
-        const int32_t kind = (index - 8) / 16, pad = (index - 8) % 16;
+        const int32_t pad = (index - kParamPerPadFirst) % kNumPads;
+        const int32_t kind = index - pad; // the first index of the pad's block
         switch (kind)
         {
-        case 1: // mute
+        case kParamMute:
             if (pads[pad])
             {
                 pads[pad]->isMuted = value > 0.02f;
                 pads[pad]->setDirty();
-                if (pad == sel) setControl(774, pads[pad]->isMuted ? 1.f : 0.f);
+                if (pad == sel) setControl(kParamSelMute, pads[pad]->isMuted ? 1.f : 0.f);
             }
             return;
-        case 2: // solo
+        case kParamSolo:
             if (pads[pad])
             {
                 pads[pad]->isSoloed = value > 0.02f;
-                if (pad == sel) setControl(775, pads[pad]->isSoloed ? 1.f : 0.f);
+                if (pad == sel) setControl(kParamSelSolo, pads[pad]->isSoloed ? 1.f : 0.f);
                 pads[pad]->setDirty();
             }
             return;
@@ -57,45 +61,45 @@ void ADEditor::applyParameter(VstInt32 index, float value)
         if (pad != sel) return;
         switch (kind)
         {
-        case 0: // sample start
-            waveformState = 999;
+        case kParamSampleStart:
+            waveformState = kWaveformStale;
             if (display) display->envelopeDirty = 1;
             break;
-        case 3:
-            setControl(760, value);
+        case kParamCutoff:
+            setControl(kParamSelCutoff, value);
             break;
-        case 4:
-            setControl(761, value);
+        case kParamResonance:
+            setControl(kParamSelResonance, value);
             break;
-        case 5:
-            setControl(762, std::floor(24.99f * value) / 24.f);
+        case kParamPitch:
+            setControl(kParamSelPitch, std::floor(24.99f * value) / 24.f);
             break;
-        case 6:
-            setControl(771, value);
+        case kParamFine:
+            setControl(kParamSelFine, value);
             break;
-        case 7:
-            setControl(763, value);
+        case kParamGate:
+            setControl(kParamSelGate, value);
             break;
-        case 9:
-            setControl(772, value);
+        case kParamVolume:
+            setControl(kParamSelVolume, value);
             break;
-        case 10:
-            setControl(764, value);
+        case kParamPan:
+            setControl(kParamSelPan, value);
             break;
-        case 11:
-            envelope(769, &SampleEditorDisplay::sustainLevel, true);
+        case kParamSustain:
+            envelope(kParamSelSustain, &SampleEditorDisplay::sustainLevel, true);
             break;
-        case 12:
-            envelope(766, &SampleEditorDisplay::attackTime, true);
+        case kParamAttack:
+            envelope(kParamSelAttack, &SampleEditorDisplay::attackTime, true);
             break;
-        case 13:
-            envelope(767, &SampleEditorDisplay::decayTime, true);
+        case kParamDecay:
+            envelope(kParamSelDecay, &SampleEditorDisplay::decayTime, true);
             break;
-        case 14:
-            envelope(768, &SampleEditorDisplay::holdTime, true);
+        case kParamHold:
+            envelope(kParamSelHold, &SampleEditorDisplay::holdTime, true);
             break;
-        case 15:
-            envelope(770, &SampleEditorDisplay::releaseTime, true);
+        case kParamRelease:
+            envelope(kParamSelRelease, &SampleEditorDisplay::releaseTime, true);
             break;
         default:
             break;
@@ -103,10 +107,10 @@ void ADEditor::applyParameter(VstInt32 index, float value)
         return;
     }
 
-    if (index >= 264 && index < 520)
+    if (index >= kParamLfo && index < kParamLfoEnd)
     {
         // The selected pad's LFO values: the LFO page draws from its copy.
-        if (display && (index - 264) / 16 == sel)
+        if (display && (index - kParamLfo) / kNumLfoFields == sel)
         {
             display->lfoCopy.copyFrom(&engine->padLfo[sel & 15], sizeof(LfoRecord));
             display->setDirty();
@@ -114,63 +118,63 @@ void ADEditor::applyParameter(VstInt32 index, float value)
         return;
     }
 
-    if (index >= 616 && index < 632)
+    if (index >= kParamPadLight && index < kParamPadLight + kNumPads)
     {
-        if (DrumPad* p = pads[index - 616]) p->setTriggerFlash(value);
+        if (DrumPad* p = pads[index - kParamPadLight]) p->setTriggerFlash(value);
         return;
     }
 
     switch (index)
     {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 5:
-    case 755:
-    case 757:
-    case 758:
-    case 759:
-    case 760:
-    case 761:
-    case 762:
-    case 763:
-    case 764:
-    case 771:
-    case 772:
-    case 773:
-    case 774:
-    case 775:
-    case 778:
-    case 779:
-    case 831:
-    case 833:
-    case 834:
-    case 835:
-    case 838:
-    case 839:
-    case 841:
-    case 842:
-    case 843:
+    case kParamShuffle:
+    case kParamMasterVolume:
+    case kParamRepeatSend:
+    case kParamChain:
+    case kParamCompThreshold:
+    case kParamPadMode:
+    case kParamLoopBpm:
+    case kParamLoopMode:
+    case kParamStretchProtect:
+    case kParamSelCutoff:
+    case kParamSelResonance:
+    case kParamSelPitch:
+    case kParamSelGate:
+    case kParamSelPan:
+    case kParamSelFine:
+    case kParamSelVolume:
+    case kParamSelectedPattern:
+    case kParamSelMute:
+    case kParamSelSolo:
+    case kParamFilterSmooth:
+    case kParamSelFilterModMode:
+    case kParamLaneSelect:
+    case kParamRepeatDotted:
+    case kParamRepeatTriplet:
+    case kParamChainPlay:
+    case kParamRecord:
+    case kParamChainLink:
+    case kParamChainRandom:
+    case kParamDynamicsKey:
+    case kParamDynamicsOn:
         setControl(index, value);
         break;
-    case 766:
-        envelope(766, &SampleEditorDisplay::attackTime, true);
+    case kParamSelAttack:
+        envelope(kParamSelAttack, &SampleEditorDisplay::attackTime, true);
         break;
-    case 767:
-        envelope(767, &SampleEditorDisplay::decayTime, true);
+    case kParamSelDecay:
+        envelope(kParamSelDecay, &SampleEditorDisplay::decayTime, true);
         break;
-    case 768:
-        envelope(768, &SampleEditorDisplay::holdTime, false);
+    case kParamSelHold:
+        envelope(kParamSelHold, &SampleEditorDisplay::holdTime, false);
         break;
-    case 769:
-        envelope(769, &SampleEditorDisplay::sustainLevel, true);
+    case kParamSelSustain:
+        envelope(kParamSelSustain, &SampleEditorDisplay::sustainLevel, true);
         break;
-    case 770:
-        envelope(770, &SampleEditorDisplay::releaseTime, false);
+    case kParamSelRelease:
+        envelope(kParamSelRelease, &SampleEditorDisplay::releaseTime, false);
         break;
-    case 776:
-        setControl(776, value);
+    case kParamFilterType:
+        setControl(kParamFilterType, value);
         if (cutoffMeter && resonanceMeter)
         {
             cutoffMeter->shown = resonanceMeter->shown = value > 0.02f;
@@ -178,39 +182,40 @@ void ADEditor::applyParameter(VstInt32 index, float value)
             resonanceMeter->setDirty();
         }
         break;
-    case 784:
+    case kCmdRotatePattern:
         if (!stepSequencer) break;
         if (value <= 0.5f)
             writeGridToEngine();
-        else if (value == 17.f)
+        else if (value == kRotateReloadGrid)
             reloadGridFromEngine();
         break;
-    case 790:
-        setControl(790, value >= 2.f ? value - 2.f : value);
+    case kParamRepeatOut:
+        setControl(kParamRepeatOut, value >= 2.f ? value - 2.f : value);
         break;
-    case 805:
-    case 806:
+    case kQueryPadPathLine:
+    case kMsgShowParameter:
         if (display)
         {
-            engine->getParameterDisplay(806, display->infoLine2);
+            engine->getParameterDisplay(kMsgShowParameter, display->infoLine2);
             display->setDirty();
         }
         break;
-    case 808:
-        if (value < 1.f)
+    case kMsgRefresh:
+        if (value < kRefreshPads)
         {
-            if (value == 0.99f) refreshPadControls();
-            refreshStepSequencer(control(837) && control(837)->getValue() > 0.5f);
+            if (value == kRefreshAfterLoad) refreshPadControls();
+            refreshStepSequencer(control(kParamViewAll) &&
+                                 control(kParamViewAll)->getValue() > 0.5f);
         }
         else
         {
-            selectedPad = (int32_t)(16 * get(745));
-            for (int i = 0; i < 16; ++i)
+            selectedPad = (int32_t)(16 * get(kParamSelectedPad));
+            for (int i = 0; i < kNumPads; ++i)
             {
                 DrumPad* p = pads[i];
                 if (!p) continue;
                 char name[256] = {};
-                engine->getParameterDisplay(712 + i, name);
+                engine->getParameterDisplay(kQueryPadName + i, name);
                 std::memcpy(p->shownName, name, sizeof p->shownName);
                 p->shownName[sizeof p->shownName - 1] = 0;
                 if (stepSequencer)
@@ -219,105 +224,107 @@ void ADEditor::applyParameter(VstInt32 index, float value)
                                 sizeof stepSequencer->padNames[i]);
                     stepSequencer->padNames[i][sizeof stepSequencer->padNames[i] - 1] = 0;
                 }
-                if (value < 10.f && name[0] > 0) p->setTriggerFlash(3);
+                if (value < kRefreshAfterEdit && name[0] > 0) p->setTriggerFlash(3);
                 p->setLoaded(engine->padHasSample[i] != 0);
                 p->setDirty();
             }
-            setControl(835, get(835));
-            setControl(841, get(841));
+            setControl(kParamChainPlay, get(kParamChainPlay));
+            setControl(kParamChainRandom, get(kParamChainRandom));
             refreshPadControls();
         }
         break;
-    case 814:
+    case kMsgSaveError:
         if ((int32_t)value == 1)
             showMessage("There was an error saving this file.",
                         "Please make sure you have enough hard disk space, and permissions to "
                         "write to the given folder");
         break;
-    case 820:
+    case kTagMainMenu:
         if (mainMenu) mainMenu->setValue(0);
         break;
-    case 822:
-        if (value == 1.1f && stepSequencer)
+    case kMsgDropPending:
+        if (value == kDropOnStepGrid && stepSequencer)
             sendDroppedPath(stepSequencer->droppedPath, stepSequencer->pendingDropCount);
-        else if (value == 1.2f && display)
+        else if (value == kDropOnDisplay && display)
             sendDroppedPath(display->droppedPath, display->pendingDropCount);
         break;
-    case 830:
+    case kMsgStepPage:
         if (stepSequencer)
         {
             stepSequencer->setPage((int)value);
-            setParameter(784, 17);
+            setParameter(kCmdRotatePattern, kRotateReloadGrid);
         }
         break;
-    case 832:
-        setControl(832, value > 0.05f ? value + 0.11111f : value);
+    case kParamRepeater:
+        setControl(kParamRepeater, value > 0.05f ? value + 0.11111f : value);
         break;
-    case 836:
-        setControl(836, value);
-        if (patternSelector) patternSelector->setUsedCount(get(836));
+    case kParamChainLength:
+        setControl(kParamChainLength, value);
+        if (patternSelector) patternSelector->setUsedCount(get(kParamChainLength));
         break;
-    case 837:
-        setControl(837, value);
+    case kParamViewAll:
+        setControl(kParamViewAll, value);
         refreshPadControls();
         break;
-    case 858:
+    case kMsgDisplayField:
         pendingDisplayField = value;
         break;
-    case 859:
+    case kMsgDisplayValue:
     {
         if (!display) break;
         const int32_t field = (int32_t)pendingDisplayField;
-        if (field == 0)
+        if (field == kDisplayFieldViewLength)
             display->viewLength = value;
-        else if (field == 1 || field == 9)
+        else if (field == kDisplayFieldEnvelopeFrames || field == kDisplayFieldSampleRate)
         {
-            const float v = field == 1 ? (value < 1.f ? 1.f : value) : value * 0.001f;
-            if (field == 1) display->envelopeFrames = v;
+            const bool frames = field == kDisplayFieldEnvelopeFrames;
+            const float v = frames ? (value < 1.f ? 1.f : value) : value * 0.001f;
+            if (frames) display->envelopeFrames = v;
             for (CParamDisplay2* d : {envelopeDisplays[0], envelopeDisplays[1], envelopeDisplays[2],
                                       envelopeDisplays[4]})
                 if (d)
                 {
-                    float& scale = field == 1 ? d->timeLength : d->timeRate;
+                    float& scale = frames ? d->timeLength : d->timeRate;
                     // The same value reads as another time on a sample of another length.
                     if (scale != v) d->setDirty();
                     scale = v;
                 }
             display->envelopeDirty = 1;
         }
-        else if (field >= 100 && field <= 115)
+        else if (field >= kDisplayFieldSlice &&
+                 field < kDisplayFieldSlice + SampleEditorDisplay::kNumSlices)
         {
-            display->sliceStart[field - 100] = (int32_t)value;
-            if (field == 100 && !display->isLoopPad)
+            display->sliceStart[field - kDisplayFieldSlice] = (int32_t)value;
+            if (field == kDisplayFieldSlice && !display->isLoopPad)
             {
-                display->loopStartX = (int32_t)(576 * get(847));
-                display->loopEndX = (int32_t)(576 * get(848));
+                display->loopStartX = (int32_t)(576 * get(kQueryWindowStart));
+                display->loopEndX = (int32_t)(576 * get(kQueryWindowEnd));
             }
         }
         break;
     }
-    case 864:
+    case kMsgPlayPosition:
         if (display)
         {
             display->playingSlice = (int32_t)value;
             display->setDirty();
         }
         break;
-    case 865:
+    case kMsgPlayPosition2:
         if (display)
         {
             display->nextSlice = (int32_t)value;
             display->setDirty();
         }
         break;
-    case 870:
+    case kCmdGrooveType:
         if (grooveMenu)
         {
             grooveMenu->setValue(value);
             grooveMenu->checkEntryAlone((long)value);
         }
         break;
-    case 871:
+    case kCmdBrowserLoad:
         if (browserMenu)
         {
             browserMenu->setValue(0);
@@ -340,22 +347,22 @@ void ADEditor::sendDroppedPath(char* path, int32_t& counter)
     counter = 0;
     for (int i = 0; i < 256; ++i)
     {
-        set(823, (float)i);
-        set(824, (float)(signed char)copy[i]);
+        set(kCmdPathCursor, (float)i);
+        set(kCmdPathChar, (float)(signed char)copy[i]);
     }
-    set(818, 1.0f);
+    set(kCmdFileOperation, kFileOpLoadIntoPad);
 }
 
 // The step grid's lanes of the selected pad go back into the engine.
 void ADEditor::writeGridToEngine()
 {
     MyCKickstepseq* g = stepSequencer;
-    for (int s = 0; s < 16; ++s)
+    for (int s = 0; s < kNumSteps; ++s)
     {
-        set(632 + s, (float)g->getVelocityValue(s) / 208.f);
-        set(680 + s, (float)g->getRepeatValue(s) / 208.f);
-        set(648 + s, (float)g->getModValue(s) / 208.f);
-        set(664 + s, g->isStepOn(selectedPad, s) ? 1.f : 0.f);
+        set(kParamStepLevel + s, (float)g->getVelocityValue(s) / 208.f);
+        set(kParamStepType + s, (float)g->getRepeatValue(s) / 208.f);
+        set(kParamStepLane + s, (float)g->getModValue(s) / 208.f);
+        set(kParamStepFlag + s, g->isStepOn(selectedPad, s) ? 1.f : 0.f);
         if (sampleDisplay && g->getEditCode() == s + 1) showStepInfo(s);
     }
 }
@@ -363,13 +370,13 @@ void ADEditor::writeGridToEngine()
 void ADEditor::reloadGridFromEngine()
 {
     MyCKickstepseq* g = stepSequencer;
-    for (int s = 0; s < 16; ++s)
+    for (int s = 0; s < kNumSteps; ++s)
     {
-        g->setVelocityValue(s, (int)(208 * get(632 + s)));
-        g->setModValue(s, (int)(208 * get(648 + s)));
-        g->setRepeatValue(s, (int)(208 * get(680 + s)));
-        g->setStepOn(selectedPad, s, get(664 + s) != 0);
+        g->setVelocityValue(s, (int)(208 * get(kParamStepLevel + s)));
+        g->setModValue(s, (int)(208 * get(kParamStepLane + s)));
+        g->setRepeatValue(s, (int)(208 * get(kParamStepType + s)));
+        g->setStepOn(selectedPad, s, get(kParamStepFlag + s) != 0);
     }
     g->setDirty();
-    refreshStepSequencer(control(837) && control(837)->getValue() > 0.5f);
+    refreshStepSequencer(control(kParamViewAll) && control(kParamViewAll)->getValue() > 0.5f);
 }

@@ -14,6 +14,9 @@
 #include "controls/SimpleMeter.h"
 #include "editor/ADEditor.h"
 #include "engine/MorvaDSP.h"
+#include "state/ParamIndex.h"
+
+using namespace morva;
 
 namespace
 {
@@ -24,26 +27,26 @@ const CRect kEnvelopeRow(174, 563, 426, 571);
 void ADEditor::refreshPadControls()
 {
     if (!guiOpen || !frame) return;
-    int32_t sel = (int32_t)(16 * get(745));
-    if (sel < 0 || sel > 15) sel = sel < 0 ? 0 : 15;
+    int32_t sel = (int32_t)(16 * get(kParamSelectedPad));
+    if (sel < 0 || sel >= kNumPads) sel = sel < 0 ? 0 : kNumPads - 1;
     selectedPad = sel;
     MyCKickstepseq* grid = stepSequencer;
     SampleEditorDisplay* display = sampleDisplay;
     if (grid) grid->selectedPad = sel;
 
-    setControl(839, get(839));
-    if (auto* d = static_cast<CParamDisplay2*>(control(836)))
+    setControl(kParamChainLink, get(kParamChainLink));
+    if (auto* d = static_cast<CParamDisplay2*>(control(kParamChainLength)))
     {
-        d->setStyle(get(835) == 0 ? kDisplayStyleDim : 0);
-        d->setValue(get(836));
+        d->setStyle(get(kParamChainPlay) == 0 ? kDisplayStyleDim : 0);
+        d->setValue(get(kParamChainLength));
     }
-    if (patternSelector) patternSelector->setUsedCount(get(836));
-    setControl(773, get(773));
+    if (patternSelector) patternSelector->setUsedCount(get(kParamChainLength));
+    setControl(kParamSelectedPattern, get(kParamSelectedPattern));
     if (sequenceSelector)
     {
-        for (int i = 0; i < 12; ++i)
-            sequenceSelector->setSlotUsed(i, get(556 + i));
-        sequenceSelector->setValue(get(3));
+        for (int i = 0; i < kNumChains; ++i)
+            sequenceSelector->setSlotUsed(i, get(kQueryChainHasSteps + i));
+        sequenceSelector->setValue(get(kParamChain));
         sequenceSelector->setDirty();
     }
 
@@ -59,24 +62,26 @@ void ADEditor::refreshPadControls()
             display->releaseShape = engine->envelopeCurves[sel][2];
         }
     }
-    set(845, 0);
+    set(kCmdShowValue, 0);
 
-    setControl(790, get(790));
-    for (long tag : {785, 786, 788, 789, 787})
+    setControl(kParamRepeatOut, get(kParamRepeatOut));
+    for (long tag :
+         {kParamMidiOutNote, kParamMidiOutCc, kParamTiming, kParamGroup, kParamOutputPair})
         if (CControl* c = control(tag))
         {
             c->setValue(get(tag));
             c->setDirty();
         }
 
-    const float mode = get(755);
-    setControl(755, mode);
+    const float mode = get(kParamPadMode);
+    setControl(kParamPadMode, mode);
 
     // The envelope row shows the five envelope displays for a one-shot pad and
     // the three loop displays for a loop pad (none of them for a REX loop).
     const bool rex = engine->padSampleKind[sel] == kRexKind;
     CParamDisplay2* attack = envelopeDisplays[0];
-    static const int kEnvelopeOrder[5] = {0, 2, 4, 1, 3}; // 766, 768, 770, 767, 769
+    // attack, hold, release, decay, sustain
+    static const int kEnvelopeOrder[5] = {0, 2, 4, 1, 3};
     if (mode > 0.5f && isShown(attack))
     {
         for (int k : kEnvelopeOrder)
@@ -97,38 +102,40 @@ void ADEditor::refreshPadControls()
         }
         if (display) display->envelopeDirty = 1;
         frame->invalidRect(kEnvelopeRow);
-        set(853, 0);
+        set(kCmdSendSlicePoints, 0);
     }
     if (rex)
         for (CParamDisplay2* d : loopDisplays)
             detach(d);
 
-    for (long tag : {763, 842, 843, 762, 771, 772, 764, 761, 760, 779, 778, 776})
+    for (long tag : {kParamSelGate, kParamDynamicsKey, kParamDynamicsOn, kParamSelPitch,
+                     kParamSelFine, kParamSelVolume, kParamSelPan, kParamSelResonance,
+                     kParamSelCutoff, kParamSelFilterModMode, kParamFilterSmooth, kParamFilterType})
         setControl(tag, get(tag));
     if (cutoffMeter && resonanceMeter)
     {
-        cutoffMeter->shown = resonanceMeter->shown = get(776) > 0.02f;
+        cutoffMeter->shown = resonanceMeter->shown = get(kParamFilterType) > 0.02f;
         cutoffMeter->setDirty();
         resonanceMeter->setDirty();
     }
-    setControl(841, get(841));
+    setControl(kParamChainRandom, get(kParamChainRandom));
 
     if (grid)
     {
-        grid->setLength((int)(16 * get(791)));
-        grid->setStart((int)(16 * get(751)));
+        grid->setLength((int)(16 * get(kParamPatternLength)));
+        grid->setStart((int)(16 * get(kParamPatternStart)));
     }
-    const float lane = get(831);
-    setControl(831, lane);
-    set(831, lane);
+    const float lane = get(kParamLaneSelect);
+    setControl(kParamLaneSelect, lane);
+    set(kParamLaneSelect, lane);
     if (grid)
     {
         grid->setModLaneShown(lane > 0.12f);
         grid->setLane((int)(8 * lane));
         grid->setDirty();
     }
-    if (display) display->viewLength = get(869);
-    setParameter(784, 17);
+    if (display) display->viewLength = get(kQuerySelectedLength);
+    setParameter(kCmdRotatePattern, kRotateReloadGrid);
 
     if (mode < 0.5f)
     {
@@ -136,11 +143,11 @@ void ADEditor::refreshPadControls()
         {
             long tag;
             float SampleEditorDisplay::*field;
-        } const rows[] = {{768, &SampleEditorDisplay::holdTime},
-                          {770, &SampleEditorDisplay::releaseTime},
-                          {766, &SampleEditorDisplay::attackTime},
-                          {767, &SampleEditorDisplay::decayTime},
-                          {769, &SampleEditorDisplay::sustainLevel}};
+        } const rows[] = {{kParamSelHold, &SampleEditorDisplay::holdTime},
+                          {kParamSelRelease, &SampleEditorDisplay::releaseTime},
+                          {kParamSelAttack, &SampleEditorDisplay::attackTime},
+                          {kParamSelDecay, &SampleEditorDisplay::decayTime},
+                          {kParamSelSustain, &SampleEditorDisplay::sustainLevel}};
         for (const auto& r : rows)
         {
             const float v = get((int32_t)r.tag);
@@ -151,33 +158,33 @@ void ADEditor::refreshPadControls()
     }
     else
     {
-        const float protect = get(759);
+        const float protect = get(kParamStretchProtect);
         for (int i = 0; i < 2; ++i)
             if (loopDisplays[i])
                 loopDisplays[i]->setStyle(protect >= 0.5f ? kDisplayStyleHidden : 0);
-        setControl(759, protect);
-        setControl(757, get(757));
-        setControl(758, get(758));
+        setControl(kParamStretchProtect, protect);
+        setControl(kParamLoopBpm, get(kParamLoopBpm));
+        setControl(kParamLoopMode, get(kParamLoopMode));
     }
 
     if (display)
     {
         if (display->page < kPageCredits)
             display->setPage(engine->padHasSample[sel] ? kPageSample : kPageEmpty);
-        engine->getParameterDisplay(805, display->infoLine1);
+        engine->getParameterDisplay(kQueryPadPathLine, display->infoLine1);
         std::memset(display->infoLine2, 0, sizeof display->infoLine2);
-        engine->getParameterDisplay(806, display->infoLine2);
+        engine->getParameterDisplay(kMsgShowParameter, display->infoLine2);
     }
 
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < kNumPads; ++i)
         if (pads[i])
         {
             pads[i]->isMuted = engine->padMute[i] != 0;
             pads[i]->isSoloed = engine->padSolo[i] != 0;
             pads[i]->setSelected(i == sel);
         }
-    setControl(774, engine->padMute[sel] ? 1.f : 0.f);
-    setControl(775, engine->padSolo[sel] ? 1.f : 0.f);
+    setControl(kParamSelMute, engine->padMute[sel] ? 1.f : 0.f);
+    setControl(kParamSelSolo, engine->padSolo[sel] ? 1.f : 0.f);
     if (pads[sel]) pads[sel]->setDirty();
 
     if (display)
@@ -185,9 +192,9 @@ void ADEditor::refreshPadControls()
         display->playingSlice = -1;
         display->isLoopPad = engine->isLoopPad(sel) ? 1 : 0;
     }
-    set(853, 100);
-    waveformState = 999;
-    refreshStepSequencer(control(837) && control(837)->getValue() > 0.5f);
+    set(kCmdSendSlicePoints, kSendAllSlicePoints);
+    waveformState = kWaveformStale;
+    refreshStepSequencer(control(kParamViewAll) && control(kParamViewAll)->getValue() > 0.5f);
 }
 
 void ADEditor::refreshStepSequencer(bool allPads)
@@ -200,18 +207,19 @@ void ADEditor::refreshStepSequencer(bool allPads)
         g->selectedPad = sel;
         g->setView(3);
         const int lane = g->lane;
-        for (int p = 0; p < 16; ++p)
+        for (int p = 0; p < kNumPads; ++p)
         {
             int chain = engine->padChain[p], pat = engine->padPattern[p];
-            if (chain < 0 || chain >= 12) chain = 0;
-            if (pat < 0 || pat >= 8) pat = 0;
+            if (chain < 0 || chain >= kNumChains) chain = 0;
+            if (pat < 0 || pat >= kNumPatternsPerChain) pat = 0;
             const PatternRecord& r = engine->pattern(p, chain, pat);
             g->padLengths[p] = r.length;
             g->padStarts[p] = r.startStep;
             g->loopPadFlags[p] = engine->padMode[p] >= 0.499999f;
             for (int s = 0; s < 16; ++s)
             {
-                const float u = lane == 0 ? r.lanes[0][s] : r.lanes[lane + 1][s];
+                const float u =
+                    lane == kGridLaneLevel ? r.lanes[kLaneLevel][s] : r.lanes[lane + 1][s];
                 g->allPadsCellValues[p][s] = (int)(128 * u + 0.5f);
             }
             for (int s = 0; s < 16; ++s)
@@ -219,12 +227,12 @@ void ADEditor::refreshStepSequencer(bool allPads)
         }
         return;
     }
-    for (int s = 0; s < 16; ++s)
+    for (int s = 0; s < kNumSteps; ++s)
     {
-        g->setVelocityValue(s, (int)(208 * get(632 + s)));
-        g->setModValue(s, (int)(208 * get(648 + s)));
-        g->setRepeatValue(s, (int)(208 * get(680 + s)));
-        g->setStepOn(sel, s, get(664 + s) != 0);
+        g->setVelocityValue(s, (int)(208 * get(kParamStepLevel + s)));
+        g->setModValue(s, (int)(208 * get(kParamStepLane + s)));
+        g->setRepeatValue(s, (int)(208 * get(kParamStepType + s)));
+        g->setStepOn(sel, s, get(kParamStepFlag + s) != 0);
     }
     g->setDirty();
     g->setView(engine->isLoopPad(sel) ? 2 : 1);
@@ -236,7 +244,7 @@ void ADEditor::showStepInfo(int32_t s)
     if (s < 0 || s > 15 || !g || !sampleDisplay) return;
     char text[64];
     const int lane = g->lane;
-    if (engine->padMode[selectedPad] >= 0.499999f && lane == 0)
+    if (engine->padMode[selectedPad] >= 0.499999f && lane == kGridLaneLevel)
     {
         std::snprintf(text, sizeof text, "step %i slice %i", s + 1,
                       (int)(16 * g->getVelocityValue(s) / 208));
@@ -246,31 +254,33 @@ void ADEditor::showStepInfo(int32_t s)
         float u;
         if (g->view == 3)
         {
-            const int code = g->getEditCode() - 2000;
-            int pad = (code - code % 1000) / 1000;
-            if (pad < 0 || pad > 15) pad = 0;
+            const int code = g->getEditCode() - MyCKickstepseq::kEditAllPadsCell;
+            const int row = MyCKickstepseq::kEditAllPadsRow;
+            int pad = (code - code % row) / row;
+            if (pad < 0 || pad >= kNumPads) pad = 0;
             u = (float)g->allPadsCellValues[pad][s] / 128.f;
         }
         else
-            u = (float)(lane == 0 ? g->getVelocityValue(s) : g->getModValue(s)) / 208.f;
+            u = (float)(lane == kGridLaneLevel ? g->getVelocityValue(s) : g->getModValue(s)) /
+                208.f;
         static const char* const names[8] = {
             "velocity:", "cutoff:", "reso:", "pitch:", "pan:", "gate:", "late:", "fx send:"};
         int n = 0;
         switch (lane)
         {
-        case 0:
+        case kGridLaneLevel:
             n = (int)(128 * u + 0.5f);
             if (n > 127) n = 127;
             break;
-        case 3:
+        case kGridLanePitch:
             n = (int)std::floor(24.99f * u) - 13;
             if (n < -12) n = 0;
             break;
-        case 5:
-        case 7:
+        case kGridLaneGate:
+        case kGridLaneSend:
             n = (int)(100 * u + 0.5f);
             break;
-        case 6:
+        case kGridLaneTiming:
             n = (int)(200 * u + 0.5f) - 100;
             break;
         default:
@@ -288,35 +298,35 @@ float ADEditor::getLfoValue(int32_t k) const
     const LfoRecord& l = engine->padLfo[selectedPad & 15];
     switch (k)
     {
-    case 0:
+    case kLfoDelay:
         return l.delay;
-    case 1:
+    case kLfoRise:
         return l.rise;
-    case 2:
+    case kLfoRetrig:
         return l.retrig;
-    case 3:
+    case kLfoRate:
         return l.rate;
-    case 4:
+    case kLfoPwm:
         return l.pwm;
-    case 5:
+    case kLfoShape:
         return (float)l.shape;
-    case 6:
+    case kLfoToPan:
         return l.toPan;
-    case 7:
+    case kLfoToPitch:
         return l.toPitch;
-    case 8:
+    case kLfoToFilter:
         return l.toFilter;
-    case 9:
+    case kLfoToReso:
         return l.toReso;
-    case 10:
+    case kLfoToLevel:
         return l.toLevel;
-    case 11:
+    case kLfoToStart:
         return l.toStart;
-    case 12:
+    case kLfoPhase:
         return l.phaseOffset;
-    case 13:
+    case kLfoBpmSync:
         return (float)l.bpmSync;
-    case 14:
+    case kLfoHasDot:
         return l.freeRate;
     default:
         return 0;
@@ -330,20 +340,23 @@ float ADEditor::getPreCalcValue(int32_t k) const
                             p.bits,  p.sampleRate, p.pwm,      p.spread};
     const float more[] = {p.bendAmount, p.sine, p.saw,     p.square, p.triangle,
                           p.sub,        p.fuzz, p.rePitch, p.snap};
-    if (k >= 0 && k <= 8) return floats[k];
-    if (k == 9) return p.normalise;
-    if (k == 10) return p.reverse;
-    if (k >= 11 && k <= 19) return more[k - 11];
-    if (k == 20) return p.bypass;
+    if (k >= kPreCalcPitch && k <= kPreCalcSpread) return floats[k];
+    if (k == kPreCalcNormalise) return p.normalise;
+    if (k == kPreCalcReverse) return p.reverse;
+    if (k >= kPreCalcBendAmount && k <= kPreCalcSnap) return more[k - kPreCalcBendAmount];
+    if (k == kPreCalcBypass) return p.bypass;
     return 0;
 }
 
 float ADEditor::defaultLfoValue(int32_t k)
 {
-    return k == 3 || k == 4 || (k >= 6 && k <= 11) ? 0.5f : 0.f;
+    return k == kLfoRate || k == kLfoPwm || (k >= kLfoToPan && k <= kLfoToStart) ? 0.5f : 0.f;
 }
 
 float ADEditor::defaultPreCalcValue(int32_t k)
 {
-    return k == 0 || k == 1 || k == 4 || k == 7 || k == 8 || (k >= 11 && k <= 19) ? 0.5f : 0.f;
+    return k == kPreCalcPitch || k == kPreCalcBend || k == kPreCalcStretch || k == kPreCalcPwm ||
+                   k == kPreCalcSpread || (k >= kPreCalcBendAmount && k <= kPreCalcSnap)
+               ? 0.5f
+               : 0.f;
 }

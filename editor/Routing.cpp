@@ -14,13 +14,19 @@
 #include "controls/SampleEditorDisplay.h"
 #include "editor/ADEditor.h"
 #include "engine/MorvaDSP.h"
+#include "state/ParamIndex.h"
+
+using namespace morva;
 
 namespace
 {
 
-// First index of the sixteen-wide block that each selected-pad control edits.
-const int32_t kSelectedPadParamBase[14] = {56,  72,  88,  120, 168, 136, 200,
-                                           216, 232, 184, 248, 104, 152, 540};
+// First index of the sixteen-wide block that each selected-pad control
+// (kParamSelCutoff .. kParamSelectedPattern) edits.
+const int32_t kSelectedPadParamBase[kParamSelectedPattern - kParamSelCutoff + 1] = {
+    kParamCutoff,  kParamResonance, kParamPitch,  kParamGate,      kParamPan,
+    kParamSend,    kParamAttack,    kParamDecay,  kParamHold,      kParamSustain,
+    kParamRelease, kParamFine,      kParamVolume, kParamPadPattern};
 
 const float kLaneDefaults[8] = {0, 0.5f, 0.5f, 0, 0.5f, 1, 0.5f, 0};
 
@@ -34,7 +40,7 @@ constexpr int32_t kControlAltLeft = 98;
 
 void ADEditor::onControlHovered(CControl* c)
 {
-    if (c) set(845, (float)c->getTag());
+    if (c) set(kCmdShowValue, (float)c->getTag());
 }
 
 long ADEditor::controlModifierClicked(CControl*, long)
@@ -44,7 +50,7 @@ long ADEditor::controlModifierClicked(CControl*, long)
 
 void ADEditor::selectPad(int32_t pad)
 {
-    set(745, (float)pad / 16.f);
+    set(kParamSelectedPad, (float)pad / 16.f);
 }
 
 void ADEditor::valueChanged(CControl* c)
@@ -54,13 +60,13 @@ void ADEditor::valueChanged(CControl* c)
     const float v = c->getValue();
     const int32_t word = c->lastMouseButtons;
 
-    if (tag >= 760 && tag <= 773)
+    if (tag >= kParamSelCutoff && tag <= kParamSelectedPattern)
         routeSelectedPadControl(c, tag, v, word);
-    else if (tag >= 616 && tag <= 631)
-        routePad(static_cast<DrumPad*>(c), (int32_t)tag - 616);
-    else if (tag == 861)
+    else if (tag >= kParamPadLight && tag < kParamPadLight + kNumPads)
+        routePad(static_cast<DrumPad*>(c), (int32_t)tag - kParamPadLight);
+    else if (tag == kTagSampleDisplay)
         onDisplayReport(static_cast<SampleEditorDisplay*>(c));
-    else if (tag == 0)
+    else if (tag == kParamShuffle)
     {
         float value = v;
         if (word == kAltLeft)
@@ -69,61 +75,61 @@ void ADEditor::valueChanged(CControl* c)
             value = 0.5f;
         else if (word == kShiftAltLeft)
             value = 0.6666667f;
-        automate(0, value);
+        automate(kParamShuffle, value);
     }
-    else if (tag >= 1 && tag <= 23 && tag != 3)
+    else if (tag >= kParamMasterVolume && tag < kParamMute && tag != kParamChain)
         automate((int32_t)tag, v);
-    else if (tag == 755)
+    else if (tag == kParamPadMode)
     {
-        set(755, v);
+        set(kParamPadMode, v);
         refreshPadControls();
     }
-    else if (tag == 807)
+    else if (tag == kTagStepGrid)
         routeStepGrid(c);
-    else if (tag == 3)
+    else if (tag == kParamChain)
     {
         auto* s = static_cast<MySequenceSelector*>(c);
         if (s->dragSource >= 0)
         {
-            set(728 + selectedPad, (float)s->dragSource / 12.f);
-            set(825, 21);
-            set(728 + selectedPad, v);
-            automate(3, v);
-            set(827, 1);
+            set(kParamPadChain + selectedPad, (float)s->dragSource / 12.f);
+            set(kCmdCopy, kCopyChain);
+            set(kParamPadChain + selectedPad, v);
+            automate(kParamChain, v);
+            set(kCmdPaste, kPasteShownLane);
         }
         else
-            automate(3, v);
+            automate(kParamChain, v);
     }
-    else if (tag >= 746 && tag <= 872)
+    else if (tag >= kTagMetronome && tag <= kTagWebLink)
         routeTable(c, tag, v, word);
 }
 
 void ADEditor::routeSelectedPadControl(CControl* c, long tag, float v, int32_t word)
 {
-    const int32_t base = kSelectedPadParamBase[tag - 760];
-    if (tag == 773)
+    const int32_t base = kSelectedPadParamBase[tag - kParamSelCutoff];
+    if (tag == kParamSelectedPattern)
     {
         if (v > 1.01f)
         {
             auto* s = static_cast<MyPatternSelector*>(c);
             c->setValue(v - 2);
-            set(540 + selectedPad, (float)s->dragSource / 8.f);
-            set(780, 1);
-            const CControl* link = control(839);
-            set(825, link && link->getValue() > 0.5f ? 3.f : 2.f);
-            set(540 + selectedPad, c->getValue());
-            set(780, 1);
-            set(827, 1);
+            set(kParamPadPattern + selectedPad, (float)s->dragSource / 8.f);
+            set(kCmdCommitPatterns, 1);
+            const CControl* link = control(kParamChainLink);
+            set(kCmdCopy, link && link->getValue() > 0.5f ? kCopyPageAllPads : kCopyPagePad);
+            set(kParamPadPattern + selectedPad, c->getValue());
+            set(kCmdCommitPatterns, 1);
+            set(kCmdPaste, kPasteShownLane);
         }
         else
-            set(540 + selectedPad, v);
+            set(kParamPadPattern + selectedPad, v);
         return;
     }
     if (word == kAltLeft || word == kControlAltLeft)
     {
         if (v >= 2) c->setValue(v - 2);
         const float value = c->getValue();
-        for (int p = 0; p < 16; ++p)
+        for (int p = 0; p < kNumPads; ++p)
             automate(base + p, value);
         return;
     }
@@ -144,7 +150,7 @@ void ADEditor::routePad(DrumPad* pad, int32_t p)
     {
         const int code = pad->toggleCode;
         pad->toggleCode = 0;
-        automate((code <= 2 ? 24 : 40) + p, code % 2 ? 1.f : 0.f);
+        automate((code <= 2 ? kParamMute : kParamSolo) + p, code % 2 ? 1.f : 0.f);
         return;
     }
     bool select = true;
@@ -152,7 +158,7 @@ void ADEditor::routePad(DrumPad* pad, int32_t p)
     {
         selectPad(p);
         pad->shiftAltClicked = false;
-        if (CControl* loadLoop = control(826))
+        if (CControl* loadLoop = control(kTagLoadLoop))
         {
             loadLoop->setValue(1);
             valueChanged(loadLoop);
@@ -162,22 +168,22 @@ void ADEditor::routePad(DrumPad* pad, int32_t p)
     else if (pad->padDragMode == 1 || pad->padDragMode == 2)
     {
         const int t = pad->padDragTarget;
-        if (t >= 0 && t < 16)
+        if (t >= 0 && t < kNumPads)
         {
             selectPad(p);
-            set(825, pad->padDragMode == 1 ? 8.f : 6.f);
+            set(kCmdCopy, pad->padDragMode == 1 ? kCopyPadSwapPatterns : kCopyPadSettings);
             selectPad(t);
-            set(827, 1);
+            set(kCmdPaste, kPasteShownLane);
             return;
         }
     }
     else if (pad->shiftClicked)
     {
         pad->shiftClicked = false;
-        set(524 + p, 1.0f);
+        set(kCmdTriggerPad + p, 1.0f);
     }
     else if (engine->triggerPadOnClick)
-        set(524 + p, 0.815f);
+        set(kCmdTriggerPad + p, 0.815f);
     if (select)
     {
         selectPad(p);
@@ -190,72 +196,83 @@ void ADEditor::routeStepGrid(CControl* c)
     auto* g = static_cast<MyCKickstepseq*>(c);
     g->setDirty();
     const int32_t code = g->getEditCode();
-    const CControl* viewAll = control(837);
+    const CControl* viewAll = control(kParamViewAll);
     const bool allPads = viewAll && viewAll->getValue() > 0.5f;
     const int32_t word = g->lastMouseButtons;
 
     auto commonEnd = [&](bool refresh)
     {
         if (refresh && allPads) refreshStepSequencer(true);
-        setParameter(784, 0);
+        setParameter(kCmdRotatePattern, kRotateWriteGrid);
     };
     auto startAndLength = [&]
     {
-        g->setStart((int)(16 * get(751)));
-        g->setLength((int)(16 * get(791)));
+        g->setStart((int)(16 * get(kParamPatternStart)));
+        g->setLength((int)(16 * get(kParamPatternLength)));
     };
 
-    if (code == 266 || code == 267)
+    if (code == kRotateLeft || code == kRotateRight)
     {
-        if (allPads && g->dragRow >= 1 && g->dragRow <= 16) selectPad(g->dragRow - 1);
-        set(784, (float)code);
+        if (allPads && g->dragRow >= 1 && g->dragRow <= kNumPads) selectPad(g->dragRow - 1);
+        set(kCmdRotatePattern, (float)code);
         return;
     }
-    if (code >= 2000)
+    if (code >= MyCKickstepseq::kEditAllPadsCell)
     {
         paintAllPadsCell(code);
         return;
     }
-    if (code >= 1000)
+    if (code >= MyCKickstepseq::kEditStepCell)
     {
         if (code == g->getPreviousEditCode()) return;
-        const int s = code - 1000;
-        if (s > 15) return;
+        const int s = code - MyCKickstepseq::kEditStepCell;
+        if (s >= kNumSteps) return;
         float value;
         if (g->paintLevel > -0.1f)
             value = g->paintLevel;
         else
         {
-            value = get(664 + s) >= 0.5f ? 0.f : 1.f;
+            value = get(kParamStepFlag + s) >= 0.5f ? 0.f : 1.f;
             g->paintLevel = value;
         }
-        set(664 + s, value);
+        set(kParamStepFlag + s, value);
         g->setStepOn(selectedPad, s, value != 0);
         commonEnd(false);
         return;
     }
-    if (code >= 18 && code <= 33)
+    if (code >= MyCKickstepseq::kEditStartMarker &&
+        code < MyCKickstepseq::kEditStartMarker + kNumSteps)
     {
-        const float n = (float)std::min(code - 18, 15) / 16.f;
-        set(word == kAltLeft ? 794 : word == kControlLeft ? 795 : 751, n);
-        g->setStart((int)(16 * get(751)));
-        g->setLength((int)(16 * get(791)));
+        const float n = (float)std::min(code - MyCKickstepseq::kEditStartMarker, 15) / 16.f;
+        set(word == kAltLeft       ? kParamPatternStartVariant4
+            : word == kControlLeft ? kParamPatternStartVariant5
+                                   : kParamPatternStart,
+            n);
+        g->setStart((int)(16 * get(kParamPatternStart)));
+        g->setLength((int)(16 * get(kParamPatternLength)));
         commonEnd(true);
         return;
     }
-    if (code >= 100 && code <= 199)
+    if (code >= MyCKickstepseq::kEditEndMarker && code < MyCKickstepseq::kEditRegion)
     {
-        const float n = (float)std::min(code - 99, 16) / 16.f;
-        set(word == kAltLeft ? 792 : word == kControlLeft ? 793 : 791, n);
-        g->setLength((int)(16 * get(791)));
-        g->setStart((int)(16 * get(751)));
+        // The end marker at step s gives the length s + 1.
+        const float n = (float)std::min(code - MyCKickstepseq::kEditEndMarker + 1, 16) / 16.f;
+        set(word == kAltLeft       ? kParamPatternLengthVariant1
+            : word == kControlLeft ? kParamPatternLengthVariant2
+                                   : kParamPatternLength,
+            n);
+        g->setLength((int)(16 * get(kParamPatternLength)));
+        g->setStart((int)(16 * get(kParamPatternStart)));
         commonEnd(true);
         return;
     }
-    if (code >= 200 && code <= 999)
+    if (code >= MyCKickstepseq::kEditRegion && code < MyCKickstepseq::kEditStepCell)
     {
-        const float n = (float)std::min(code - 200, 15) / 16.f;
-        set(word == kAltLeft ? 753 : word == kControlLeft ? 754 : 752, n);
+        const float n = (float)std::min(code - MyCKickstepseq::kEditRegion, 15) / 16.f;
+        set(word == kAltLeft       ? kParamPatternStartVariant2
+            : word == kControlLeft ? kParamPatternStartVariant3
+                                   : kParamPatternStartVariant1,
+            n);
         startAndLength();
         commonEnd(true);
         return;
@@ -266,22 +283,22 @@ void ADEditor::routeStepGrid(CControl* c)
 void ADEditor::paintAllPadsCell(int32_t code)
 {
     MyCKickstepseq* g = stepSequencer;
-    const int step = (code - 2000) % 1000;
-    int row = (code - 2000 - step) / 1000;
-    if (step > 15 || row > 15) return;
-    if (g->dragRow > 999) return;
-    if (g->dragRow > 0) row = g->dragRow - 100;
-    if (row < 0 || row > 15) return;
+    const int step = (code - MyCKickstepseq::kEditAllPadsCell) % MyCKickstepseq::kEditAllPadsRow;
+    int row = (code - MyCKickstepseq::kEditAllPadsCell - step) / MyCKickstepseq::kEditAllPadsRow;
+    if (step >= kNumSteps || row >= kNumPads) return;
+    if (g->dragRow >= MyCKickstepseq::kDragRowHeld) return;
+    if (g->dragRow > 0) row = g->dragRow - MyCKickstepseq::kDragRowCell;
+    if (row < 0 || row >= kNumPads) return;
     const int lane = g->lane;
 
     auto write = [&](float value)
     {
         int chain = engine->padChain[row], pat = engine->padPattern[row];
-        if (chain < 0 || chain >= 12) chain = 0;
-        if (pat < 0 || pat >= 8) pat = 0;
+        if (chain < 0 || chain >= kNumChains) chain = 0;
+        if (pat < 0 || pat >= kNumPatternsPerChain) pat = 0;
         PatternRecord& r = engine->pattern(row, chain, pat);
-        if (lane == 0)
-            r.lanes[0][step] = value;
+        if (lane == kGridLaneLevel)
+            r.lanes[kLaneLevel][step] = value;
         else
             r.lanes[lane + 1][step] = value;
     };
@@ -304,8 +321,8 @@ void ADEditor::paintAllPadsCell(int32_t code)
     {
         value = clamp01(clampSigned1((float)(g->dragAnchorY - g->dragCurrentY) / 208.f) +
                         g->strokeStartValue);
-        if (lane == 3) value = (float)(int)(26 * value) / 26.f;
-        if (lane == 0 && g->loopPadFlags[row]) value = (float)(int)(16 * value) / 16.f;
+        if (lane == kGridLanePitch) value = (float)(int)(26 * value) / 26.f;
+        if (lane == kGridLaneLevel && g->loopPadFlags[row]) value = (float)(int)(16 * value) / 16.f;
         write(value);
         engine->updatePatternFlags(row);
         if (value > 0) g->rememberedPaintValues[lane] = std::max(value, 0.0001f);
@@ -318,7 +335,7 @@ void ADEditor::paintAllPadsCell(int32_t code)
     write(value);
 
     refreshPadControls();
-    const CControl* viewAll = control(837);
+    const CControl* viewAll = control(kParamViewAll);
     if (viewAll && viewAll->getValue() > 0.5f) refreshStepSequencer(true);
     showStepInfo(step);
 }
@@ -327,16 +344,16 @@ void ADEditor::routeTable(CControl* c, long tag, float v, int32_t word)
 {
     switch (tag)
     {
-    case 746:
+    case kTagMetronome:
         engine->metronomeInRecord = v != 0;
         break;
-    case 774:
-    case 775:
+    case kParamSelMute:
+    case kParamSelSolo:
     {
-        const int32_t base = tag == 774 ? 24 : 40;
+        const int32_t base = tag == kParamSelMute ? kParamMute : kParamSolo;
         if (word == kAltLeft)
         {
-            for (int p = 0; p < 16; ++p)
+            for (int p = 0; p < kNumPads; ++p)
                 automate(base + p, v);
             c->setValue(v);
             c->setDirty();
@@ -345,30 +362,31 @@ void ADEditor::routeTable(CControl* c, long tag, float v, int32_t word)
             automate(base + selectedPad, v);
         break;
     }
-    case 776:
-        set(word == kAltLeft ? 777 : 776, v);
+    case kParamFilterType:
+        set(word == kAltLeft ? kParamFilterTypeAll : kParamFilterType, v);
         break;
-    case 778:
-    case 833:
-    case 834:
-    case 838:
-    case 839:
-    case 841:
-    case 842:
+    case kParamFilterSmooth:
+    case kParamRepeatDotted:
+    case kParamRepeatTriplet:
+    case kParamRecord:
+    case kParamChainLink:
+    case kParamChainRandom:
+    case kParamDynamicsKey:
         set((int32_t)tag, v);
         break;
-    case 779:
-    case 836:
+    case kParamSelFilterModMode:
+    case kParamChainLength:
         if (v >= 2) c->setValue(v - 2);
         set((int32_t)tag, c->getValue());
-        if (tag == 836 && patternSelector) patternSelector->setUsedCount(get(836));
+        if (tag == kParamChainLength && patternSelector)
+            patternSelector->setUsedCount(get(kParamChainLength));
         break;
-    case 785:
-    case 786:
-    case 787:
-    case 788:
-    case 789:
-    case 790:
+    case kParamMidiOutNote:
+    case kParamMidiOutCc:
+    case kParamOutputPair:
+    case kParamTiming:
+    case kParamGroup:
+    case kParamRepeatOut:
         if (word == kAltLeft)
         {
             set((int32_t)tag, v + 2);
@@ -377,52 +395,54 @@ void ADEditor::routeTable(CControl* c, long tag, float v, int32_t word)
         else
             set((int32_t)tag, v);
         break;
-    case 799:
+    case kTagNextSample:
         if (v > 0)
-            set(818, word == kAltLeft          ? 100.f
-                     : word == kControlAltLeft ? 79.f
-                     : word == kControlLeft    ? (float)(selectedPad + 50)
-                                               : 80.f);
+            set(kCmdFileOperation, word == kAltLeft          ? kFileOpNextFollowing
+                                   : word == kControlAltLeft ? kFileOpRandomAll
+                                   : word == kControlLeft ? (float)selectedPad + kFileOpRandomOfPad
+                                                          : kFileOpNextSelected);
         break;
-    case 800:
+    case kTagPreviousSample:
         if (v > 0)
-            set(818, word == kAltLeft          ? 101.f
-                     : word == kControlAltLeft ? 79.f
-                     : word == kControlLeft    ? (float)(selectedPad + 50)
-                                               : (float)(selectedPad + 10000));
+            set(kCmdFileOperation, word == kAltLeft          ? kFileOpPreviousFollowing
+                                   : word == kControlAltLeft ? kFileOpRandomAll
+                                   : word == kControlLeft
+                                       ? (float)selectedPad + kFileOpRandomOfPad
+                                       : (float)selectedPad + kFileOpPreviousOfPad);
         break;
-    case 801:
-    case 802:
-    case 803:
-    case 804:
+    case kTagBrowserCategoryNext:
+    case kTagBrowserCategoryBack:
+    case kTagBrowserNext:
+    case kTagBrowserPrevious:
         routeBrowserButton(c, tag, v);
         break;
-    case 820:
+    case kTagMainMenu:
         routeMainMenu();
         break;
-    case 825:
+    case kCmdCopy:
         routeCopyMenu(static_cast<COptionMenu*>(c), v);
         break;
-    case 826:
+    case kTagLoadLoop:
         if (v > 0.5f) runSampleDialog();
         break;
-    case 871:
+    case kCmdBrowserLoad:
         routeBrowserChoice();
         break;
-    case 827:
+    case kCmdPaste:
         if (v > 0.5f)
         {
             if (word == kAltLeft)
             {
-                set(827, 2);
+                set(kCmdPaste, kPasteAltVariant);
                 c->setValue(0);
             }
             else
-                set(827, (float)(100 * (stepSequencer ? stepSequencer->lane : 0) + 1));
+                set(kCmdPaste, kCopyLaneStride * (float)(stepSequencer ? stepSequencer->lane : 0) +
+                                   kPasteShownLane);
         }
         break;
-    case 831:
-        set(831, v);
+    case kParamLaneSelect:
+        set(kParamLaneSelect, v);
         if (stepSequencer)
         {
             stepSequencer->setModLaneShown(v > 0.12f);
@@ -430,29 +450,29 @@ void ADEditor::routeTable(CControl* c, long tag, float v, int32_t word)
         }
         refreshPadControls();
         break;
-    case 832:
-        set(832, v);
+    case kParamRepeater:
+        set(kParamRepeater, v);
         break;
-    case 835:
-        if (auto* d = static_cast<CParamDisplay2*>(control(836)))
+    case kParamChainPlay:
+        if (auto* d = static_cast<CParamDisplay2*>(control(kParamChainLength)))
             d->setStyle(v == 0 ? kDisplayStyleDim : 0);
-        set(835, v);
+        set(kParamChainPlay, v);
         break;
-    case 837:
-        set(837, v);
+    case kParamViewAll:
+        set(kParamViewAll, v);
         refreshPadControls();
         break;
-    case 843:
+    case kParamDynamicsOn:
         if (word == kAltLeft)
         {
-            set(843, v < 0.5f ? 3.f : 2.f);
+            set(kParamDynamicsOn, v < 0.5f ? 3.f : 2.f);
             c->setValue(1 - v);
             c->setDirty();
         }
         else
-            set(843, v);
+            set(kParamDynamicsOn, v);
         break;
-    case 867:
+    case kTagCredits2:
         if (sampleDisplay)
         {
             if (v > 0.5f)
@@ -465,19 +485,19 @@ void ADEditor::routeTable(CControl* c, long tag, float v, int32_t word)
             sampleDisplay->setDirty();
         }
         break;
-    case 870:
+    case kCmdGrooveType:
     {
-        // The groove menu: the entry index is the groove type; entry 15
+        // The groove menu: the entry index is the groove type; the last entry
         // makes the user groove from the pattern and the menu shows "User".
         auto* menu = static_cast<COptionMenu*>(c);
-        const long entry = truncClamped(v, 0, 15);
-        set(870, v);
-        if (entry == 15) menu->setValue(13);
+        const long entry = truncClamped(v, 0, kGrooveFromPattern);
+        set(kCmdGrooveType, v);
+        if (entry == kGrooveFromPattern) menu->setValue(kGrooveUser);
         menu->checkEntryAlone(entry);
         if (frame) frame->redrawAll();
         break;
     }
-    case 872:
+    case kTagWebLink:
         if (v > 0.5f)
         {
             // Opening the maker's page needs a system shell; the headless

@@ -8,6 +8,11 @@
 #include "controls/SimpleMeter.h"
 #include "editor/ADEditor.h"
 #include "engine/MorvaDSP.h"
+#include "state/ParamIndex.h"
+
+#include <cstddef>
+
+using namespace morva;
 
 namespace
 {
@@ -47,7 +52,7 @@ void ADEditor::onTimer()
         }
     }
 
-    if (vuMeter) vuMeter->setValue(get(747));
+    if (vuMeter) vuMeter->setValue(get(kQueryDynamicsMeter));
     for (DrumPad* p : pads)
         if (p && p->triggerFlash > -0.01f) p->setDirty();
 
@@ -60,31 +65,31 @@ void ADEditor::onTimer()
             const LfoRecord& l = engine->padLfo[sel];
             if (l.active)
             {
-                d->lfoCopy.setFloat(1, l.output);
-                d->lfoCopy.setFloat(18, l.phase);
+                d->lfoCopy.setFloat(offsetof(LfoRecord, output) / 4, l.output);
+                d->lfoCopy.setFloat(offsetof(LfoRecord, phase) / 4, l.phase);
                 d->setDirty();
             }
         }
-        else if (waveformState == 999)
+        else if (waveformState == kWaveformStale)
         {
             engine->computeOverview();
             for (int i = 0; i < SampleEditorDisplay::kFedColumns; ++i)
                 d->setWaveColumn(i, engine->padOverviewMax[i], engine->padOverviewMin[i]);
-            waveformState = 0;
+            waveformState = kWaveformSlicesStale;
         }
-        if (waveformState < 666)
+        if (waveformState < kWaveformDrawn)
         {
             engine->computeSliceOverview();
             if (!d->isLoopPad)
             {
-                d->loopStartX = (int32_t)(576 * get(847));
-                d->loopEndX = (int32_t)(576 * get(848));
+                d->loopStartX = (int32_t)(576 * get(kQueryWindowStart));
+                d->loopEndX = (int32_t)(576 * get(kQueryWindowEnd));
             }
             for (int i = 0; i < SampleEditorDisplay::kFedColumns; ++i)
                 d->setOverviewColumn(i, engine->sliceOverviewMax[i], engine->sliceOverviewMin[i]);
             d->waveformDirty = 1;
             d->setDirty();
-            waveformState = 666;
+            waveformState = kWaveformDrawn;
         }
     }
 

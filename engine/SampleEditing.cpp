@@ -15,9 +15,6 @@ namespace
 
 constexpr float kLoopThreshold = 0.499999f; // pad modes from here on are loops
 constexpr int32_t kRexKind = 666;           // a REX slice set (sample kind and loop mode)
-constexpr float kResetOneSlice = 2.6222f;
-constexpr float kResetAllSlices = 2.6122f;
-constexpr int32_t kNumPreCalcFields = 21;
 
 // trunc(a + 0.5) with a first stored as a float.
 int32_t nearest(float a)

@@ -146,28 +146,6 @@ static_assert(offsetof(LfoRecord, bpmSync) == 84);
 static_assert(offsetof(LfoRecord, freeRate) == 88);
 static_assert(offsetof(LfoRecord, cyclesPerBeat) == 96);
 
-// The LFO fields as the host numbers them (264 + 16 x pad + field).
-enum LfoField
-{
-    kLfoDelay = 0,
-    kLfoRise,
-    kLfoRetrig,
-    kLfoRate,
-    kLfoPwm,
-    kLfoShape,
-    kLfoToPan,
-    kLfoToPitch,
-    kLfoToFilter,
-    kLfoToReso,
-    kLfoToLevel,
-    kLfoToStart,
-    kLfoPhase,
-    kLfoBpmSync,
-    kLfoHasDot,
-    kLfoUnused15,
-    kNumLfoFields = 16,
-};
-
 // One pad's sample-effect values (160 bytes).
 struct PreCalcSettings
 {

@@ -36,8 +36,50 @@ constexpr int32_t kParamAttack = 200;
 constexpr int32_t kParamDecay = 216;
 constexpr int32_t kParamHold = 232;
 constexpr int32_t kParamRelease = 248;
-constexpr int32_t kParamLfo = 264; // + 16 x pad + field
+constexpr int32_t kParamLfo = 264; // + kNumLfoFields x pad + field
 constexpr int32_t kParamLfoEnd = 520;
+
+// The sixteen per-pad kinds above, kind k of pad p at
+// kParamPerPadFirst + kNumPads x k + p.
+constexpr int32_t kParamPerPadFirst = kParamSampleStart;
+constexpr int32_t kParamPerPadEnd = kParamLfo; // one past the last
+constexpr int32_t kNumPerPadKinds = (kParamPerPadEnd - kParamPerPadFirst) / kNumPads;
+constexpr int32_t kNumGlobalParams = kParamPerPadFirst; // 0..7
+
+// The LFO fields as the host numbers them (kParamLfo + kNumLfoFields x pad + field).
+enum LfoField
+{
+    kLfoDelay = 0,
+    kLfoRise,
+    kLfoRetrig,
+    kLfoRate,
+    kLfoPwm,
+    kLfoShape,
+    kLfoToPan,
+    kLfoToPitch,
+    kLfoToFilter,
+    kLfoToReso,
+    kLfoToLevel,
+    kLfoToStart,
+    kLfoPhase,
+    kLfoBpmSync,
+    kLfoHasDot, // the free-rate switch
+    kLfoUnused15,
+    kNumLfoFields = 16,
+};
+
+// The LFO shapes (the Shape field x 5.999; the last is never reached from a value).
+enum LfoShape
+{
+    kLfoShapeRamp = 0,
+    kLfoShapeTriangle,
+    kLfoShapeSine,
+    kLfoShapeCosine,
+    kLfoShapeSquare,
+    kLfoShapeRandom,
+    kLfoShapeOff,
+    kNumLfoShapes = 7,
+};
 
 // Private indices.
 constexpr int32_t kParamInternalTempo = 520;
@@ -108,6 +150,12 @@ constexpr int32_t kParamPatternLengthVariant2 = 793;
 constexpr int32_t kParamPatternStartVariant4 = 794;
 constexpr int32_t kParamPatternStartVariant5 = 795;
 constexpr int32_t kTagEditorFirst = 796; // 796..804 editor control tags
+constexpr int32_t kTagNextSample = 799;
+constexpr int32_t kTagPreviousSample = 800;
+constexpr int32_t kTagBrowserCategoryNext = 801;
+constexpr int32_t kTagBrowserCategoryBack = 802;
+constexpr int32_t kTagBrowserNext = 803;
+constexpr int32_t kTagBrowserPrevious = 804;
 constexpr int32_t kTagEditorLast = 804;
 constexpr int32_t kQueryPadPathLine = 805;
 constexpr int32_t kMsgShowParameter = 806;
@@ -166,6 +214,147 @@ constexpr int32_t kQuerySelectedLength = 869;
 constexpr int32_t kCmdGrooveType = 870;
 constexpr int32_t kCmdBrowserLoad = 871;
 constexpr int32_t kTagWebLink = 872;
+
+// The shown lanes of the step grid, as kParamLaneSelect (lane / 7.9), the
+// copy and paste commands and the grid number them; lane n above 0 is row
+// n + 1 of a pattern record.
+enum GridLane
+{
+    kGridLaneLevel = 0,
+    kGridLaneCutoff,
+    kGridLaneResonance,
+    kGridLanePitch,
+    kGridLanePan,
+    kGridLaneGate,
+    kGridLaneTiming,
+    kGridLaneSend,
+    kNumGridLanes = 8,
+};
+
+// The PreCalc fields as kCmdSetPreCalcValue numbers them
+// (field x kPreCalcFieldStride + value, + kPreCalcAllPads for every pad).
+enum PreCalcField
+{
+    kPreCalcPitch = 0,
+    kPreCalcBend,
+    kPreCalcSoftClip,
+    kPreCalcRingMod,
+    kPreCalcStretch,
+    kPreCalcBits,
+    kPreCalcSampleRate,
+    kPreCalcPwm,
+    kPreCalcSpread,
+    kPreCalcNormalise,
+    kPreCalcReverse,
+    kPreCalcBendAmount,
+    kPreCalcSine,
+    kPreCalcSaw,
+    kPreCalcSquare,
+    kPreCalcTriangle,
+    kPreCalcSub,
+    kPreCalcFuzz,
+    kPreCalcRePitch,
+    kPreCalcSnap,
+    kPreCalcBypass,
+    kNumPreCalcFields = 21,
+};
+constexpr float kPreCalcFieldStride = 1000.f;
+constexpr float kPreCalcAllPads = 50000.f;
+
+// Values of kCmdFileOperation.
+constexpr float kFileOpLoadIntoPad = 1.f;     // currentFile into the selected pad
+constexpr float kFileOpNextOfPad = 1.5f;      // + pad: the next file of the pad's folder
+constexpr float kFileOpRandomOfPad = 50.f;    // + pad: a random file of the pad's folder
+constexpr float kFileOpRandomAll = 79.f;      // a random file for every pad
+constexpr float kFileOpNextSelected = 80.f;   // the next file of the selected pad
+constexpr float kFileOpNextFollowing = 100.f; // the next file of every pad from sel on
+constexpr float kFileOpPreviousFollowing = 101.f;
+constexpr float kFileOpInitPad = 200.f;
+constexpr float kFileOpInitAllPads = 200.7f;
+constexpr float kFileOpClearPattern = 201.f;
+constexpr float kFileOpClearPatternAllPads = 201.1f;
+constexpr float kFileOpClearPage = 201.2f;
+constexpr float kFileOpClearPageAllPads = 201.3f;
+constexpr float kFileOpClearAllPatterns = 201.6f;
+constexpr float kFileOpInitEverything = 201.7f;
+constexpr float kFileOpOfKind = 300.f; // + file code: loads 0..6, saves 7..13, MIDI export 14
+constexpr float kFileOpExportMidi = 314.f;
+constexpr float kFileOpRenderPad = 319.f; // + pad / 100
+constexpr float kFileOpRenderKit = 320.f;
+constexpr float kFileOpNewContentRoot = 399.f;
+constexpr float kFileOpPreviousOfPad = 10000.f; // + pad
+constexpr int32_t kFileCodeFirstSave = 7;       // file code of the first save (kind + 7)
+
+// Folder selectors of kCmdSelectReadString beyond the file codes.
+constexpr int32_t kFolderContentRoot = 666;
+constexpr int32_t kFolderWav = 668;
+
+// Values of kMsgRefresh.
+constexpr float kRefreshStepGrid = 0.f;
+constexpr float kRefreshAfterLoad = 0.99f;
+constexpr float kRefreshPads = 1.f;
+constexpr float kRefreshAfterInit = 9.f;
+constexpr float kRefreshAfterEdit = 10.f;
+constexpr float kRefreshSelection = 11.f;
+
+// Values of kCmdRotatePattern (the editor's own: write back, reload the grid).
+constexpr float kRotateWriteGrid = 0.f;
+constexpr float kRotateReloadGrid = 17.f;
+constexpr int32_t kRotateLeft = 266;
+constexpr int32_t kRotateRight = 267;
+
+// kCmdCopy: kind + kCopyLaneStride x lane; kCmdPaste: kCopyLaneStride x lane + 1.
+enum CopyKind
+{
+    kCopyGraph = 1,
+    kCopyPagePad,
+    kCopyPageAllPads,
+    kCopyPatternPad,
+    kCopyPatternAllPads,
+    kCopyPadSettings,
+    kCopyPadSwap,
+    kCopyPadSwapPatterns,
+    kCopyChainPatterns = 20,
+    kCopyChain = 21,
+};
+constexpr int32_t kNumCopyMenuKinds = 8;
+constexpr float kCopyLaneStride = 100.f;
+constexpr float kPasteShownLane = 1.f;
+constexpr float kPasteAltVariant = 2.f;
+
+// Values of kCmdExportWaves.
+constexpr float kExportAllWaves = 2.f;
+constexpr float kExportThisWave = 3.f;
+constexpr float kExportThisWavePreCalc = 3.5f;
+constexpr float kExportAllWavesPreCalc = 4.5f;
+
+// kCmdSendSlicePoints: a slice number, or every slice point.
+constexpr float kSendAllSlicePoints = 100.f;
+
+// Fields of kMsgDisplayField (each followed by its kMsgDisplayValue).
+constexpr int32_t kDisplayFieldViewLength = 0;
+constexpr int32_t kDisplayFieldEnvelopeFrames = 1;
+constexpr int32_t kDisplayFieldSampleRate = 9;
+constexpr int32_t kDisplayFieldSlice = 100; // + slice 0..15
+
+// Values of kMsgDropPending: where a dropped path waits.
+constexpr float kDropOnStepGrid = 1.1f;
+constexpr float kDropOnDisplay = 1.2f;
+
+// kCmdResetSlices and kCmdSliceDrag.
+constexpr float kResetOneSlice = 2.6222f;
+constexpr float kResetAllSlices = 2.6122f;
+constexpr float kSliceDragStart = 100000.f; // + the sample start
+constexpr float kSliceDragRemove = 65535.f; // a loop pad's selected slice goes
+
+// kCmdBrowserLoad: (subfolder + 1) x kBrowserSubfolderStride + entry, or a
+// root entry + kBrowserRootFirst.
+constexpr int32_t kBrowserSubfolderStride = 10000;
+constexpr int32_t kBrowserRootFirst = 2;
+
+// kCmdGrooveType: the groove made from the pattern, shown as the user groove.
+constexpr int32_t kGrooveFromPattern = 15;
+constexpr int32_t kGrooveUser = 13;
 
 // What an index is.
 enum class IndexKind : uint8_t

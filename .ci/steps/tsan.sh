@@ -12,12 +12,12 @@ SECONDS_EACH=${TSAN_SECONDS:-10}
 
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVA_TSAN=ON \
     -DMORVA_BUILD_BENCH=OFF >/dev/null
-cmake --build build-tsan -j "$JOBS" --target morva_battery morva_plugin
+cmake --build build-tsan -j "$JOBS" --target plugin_battery morva_plugin
 
 work=build-tsan/battery-work
 for c in thread-chunks thread-loads thread-padops thread-parameters thread-getchunk thread-instances thread-tempo; do
     echo "-- $c"
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-        build-tsan/tests/battery/morva_battery build-tsan/Morva.so "$work" \
+        build-tsan/tests/plugin/battery/plugin_battery build-tsan/Morva.so "$work" \
         --threads "$SECONDS_EACH" --only "$c"
 done

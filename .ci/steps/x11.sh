@@ -26,10 +26,10 @@ run() {
     local dir=$1
     shift
     cmake -S . -B "$dir" "$@" >/dev/null
-    cmake --build "$dir" -j "$JOBS" --target x11_tests
+    cmake --build "$dir" -j "$JOBS" --target platform_x11_tests
     echo "== x11 tests in $dir"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-        LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        LSAN_OPTIONS=suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
         ctest --test-dir "$dir" -L x11 --output-on-failure --no-tests=error
 }

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "resources/Resources.h"
-#include "tests/gui/TestSupport.h"
+#include "tests/platform/gui/TestSupport.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>

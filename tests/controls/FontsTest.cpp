@@ -9,7 +9,7 @@
 #include "controls/BitmapFonts.h"
 #include "controls/EditorPalette.h"
 #include "resources/Resources.h"
-#include "tests/gui/TestSupport.h"
+#include "tests/platform/gui/TestSupport.h"
 
 namespace
 {

@@ -15,7 +15,7 @@
 #include "platform/gui/Toolkit.h"
 #include "platform/os/OsFiles.h"
 #include "resources/Resources.h"
-#include "tests/gui/TestSupport.h"
+#include "tests/platform/gui/TestSupport.h"
 
 namespace padkit
 {

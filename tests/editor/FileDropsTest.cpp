@@ -14,7 +14,7 @@
 #include "platform/os/OsDialogs.h"
 #include "platform/sound/SoundFile.h"
 #include "tests/editor/MenuHarness.h"
-#include "tests/export/SmfReader.h"
+#include "tests/engine/export/SmfReader.h"
 #include "tests/files/SoundFixtures.h"
 
 using namespace wintest;

@@ -322,7 +322,7 @@ TEST_F(WindowTest, SnapshotOfTheWholeWindowWithAKit)
 }
 
 // A new plug-in's window once the opening's flashes have faded: the reference the
-// Windows build's editor in a real host window is compared with (tests/windows).
+// Windows build's editor in a real host window is compared with (tests/platform/windows).
 TEST_F(WindowTest, SnapshotOfANewPluginsWindow)
 {
     Window w;

@@ -1,7 +1,7 @@
 // The dummy instrument as a loadable library. Which entry names it exports is
 // chosen at build time; MORVA_DUMMY_ENTRY=null or =badmagic in the environment
 // makes the entry fail like a broken plug-in would.
-#include "tests/vst/DummyPlugin.h"
+#include "tests/platform/vst/DummyPlugin.h"
 
 #include <cstdlib>
 #include <cstring>

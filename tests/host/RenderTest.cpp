@@ -4,7 +4,7 @@
 //
 // usage: host_render_tests MORVA_RENDER DUMMY_LIB MAINONLY_LIB NOENTRY_LIB TMP_DIR
 #include "host/WavWriter.h"
-#include "tests/vst/DummyPlugin.h"
+#include "tests/platform/vst/DummyPlugin.h"
 
 #include <gtest/gtest.h>
 

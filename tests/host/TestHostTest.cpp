@@ -1,7 +1,7 @@
 // The scripted host itself: its transport, its buffers and loading plug-ins
 // from libraries.
 #include "host/TestHost.h"
-#include "tests/vst/DummyPlugin.h"
+#include "tests/platform/vst/DummyPlugin.h"
 
 #include <gtest/gtest.h>
 

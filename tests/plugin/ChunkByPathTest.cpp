@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "TestHost.h"
-#include "tests/chunk/ChunkSupport.h"
+#include "host/TestHost.h"
+#include "tests/files/chunk/ChunkSupport.h"
 
 using namespace morva;
 using namespace morva::test;

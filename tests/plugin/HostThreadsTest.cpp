@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "PluginLibrary.h"
+#include "host/PluginLibrary.h"
 #include "state/ParamIndex.h"
 
 #if defined(_WIN32)

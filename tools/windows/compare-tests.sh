@@ -2,11 +2,11 @@
 # compare-tests.sh LINUX_BUILD WINDOWS_BUILD: compares the last ctest runs of
 # the two build trees. Every test the Linux run ran must have a twin in the
 # Windows run (same test program, same test name) that ended alike (passed,
-# or skipped), unless tests/windows/linux-only.txt exempts it. Tests only the
+# or skipped), unless tests/platform/windows/linux-only.txt exempts it. Tests only the
 # Windows run has are counted too.
 #
 # A test is "PROGRAM/NAME", e.g. "engine_tests/PluginFace.RecordAndFixedAnswers";
-# linux-only.txt holds shell patterns of these ("gui_tests/*"), each with its
+# linux-only.txt holds shell patterns of these ("platform_gui_tests/*"), each with its
 # reason in a comment above it. The runs are read from the trees'
 # Testing/Temporary/LastTest.log (so run no other ctest there in between;
 # even `ctest -N` replaces it).
@@ -39,7 +39,7 @@ outcomes() {
 linux="$(outcomes "$1")"
 windows="$(outcomes "$2")"
 [ -n "$linux" ] || { echo "compare-tests: the last run in $1 ran no test" >&2; exit 1; }
-mapfile -t allowed < <(sed -e 's/#.*//' -e 's/[[:space:]]*$//' "$root/tests/windows/linux-only.txt" 2>/dev/null | grep -v '^$' || true)
+mapfile -t allowed < <(sed -e 's/#.*//' -e 's/[[:space:]]*$//' "$root/tests/platform/windows/linux-only.txt" 2>/dev/null | grep -v '^$' || true)
 
 missing=0 differ=0 exempt=0
 while IFS=$'\t' read -r test outcome; do
@@ -65,6 +65,6 @@ while IFS=$'\t' read -r test outcome; do
 done <<<"$linux"
 extra="$(comm -13 <(cut -f1 <<<"$linux") <(cut -f1 <<<"$windows") | grep -c . || true)"
 echo "compare-tests: $(grep -c . <<<"$linux") Linux tests, $(grep -c . <<<"$windows") Windows tests;" \
-    "$exempt Linux-only by tests/windows/linux-only.txt, $extra Windows-only;" \
+    "$exempt Linux-only by tests/platform/windows/linux-only.txt, $extra Windows-only;" \
     "$missing missing, $differ ending differently"
 [ "$missing" -eq 0 ] && [ "$differ" -eq 0 ]

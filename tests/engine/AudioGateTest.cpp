@@ -1,0 +1,117 @@
+// The meeting of writer threads and the audio thread: a writer's hold keeps
+// every block that starts out of the state (silent) and waits for a block
+// that runs; a snapshot runs on the audio thread at its next block start,
+// or on the caller when no audio runs; settings set from another thread
+// while the audio runs arrive whole at a block start.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "engine/AudioGate.h"
+#include "tests/engine/EngineHarness.h"
+
+using namespace morva;
+using namespace morva::test;
+
+TEST(AudioGate, AHoldKeepsBlocksOutAndWaitsForTheRunningOne)
+{
+    AudioGate gate;
+    ASSERT_TRUE(gate.enterBlock());
+    std::atomic<bool> held{false};
+    std::thread writer(
+        [&]
+        {
+            EngineEdit edit(gate);
+            held = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(held.load()) << "the writer waits while a block runs";
+    gate.leaveBlock();
+    while (!held.load())
+        std::this_thread::yield();
+    EXPECT_FALSE(gate.enterBlock()) << "a block that starts under the hold stays out";
+    writer.join();
+    EXPECT_TRUE(gate.enterBlock());
+    gate.leaveBlock();
+
+    // A hold on the audio thread itself, inside its block, neither locks nor waits.
+    ASSERT_TRUE(gate.enterBlock());
+    {
+        EngineEdit edit(gate);
+        EXPECT_TRUE(gate.onAudioThread());
+    }
+    gate.leaveBlock();
+}
+
+TEST(AudioGate, ASnapshotRunsAtTheNextBlockStartOrHereWhenNoAudioRuns)
+{
+    AudioGate gate;
+    struct Job
+    {
+        std::thread::id ranOn;
+    } job;
+    auto run = [](void* c) { static_cast<Job*>(c)->ranOn = std::this_thread::get_id(); };
+
+    gate.runAtBlockStart(run, &job); // no audio thread at all
+    EXPECT_EQ(job.ranOn, std::this_thread::get_id());
+
+    std::atomic<bool> stop{false};
+    std::thread::id audioId;
+    std::thread audio(
+        [&]
+        {
+            audioId = std::this_thread::get_id();
+            while (!stop.load())
+            {
+                if (gate.enterBlock()) gate.leaveBlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    while (!gate.audioRunsElsewhere())
+        std::this_thread::yield();
+    gate.runAtBlockStart(run, &job);
+    stop = true;
+    audio.join();
+    EXPECT_EQ(job.ranOn, audioId);
+}
+
+TEST(AudioGate, SettingsFromAnotherThreadArriveAtABlockStart)
+{
+    Instance in;
+    float* outs[16];
+    std::vector<float> buf(16 * 64);
+    for (int c = 0; c < 16; ++c)
+        outs[c] = buf.data() + 64 * c;
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread audio(
+        [&]
+        {
+            while (!stop.load())
+            {
+                in->processReplacing(nullptr, outs, 64);
+                blocks++;
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+        });
+    while (blocks.load() < 2)
+        std::this_thread::yield();
+    in->setParameter(kParamShuffle, 0.25f);
+    in->setParameter(kParamCutoff + 3, 0.125f);
+    const int seen = blocks.load();
+    while (blocks.load() < seen + 2)
+        std::this_thread::yield();
+    stop = true;
+    audio.join();
+    EXPECT_EQ(in->shuffle, 0.25f);
+    EXPECT_EQ(in->padCut[3], 0.125f);
+
+    // Once no audio runs, a set from another thread applies at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    std::thread later([&] { in->setParameter(kParamShuffle, 0.75f); });
+    later.join();
+    EXPECT_EQ(in->shuffle, 0.75f);
+}

@@ -1,0 +1,231 @@
+// The render loop's own housekeeping: states that went non-finite come back
+// within one control period, a pad that has finished sounding comes to
+// rest on exact zeros (and sounds again when hit), the fused chains (AVX2
+// and SSE2) give the bits of the stages one after the other, and the host's
+// floating-point mode is left as it was.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+
+#include "engine/RenderPath.h"
+#include "tests/engine/render/SoundKit.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+using namespace morva;
+using namespace morva::test;
+
+namespace
+{
+
+bool allFinite(const Outputs& out, int from)
+{
+    for (int c = 0; c < 16; ++c)
+        for (int i = from; i < out.frames(); ++i)
+            if (!std::isfinite(out.ch[c][i])) return false;
+    return true;
+}
+
+// Pad 1 sounding a long tone through a resonant low-pass, with a send.
+void soundingPad(SoundInstance& in)
+{
+    MorvaDSP& e = *in.effect;
+    installSample(e, 0, sine(100000, 220.f, 0.5f), sine(100000, 330.f, 0.5f));
+    in.settle(0);
+    e.setParameter(kParamHold, 1.f);
+    e.setParameter(kParamFilterTypeAll, 0.34f);
+    e.setParameter(kParamResonance, 0.6f);
+    e.setParameter(kParamSend, 0.2f);
+    e.triggerPad(0, 1.f);
+    Outputs warm(512);
+    runBlock(e, warm);
+}
+
+} // namespace
+
+TEST(RenderHousekeeping, NonFiniteStateRecoversWithinOneControlPeriod)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* what;
+        std::function<void(MorvaDSP&)> spoil;
+    };
+    const Case cases[] = {
+        {"filter band NaN", [&](MorvaDSP& e) { e.padFilters[0].band = nan; }},
+        {"filter low infinite", [&](MorvaDSP& e) { e.padFilters[1].low = -inf; }},
+        {"both filters NaN",
+         [&](MorvaDSP& e)
+         {
+             for (int c = 0; c < 2; ++c)
+                 e.padFilters[c].low = e.padFilters[c].band = e.padFilters[c].high = nan;
+         }},
+        {"volume NaN", [&](MorvaDSP& e) { e.volSmoothed[0] = nan; }},
+        {"pan infinite", [&](MorvaDSP& e) { e.panSmoothed[0] = inf; }},
+        {"dry fade NaN", [&](MorvaDSP& e) { e.dryFade[0] = nan; }},
+        {"send level infinite", [&](MorvaDSP& e) { e.sendSmoothed[0] = inf; }},
+        {"cutoff NaN", [&](MorvaDSP& e) { e.cutoffCurrent[0] = e.cutoffTarget[0] = nan; }},
+        {"master gain NaN", [&](MorvaDSP& e) { e.masterGain = nan; }},
+    };
+    for (const Case& c : cases)
+    {
+        SoundInstance in;
+        MorvaDSP& e = *in.effect;
+        soundingPad(in);
+        c.spoil(e);
+        Outputs out(3 * 65);
+        runBlock(e, out);
+        EXPECT_TRUE(allFinite(out, 65)) << c.what;
+        Outputs later(2048);
+        runBlock(e, later);
+        EXPECT_TRUE(allFinite(later, 0)) << c.what;
+        EXPECT_GT(later.peak(0) + later.peak(14), 1e-3) << c.what << ": the pad sounds again";
+    }
+}
+
+TEST(RenderHousekeeping, FinishedPadComesToRestAndSoundsAgain)
+{
+    SoundInstance in;
+    MorvaDSP& e = *in.effect;
+    installSample(e, 0, sine(3000, 300.f, 0.5f));
+    in.settle(0);
+    e.setParameter(kParamFilterTypeAll, 0.34f);
+    e.setParameter(kParamResonance, 0.9f);
+    e.triggerPad(0, 1.f);
+    Outputs out(4096);
+    for (int b = 0; b < 40 && e.voicePosition[0] >= 0; ++b)
+        runBlock(e, out);
+    ASSERT_LT(e.voicePosition[0], 0);
+    // The resonant filter rings out, then its state is exactly zero.
+    for (int b = 0; b < 200; ++b)
+        runBlock(e, out);
+    for (int c = 0; c < 2; ++c)
+    {
+        const StateVariableFilter& f = e.padFilters[c];
+        EXPECT_EQ(f.low, 0.f);
+        EXPECT_EQ(f.band, 0.f);
+        EXPECT_EQ(f.high, 0.f);
+        EXPECT_EQ(f.notch, 0.f);
+    }
+    runBlock(e, out);
+    EXPECT_EQ(out.peak(0), 0.f);
+    EXPECT_EQ(out.peak(1), 0.f);
+
+    e.triggerPad(0, 1.f);
+    runBlock(e, out);
+    EXPECT_GT(out.peak(0, 0, 1024), 0.1f);
+}
+
+TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
+{
+    if (!renderPathAvailable(RenderPath::Narrow)) GTEST_SKIP() << "no fused chain here";
+    // Sixteen pitched pads with filters of every mode, the LFO on pan,
+    // level and cutoff, some with steps and swing, hit by notes while the
+    // transport plays; a few with a send or ducked by a key pad, so that
+    // both the fused chain and the stages take part. Or (alike) a kit whose
+    // pads all hold, pan by the same LFO shape and low-pass.
+    auto render = [](RenderPath path, bool alike)
+    {
+        setRenderPath(path);
+        SoundInstance in;
+        MorvaDSP& e = *in.effect;
+        setTransport(true, 123.0, 0.0);
+        for (int p = 0; p < 16; ++p)
+        {
+            installSample(e, p, sine(60000, 90.f + 31.f * p, 0.4f), sine(60000, 91.f + 29.f * p));
+            in.settle(p, 0.7f, 0.1f + 0.05f * p);
+            e.setParameter(kParamPitch + p, 0.3f + 0.025f * p);
+            e.setParameter(kParamFine + p, 0.45f);
+            e.setParameter(kParamHold + p, alike ? 1.f : 0.5f);
+            e.setParameter(kParamDecay + p, 0.05f + 0.01f * p);
+            e.setParameter(kParamSustain + p, 0.6f);
+            e.setParameter(kParamCutoff + p, 0.5f + 0.02f * p);
+            e.setParameter(kParamResonance + p, 0.3f);
+            e.padFilterType[p] = alike ? 1.f / 3.f : (float)(p % 4) / 3.f;
+            e.updateFilterMode(p);
+            const int lfo = kParamLfo + 16 * p;
+            e.setParameter(lfo + kLfoShape, (float)(alike ? 1 : p % 5) / 5.999f + 0.01f);
+            e.setParameter(lfo + kLfoRate, 0.2f + 0.03f * p);
+            e.setParameter(lfo + kLfoToPan, 0.3f);
+            if (p % 3 == 0 && !alike) e.setParameter(lfo + kLfoToLevel, 0.7f);
+            if (p % 3 == 1) e.setParameter(lfo + kLfoToFilter, 0.8f);
+            if (p % 4 == 1) e.setParameter(lfo + kLfoRetrig, 1.f);
+            e.outputPair[p] = (p % 8) * 2;
+            if (p % 5 == 2 && !alike)
+            {
+                PatternRecord& r = e.currentPattern(p);
+                for (int st = 0; st < 16; ++st)
+                {
+                    r.lanes[kLaneLevel][st] = st % 4 == 0 ? 0.8f : 0.f;
+                    r.stepEnables[st] = 1;
+                }
+                e.updatePatternFlags(p);
+            }
+        }
+        if (!alike) e.setParameter(kParamSend + 6, 0.5f);
+        e.setParameter(kParamShuffle, 0.4f);
+        std::vector<float> stream;
+        Outputs out(512);
+        for (int b = 0; b < 120; ++b)
+        {
+            if (b % 11 == 0)
+            {
+                MidiBatch notes;
+                for (int p = 0; p < 16; ++p)
+                    notes.noteOn(1, 60 + p, 40 + 5 * p, (b * 37 + p * 13) % 512);
+                notes.sendTo(e);
+            }
+            setTransport(true, 123.0, b * 512 * 123.0 / 60.0 / 44100.0);
+            runBlock(e, out);
+            for (int c = 0; c < 16; ++c)
+                stream.insert(stream.end(), out.ch[c].begin(), out.ch[c].end());
+        }
+        setTransport(false);
+        setRenderPath(RenderPath::Wide);
+        return stream;
+    };
+    for (bool alike : {false, true})
+    {
+        const auto staged = render(RenderPath::Staged, alike);
+        double energy = 0;
+        for (float x : staged)
+            energy += (double)x * x;
+        EXPECT_GT(energy, 1.0); // the scene sounds
+        for (RenderPath path : {RenderPath::Narrow, RenderPath::Wide})
+        {
+            if (!renderPathAvailable(path)) continue; // (AVX2 only where the processor has it)
+            const auto fused = render(path, alike);
+            ASSERT_EQ(fused.size(), staged.size());
+            for (size_t i = 0; i < staged.size(); ++i)
+                ASSERT_EQ(std::memcmp(&fused[i], &staged[i], sizeof(float)), 0)
+                    << renderPathName(path) << (alike ? ", kit alike" : "") << ", word " << i
+                    << ": " << fused[i] << " vs " << staged[i];
+        }
+    }
+}
+
+#if defined(__SSE2__)
+TEST(RenderHousekeeping, HostFloatingPointModeIsKept)
+{
+    SoundInstance in;
+    MorvaDSP& e = *in.effect;
+    installSample(e, 0, sine(30000, 200.f, 0.5f));
+    in.settle(0);
+    e.triggerPad(0, 1.f);
+    const unsigned int saved = _mm_getcsr();
+    for (unsigned int mode : {saved & ~0x8040u, saved | 0x8040u})
+    {
+        _mm_setcsr(mode);
+        Outputs out(256);
+        runBlock(e, out);
+        EXPECT_EQ(_mm_getcsr(), mode);
+    }
+    _mm_setcsr(saved);
+}
+#endif

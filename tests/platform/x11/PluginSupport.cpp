@@ -1,0 +1,65 @@
+#include "tests/platform/x11/PluginSupport.h"
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace x11test
+{
+
+// The plug-in's content root, sent through its path channel as the editor's
+// folder check does (so that the check asks nothing when the window opens).
+void giveContentRoot(AEffect* effect, const std::string& root)
+{
+    std::system(("mkdir -p '" + root + "/Kits'").c_str());
+    for (int i = 0; i < 256; ++i)
+    {
+        effect->setParameter(effect, 823, (float)i);
+        effect->setParameter(effect, 824,
+                             (float)(unsigned char)(i < (int)root.size() ? root[i] : 0));
+    }
+    effect->setParameter(effect, 818, 399);
+}
+
+// The library loaded as a host loads it (and kept loaded: its own singletons
+// stay reachable for the leak check), one instance opened.
+AEffect* openPlugin()
+{
+    void* library = dlopen(MORVA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+    {
+        ADD_FAILURE() << dlerror();
+        return nullptr;
+    }
+    auto entry = (AEffect * (*)(audioMasterCallback)) dlsym(library, "VSTPluginMain");
+    AEffect* effect = entry ? entry(pluginHostCallback) : nullptr;
+    if (effect) effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0);
+    return effect;
+}
+
+// The host's idle calls for a while.
+void idleEditor(AEffect* effect, int ms)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// The host's window at (at, at) with the editor opened in it: the editor's window.
+Window openInHostWindow(Display* d, AEffect* effect, int at, Window& parent)
+{
+    parent = XCreateSimpleWindow(d, DefaultRootWindow(d), at, at, 640, 760, 0, 0, 0);
+    XMapWindow(d, parent);
+    XSync(d, False);
+    if (effect->dispatcher(effect, effEditOpen, 0, (VstIntPtr)d, (void*)(uintptr_t)parent, 0) != 1)
+        return 0;
+    XSync(d, False);
+    return firstChildOf(d, parent);
+}
+
+} // namespace x11test

@@ -1,0 +1,27 @@
+// The real plug-in library on a real X display, as a Linux host drives it: the
+// library loaded as a host loads it, its editor opened in a host's window, the host's
+// idle calls.
+#pragma once
+
+// GoogleTest before Xlib (see X11TestSupport.h).
+#include "tests/platform/x11/X11TestSupport.h"
+
+#include "platform/vst/VstAbi.h"
+
+#include <string>
+
+namespace x11test
+{
+
+// The plug-in's content root, sent through its path channel as the editor's folder
+// check does (so that the check asks nothing when the window opens).
+void giveContentRoot(AEffect* effect, const std::string& root);
+// The library loaded (and kept loaded: its own singletons stay reachable for the leak
+// check), one instance opened; null on failure.
+AEffect* openPlugin();
+// The host's idle calls for a while.
+void idleEditor(AEffect* effect, int ms);
+// The host's window at (at, at) with the editor opened in it: the editor's window.
+Window openInHostWindow(Display* d, AEffect* effect, int at, Window& parent);
+
+} // namespace x11test
