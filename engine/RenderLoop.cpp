@@ -1666,36 +1666,41 @@ void padsRun(MorvaDSP& e, Run& run)
     planRun(e, run);
     if (!run.live) return;
     lanesRun(e, run);
-    FilterBank bank;
-    bank.load(e.padFilters);
     const int key = e.dynamicsKeyPad;
     const bool keyPad = key >= 0 && key < kNumPads;
-    if (keyPad)
-        keyPadRun(e, run, bank, key);
-    else if (key >= 0)
-        for (int32_t k = 0; k < run.frames; ++k)
-            run.gainBefore[k] = e.dynGain;
-
-    bool take[kNumPads];
-    for (int p = 0; p < kNumPads; ++p)
+    if (keyPad || (run.live & ~pads::with(run.lane)))
     {
-        take[p] = false;
-        if (run.skip[p] || run.lane[p])
-            run.filterRun.i[2 * p] = run.filterRun.i[2 * p + 1] = 0;
-        else if (!(keyPad && p == key))
-            take[p] = voicePhase(e, run, p, 0, run.frames);
+        // The stages, for the pads that the fused chain does not take.
+        FilterBank bank;
+        bank.load(e.padFilters);
+        if (keyPad)
+            keyPadRun(e, run, bank, key);
+        else if (key >= 0)
+            for (int32_t k = 0; k < run.frames; ++k)
+                run.gainBefore[k] = e.dynGain;
+
+        bool take[kNumPads];
+        for (int p = 0; p < kNumPads; ++p)
+        {
+            take[p] = false;
+            if (run.skip[p] || run.lane[p])
+                run.filterRun.i[2 * p] = run.filterRun.i[2 * p + 1] = 0;
+            else if (!(keyPad && p == key))
+                take[p] = voicePhase(e, run, p, 0, run.frames);
+        }
+        levelAndPan(e, run, take, key, 0, run.frames);
+        filterRun(run, bank);
+        bank.store(e.padFilters);
     }
-    levelAndPan(e, run, take, key, 0, run.frames);
     // 6. (Without a key pad the follower does not move.)
     if (!keyPad) e.dynFollower = e.dynFollower < 1e-10f ? 0.f : e.dynFollower;
 
-    filterRun(run, bank);
-    bank.store(e.padFilters);
-    for (int p = 0; p < kNumPads; ++p)
+    for (uint32_t m = run.live; m; m &= m - 1)
     {
+        const int p = pads::lowest(m);
         if (run.lane[p])
             laneOutput(e, run, p);
-        else if (!run.skip[p] && e.padHasSample[p])
+        else if (e.padHasSample[p])
             outputRun(e, run, p);
     }
 }
@@ -1721,9 +1726,16 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
 
     static_assert(sizeof(Run) <= kRenderScratchBytes && alignof(Run) <= 16);
     Run& run = *new (renderScratch) Run; // a plain record: nothing to construct or destroy
+    // The LFOs that run, and those of them that draw random values (for
+    // the block: no change that the block itself makes switches an LFO on
+    // or off, or changes its shape).
     run.randomLfos = 0;
+    padLfoRunning = 0;
     for (int p = 0; p < kNumPads; ++p)
+    {
+        padLfoRunning |= (uint32_t)(padLfo[p].active != 0) << p;
         run.randomLfos |= (uint32_t)(padLfo[p].active && padLfo[p].shape == 5) << p;
+    }
     int32_t done = 0;
     while (done < frames)
     {

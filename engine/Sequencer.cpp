@@ -295,8 +295,9 @@ void MorvaDSP::sequencerTick()
         // (Every pad: nothing fires.)
         for (int p = 0; p < kNumPads; ++p)
             padStepPos[p] = q;
-        for (int p = 0; p < kNumPads; ++p)
-            if (padLfo[p].active) voice::lfoStep(*this, p, padSongPos[p]);
+        if (padLfoRunning)
+            for (int p = 0; p < kNumPads; ++p)
+                if (padLfo[p].active) voice::lfoStep(*this, p, padSongPos[p]);
         stoppedReset = 0;
         return;
     }
