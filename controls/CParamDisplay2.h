@@ -22,21 +22,21 @@
 // in the comment.
 enum DisplayFormat
 {
-    kFormatNoteName = 0,     // 785: MIDI note name, "OFF" at 0 and 128
-    kFormatDigit = 3,        // 836: one digit after a 2-pixel nudge
-    kFormatHoldTime = 12,    // 768: "H:" and a time
-    kFormatReleaseTime = 13, // 770: "R:" and a time
-    kFormatLoopBpm = 17,     // 757: "BPM " and a factor
-    kFormatLoopMode = 18,    // 758: resample / slice / stretch
-    kFormatTiming = 19,      // 788: -100.0 .. 100.0, " --  " at 0.5
-    kFormatMidiCc = 21,      // 786: 1..127 or "OFF"
-    kFormatOutputPair = 24,  // 787: 1/2 .. 15/16
-    kFormatAttackTime = 25,  // 766: "A:" and a time
-    kFormatDecayTime = 26,   // 767: "D:" and a time
-    kFormatSustain = 27,     // 769: "S:" and a percentage
-    kFormatFilterMod = 29,   // 779: Bi / Uni / Fall / Env
-    kFormatGroup = 30,       // 789: " -", 1..4, 1*..4*
-    kFormatLock = 31,        // 759: lock / unlock
+    kFormatNoteName = 0,     // kParamMidiOutNote: MIDI note name, "OFF" at 0 and 128
+    kFormatDigit = 3,        // kParamChainLength: one digit after a 2-pixel nudge
+    kFormatHoldTime = 12,    // kParamSelHold: "H:" and a time
+    kFormatReleaseTime = 13, // kParamSelRelease: "R:" and a time
+    kFormatLoopBpm = 17,     // kParamLoopBpm: "BPM " and a factor
+    kFormatLoopMode = 18,    // kParamLoopMode: resample / slice / stretch
+    kFormatTiming = 19,      // kParamTiming: -100.0 .. 100.0, " --  " at 0.5
+    kFormatMidiCc = 21,      // kParamMidiOutCc: 1..127 or "OFF"
+    kFormatOutputPair = 24,  // kParamOutputPair: 1/2 .. 15/16
+    kFormatAttackTime = 25,  // kParamSelAttack: "A:" and a time
+    kFormatDecayTime = 26,   // kParamSelDecay: "D:" and a time
+    kFormatSustain = 27,     // kParamSelSustain: "S:" and a percentage
+    kFormatFilterMod = 29,   // kParamSelFilterModMode: Bi / Uni / Fall / Env
+    kFormatGroup = 30,       // kParamGroup: " -", 1..4, 1*..4*
+    kFormatLock = 31,        // kParamStretchProtect: lock / unlock
 };
 
 // Style values with a meaning of their own; any other style draws bright.

@@ -1,4 +1,4 @@
-// The step editor of the editor window (tag 807, frame rectangle (10, 89) to
+// The step editor of the editor window (tag kTagStepGrid, frame rectangle (10, 89) to
 // (587, 317); it draws at those fixed frame coordinates).
 //
 // Views: 1 normal, 2 loop pad (the velocity lane holds slice numbers), 3 all

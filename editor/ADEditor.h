@@ -101,7 +101,7 @@ public:
     void onControlHovered(CControl* control) override;
     long controlModifierClicked(CControl* control, long button) override;
 
-    // ---- the sample display's gestures (tag 861): the report of a press,
+    // ---- the sample display's gestures (kTagSampleDisplay): the report of a press,
     // move, wheel step or release, and what a press or move means on the
     // display's page at display point (x, y) with the press's word
     void onDisplayReport(SampleEditorDisplay* display);
@@ -117,7 +117,7 @@ public:
     static float defaultPreCalcValue(int32_t field);
 
     // The control of the open window with a tag (the first of the layout with
-    // it, the main menu for 820); null when closed or none has it.
+    // it, the main menu for kTagMainMenu); null when closed or none has it.
     CControl* control(long tag) const;
     // Whether a view is a child of its container now (pending changes counted).
     bool isShown(CView* view) const;
@@ -138,7 +138,7 @@ public:
     static void showRexError(int32_t code);
     static void rexErrorText(int32_t code, char* buffer, int32_t size);
     void clearBrowserTables(bool all) override;
-    // 844: the folder from chooseExportFolder, then one exportPadWave per pad.
+    // kCmdExportWaves: the folder from chooseExportFolder, then one exportPadWave per pad.
     void exportWaves(float value) override;
     void exportPadWave(int32_t pad, bool withPreCalc, const char* folder);
     // The wav folder of the preferences, or the folder the user picks instead.
@@ -226,8 +226,8 @@ public:
     CVuMeter* vuMeter = nullptr;
     SimpleMeter* cutoffMeter = nullptr;
     SimpleMeter* resonanceMeter = nullptr;
-    CParamDisplay2* envelopeDisplays[5] = {}; // 766, 767, 768, 769, 770
-    CParamDisplay2* loopDisplays[3] = {};     // 757, 758, 759
+    CParamDisplay2* envelopeDisplays[5] = {}; // kParamSelAttack .. kParamSelRelease
+    CParamDisplay2* loopDisplays[3] = {};     // kParamLoopBpm, kParamLoopMode, kParamStretchProtect
     COptionMenu* browserMenu = nullptr;
     COptionMenu* grooveMenu = nullptr;
     COptionMenu* copyMenu = nullptr;
@@ -257,8 +257,8 @@ private:
     int32_t cropRefusal(int32_t pad) const;
     void routeCopyMenu(COptionMenu* menu, float v);
     void runSampleDialog();
-    // The path channel: count characters of path (823 position, 824 byte),
-    // and a stored folder read back through 819 (native separators).
+    // The path channel: count characters of path (kCmdPathCursor, kCmdPathChar),
+    // and a stored folder read back through kCmdSelectReadString (native separators).
     void sendPath(const char* path, int32_t count);
     void readFolder(int32_t selector, char* out, int32_t size);
     // The browser.

@@ -8,7 +8,7 @@
 
 #include "editor/ADEditor.h"
 #include "engine/MorvaDSP.h"
-#include "platform/gui/GuiViews.h"
+#include "platform/gui/GuiFrame.h"
 #include "platform/os/OsDialogs.h"
 #include "platform/os/OsFiles.h"
 #include "state/ParamIndex.h"

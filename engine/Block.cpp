@@ -52,7 +52,7 @@ void MorvaDSP::processReplacing(float** inputs, float** outputs, VstInt32 sample
     if (block.offline()) return;
 
     // Loop pads rendered for a new tempo take their new render now.
-    if (retimer.installReady()) setParameter(kMsgRefresh, 10.f);
+    if (retimer.installReady()) setParameter(kMsgRefresh, kRefreshAfterEdit);
 
     // 3.
     blockFrame = 0;
@@ -186,15 +186,7 @@ void MorvaDSP::resetTransport()
         repeatStepLock = 0;
         heldRoll = heldErase = heldSelectPad = heldSolo = heldMute = 0;
         barSampleCounter = 0;
-        for (int p = 0; p < kNumPads; ++p)
-        {
-            padRollHeld[p] = 0;
-            padEraseHeld[p] = 0;
-            padStepOffset[p] = 0;
-            padStepOffsetNew[p] = 0;
-            padStep[p] = -1;
-            padLastStep[p] = -1;
-        }
+        resetPadSteps();
         stoppedReset = 1;
         setParameter(kMsgTransportStopped, 0.f);
     }
@@ -210,7 +202,7 @@ void MorvaDSP::resetTransport()
         const int32_t chain = padChain[sel];
         if (chain >= 0 && chain < kNumChains) chainCurrentPattern[chain][sel] = (uint8_t)q;
         updatePatternFlags(sel);
-        setParameter(kMsgRefresh, 10.f);
+        setParameter(kMsgRefresh, kRefreshAfterEdit);
     }
 }
 

@@ -79,11 +79,11 @@ void MorvaDSP::setChannelIndex(int32_t index, float v)
     {
         const int32_t s = truncToInt(v);
         pathReadCursor = 0;
-        if (s >= 7 && s <= 13)
-            pathReadSelector = s - 7;
-        else if (s == 666)
+        if (s >= kFileCodeFirstSave && s <= kFileCodeFirstSave + 6)
+            pathReadSelector = s - kFileCodeFirstSave;
+        else if (s == kFolderContentRoot)
             pathReadSelector = 7;
-        else if (s == 668)
+        else if (s == kFolderWav)
             pathReadSelector = 6;
         else
             pathReadSelector = s;
@@ -127,31 +127,33 @@ void MorvaDSP::fileOperation(float v)
     if (!(v == v)) return;
     if (!currentFileUsable(currentFile)) return;
     const int32_t sel = selectedPad;
-    if (v <= 1.f)
+    if (v <= kFileOpLoadIntoPad)
         loadCurrentFileIntoPad();
-    else if (v < 50.f)
-        nextFile(truncToInt(v - 1.5f));
-    else if (v < 80.f)
+    else if (v < kFileOpRandomOfPad)
+        nextFile(truncToInt(v - kFileOpNextOfPad));
+    else if (v < kFileOpNextSelected)
     {
-        if (v == 79.f)
+        if (v == kFileOpRandomAll)
             for (int p = 0; p < kNumPads; ++p)
                 randomFile(p);
         else
-            randomFile(truncToInt(v - 50.f));
+            randomFile(truncToInt(v - kFileOpRandomOfPad));
     }
     else if (v < 99.f)
         nextFile(sel);
-    else if (v == 100.f || v == 101.f)
+    else if (v == kFileOpNextFollowing || v == kFileOpPreviousFollowing)
     {
         for (int p = sel; p < kNumPads; ++p)
             if (!padSkipInSequence[p])
-                setParameter(kCmdFileOperation, v == 100.f ? (float)p + 1.5f : (float)p + 10000.f);
+                setParameter(kCmdFileOperation, v == kFileOpNextFollowing
+                                                    ? (float)p + kFileOpNextOfPad
+                                                    : (float)p + kFileOpPreviousOfPad);
     }
-    else if (v >= 200.f && v < 200.9f)
+    else if (v >= kFileOpInitPad && v < 200.9f)
         initialisePads(v);
-    else if (v >= 201.f && v <= 201.6f)
+    else if (v >= kFileOpClearPattern && v <= kFileOpClearAllPatterns)
         clearPatterns(v);
-    else if (v == 201.7f)
+    else if (v == kFileOpInitEverything)
         initialiseAllButGlobals();
     else if (v == 202.f)
     {
@@ -162,12 +164,12 @@ void MorvaDSP::fileOperation(float v)
     }
     else if (v == 203.f)
         collectSamples();
-    else if (v >= 300.f && v <= 350.f)
+    else if (v >= kFileOpOfKind && v <= 350.f)
         fileOfKind(v);
-    else if (v == 399.f)
+    else if (v == kFileOpNewContentRoot)
         newContentRoot();
-    else if (v >= 10000.f)
-        previousFile(truncToInt(v - 10000.f));
+    else if (v >= kFileOpPreviousOfPad)
+        previousFile(truncToInt(v - kFileOpPreviousOfPad));
 }
 
 // ------------------------------------------------------------ pad files
@@ -317,7 +319,7 @@ void MorvaDSP::initialisePads(float v)
         initPadLfo(p);
     }
     loading = wasLoading;
-    if (worker) worker->setParameter(kMsgRefresh, 1.0f);
+    if (worker) worker->setParameter(kMsgRefresh, kRefreshPads);
 }
 
 void MorvaDSP::clearPatterns(float v)
@@ -346,7 +348,7 @@ void MorvaDSP::clearPatterns(float v)
     if (allChains)
         for (int p = 0; p < kNumPads; ++p)
             padQueuedPattern[p] = 0;
-    setParameter(kMsgRefresh, 10.f);
+    setParameter(kMsgRefresh, kRefreshAfterEdit);
 }
 
 void MorvaDSP::initialiseAllButGlobals()
@@ -368,7 +370,7 @@ void MorvaDSP::initialiseAllButGlobals()
         setParameter(kParamMute + p, 0.f);
         setParameter(kParamSolo + p, 0.f);
     }
-    setParameter(kMsgRefresh, 9.f);
+    setParameter(kMsgRefresh, kRefreshAfterInit);
 }
 
 void MorvaDSP::collectSamples()
@@ -411,7 +413,7 @@ void MorvaDSP::collectSamples()
     if (copied == 0)
         showMessageBox("didn't find any files to copy", "hrm!");
     else
-        setParameter(kMsgRefresh, 10.f);
+        setParameter(kMsgRefresh, kRefreshAfterEdit);
 }
 
 // ------------------------------------------------------------ file kinds
@@ -488,23 +490,23 @@ void MorvaDSP::saveFileOfKind(int32_t kind)
 void MorvaDSP::fileOfKind(float v)
 {
     if (!currentFile[0]) return;
-    const int32_t n = truncToInt(v - 300.f);
-    if (n >= 0 && n <= 6)
+    const int32_t n = truncToInt(v - kFileOpOfKind);
+    if (n >= 0 && n < kFileCodeFirstSave)
     {
         rememberFileName(n, currentFile);
         loadFileOfKind(n);
-        if (worker) worker->setParameter(kMsgRefresh, 0.99f);
+        if (worker) worker->setParameter(kMsgRefresh, kRefreshAfterLoad);
     }
     else if (n == 19 || n == 20)
     {
-        prerenderToWave(n == 20 ? 17 : truncToInt((v - 319.f) * 100.f + 0.5f));
+        prerenderToWave(n == 20 ? 17 : truncToInt((v - kFileOpRenderPad) * 100.f + 0.5f));
     }
-    else if (n >= 7 && n <= 14)
+    else if (n >= kFileCodeFirstSave && n <= 14)
     {
         const size_t len = strnlen(currentFile, kPathLength - 1);
         if (len < 4 || currentFile[len - 4] != '.')
         {
-            const char* ext = kFileKinds[n - 7].extension;
+            const char* ext = kFileKinds[n - kFileCodeFirstSave].extension;
             if (len + std::strlen(ext) >= (size_t)kPathLength)
             {
                 showMessageBox("Morva", "The file's path is too long to add its extension.");
@@ -515,8 +517,8 @@ void MorvaDSP::fileOfKind(float v)
         if (n == 14)
             exportMidiFile();
         else
-            saveFileOfKind(n - 7);
-        if (n <= 13) rememberFileName(n - 7, currentFile);
+            saveFileOfKind(n - kFileCodeFirstSave);
+        if (n <= 13) rememberFileName(n - kFileCodeFirstSave, currentFile);
     }
 }
 
@@ -541,7 +543,7 @@ void MorvaDSP::browserLoad(float v)
     std::memcpy(currentFile, path, kPathLength);
     rememberFileName(category, currentFile);
     loadFileOfKind(category);
-    worker->setParameter(kMsgRefresh, 0.99f);
+    worker->setParameter(kMsgRefresh, kRefreshAfterLoad);
 }
 
 // ------------------------------------------------------------ value display
@@ -705,11 +707,11 @@ bool MorvaDSP::channelDisplay(int32_t index, char* text)
     }
     const int32_t sel = selectedPad;
     const float hostRate = getSampleRate();
-    setParameter(kMsgDisplayField, 0.f);
+    setParameter(kMsgDisplayField, (float)kDisplayFieldViewLength);
     setParameter(kMsgDisplayValue, (float)padPlayLength[sel]);
-    setParameter(kMsgDisplayField, 9.f);
+    setParameter(kMsgDisplayField, (float)kDisplayFieldSampleRate);
     setParameter(kMsgDisplayValue, hostRate);
-    setParameter(kMsgDisplayField, 1.f);
+    setParameter(kMsgDisplayField, (float)kDisplayFieldEnvelopeFrames);
     setParameter(kMsgDisplayValue, (float)padPlayLength[sel]);
     padInfoLine(text);
     return true;

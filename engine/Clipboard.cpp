@@ -251,7 +251,7 @@ void MorvaDSP::clipboardPaste(float v)
         std::swap(padQueuedPattern[a], padQueuedPattern[b]);
         updatePatternFlags(a);
         updatePatternFlags(b);
-        setParameter(kMsgRefresh, 10.f);
+        setParameter(kMsgRefresh, kRefreshAfterEdit);
         break;
     }
     case 1:
@@ -269,7 +269,7 @@ void MorvaDSP::clipboardPaste(float v)
             for (float& pitch : rec.lanes[kLanePitch])
                 pitch = (float)truncToInt((double)(26.f * pitch + 0.5f)) / 26.f; // whole steps
         updatePatternFlags(sel);
-        setParameter(kMsgRefresh, 10.f);
+        setParameter(kMsgRefresh, kRefreshAfterEdit);
         break;
     }
     case 2:
@@ -283,12 +283,12 @@ void MorvaDSP::clipboardPaste(float v)
             fromClip(clipboard.page[k][source], currentPattern(u));
             updatePatternFlags(u);
         }
-        setParameter(kMsgRefresh, 1.0f);
+        setParameter(kMsgRefresh, kRefreshPads);
         break;
     }
     case 4:
         pasteChainPatterns(sel, clampInt(clipboard.sourcePad, 0, kNumPads - 1));
-        setParameter(kMsgRefresh, 10.f);
+        setParameter(kMsgRefresh, kRefreshAfterEdit);
         break;
     case 5:
     case 21:
@@ -297,12 +297,12 @@ void MorvaDSP::clipboardPaste(float v)
             pasteChain(u);
             pasteChainPatterns(u, u);
         }
-        setParameter(kMsgRefresh, 10.f);
+        setParameter(kMsgRefresh, kRefreshAfterEdit);
         break;
     case 20:
         for (int u = 0; u < kNumPads; ++u)
             pasteChainPatterns(u, u);
-        setParameter(kMsgRefresh, 10.f);
+        setParameter(kMsgRefresh, kRefreshAfterEdit);
         break;
     default:
         break;

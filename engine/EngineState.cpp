@@ -328,6 +328,11 @@ void MorvaDSP::resetEngine()
 
     clearAllSamples();
 
+    resetPadSteps();
+}
+
+void MorvaDSP::resetPadSteps()
+{
     for (int p = 0; p < kNumPads; ++p)
     {
         padRollHeld[p] = 0;

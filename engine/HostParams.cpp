@@ -325,7 +325,7 @@ void MorvaDSP::setHostParameter(int32_t index, float v)
             break;
         }
         if (f >= kLfoToPan && f <= kLfoToStart) updateLfoActive(p);
-        if (p == selectedPad) setParameter(kMsgRefresh, 11.f);
+        if (p == selectedPad) setParameter(kMsgRefresh, kRefreshSelection);
         return;
     }
 
@@ -336,7 +336,8 @@ void MorvaDSP::setHostParameter(int32_t index, float v)
     {
     case kParamSampleStart:
         padSlicePoints[p][0] = nearest(v * (float)padPlayLength[p]);
-        if (p == selectedPad && !isLoopPad(p)) setParameter(kCmdSendSlicePoints, 100.f);
+        if (p == selectedPad && !isLoopPad(p))
+            setParameter(kCmdSendSlicePoints, kSendAllSlicePoints);
         break;
     case kParamMute:
         padMute[p] = v != 0;

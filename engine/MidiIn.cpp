@@ -298,7 +298,7 @@ void MorvaDSP::triggerPad(int32_t pad, float level)
             step = stepIndex(padStep[pad]);
         rec->lanes[kLaneLevel][step] = level;
         if (level > 0.f) rec->stepEnables[step] = 1;
-        setParameter(kMsgRefresh, 0.f);
+        setParameter(kMsgRefresh, kRefreshStepGrid);
     }
     if (!sounds) return;
 

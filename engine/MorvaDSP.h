@@ -72,6 +72,9 @@ public:
     void resetPreCalcSettings(int32_t pad);
     void resetEngine();
     void resetPlayState();
+    // Every pad's held roll and erase keys released and its step position forgotten
+    // (the sequencer starts from the song position again).
+    void resetPadSteps();
     void clearAllSamples();
     PatternRecord& pattern(int32_t pad, int32_t chain, int32_t pat)
     {
@@ -183,6 +186,18 @@ public:
     void notifyPadHit(int32_t pad, int32_t level);
     void computeOverview();
     void computeSliceOverview();
+    // What the overviews read: the selected pad, its left channel, its play length
+    // and the frames that may be read (the length within the buffer). left is null
+    // when there is nothing to read (the buffers are being replaced, no pad is
+    // selected, or the pad holds no data).
+    struct OverviewSource
+    {
+        int32_t pad = -1;
+        const float* left = nullptr;
+        int32_t length = 0;
+        int32_t limit = 0;
+    };
+    OverviewSource overviewSource() const;
 
     // ---- step actions, ratchets and the repeater
     void applyStepLanes(int32_t pad);

@@ -149,7 +149,7 @@ void MorvaDSP::rotatePattern(int32_t direction)
         rotate(lane);
     rotate(r.stepTypes);
     rotate(r.stepEnables);
-    setParameter(kCmdRotatePattern, 17.f);
+    setParameter(kCmdRotatePattern, kRotateReloadGrid);
 }
 
 void MorvaDSP::copyPad()
@@ -177,7 +177,7 @@ void MorvaDSP::copyPad()
     updateLfoRate(d);
     updateLfoActive(d);
     updateFilterMode(d);
-    setParameter(kMsgRefresh, 10.f);
+    setParameter(kMsgRefresh, kRefreshAfterEdit);
 }
 
 void MorvaDSP::swapPads(int32_t a, int32_t b)
@@ -217,7 +217,7 @@ void MorvaDSP::swapPads(int32_t a, int32_t b)
         updateLfoRate(p);
         updateLfoActive(p);
     }
-    setParameter(kMsgRefresh, 10.f);
+    setParameter(kMsgRefresh, kRefreshAfterEdit);
 }
 
 void MorvaDSP::clearSlicePoints(int32_t pad)
@@ -233,15 +233,29 @@ void MorvaDSP::notifyPadHit(int32_t pad, int32_t level)
     setParameter(kParamPadLight + pad, (float)level);
 }
 
-void MorvaDSP::computeOverview()
+MorvaDSP::OverviewSource MorvaDSP::overviewSource() const
 {
-    if (buffersChanging) return;
+    OverviewSource source;
+    if (buffersChanging) return source;
     const int32_t sel = selectedPad;
-    if (sel < 0 || sel >= kNumPads) return;
+    if (sel < 0 || sel >= kNumPads) return source;
     const StereoBufferPair& pair = playBuffers[sel];
     const int32_t length = padPlayLength[sel];
     const int32_t limit = length < pair.capacity ? length : pair.capacity;
-    if (!pair.left || limit <= 0) return;
+    if (!pair.left || limit <= 0) return source;
+    source.pad = sel;
+    source.left = pair.left;
+    source.length = length;
+    source.limit = limit;
+    return source;
+}
+
+void MorvaDSP::computeOverview()
+{
+    const OverviewSource source = overviewSource();
+    if (!source.left) return;
+    const int32_t length = source.length;
+    const int32_t limit = source.limit;
 
     const float b = (float)length / (float)kOverviewColumns;
     const int32_t c = truncToInt((double)b);
@@ -252,7 +266,7 @@ void MorvaDSP::computeOverview()
         float lo = 1.f;
         for (int32_t f = start; f <= start + c && f < limit; ++f)
         {
-            const float v = pair.left[f];
+            const float v = source.left[f];
             if (v > hi) hi = v;
             if (v < lo) lo = v;
         }
@@ -263,13 +277,11 @@ void MorvaDSP::computeOverview()
 
 void MorvaDSP::computeSliceOverview()
 {
-    if (buffersChanging) return;
-    const int32_t sel = selectedPad;
-    if (sel < 0 || sel >= kNumPads) return;
-    const StereoBufferPair& pair = playBuffers[sel];
-    const int32_t length = padPlayLength[sel];
-    const int32_t limit = length < pair.capacity ? length : pair.capacity;
-    if (!pair.left || limit <= 0) return;
+    const OverviewSource source = overviewSource();
+    if (!source.left) return;
+    const int32_t sel = source.pad;
+    const int32_t length = source.length;
+    const int32_t limit = source.limit;
 
     const float n = (float)length;
     const bool loop = isLoopPad(sel);
@@ -308,7 +320,7 @@ void MorvaDSP::computeSliceOverview()
         float lo = 1.f;
         for (int32_t f = start; f < start + span && f < limit; ++f)
         {
-            const float v = pair.left[f];
+            const float v = source.left[f];
             if (v > hi) hi = v;
             if (v < lo) lo = v;
         }

@@ -91,7 +91,7 @@ bool MorvaDSP::setPerformanceIndex(int32_t index, float v)
         const int32_t n = truncClamped(16.0 * (double)v, 0, kNumPads - 1);
         selectedPad = n;
         selectedPadShown = n;
-        setParameter(kMsgRefresh, 11.f);
+        setParameter(kMsgRefresh, kRefreshSelection);
         return true;
     }
     case kParamRepeater:

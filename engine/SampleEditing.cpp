@@ -174,7 +174,7 @@ bool MorvaDSP::setSampleIndex(int32_t index, float v)
         {
             for (int s = 0; s < 16; ++s)
             {
-                setParameter(kMsgDisplayField, 100.f + (float)s);
+                setParameter(kMsgDisplayField, (float)kDisplayFieldSlice + (float)s);
                 setParameter(kMsgDisplayValue, (float)padSlicePoints[sel][s]);
             }
         }
@@ -215,7 +215,7 @@ bool MorvaDSP::setSampleIndex(int32_t index, float v)
             else
                 std::memset(padSlicePoints[sel], 0, sizeof padSlicePoints[sel]);
         }
-        setParameter(kCmdSendSlicePoints, 100.f);
+        setParameter(kCmdSendSlicePoints, kSendAllSlicePoints);
         return true;
     default:
         return false;
@@ -255,7 +255,7 @@ void MorvaDSP::cropPad(int32_t p)
     resizePlayBuffer(p, n);
     resizeSourceBuffer(p, n, 300);
     padSlicePoints[p][0] = 0;
-    setParameter(kMsgRefresh, 10.f);
+    setParameter(kMsgRefresh, kRefreshAfterEdit);
     if (worker) worker->renderPreCalc(p, 222);
 }
 
@@ -280,7 +280,7 @@ void MorvaDSP::dragSlice(float v)
         PatternRecord& r = currentPattern(sel);
         for (int s = 0; s < kNumSteps; ++s)
             if (fastFloor(15.1f * r.lanes[kLaneLevel][s]) == slice) r.lanes[kLaneLevel][s] = 0.f;
-        setParameter(kMsgRefresh, 10.f);
+        setParameter(kMsgRefresh, kRefreshAfterEdit);
         return;
     }
 
@@ -313,7 +313,7 @@ void MorvaDSP::dragSlice(float v)
     if (moved < -(double)length) moved = -(double)length;
     if (slice == 0 && moved < 0) moved = 0;
     offset = (int32_t)moved;
-    setParameter(kMsgDisplayField, 100.f + (float)slice);
+    setParameter(kMsgDisplayField, (float)kDisplayFieldSlice + (float)slice);
     setParameter(kMsgDisplayValue, (float)offset);
 }
 

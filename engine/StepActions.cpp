@@ -87,7 +87,7 @@ void MorvaDSP::triggerStep(int32_t pad)
     if (padEraseHeld[pad] || padRollHeld[pad])
     {
         levels[s] = padEraseHeld[pad] ? 0.f : 1.0f;
-        if (pad == selectedPad) setParameter(kMsgRefresh, 0.f);
+        if (pad == selectedPad) setParameter(kMsgRefresh, kRefreshStepGrid);
     }
 
     const bool enabled = r.stepEnables[s] != 0;

@@ -98,4 +98,30 @@ inline void dropQueuedLoads(TessiberEdit& e)
     worker->sampleLoadRequests = {};
 }
 
+// The rule for a kind of file the engine loads from and saves to its current
+// file: `file` written to `path` and loaded. Refused, it changed nothing; taken,
+// the state is safe and plays, and stores and loads again (a restore may have
+// emptied the current file's path: it is set again before the save).
+template <class Load, class Save>
+void checkLoadRule(TessiberEdit& e, const std::string& path, const Bytes& file,
+                   StateSnapshot& snapshot, Load load, Save save)
+{
+    writeFuzzFile(path, file);
+    setFuzzCurrentFile(e, path);
+    snapshot.take(e);
+    if (!load(e))
+    {
+        require(snapshot.same(e));
+        return;
+    }
+    dropQueuedLoads(e);
+    checkSafe(e);
+    playAllPads(e);
+    setFuzzCurrentFile(e, path);
+    require(save(e));
+    require(load(e));
+    dropQueuedLoads(e);
+    checkSafe(e);
+}
+
 } // namespace morva::fuzz

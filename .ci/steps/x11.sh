@@ -4,7 +4,7 @@
 # missing first. Exits non-zero when a test fails.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-JOBS=$(nproc)
+JOBS=${JOBS:-$(nproc)}
 [ "$JOBS" -gt 8 ] && JOBS=8
 
 missing=()

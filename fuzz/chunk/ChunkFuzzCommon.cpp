@@ -9,12 +9,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "../FuzzHost.h"
 #include "engine/TessiberEdit.h"
 #include "files/FileWorker.h"
 #include "files/PrefsFile.h"
 #include "files/StateChunk.h"
 #include "files/UserFolders.h"
+#include "fuzz/FuzzHost.h"
 
 namespace morva::fuzz
 {
@@ -88,19 +88,7 @@ void writeWav(const std::string& path, int channels, int frames, float hz)
 TessiberEdit& engine()
 {
     if (theEngine) return *theEngine;
-    char dir[] = "/tmp/morva-fuzz-chunk-XXXXXX";
-    if (!mkdtemp(dir)) std::abort();
-    folder = dir;
-    setenv("MORVA_USER_DIR", dir, 1);
-    // One second of buffer keeps every sample block and render small.
-    char prefs[256];
-    getPrefsFilePath(prefs);
-    std::string text(defaultPrefsText(), kDefaultPrefsTextLength);
-    text.replace(text.find("[9] MaxBuffer"), 3, "[1]");
-    FILE* f = std::fopen(prefs, "wb");
-    if (!f) std::abort();
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+    folder = useFuzzUserFolder("morva-fuzz-chunk");
     theWorker = new FileWorker();
     theEngine = newFuzzEngine(theWorker);
     std::atexit(cleanUp);

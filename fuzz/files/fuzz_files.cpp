@@ -11,7 +11,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "../FuzzHost.h"
 #include "engine/MorvaDSP.h"
 #include "engine/TessiberEdit.h"
 #include "files/AkaiSample.h"
@@ -19,6 +18,7 @@
 #include "files/PrefsFile.h"
 #include "files/SoundClaims.h"
 #include "files/UserFolders.h"
+#include "fuzz/FuzzHost.h"
 #include "state/PrefsDefaults.h"
 
 using namespace morva;
@@ -45,19 +45,7 @@ void cleanUp()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char dir[] = "/tmp/morva-fuzz-files-XXXXXX";
-    if (!mkdtemp(dir)) std::abort();
-    folder = dir;
-    setenv("MORVA_USER_DIR", dir, 1);
-    // One second of buffer keeps every load and render small.
-    char prefs[256];
-    getPrefsFilePath(prefs);
-    std::string text(defaultPrefsText(), kDefaultPrefsTextLength);
-    text.replace(text.find("[9] MaxBuffer"), 3, "[1]");
-    FILE* f = std::fopen(prefs, "wb");
-    if (!f) std::abort();
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+    folder = morva::fuzz::useFuzzUserFolder("morva-fuzz-files");
 
     const char* names[4] = {"/in.wav", "/in.snd", "/in.aif", "/in.flac"};
     for (int i = 0; i < 4; ++i)

@@ -30,23 +30,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1) return 0;
-    Bytes file = kitFileFromInput(data, size, base);
-    TessiberEdit& e = engine();
-    writeFuzzFile(path, file);
-    setFuzzCurrentFile(e, path);
-    snapshot.take(e);
-    if (!e.loadKitFile())
-    {
-        require(snapshot.same(e)); // a refused kit changes nothing
-        return 0;
-    }
-    dropQueuedLoads(e);
-    checkSafe(e);
-    playAllPads(e);
-    // What was taken stores and loads again.
-    require(e.saveKitFile());
-    require(e.loadKitFile());
-    dropQueuedLoads(e);
-    checkSafe(e);
+    checkLoadRule(
+        engine(), path, kitFileFromInput(data, size, base), snapshot,
+        [](TessiberEdit& e) { return e.loadKitFile(); },
+        [](TessiberEdit& e) { return e.saveKitFile(); });
     return 0;
 }

@@ -31,25 +31,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1) return 0;
-    TessiberEdit& e = engine();
-    const Bytes file =
-        (data[0] & 1) ? patchedRecord(data, size, base) : Bytes(data + 1, data + size);
-    writeFuzzFile(path, file);
-    setFuzzCurrentFile(e, path);
-    snapshot.take(e);
-    if (!e.loadFxpFile())
-    {
-        // A chunk of fewer than 40 bytes is ignored, any other refused: nothing changes.
-        require(snapshot.same(e));
-        return 0;
-    }
-    dropQueuedLoads(e);
-    checkSafe(e);
-    playAllPads(e);
+    // A chunk of fewer than 40 bytes is ignored, any other refused: nothing changes.
     // A restore starts from the default kit, whose path buffer is empty.
-    setFuzzCurrentFile(e, path);
-    require(e.saveFxpFile());
-    require(e.loadFxpFile());
-    dropQueuedLoads(e);
+    checkLoadRule(
+        engine(), path,
+        (data[0] & 1) ? patchedRecord(data, size, base) : Bytes(data + 1, data + size), snapshot,
+        [](TessiberEdit& e) { return e.loadFxpFile(); },
+        [](TessiberEdit& e) { return e.saveFxpFile(); });
     return 0;
 }

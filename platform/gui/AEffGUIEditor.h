@@ -23,7 +23,7 @@
 #pragma once
 
 #include "platform/gui/GuiTimer.h"
-#include "platform/gui/GuiViews.h"
+#include "platform/gui/GuiFrame.h"
 #include "platform/vst/AudioEffect.h"
 
 class AEffGUIEditor : public AEffEditor, public VSTGUIEditorInterface

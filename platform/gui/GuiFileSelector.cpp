@@ -1,6 +1,6 @@
 #include "platform/gui/GuiFileSelector.h"
 
-#include "platform/gui/GuiViews.h"
+#include "platform/gui/GuiFrame.h"
 #include "platform/os/OsDialogs.h"
 
 #include <cstring>

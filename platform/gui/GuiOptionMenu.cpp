@@ -1,5 +1,7 @@
 #include "platform/gui/GuiOptionMenu.h"
 
+#include "platform/gui/GuiFrame.h"
+
 #include <cmath>
 #include <cstring>
 

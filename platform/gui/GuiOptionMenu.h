@@ -26,7 +26,7 @@
 // draws like CParamDisplay (font, font/back/frame colours; zero alpha draws nothing).
 #pragma once
 
-#include "platform/gui/GuiControls.h"
+#include "platform/gui/GuiParamDisplay.h"
 
 #include <string>
 #include <vector>

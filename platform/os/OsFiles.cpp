@@ -121,6 +121,26 @@ void orderEntries(std::vector<FindData>& entries, std::vector<FindData>& rest, b
     entries.insert(entries.end(), rest.begin(), rest.end());
 }
 
+// One name of a folder listing: "." and ".." are noted for orderEntries, a name the
+// wildcard does not match or that does not fit FindData::name is passed over. True
+// for an entry to list, with its name in d.
+bool takeEntry(const char* name, const char* wildcard, bool& sawDot, bool& sawDotDot, FindData& d)
+{
+    if (std::strcmp(name, ".") == 0)
+    {
+        sawDot = true;
+        return false;
+    }
+    if (std::strcmp(name, "..") == 0)
+    {
+        sawDotDot = true;
+        return false;
+    }
+    if (!wildcardMatch(wildcard, name)) return false;
+    if (std::strlen(name) >= sizeof(FindData::name)) return false;
+    std::strcpy(d.name, name);
+    return true;
+}
 } // namespace
 
 char nativeSeparator()
@@ -196,21 +216,8 @@ bool FolderSearch::first(const char* pattern, FindData& out)
     bool sawDot = false, sawDotDot = false;
     do
     {
-        const char* name = data.cFileName;
-        if (std::strcmp(name, ".") == 0)
-        {
-            sawDot = true;
-            continue;
-        }
-        if (std::strcmp(name, "..") == 0)
-        {
-            sawDotDot = true;
-            continue;
-        }
-        if (!wildcardMatch(wildcard.c_str(), name)) continue;
-        if (std::strlen(name) >= sizeof(FindData::name)) continue;
         FindData d{};
-        std::strcpy(d.name, name);
+        if (!takeEntry(data.cFileName, wildcard.c_str(), sawDot, sawDotDot, d)) continue;
         d.isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         d.isRegular = !d.isFolder && !(data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE);
         d.size = d.isFolder ? 0 : ((uint64_t)data.nFileSizeHigh << 32) | data.nFileSizeLow;
@@ -243,20 +250,8 @@ bool FolderSearch::first(const char* pattern, FindData& out)
     while (dirent* e = readdir(dir))
     {
         const char* name = e->d_name;
-        if (std::strcmp(name, ".") == 0)
-        {
-            sawDot = true;
-            continue;
-        }
-        if (std::strcmp(name, "..") == 0)
-        {
-            sawDotDot = true;
-            continue;
-        }
-        if (!wildcardMatch(wildcard.c_str(), name)) continue;
-        if (std::strlen(name) >= sizeof(FindData::name)) continue;
         FindData d{};
-        std::strcpy(d.name, name);
+        if (!takeEntry(name, wildcard.c_str(), sawDot, sawDotDot, d)) continue;
         std::string full = folder + "/" + name;
         struct stat st;
         if (stat(full.c_str(), &st) == 0)

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "tests/support/HostAnswers.h"
+
 namespace morva::test
 {
 
@@ -21,20 +23,12 @@ VstIntPtr VSTCALLBACK scriptedMaster(AEffect*, VstInt32 opcode, VstInt32, VstInt
                                      float)
 {
     HostScript& s = currentScript();
+    if (auto answer = testsupport::answerHostQuery(
+            opcode, ptr,
+            {s.version, s.sampleRate, s.blockSize, s.product.c_str(), s.vendor.c_str()}))
+        return *answer;
     switch (opcode)
     {
-    case audioMasterVersion:
-        return s.version;
-    case audioMasterGetSampleRate:
-        return s.sampleRate;
-    case audioMasterGetBlockSize:
-        return s.blockSize;
-    case audioMasterGetProductString:
-        std::strcpy((char*)ptr, s.product.c_str());
-        return 1;
-    case audioMasterGetVendorString:
-        std::strcpy((char*)ptr, s.vendor.c_str());
-        return 1;
     case audioMasterGetVendorVersion:
         return s.vendorVersion;
     case audioMasterGetTime:

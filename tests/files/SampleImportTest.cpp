@@ -17,6 +17,7 @@
 #include "platform/sound/SoundFile.h"
 #include "tests/files/FilesHarness.h"
 #include "tests/files/SoundFixtures.h"
+#include "tests/support/UserPrefs.h"
 
 using namespace morva;
 using namespace morva::test;
@@ -356,8 +357,7 @@ TEST(SampleImport, LongFilesAreCutToTheBufferLimit)
     useUserDir("import-limit");
     char prefs[256];
     getPrefsFilePath(prefs);
-    std::string text(defaultPrefsText(), kDefaultPrefsTextLength);
-    text.replace(text.find("[9] MaxBuffer"), 3, "[1]");
+    const std::string text = morva::testsupport::prefsWithBuffer(1);
     writeFile(prefs, Bytes(text.begin(), text.end()));
     FilesInstance inst;
     MorvaDSP& d = inst.dsp();

@@ -1,6 +1,7 @@
 #include "platform/gui/win32/Win32Dnd.h"
 
-#include "platform/gui/GuiViews.h"
+#include "platform/gui/GuiDragContainer.h"
+#include "platform/gui/GuiFrame.h"
 #include "platform/gui/win32/Win32Window.h"
 #include "platform/os/OsDragDrop.h"
 

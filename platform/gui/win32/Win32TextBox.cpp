@@ -1,7 +1,7 @@
 #include "platform/gui/win32/Win32TextBox.h"
 
 #include "platform/gui/GuiGraphics.h"
-#include "platform/gui/GuiViews.h"
+#include "platform/gui/GuiFrame.h"
 #include "platform/gui/win32/Win32Module.h"
 #include "platform/gui/win32/Win32Window.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/gui/GuiGraphics.h"
 #include "platform/gui/GuiTimer.h"
-#include "platform/gui/GuiViews.h"
+#include "platform/gui/GuiFrame.h"
 #include "platform/gui/x11/X11Window.h"
 
 #include <X11/Xutil.h>

@@ -1,5 +1,6 @@
 // XDND (version 5): the frame window as a drop target, and dragFileOut as a source.
-#include "platform/gui/GuiViews.h"
+#include "platform/gui/GuiDragContainer.h"
+#include "platform/gui/GuiFrame.h"
 #include "platform/gui/x11/X11Window.h"
 
 #include <X11/Xatom.h>

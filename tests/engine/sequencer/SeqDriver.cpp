@@ -111,10 +111,7 @@ void SeqDriver::block(int32_t frames)
     sentMidi().clear();
     for (auto& c : outputs)
         std::fill(c.begin(), c.end(), 0.f);
-    if (path == Path::Host)
-        hostBlock(frames);
-    else
-        driverBlock(frames);
+    render(frames);
 
     for (const VstMidiEvent& e : sentMidi().events)
         events.push_back({position + e.deltaFrames, (uint8_t)e.midiData[0], (uint8_t)e.midiData[1],
@@ -131,84 +128,18 @@ void SeqDriver::block(int32_t frames)
     position += frames;
 }
 
-void SeqDriver::hostBlock(int32_t frames)
+void SeqDriver::render(int32_t frames)
 {
     float* outs[16];
     for (int c = 0; c < 16; ++c)
         outs[c] = outputs[c].data();
-    AEffect* ae = instance->effect->getAeffect();
-    ae->processReplacing(ae, nullptr, outs, frames);
-}
-
-void SeqDriver::driverBlock(int32_t frames)
-{
-    MorvaDSP& e = engine();
-    e.blockFrame = 0;
-    e.timeInfo = e.getTimeInfo(0x1600);
-    const VstTimeInfo* t = e.timeInfo;
-
-    if (t->tempo != e.padTempoSeen[0])
+    if (path == Path::Host)
     {
-        for (int p = 0; p < kNumPads; ++p)
-        {
-            e.padTempoSeen[p] = t->tempo * (e.doubleTempo ? 2.0 : 1.0);
-            e.applyTempoChange(p);
-        }
+        AEffect* ae = instance->effect->getAeffect();
+        ae->processReplacing(ae, nullptr, outs, frames);
     }
-    e.updateBarLength(); // what a tempo change retimes
-    e.hostPlaying = (t->flags & kVstTransportPlaying) != 0;
-    if (e.hostTempo != t->tempo)
-    {
-        e.hostTempo = t->tempo < 1.0 ? 1.0 : t->tempo;
-        const double samplesPerBeat = 60.0 / e.hostTempo * (double)e.engineRate;
-        e.beatsPerSample = (e.doubleTempo ? 2.0 : 1.0) / samplesPerBeat;
-    }
-    if (!e.hostPlaying) e.resetTransport();
-    e.songPosition = t->ppqPos * (e.doubleTempo ? 2.0 : 1.0);
-    while (e.songPosition < 0)
-        e.songPosition += 256.0;
-
-    for (int32_t i = 0; i < frames; ++i)
-    {
-        if (e.hostPlaying)
-        {
-            e.sequencerTick();
-            e.songPosition += e.beatsPerSample;
-            if ((t->flags & kVstTransportCycleActive) && t->cycleEndPos > t->ppqPos &&
-                t->ppqPos >= 0 && t->cycleStartPos >= 0 && e.songPosition > t->cycleEndPos)
-                e.songPosition = t->cycleStartPos + (e.songPosition - std::floor(e.songPosition));
-            if (e.repeatPeriod > 0)
-            {
-                if (++e.repeatCounterFirst >= e.repeatPeriod)
-                {
-                    if (e.repeatStepLock || e.repeatFineGrid)
-                    {
-                        e.updateBlockTiming();
-                        if (e.repeatFineGrid)
-                            for (int p = 0; p < kNumPads; ++p)
-                                if (e.padRepeatFlag[p]) e.padLastStep[p] = -1;
-                    }
-                    else
-                        e.repeatCounterFirst %= e.repeatPeriod;
-                }
-                ++e.repeatCounterSecond;
-                if (e.repeatPeriodSecond > 0) e.repeatCounterSecond %= e.repeatPeriodSecond;
-            }
-            if (++e.barSampleCounter >= e.samplesPerBar) e.barSampleCounter = 0;
-        }
-        if (++e.controlCounter > 64)
-        {
-            e.controlCounter = 0;
-            for (int p = 0; p < kNumPads; ++p)
-            {
-                if (e.padFilterOn[p]) e.modulateFilter(p);
-                e.runStepCountdowns(p);
-            }
-        }
-        ++e.blockFrame;
-    }
-    e.flushMidiOut();
-    e.midiInCount = 0;
+    else
+        engine().processReplacing(nullptr, outs, frames);
 }
 
 std::vector<MidiEvent> SeqDriver::noteOns(int32_t note) const

@@ -2,17 +2,13 @@
 // transport, and collects the MIDI events the engine sends, with their frame
 // counted from the start of the run.
 //
-// Two paths:
-// - Path::Driver runs the steps of the engine's block function and per-sample
-//   loop that the sequencer depends on, in their order (transport fields from
-//   the host's time information, retiming, the stopped-transport reset, and
-//   per frame: sequencer tick, song position, cycle wrap, repeater counters,
-//   bar counter, control-rate filter and step countdowns, then the MIDI-out
-//   flush at the end of the block). It calls the engine's own operations for
-//   everything else, so it stays valid when those operations grow.
-// - Path::Host calls processReplacing through the plug-in's AEffect, as a host
-//   does. Tests on this path skip themselves while the engine's block function
-//   does not yet follow the host's transport (see hostPathLive).
+// Both paths run the engine's own block function and render loop (the driver has
+// no transport of its own to keep in step with the engine's):
+// - Path::Driver calls MorvaDSP::processReplacing on the instance, as the engine's
+//   own callers do;
+// - Path::Host calls processReplacing through the plug-in's AEffect record, as a
+//   host does. Tests on this path skip themselves while the engine's block
+//   function does not follow the host's transport (see hostPathLive).
 #pragma once
 
 #include <cstdint>
@@ -87,8 +83,7 @@ public:
     const int32_t blockSize;
 
 private:
-    void driverBlock(int32_t frames);
-    void hostBlock(int32_t frames);
+    void render(int32_t frames); // on the path's entry, into outputs
     void fillTimeInfo();
 
     std::unique_ptr<Instance> instance;

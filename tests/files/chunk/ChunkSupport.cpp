@@ -136,6 +136,26 @@ float versionBeside(float constant, VersionEdge edge, bool newer)
     return newer ? constant : down;
 }
 
+void checkVersionGates(const std::vector<VersionGateRow>& gates, const Bytes& base,
+                       size_t versionAt, MorvaDSP& target,
+                       const std::function<bool(const Bytes&)>& load)
+{
+    for (const VersionGateRow& gate : gates)
+    {
+        for (bool newer : {false, true})
+        {
+            const float version = versionBeside(gate.constant, gate.edge, newer);
+            SCOPED_TRACE(std::string(gate.what) + " at " + std::to_string(version) +
+                         (newer ? " (new side)" : " (old side)"));
+            Bytes record = base;
+            put<float>(record, versionAt, version);
+            gate.mark(record);
+            ASSERT_TRUE(load(record));
+            gate.check(target, newer);
+        }
+    }
+}
+
 Bytes stateBytes(MorvaDSP& d)
 {
     const MorvaState& s = d;

@@ -73,6 +73,12 @@ struct VersionGateRow
     std::function<void(Bytes&)> mark;
     std::function<void(MorvaDSP&, bool newer)> check;
 };
+// Every gate on both sides of its boundary: a copy of `base` with the version
+// (a float at `versionAt`) just beside the gate's constant and the gate's field
+// marked, handed to `load`, which must take it into `target`; then the gate's check.
+void checkVersionGates(const std::vector<VersionGateRow>& gates, const Bytes& base,
+                       size_t versionAt, MorvaDSP& target,
+                       const std::function<bool(const Bytes&)>& load);
 
 // Every byte of the engine's state.
 Bytes stateBytes(MorvaDSP& d);

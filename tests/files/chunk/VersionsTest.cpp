@@ -186,21 +186,12 @@ TEST(ChunkVersions, EveryGateAtItsBoundary)
     ASSERT_FALSE(samples.empty());
 
     FilesInstance target(chunkHost());
-    for (const Row& row : rows())
-    {
-        for (bool isNewer : {false, true})
-        {
-            const float version = versionBeside(row.constant, row.edge, isNewer);
-            SCOPED_TRACE(std::string(row.what) + " at " + std::to_string(version) +
-                         (isNewer ? " (new side)" : " (old side)"));
-            Bytes record = baseRecord;
-            put<float>(record, 512, version);
-            row.mark(record);
-            target.worker->sampleLoadRequests = {};
-            ASSERT_EQ(restore(target.dsp(), makeChunk(record, &samples)), 0);
-            row.check(target.dsp(), isNewer);
-        }
-    }
+    checkVersionGates(rows(), baseRecord, 512, target.dsp(),
+                      [&](const Bytes& record)
+                      {
+                          target.worker->sampleLoadRequests = {};
+                          return restore(target.dsp(), makeChunk(record, &samples)) == 0;
+                      });
 }
 
 TEST(ChunkVersions, PatternsOfVersion140OrBelowAreReportedForEveryPadAndChain)

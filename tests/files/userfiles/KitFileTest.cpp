@@ -306,21 +306,12 @@ TEST(KitVersions, EveryGateAtItsBoundary)
 
     FilesInstance target(chunkHost());
     const std::string path = userFilePath("versions.vdk");
-    for (const GateRow& row : gateRows())
-    {
-        for (bool newer : {false, true})
-        {
-            const float version = versionBeside(row.constant, row.edge, newer);
-            SCOPED_TRACE(std::string(row.what) + " at " + std::to_string(version) +
-                         (newer ? " (new side)" : " (old side)"));
-            Bytes header = parts.header;
-            put<float>(header, 0, version);
-            row.mark(header);
-            writeFile(path, makeKit(header, &parts.samples));
-            ASSERT_TRUE(loadKit(target.dsp(), path));
-            row.check(target.dsp(), newer);
-        }
-    }
+    checkVersionGates(gateRows(), parts.header, 0, target.dsp(),
+                      [&](const Bytes& header)
+                      {
+                          writeFile(path, makeKit(header, &parts.samples));
+                          return loadKit(target.dsp(), path);
+                      });
 }
 
 TEST(KitVersions, AVersion116KitRestoresNoPreCalcValues)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/vst/VstAbi.h"
+#include "tests/support/HostAnswers.h"
 
 namespace
 {
@@ -21,23 +22,9 @@ VstIntPtr hostVersion = 2400;
 
 VstIntPtr VSTCALLBACK host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float)
 {
-    switch (opcode)
-    {
-    case audioMasterVersion:
-        return hostVersion;
-    case audioMasterGetSampleRate:
-        return 44100;
-    case audioMasterGetBlockSize:
-        return 512;
-    case audioMasterGetProductString:
-        std::strcpy((char*)ptr, "Windows Test Host");
-        return 1;
-    case audioMasterGetVendorString:
-        std::strcpy((char*)ptr, "Morva Tests");
-        return 1;
-    default:
-        return 0;
-    }
+    return morva::testsupport::answerHostQuery(
+               opcode, ptr, {.version = hostVersion, .product = "Windows Test Host"})
+        .value_or(0);
 }
 
 class MorvaDll : public ::testing::Test

@@ -1,6 +1,7 @@
 #include "tests/platform/windows/WindowHost.h"
 
 #include "platform/os/OsFiles.h"
+#include "tests/support/HostAnswers.h"
 
 #include <cairo.h>
 #include <zlib.h>
@@ -22,23 +23,8 @@ using Clock = std::chrono::steady_clock;
 
 VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float)
 {
-    switch (opcode)
-    {
-    case audioMasterVersion:
-        return 2400;
-    case audioMasterGetSampleRate:
-        return 44100;
-    case audioMasterGetBlockSize:
-        return 512;
-    case audioMasterGetProductString:
-        std::strcpy((char*)ptr, "Windows Window Host");
-        return 1;
-    case audioMasterGetVendorString:
-        std::strcpy((char*)ptr, "Morva Tests");
-        return 1;
-    default:
-        return 0;
-    }
+    return morva::testsupport::answerHostQuery(opcode, ptr, {.product = "Windows Window Host"})
+        .value_or(0);
 }
 
 LRESULT CALLBACK parentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)

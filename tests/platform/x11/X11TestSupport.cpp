@@ -482,22 +482,6 @@ int openFileCount()
     return n;
 }
 
-VstIntPtr VSTCALLBACK pluginHostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*,
-                                         float)
-{
-    switch (opcode)
-    {
-    case audioMasterVersion:
-        return 2400;
-    case audioMasterGetSampleRate:
-        return 44100;
-    case audioMasterGetBlockSize:
-        return 512;
-    default:
-        return 0;
-    }
-}
-
 Window firstChildOf(Display* d, Window parent)
 {
     Window rootReturn, parentReturn, *children = nullptr;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/gui/TestSupport.h"
+#include "tests/support/HostAnswers.h"
 
 #include <X11/Xlib.h>
 
@@ -209,10 +210,9 @@ public:
 void writeSurface(cairo_surface_t* surface, const std::string& name);
 int openFileCount();
 
-// What the real plug-in library asks of a Linux host: the version, the rate (44100)
-// and the block size (512); everything else answers 0.
-VstIntPtr VSTCALLBACK pluginHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index,
-                                         VstIntPtr value, void* ptr, float opt);
+// What the real plug-in library asks of a Linux host: the version, the rate (44100),
+// the block size (512) and the names; everything else answers 0.
+constexpr audioMasterCallback pluginHostCallback = &morva::testsupport::plainHost;
 // The first child of a window (the editor's window in the host's), or 0.
 Window firstChildOf(Display* d, Window parent);
 
