@@ -23,7 +23,7 @@ using namespace morva::golden;
 
 int main(int argc, char** argv)
 {
-    if (argc < 3 || (std::strcmp(argv[1], "write") && std::strcmp(argv[1], "compare")))
+    if (argc < 3 || (std::strcmp(argv[1], "write") != 0 && std::strcmp(argv[1], "compare") != 0))
     {
         std::fprintf(stderr, "usage: %s write|compare DIR [narrow]\n", argv[0]);
         return 2;

@@ -1,8 +1,8 @@
 #include "platform/gui/x11/X11Dialogs.h"
 
+#include "platform/gui/GuiFrame.h"
 #include "platform/gui/GuiGraphics.h"
 #include "platform/gui/GuiTimer.h"
-#include "platform/gui/GuiFrame.h"
 #include "platform/gui/x11/X11Window.h"
 
 #include <X11/Xutil.h>
@@ -458,7 +458,7 @@ public:
     {
         for (int i = 0; filters && i < filterCount; ++i)
             if (filters[i].extension && *filters[i].extension &&
-                std::strcmp(filters[i].extension, "*"))
+                std::strcmp(filters[i].extension, "*") != 0)
                 extensions.push_back(lowerCase(filters[i].extension));
         std::string name;
         current = startFolder(initial, mode == folder ? nullptr : &name);
