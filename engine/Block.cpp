@@ -36,10 +36,11 @@ void MorvaDSP::processReplacing(float** inputs, float** outputs, VstInt32 sample
                 std::memset(outputs[c], 0, sizeof(float) * (size_t)frames);
 
     // While another thread changes buffers or installs a state, the block
-    // stays silent and touches nothing.
+    // stays silent and touches nothing that thread may change; the notes the
+    // host queued for it wait for the next block that renders.
     if (!gate.enterBlock())
     {
-        midiInCount = 0;
+        if (!block.offline()) holdQueuedNotes();
         return;
     }
     struct Leave
@@ -50,6 +51,9 @@ void MorvaDSP::processReplacing(float** inputs, float** outputs, VstInt32 sample
 
     // 2. An offline render drives the render loop itself.
     if (block.offline()) return;
+
+    // MIDI that came while the gate was held plays from the first frame.
+    takeHeldMidi();
 
     // Loop pads rendered for a new tempo take their new render now.
     if (retimer.installReady()) setParameter(kMsgRefresh, kRefreshAfterEdit);

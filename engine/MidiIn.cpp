@@ -85,57 +85,106 @@ VstInt32 MorvaDSP::processEvents(VstEvents* events)
     // blocks are silent.
     const HostBlockScope block(*this);
     if (!events || block.offline()) return 1;
-    // Likewise while another thread installs a state.
-    if (!gate.enterBlock()) return 1;
+    // While another thread changes the state the events wait for the next
+    // block that renders.
+    if (!gate.enterBlock())
+    {
+        for (VstInt32 i = 0; i < events->numEvents; ++i)
+        {
+            const VstEvent* ev = events->events[i];
+            if (!ev || ev->type != kVstMidiType) continue;
+            const VstMidiEvent* m = reinterpret_cast<const VstMidiEvent*>(ev);
+            holdMidi((uint8_t)m->midiData[0], (uint8_t)m->midiData[1], (uint8_t)m->midiData[2]);
+        }
+        return 1;
+    }
     struct Leave
     {
         morva::AudioGate& g;
         ~Leave() { g.leaveBlock(); }
     } leave{gate};
+    // Events held back earlier come first.
+    takeHeldMidi();
     for (VstInt32 i = 0; i < events->numEvents; ++i)
     {
         const VstEvent* ev = events->events[i];
         if (!ev || ev->type != kVstMidiType) continue;
         const VstMidiEvent* m = reinterpret_cast<const VstMidiEvent*>(ev);
-        const int32_t status = (uint8_t)m->midiData[0];
-        const int32_t kind = status & 0xF0;
-        const int32_t data1 = (uint8_t)m->midiData[1] & 0x7F;
-        const int32_t data2 = (uint8_t)m->midiData[2] & 0x7F;
-
-        if (kind == 0x90 || kind == 0x80)
-        {
-            // A full queue drops further notes of this block.
-            if (midiInCount < 0) midiInCount = 0;
-            if (midiInCount >= kMidiInQueueSize) continue;
-            MidiInEvent& q = midiInQueue[midiInCount++];
-            q.deltaFrames = m->deltaFrames;
-            q.note = (uint8_t)data1;
-            q.velocity = kind == 0x80 ? 0 : (uint8_t)data2;
-            q.channelCode = (uint8_t)((status + 1) & 15);
-            q.running = hostPlaying;
-        }
-        else if (kind == 0xB0)
-        {
-            const int32_t pad = status & 0x0F;
-            const float v = (float)data2 / 127.f;
-            const int32_t cc = data1;
-            if (cc >= 16 && cc <= 28)
-                setParameter(kParamLfo + 16 * pad + (cc - 16), v);
-            else if (cc == 34)
-            {
-                if (pad == selectedPad)
-                    setParameter(kParamFilterType, v);
-                else
-                {
-                    padFilterType[pad] = v;
-                    updateFilterMode(pad);
-                }
-            }
-            else if (const int32_t base = controllerBase(cc))
-                setParameter(base + pad, v);
-        }
+        takeMidi((uint8_t)m->midiData[0], (uint8_t)m->midiData[1], (uint8_t)m->midiData[2],
+                 m->deltaFrames);
     }
     return 1;
+}
+
+void MorvaDSP::takeMidi(int32_t status, int32_t data1, int32_t data2, int32_t frame)
+{
+    const int32_t kind = status & 0xF0;
+    data1 &= 0x7F;
+    data2 &= 0x7F;
+    if (kind == 0x90 || kind == 0x80)
+    {
+        // A full queue drops further notes of this block.
+        if (midiInCount < 0) midiInCount = 0;
+        if (midiInCount >= kMidiInQueueSize) return;
+        MidiInEvent& q = midiInQueue[midiInCount++];
+        q.deltaFrames = frame;
+        q.note = (uint8_t)data1;
+        q.velocity = kind == 0x80 ? 0 : (uint8_t)data2;
+        q.channelCode = (uint8_t)((status + 1) & 15);
+        q.running = hostPlaying;
+    }
+    else if (kind == 0xB0)
+    {
+        const int32_t pad = status & 0x0F;
+        const float v = (float)data2 / 127.f;
+        const int32_t cc = data1;
+        if (cc >= 16 && cc <= 28)
+            setParameter(kParamLfo + 16 * pad + (cc - 16), v);
+        else if (cc == 34)
+        {
+            if (pad == selectedPad)
+                setParameter(kParamFilterType, v);
+            else
+            {
+                padFilterType[pad] = v;
+                updateFilterMode(pad);
+            }
+        }
+        else if (const int32_t base = controllerBase(cc))
+            setParameter(base + pad, v);
+    }
+}
+
+void MorvaDSP::holdMidi(int32_t status, int32_t data1, int32_t data2)
+{
+    const int32_t kind = status & 0xF0;
+    if (kind != 0x80 && kind != 0x90 && kind != 0xB0) return; // nothing the engine plays
+    const bool noteOff = kind == 0x80 || (kind == 0x90 && (data2 & 0x7F) == 0);
+    const int32_t room = noteOff ? kHeldMidiSize : kHeldMidiSize - kHeldMidiOffRoom;
+    if (heldMidiCount < 0) heldMidiCount = 0;
+    if (heldMidiCount >= room) return;
+    heldMidi[heldMidiCount++] = {(uint8_t)status, (uint8_t)data1, (uint8_t)data2};
+}
+
+void MorvaDSP::takeHeldMidi()
+{
+    const int32_t count = heldMidiCount < kHeldMidiSize ? heldMidiCount : kHeldMidiSize;
+    heldMidiCount = 0;
+    for (int32_t i = 0; i < count; ++i)
+        takeMidi(heldMidi[i].status, heldMidi[i].data1, heldMidi[i].data2, 0);
+}
+
+void MorvaDSP::holdQueuedNotes()
+{
+    const int32_t count = midiInCount < kMidiInQueueSize ? midiInCount : kMidiInQueueSize;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const MidiInEvent& q = midiInQueue[i];
+        if (q.deltaFrames < 0) continue; // already played
+        const int32_t channel = (q.channelCode + 15) & 15;
+        holdMidi((q.velocity ? 0x90 : 0x80) | channel, q.note, q.velocity);
+    }
+    midiInCount = 0;
 }
 
 void MorvaDSP::handleMidiNote(int32_t note, int32_t code, int32_t velocity, int32_t running)

@@ -153,6 +153,31 @@ public:
     // ---- MIDI input and note map
     void handleMidiNote(int32_t note, int32_t channelCode, int32_t velocity, int32_t running);
     void triggerPad(int32_t pad, float level);
+    // One MIDI event from the host at `frame` of the block: a note into the
+    // note queue, a controller applied at once.
+    void takeMidi(int32_t status, int32_t data1, int32_t data2, int32_t frame);
+    // MIDI that reaches the engine while a writer holds the gate waits here,
+    // in the order it came, and is handed on at the first frame of the next
+    // block that renders (the earliest it can still play). Only the host's
+    // audio calls (processEvents, processReplacing) touch it. It keeps no
+    // more than the note queue takes, so that all of it fits the next
+    // block. Note-offs have room of their own (kHeldMidiOffRoom): once the
+    // rest is full, further note-ons and controllers are dropped and
+    // note-offs still kept, so that a key let go during the hold is never
+    // left held.
+    static constexpr int32_t kHeldMidiSize = morva::kMidiInQueueSize;
+    static constexpr int32_t kHeldMidiOffRoom = 32;
+    struct HeldMidi
+    {
+        uint8_t status, data1, data2;
+    };
+    HeldMidi heldMidi[kHeldMidiSize] = {};
+    int32_t heldMidiCount = 0;
+    void holdMidi(int32_t status, int32_t data1, int32_t data2);
+    // Inside a block that renders: the held events into the note queue.
+    void takeHeldMidi();
+    // A block that stays silent: the notes it had queued wait with the held ones.
+    void holdQueuedNotes();
 
     // ---- MIDI output
     void queueMidiOut(int32_t status, int32_t pad, int32_t data1, int32_t data2, int32_t frame);

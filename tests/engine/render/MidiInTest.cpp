@@ -401,3 +401,128 @@ TEST(MidiIn, StepRecordingIntoTheChainsNextPattern)
     EXPECT_FLOAT_EQ(e.pattern(0, 0, 2).lanes[kLaneLevel][0], 0.6f);
     EXPECT_FLOAT_EQ(e.pattern(0, 0, 0).lanes[kLaneLevel][0], 0.f);
 }
+
+// While a writer holds the gate (a sample load, a state restore) every block
+// is silent; what the host sends meanwhile waits, in order, and plays from
+// the first frame of the first block after the hold.
+TEST(MidiIn, EventsDuringAHoldPlayInTheFirstBlockAfterIt)
+{
+    constexpr int kMuteKey = 18; // keyNotes' mute key
+    constexpr int kMuteNote = 40;
+    enum Pads : uint8_t
+    {
+        kNone = 0,
+        kPad0 = 1,
+        kPad1 = 2,
+    };
+    struct Case
+    {
+        const char* what;
+        void (*before)(MorvaDSP&); // sent before the hold, played before it
+        void (*queued)(MorvaDSP&); // sent before the hold for a block the hold then silences
+        void (*during)(MorvaDSP&); // sent while the hold lasts
+        uint8_t sounding;          // the pads heard in the first block after the hold
+        uint8_t muted;             // the pads muted after it
+    };
+    auto nothing = [](MorvaDSP&) {};
+    auto muteKeyDown = [](MorvaDSP& e) { MidiBatch().noteOn(1, kMuteNote, 100, 0).sendTo(e); };
+    const Case cases[] = {
+        {"a note on", nothing, nothing,
+         [](MorvaDSP& e) { MidiBatch().noteOn(1, 60, 100, 300).sendTo(e); }, kPad0, kNone},
+        {"notes over several held blocks", nothing, nothing,
+         [](MorvaDSP& e)
+         {
+             MidiBatch().noteOn(1, 60, 100, 5).sendTo(e);
+             Outputs out(64);
+             runBlock(e, out);
+             MidiBatch().noteOn(1, 61, 100, 9).sendTo(e);
+         },
+         kPad0 | kPad1, kNone},
+        {"a note queued for a block the hold silenced", nothing,
+         [](MorvaDSP& e) { MidiBatch().noteOn(1, 61, 100, 10).sendTo(e); }, nothing, kPad1, kNone},
+        // A key let go during the hold is let go: a pad note after it plays
+        // the pad instead of muting it.
+        {"a modifier key's note off", muteKeyDown, nothing,
+         [](MorvaDSP& e) { MidiBatch().noteOff(1, kMuteNote, 0).noteOn(1, 60, 100, 0).sendTo(e); },
+         kPad0, kNone},
+        // Order kept: key down, pad 1 (muted by the key), key up, pad 0 (plays).
+        {"the order of the events", nothing, nothing,
+         [](MorvaDSP& e)
+         {
+             MidiBatch()
+                 .noteOn(1, kMuteNote, 100, 0)
+                 .noteOn(1, 61, 100, 1)
+                 .noteOff(1, kMuteNote, 2)
+                 .noteOn(1, 60, 100, 3)
+                 .sendTo(e);
+         },
+         kPad0, kPad1},
+        // More note-ons than the hold keeps: the surplus goes (the pad's
+        // note too), the note-off after them still arrives.
+        {"an overflow keeps the note offs", muteKeyDown, nothing,
+         [](MorvaDSP& e)
+         {
+             MidiBatch batch;
+             for (int i = 0; i < 3 * MorvaDSP::kHeldMidiSize; ++i)
+                 batch.noteOn(1, 59, 100, i % 64); // a note without a pad or a key
+             batch.noteOff(1, kMuteNote, 63).sendTo(e);
+             MidiBatch().noteOn(1, 60, 100, 0).sendTo(e);
+         },
+         kNone, kNone},
+    };
+    for (const Case& c : cases)
+    {
+        SoundInstance in;
+        MorvaDSP& e = *in.effect;
+        e.keyNotes[kMuteKey] = kMuteNote;
+        for (int p = 0; p < 2; ++p)
+        {
+            installSample(e, p, constant(20000, 0.5f));
+            in.settle(p);
+            e.outputPair[p] = 2 * p;
+        }
+        Outputs out(512);
+        runBlock(e, out); // the stopped transport's one reset
+        c.before(e);
+        runBlock(e, out);
+        c.queued(e);
+
+        e.gate.hold();
+        c.during(e);
+        for (int b = 0; b < 3; ++b)
+        {
+            Outputs held(512, 1.f);
+            runBlock(e, held);
+            for (int ch = 0; ch < 16; ++ch)
+                ASSERT_EQ(held.peak(ch), 0.f) << c.what << ": a held block is silent";
+        }
+        EXPECT_LT(e.voicePosition[0], 0) << c.what;
+        EXPECT_LT(e.voicePosition[1], 0) << c.what;
+        e.gate.release();
+
+        runBlock(e, out);
+        for (int p = 0; p < 2; ++p)
+        {
+            const bool heard = (c.sounding >> p) & 1;
+            EXPECT_EQ(out.peak(2 * p, 0, 4) > 0.1f, heard)
+                << c.what << ": pad " << p << " from the block's first frames";
+            EXPECT_EQ(e.padMute[p] != 0, ((c.muted >> p) & 1) != 0) << c.what << ": pad " << p;
+        }
+        EXPECT_EQ(e.heldMute, 0) << c.what << ": no key is left held";
+        EXPECT_EQ(e.heldMidiCount, 0) << c.what;
+    }
+}
+
+// A controller moved during the hold reaches its pad after it.
+TEST(MidiIn, ControllersDuringAHoldApplyAfterIt)
+{
+    SoundInstance in;
+    MorvaDSP& e = *in.effect;
+    e.gate.hold();
+    MidiBatch().cc(3, 31, 32).cc(3, 31, 64).sendTo(e);
+    Outputs out(64);
+    runBlock(e, out);
+    e.gate.release();
+    runBlock(e, out);
+    EXPECT_FLOAT_EQ(e.padCut[2], 64.f / 127.f); // the later value wins
+}
