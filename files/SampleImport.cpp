@@ -253,29 +253,64 @@ bool decodeAkai(FileEngine& dsp, const char* path, int32_t pad, Decoded& d)
     return true;
 }
 
-// The decoded sample into the pad, then its render.
-void installSample(FileEngine& dsp, PreCalcState& state, EditorHooks* hooks, const char* path,
-                   int32_t value, int32_t pad, const Decoded& d)
+// The decoded sample as the pad's source pair: `frames` frames (at least
+// kMinBufferFrames, halved below the buffer limit) and their spare ones,
+// clamped to -1..1, silence after the sample.
+bool makeSourcePair(const FileEngine& dsp, const Decoded& d, int32_t frames, StereoBufferPair& out)
 {
-    // The file is read and decoded; only its installation keeps the audio out.
-    EngineEdit edit(dsp.gate);
-    dsp.padStretchProtect[pad] = 0;
-    int32_t frames = std::max(d.frames, 1);
-    dsp.resizeSourceBuffer(pad, frames, 6);
-    StereoBufferPair& src = dsp.sourceBuffers[pad];
-    const int32_t n = std::min(frames, src.capacity);
+    int32_t capacity = std::max(frames, kMinBufferFrames);
+    while (capacity > dsp.maxBufferFrames && capacity > kMinBufferFrames)
+        capacity /= 2;
+    const size_t count = (size_t)capacity + kBufferPadFrames;
+    FloatBuffer left((float*)std::malloc(count * sizeof(float)));
+    FloatBuffer right((float*)std::malloc(count * sizeof(float)));
+    if (!left || !right) return false;
+    const int32_t n = std::min(frames, capacity);
     const float* l = d.left.get();
     const float* r = d.right ? d.right.get() : l;
     const int32_t held = d.size;
     for (int32_t i = 0; i < n; ++i)
     {
-        src.left[i] = i < held ? clampSample(l[i]) : 0.f;
-        src.right[i] = i < held ? clampSample(r[i]) : 0.f;
+        left[i] = i < held ? clampSample(l[i]) : 0.f;
+        right[i] = i < held ? clampSample(r[i]) : 0.f;
     }
-    const size_t rest = (size_t)(src.capacity - n) + kBufferPadFrames;
-    std::memset(src.left + n, 0, rest * sizeof(float));
-    std::memset(src.right + n, 0, rest * sizeof(float));
-    frames = n;
+    std::memset(left.get() + n, 0, (count - (size_t)n) * sizeof(float));
+    std::memset(right.get() + n, 0, (count - (size_t)n) * sizeof(float));
+    out.left = left.release();
+    out.right = right.release();
+    out.capacity = capacity;
+    return true;
+}
+
+// The decoded sample into the pad, then its render.
+bool installSample(FileEngine& dsp, PreCalcState& state, EditorHooks* hooks, const char* path,
+                   int32_t value, int32_t pad, const Decoded& d)
+{
+    // One writer at a time, the audio running on: the new source pair is
+    // made before the hold, which only swaps it in; the old pair is freed
+    // after it.
+    std::lock_guard<std::recursive_mutex> writer(dsp.gate.editLock());
+    StereoBufferPair fresh;
+    if (!makeSourcePair(dsp, d, std::max(d.frames, 1), fresh))
+    {
+        refuseSoundError(path, kSoundErrMemory, nullptr);
+        return false;
+    }
+    struct FreeAfterHold
+    {
+        StereoBufferPair pair;
+        ~FreeAfterHold()
+        {
+            std::free(pair.left);
+            std::free(pair.right);
+        }
+    } old;
+    EngineEdit edit(dsp.gate);
+    dsp.padStretchProtect[pad] = 0;
+    StereoBufferPair& src = dsp.sourceBuffers[pad];
+    old.pair = src;
+    src = fresh;
+    int32_t frames = std::min(std::max(d.frames, 1), src.capacity);
 
     if (frames >= dsp.maxBufferFrames)
     {
@@ -296,6 +331,7 @@ void installSample(FileEngine& dsp, PreCalcState& state, EditorHooks* hooks, con
 
     copyPath(dsp.padPaths[pad], kPathLength, path);
     if (hooks) hooks->setParameter(kMsgRefresh, 10.f);
+    return true;
 }
 
 bool hasAkaiHeader(const char* path)
@@ -379,8 +415,7 @@ bool loadSoundFile(FileEngine& dsp, PreCalcState& state, EditorHooks* hooks, con
         if (!opened || !opened->isOpen()) return false;
         if (!decodeSound(dsp, path, *opened, pad, d)) return false;
     }
-    installSample(dsp, state, hooks, path, value, pad, d);
-    return true;
+    return installSample(dsp, state, hooks, path, value, pad, d);
 }
 
 bool loadSampleFile(FileEngine& dsp, PreCalcState& state, EditorHooks* hooks, const char* path,

@@ -81,7 +81,8 @@ bool AudioGate::onAudioThread() const
 
 void AudioGate::hold()
 {
-    holds.fetch_add(1);
+    const int64_t now = nowNanoseconds();
+    if (holds.fetch_add(1) == 0) holdStart.store(now, std::memory_order_relaxed);
     // At most the rest of one block.
     while (rendering.load())
         std::this_thread::sleep_for(std::chrono::microseconds(50));
@@ -89,7 +90,10 @@ void AudioGate::hold()
 
 void AudioGate::release()
 {
-    holds.fetch_sub(1);
+    const int64_t now = nowNanoseconds();
+    const int64_t start = holdStart.load(std::memory_order_relaxed);
+    if (holds.fetch_sub(1) == 1 && now - start > longestHold.load(std::memory_order_relaxed))
+        longestHold.store(now - start, std::memory_order_relaxed);
 }
 
 void AudioGate::runAtBlockStart(void (*job)(void*), void* context)

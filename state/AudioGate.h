@@ -49,6 +49,10 @@ public:
     // ---- writers
     void hold();
     void release();
+    // The longest hold since the last call, in nanoseconds: from the moment
+    // a hold is raised (blocks that start from then on are silent) to its
+    // release. For measurements.
+    int64_t takeLongestHoldNanoseconds() { return longestHold.exchange(0); }
     bool onAudioThread() const;
     // True when another thread renders now or rendered within the last
     // tenth of a second (a host whose audio runs).
@@ -74,6 +78,8 @@ private:
     std::atomic<int> holds{0};
     std::atomic<bool> rendering{false};
     std::atomic<int64_t> lastBlockEnd{0}; // steady clock, nanoseconds
+    std::atomic<int64_t> holdStart{0};    // steady clock, nanoseconds
+    std::atomic<int64_t> longestHold{0};
     void (*holdHook)(void*) = nullptr;
     void* holdContext = nullptr;
     std::atomic<uintptr_t> audioThread{0}; // threadKey() of the rendering thread
