@@ -126,6 +126,17 @@ void MorvaDSP::resizePlayBuffer(int32_t pad, int32_t frames)
     buffersChanging = 0;
 }
 
+StereoBufferPair MorvaDSP::swapPlayPair(int32_t pad, const StereoBufferPair& fresh)
+{
+    if (pad < 0 || pad >= kNumPads) return fresh;
+    retimer.padChanged(pad); // a retime made for the old buffer is dropped
+    stopVoice(pad);
+    const StereoBufferPair old = playBuffers[pad];
+    playBuffers[pad] = fresh;
+    padPlayLength[pad] = fresh.capacity;
+    return old;
+}
+
 bool MorvaDSP::isLoopPad(int32_t pad) const
 {
     return pad >= 0 && pad < kNumPads && padMode[pad] >= 0.499999f;

@@ -55,6 +55,7 @@ public:
     // ---- state and buffers
     void resizeSourceBuffer(int32_t pad, int32_t frames, int32_t flag) final;
     void resizePlayBuffer(int32_t pad, int32_t frames) final;
+    StereoBufferPair swapPlayPair(int32_t pad, const StereoBufferPair& fresh) final;
     // The scratch pair (kScratchPair) is allocated at its first use, with the
     // maximum buffer length, by the thread that needs it (a load, a render;
     // never the audio thread); a later rate change reallocates it. True when

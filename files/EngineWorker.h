@@ -20,6 +20,13 @@ struct PreCalcResult
     float copies = 0;
     int32_t slicePoints[16] = {};
     bool valid = false;
+    // A one-shot's render (a load or a PreCalc edit) made aside to be
+    // installed under a short hold, in place of a loop's retime: set by the
+    // caller. Such a render also gives the pad's end frame and whether its
+    // envelope values take its new length.
+    bool oneShot = false;
+    int32_t endFrame = 0;
+    bool rescaleEnvelope = false;
 };
 
 class EngineWorker

@@ -44,6 +44,10 @@ public:
     // Buffers, kit and play state.
     virtual void resizeSourceBuffer(int32_t pad, int32_t frames, int32_t flag) = 0;
     virtual void resizePlayBuffer(int32_t pad, int32_t frames) = 0;
+    // With the audio held: `fresh` becomes the pad's play pair (its capacity
+    // the play length), the pad's voice stopped; returns the old pair for
+    // the caller to free once the hold is over.
+    virtual StereoBufferPair swapPlayPair(int32_t pad, const StereoBufferPair& fresh) = 0;
     virtual bool isLoopPad(int32_t pad) const = 0;
     virtual void initKit() = 0;
     virtual void resetPreCalcSettings(int32_t pad) = 0;

@@ -226,16 +226,20 @@ namespace
 {
 
 // The render; with `detached` the pad is left as it is (its voice plays on)
-// and what the render makes goes there instead.
+// and what the render makes goes there instead. With `source` the render
+// reads a sample that a load is about to install (its source pair, frames,
+// rate and kind, the pad unprotected and with a sample) in place of the pad's.
 void render(FileEngine& dsp, PreCalcState& state, int32_t pad, int32_t mode, EditorHooks* hooks,
-            PreCalcResult* detached)
+            PreCalcResult* detached, const PreCalcSource* source = nullptr)
 {
     if (pad < 0 || pad >= kNumPads) return;
 
     // 1-3: remember the play length, the guard, stop the pad.
     const int32_t oldPlayLength = dsp.padPlayLength[pad];
     if (!detached) state.preCalcOldPlayLength[pad] = oldPlayLength;
-    if ((dsp.padStretchProtect[pad] || !dsp.padHasSample[pad]) && mode != 100) return;
+    const bool protectedPad = source ? false : dsp.padStretchProtect[pad] != 0;
+    const bool hasSample = source ? true : dsp.padHasSample[pad] != 0;
+    if ((protectedPad || !hasSample) && mode != 100) return;
     if (!detached)
     {
         dsp.stopVoice(pad);
@@ -243,11 +247,12 @@ void render(FileEngine& dsp, PreCalcState& state, int32_t pad, int32_t mode, Edi
     }
 
     // 4: kind, rates, frames and the envelope values of the pad.
-    PreCalcKind kind = dsp.padSampleKind[pad] == 666 ? PreCalcKind::Fixed
-                       : dsp.isLoopPad(pad)          ? PreCalcKind::Loop
-                                                     : PreCalcKind::OneShot;
+    const int32_t sampleKind = source ? source->kind : dsp.padSampleKind[pad];
+    PreCalcKind kind = sampleKind == 666    ? PreCalcKind::Fixed
+                       : dsp.isLoopPad(pad) ? PreCalcKind::Loop
+                                            : PreCalcKind::OneShot;
     const float e = dsp.engineRate;
-    float s = (float)dsp.padSourceRate[pad];
+    float s = (float)(source ? source->rate : dsp.padSourceRate[pad]);
     if (s < 8192.f) s = (float)truncToInt(e);
     const float smps = clamp01(dsp.getParameter(kParamSampleStart + pad));
     const float atk = dsp.getParameter(kParamAttack + pad);
@@ -268,15 +273,17 @@ void render(FileEngine& dsp, PreCalcState& state, int32_t pad, int32_t mode, Edi
     }
 
     // 6: a protected loop pad is rendered as it is.
-    if (kind == PreCalcKind::Loop && dsp.padStretchProtect[pad]) kind = PreCalcKind::Fixed;
-    if (detached && kind != PreCalcKind::Loop) return; // only loops are retimed aside
+    if (kind == PreCalcKind::Loop && protectedPad) kind = PreCalcKind::Fixed;
+    // Aside: a loop's retime, or a one-shot's render for a short hold.
+    if (detached && kind != (detached->oneShot ? PreCalcKind::OneShot : PreCalcKind::Loop)) return;
 
     // 7: lengths.
     PreCalcLengthInput in;
     in.kind = kind;
     in.sourceRate = s;
     in.engineRate = e;
-    in.sourceFrames = dsp.padSourceFrames[pad];
+    const int32_t sourceFrames = source ? source->frames : dsp.padSourceFrames[pad];
+    in.sourceFrames = sourceFrames;
     // A render aside takes the bar the audio thread asked for (the engine's
     // own may change meanwhile).
     in.bar = detached && detached->barFrames > 0 ? detached->barFrames : dsp.samplesPerBar;
@@ -304,7 +311,10 @@ void render(FileEngine& dsp, PreCalcState& state, int32_t pad, int32_t mode, Edi
     float& sampleLength = detached ? detached->sampleLength : dsp.padSampleLength[pad];
     sampleLength = std::max(1.f, (float)len.Lc);
 
-    const int32_t loopMode = dsp.padLoopMode[pad];
+    // (A one-shot's render aside reads the loop mode the install will set.)
+    const int32_t loopMode = detached && detached->oneShot && dsp.padLoopMode[pad] == 666
+                                 ? dsp.loopLoadMethod
+                                 : dsp.padLoopMode[pad];
     const bool sliceMode = kind == PreCalcKind::Loop && loopMode == 1;
     const int32_t resampled = std::min(sliceMode ? len.Lc : len.N, dsp.maxBufferFrames);
     const int64_t copies = kind == PreCalcKind::Loop ? len.c : 1;
@@ -324,11 +334,11 @@ void render(FileEngine& dsp, PreCalcState& state, int32_t pad, int32_t mode, Edi
         return;
     }
     job.capacity = need;
-    const StereoBufferPair& src = dsp.sourceBuffers[pad];
+    const StereoBufferPair& src = source ? source->pair : dsp.sourceBuffers[pad];
     job.sourceLeft = src.left;
     job.sourceRight = src.right;
     job.sourceReadable =
-        (src.left && src.right) ? std::max(0, std::min(dsp.padSourceFrames[pad], src.capacity)) : 0;
+        (src.left && src.right) ? std::max(0, std::min(sourceFrames, src.capacity)) : 0;
 
     auto finish = [&job]()
     {
@@ -374,7 +384,8 @@ void render(FileEngine& dsp, PreCalcState& state, int32_t pad, int32_t mode, Edi
     }
 
     // 11-12.
-    if (kind == PreCalcKind::OneShot) dsp.padEndFrame[pad] = job.len.N;
+    if (kind == PreCalcKind::OneShot)
+        (detached ? detached->endFrame : dsp.padEndFrame[pad]) = job.len.N;
     if (hooks) hooks->setParameter(kMsgShowParameter, 1.0f);
 
     // 13-19: the effects, unless bypassed.
@@ -436,9 +447,18 @@ void render(FileEngine& dsp, PreCalcState& state, int32_t pad, int32_t mode, Edi
         std::memset(job.right + keep, 0, rest * sizeof(float));
         detached->left = job.left;
         detached->right = job.right;
-        detached->capacity = job.capacity;
         detached->frames = n;
         job.left = job.right = nullptr;
+        if (detached->oneShot)
+        {
+            // As the play pair's resize would leave it: n frames long.
+            detached->capacity = n;
+            detached->sampleLength = (float)N;
+            detached->rescaleEnvelope = mode == 0 || (mode < 100 && N != len.F);
+            detached->valid = true;
+            return;
+        }
+        detached->capacity = job.capacity;
         const float ratio = oldPlayLength > 0 ? (float)N / (float)oldPlayLength : 1.f;
         const float q16 = oldSampleLength / 16.f * ratio;
         for (int i = 0; i < 16; ++i)
@@ -507,12 +527,105 @@ void render(FileEngine& dsp, PreCalcState& state, int32_t pad, int32_t mode, Edi
 
 } // namespace
 
+namespace
+{
+
+bool oneShotPad(FileEngine& dsp, int32_t pad, int32_t sampleKind)
+{
+    return sampleKind != 666 && !dsp.isLoopPad(pad);
+}
+
+void freePair(float*& left, float*& right)
+{
+    std::free(left);
+    std::free(right);
+    left = right = nullptr;
+}
+
+} // namespace
+
 void renderPreCalc(FileEngine& dsp, PreCalcState& state, int32_t pad, int32_t mode,
                    EditorHooks* hooks)
 {
-    // The pad's buffers change: the audio thread stays out meanwhile.
+    // A one-shot pad renders aside while the audio plays on (the other
+    // writers kept out); the hold only installs what it made. Inside a
+    // writer's own hold, or for loops and slice sets, the pad renders in
+    // place with the audio thread kept out meanwhile.
+    if (pad >= 0 && pad < kNumPads && !dsp.gate.editingHere() && !dsp.gate.onAudioThread())
+    {
+        std::lock_guard<std::recursive_mutex> writer(dsp.gate.editLock());
+        PreCalcResult r;
+        r.oneShot = true;
+        if (oneShotPad(dsp, pad, dsp.padSampleKind[pad]))
+            render(dsp, state, pad, mode, nullptr, &r);
+        if (r.valid)
+        {
+            StereoBufferPair old;
+            {
+                EngineEdit edit(dsp.gate);
+                if (!installPreCalcAside(dsp, state, pad, hooks, r, old))
+                    render(dsp, state, pad, mode, hooks, nullptr);
+            }
+            freePair(old.left, old.right);
+            freePair(r.left, r.right);
+            return;
+        }
+    }
     EngineEdit edit(dsp.gate);
     render(dsp, state, pad, mode, hooks, nullptr);
+}
+
+bool renderPreCalcForLoad(FileEngine& dsp, PreCalcState& state, int32_t pad,
+                          const PreCalcSource& source, PreCalcResult& out)
+{
+    out = PreCalcResult{};
+    out.oneShot = true;
+    if (pad < 0 || pad >= kNumPads || !oneShotPad(dsp, pad, source.kind)) return false;
+    std::lock_guard<std::recursive_mutex> writer(dsp.gate.editLock());
+    render(dsp, state, pad, 0, nullptr, &out, &source);
+    return out.valid;
+}
+
+bool installPreCalcAside(FileEngine& dsp, PreCalcState& state, int32_t pad, EditorHooks* hooks,
+                         PreCalcResult& r, StereoBufferPair& old)
+{
+    if (!r.valid || !r.oneShot || !oneShotPad(dsp, pad, dsp.padSampleKind[pad])) return false;
+    // What the render in place leaves, in its order: the old play length
+    // kept, the envelope values as they stand (before the new length), the
+    // voice stopped, the loop mode settled, the new play pair.
+    state.preCalcOldPlayLength[pad] = dsp.padPlayLength[pad];
+    const float smps = clamp01(dsp.getParameter(kParamSampleStart + pad));
+    const float atk = dsp.getParameter(kParamAttack + pad);
+    const float dec = dsp.getParameter(kParamDecay + pad);
+    const float hld = dsp.getParameter(kParamHold + pad);
+    const float rel = dsp.getParameter(kParamRelease + pad);
+    dsp.stopVoice(pad);
+    if (dsp.padLoopMode[pad] == 666) dsp.padLoopMode[pad] = dsp.loopLoadMethod;
+    StereoBufferPair fresh;
+    fresh.left = r.left;
+    fresh.right = r.right;
+    fresh.capacity = r.frames;
+    r.left = r.right = nullptr;
+    old = dsp.swapPlayPair(pad, fresh);
+    dsp.padSampleLength[pad] = r.sampleLength;
+    dsp.padEndFrame[pad] = r.endFrame;
+    if (hooks) hooks->setParameter(kMsgShowParameter, 1.0f);
+    if (hooks && hooks->isGuiOpen() && hooks->shownPad() == pad)
+        hooks->preCalcDisplayChanged(pad, false);
+
+    // A one-shot's envelope sample counts follow its new length.
+    if (r.rescaleEnvelope)
+    {
+        dsp.setParameter(kParamSampleStart + pad, smps);
+        dsp.setParameter(kParamAttack + pad, atk);
+        dsp.setParameter(kParamDecay + pad, dec);
+        dsp.setParameter(kParamHold + pad, hld);
+        dsp.setParameter(kParamRelease + pad, rel);
+        if (hooks && hooks->isGuiOpen()) hooks->envelopeScaleChanged(pad, dsp.padSampleLength[pad]);
+    }
+    dsp.padHasSample[pad] = 1;
+    if (hooks) hooks->setParameter(kMsgRefresh, 10.0f);
+    return true;
 }
 
 bool renderPreCalcDetached(FileEngine& dsp, PreCalcState& state, int32_t pad, int32_t mode,

@@ -117,6 +117,31 @@ void resampleSource(PreCalcJob& job, int32_t frames);
 void renderPreCalc(FileEngine& dsp, PreCalcState& state, int32_t pad, int32_t mode,
                    EditorHooks* hooks = nullptr);
 
+// A sample that a load is about to install in a pad: the render made for it
+// before the install reads these instead of the pad's.
+struct PreCalcSource
+{
+    StereoBufferPair pair;
+    int32_t frames = 0;
+    int32_t rate = 0;
+    int32_t kind = 0; // padSampleKind
+};
+
+// The mode-0 render of a one-shot sample a load installs, made aside before
+// the hold (the other writers kept out, the audio playing on). False when
+// the pad does not take such a render (a loop, a slice set, a sample too
+// short): the load then renders in place.
+bool renderPreCalcForLoad(FileEngine& dsp, PreCalcState& state, int32_t pad,
+                          const PreCalcSource& source, PreCalcResult& out);
+
+// Under the caller's hold: a one-shot's render made aside becomes the pad's,
+// leaving the pad as the render in place would (play pair, lengths, end
+// frame, envelope values, the editor's notices). The old play pair goes to
+// `old`, to be freed after the hold. False, nothing changed, when the pad is
+// no longer a one-shot.
+bool installPreCalcAside(FileEngine& dsp, PreCalcState& state, int32_t pad, EditorHooks* hooks,
+                         PreCalcResult& r, StereoBufferPair& old);
+
 // A loop pad's render made aside while the pad plays on (its retime after a
 // tempo change): the pad and its buffers are left as they are, the result
 // (new play pair and the values that go with it) is for the audio thread to

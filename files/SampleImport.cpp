@@ -286,32 +286,17 @@ bool makeSourcePair(const FileEngine& dsp, const Decoded& d, int32_t frames, Ste
 bool installSample(FileEngine& dsp, PreCalcState& state, EditorHooks* hooks, const char* path,
                    int32_t value, int32_t pad, const Decoded& d)
 {
-    // One writer at a time, the audio running on: the new source pair is
-    // made before the hold, which only swaps it in; the old pair is freed
-    // after it.
+    // One writer at a time, the audio playing on: the new source pair and,
+    // for a one-shot, its render are made before the hold, which only swaps
+    // them in; the old pairs are freed after it.
     std::lock_guard<std::recursive_mutex> writer(dsp.gate.editLock());
-    StereoBufferPair fresh;
-    if (!makeSourcePair(dsp, d, std::max(d.frames, 1), fresh))
+    PreCalcSource source;
+    if (!makeSourcePair(dsp, d, std::max(d.frames, 1), source.pair))
     {
         refuseSoundError(path, kSoundErrMemory, nullptr);
         return false;
     }
-    struct FreeAfterHold
-    {
-        StereoBufferPair pair;
-        ~FreeAfterHold()
-        {
-            std::free(pair.left);
-            std::free(pair.right);
-        }
-    } old;
-    EngineEdit edit(dsp.gate);
-    dsp.padStretchProtect[pad] = 0;
-    StereoBufferPair& src = dsp.sourceBuffers[pad];
-    old.pair = src;
-    src = fresh;
-    int32_t frames = std::min(std::max(d.frames, 1), src.capacity);
-
+    int32_t frames = std::min(std::max(d.frames, 1), source.pair.capacity);
     if (frames >= dsp.maxBufferFrames)
     {
         report(
@@ -320,14 +305,34 @@ bool installSample(FileEngine& dsp, PreCalcState& state, EditorHooks* hooks, con
             (int)frames, (int)dsp.maxBufferFrames);
         frames = dsp.maxBufferFrames - 1;
     }
+    source.frames = frames;
+    source.rate = d.rate;
+    source.kind = value;
+    struct FreeAfterHold
+    {
+        StereoBufferPair source, play;
+        PreCalcResult render;
+        ~FreeAfterHold()
+        {
+            for (float* p :
+                 {source.left, source.right, play.left, play.right, render.left, render.right})
+                std::free(p);
+        }
+    } old;
+    renderPreCalcForLoad(dsp, state, pad, source, old.render);
 
+    EngineEdit edit(dsp.gate);
+    dsp.padStretchProtect[pad] = 0;
+    old.source = dsp.sourceBuffers[pad];
+    dsp.sourceBuffers[pad] = source.pair;
     dsp.padSampleKind[pad] = value;
     dsp.padSourceRate[pad] = d.rate;
     dsp.padSourceFrames[pad] = frames;
     dsp.padHasSample[pad] = 1;
     if (hooks && hooks->isGuiOpen()) hooks->padSampleLoaded(pad);
 
-    renderPreCalc(dsp, state, pad, 0, hooks);
+    if (!installPreCalcAside(dsp, state, pad, hooks, old.render, old.play))
+        renderPreCalc(dsp, state, pad, 0, hooks);
 
     copyPath(dsp.padPaths[pad], kPathLength, path);
     if (hooks) hooks->setParameter(kMsgRefresh, 10.f);

@@ -127,6 +127,7 @@ BENCHMARK(BM_HoldOfASampleLoad)
     ->Arg(1)
     ->ArgNames({"effects"})
     ->UseManualTime()
+    ->Iterations(40) // a short hold would otherwise take thousands of loads
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -421,3 +421,86 @@ TEST(PreCalcRender, TheShownPadTellsTheEditor)
     d.getWorker()->renderPreCalc(3, 4);
     EXPECT_EQ(inst.hooks.count(kMsgRefresh), 1);
 }
+
+// A one-shot renders aside while the audio plays on and is installed under a
+// short hold; inside a writer's hold it renders in place. Both leave the pad
+// the same, whatever the effects make of its length.
+TEST(PreCalcRender, ARenderAsideLeavesThePadAsTheRenderInPlace)
+{
+    struct Case
+    {
+        const char* what;
+        int frames;
+        int mode;
+        void (*settings)(PreCalcSettings&);
+    };
+    const Case cases[] = {
+        {"a plain load", 30000, 0, [](PreCalcSettings&) {}},
+        {"an edit", 30000, 4, [](PreCalcSettings& s) { s.fuzz = 0.6f; }},
+        {"slowed down, longer", 30000, 4, [](PreCalcSettings& s) { s.stretch = 0.6f; }},
+        {"faster, shorter", 30000, 4, [](PreCalcSettings& s) { s.stretch = 0.4f; }},
+        {"every effect", 30000, 0,
+         [](PreCalcSettings& s)
+         {
+             s.pitch = 0.5f + 7.f / 96.f;
+             s.bend = 0.4f;
+             s.sine = 0.6f;
+             s.snap = 0.8f;
+             s.sub = 0.7f;
+             s.bits = 0.4f;
+             s.spread = 0.8f;
+             s.reverse = 1;
+             s.normalise = 1;
+         }},
+        {"too short to render", 6, 4, [](PreCalcSettings&) {}},
+    };
+    for (const Case& c : cases)
+    {
+        FilesInstance inPlace, aside;
+        for (FilesInstance* inst : {&inPlace, &aside})
+        {
+            MorvaDSP& d = inst->dsp();
+            putSource(d, 2, 20000, 44100);
+            renderPreCalc(d, inst->worker->preCalc, 2, 0); // the pad's old render
+            d.setParameter(kParamAttack + 2, 0.1f);
+            d.setParameter(kParamRelease + 2, 0.3f);
+            d.setParameter(kParamSampleStart + 2, 0.05f);
+            putSource(d, 2, c.frames, 22050);
+            c.settings(d.padPreCalc[2]);
+            d.triggerPad(2, 1.f);
+            inst->hooks.open = true;
+            inst->hooks.shown = 2;
+        }
+        {
+            EngineEdit edit(inPlace->gate);
+            renderPreCalc(inPlace.dsp(), inPlace.worker->preCalc, 2, c.mode, &inPlace.hooks);
+        }
+        renderPreCalc(aside.dsp(), aside.worker->preCalc, 2, c.mode, &aside.hooks);
+
+        MorvaDSP& a = inPlace.dsp();
+        MorvaDSP& b = aside.dsp();
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(a.playBuffers[2].capacity, b.playBuffers[2].capacity);
+        const size_t n = (size_t)a.playBuffers[2].capacity + kBufferPadFrames;
+        EXPECT_EQ(std::vector<float>(a.playBuffers[2].left, a.playBuffers[2].left + n),
+                  std::vector<float>(b.playBuffers[2].left, b.playBuffers[2].left + n));
+        EXPECT_EQ(std::vector<float>(a.playBuffers[2].right, a.playBuffers[2].right + n),
+                  std::vector<float>(b.playBuffers[2].right, b.playBuffers[2].right + n));
+        EXPECT_EQ(a.padPlayLength[2], b.padPlayLength[2]);
+        EXPECT_EQ(a.padSampleLength[2], b.padSampleLength[2]);
+        EXPECT_EQ(a.padEndFrame[2], b.padEndFrame[2]);
+        EXPECT_EQ(a.padHasSample[2], b.padHasSample[2]);
+        EXPECT_EQ(a.padLoopMode[2], b.padLoopMode[2]);
+        EXPECT_EQ(a.padAttack[2], b.padAttack[2]);
+        EXPECT_EQ(a.padDecay[2], b.padDecay[2]);
+        EXPECT_EQ(a.padHold[2], b.padHold[2]);
+        EXPECT_EQ(a.padRelease[2], b.padRelease[2]);
+        EXPECT_EQ(a.padSlicePoints[2][0], b.padSlicePoints[2][0]);
+        EXPECT_EQ(a.voicePosition[2], b.voicePosition[2]);
+        EXPECT_EQ(inPlace.worker->preCalc.preCalcOldPlayLength[2],
+                  aside.worker->preCalc.preCalcOldPlayLength[2]);
+        EXPECT_EQ(inPlace.hooks.params, aside.hooks.params);
+        EXPECT_EQ(inPlace.hooks.displayChanges, aside.hooks.displayChanges);
+        EXPECT_EQ(inPlace.hooks.envelopeScales, aside.hooks.envelopeScales);
+    }
+}
