@@ -1,5 +1,7 @@
 #include "tests/files/FilesHarness.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <unistd.h>
 
@@ -91,6 +93,25 @@ std::vector<float> playPadOne(MorvaDSP& d, int frames)
     }
     left.resize((size_t)frames);
     return left;
+}
+
+double followsPlayBuffer(MorvaDSP& d, int pad, const std::vector<float>& out, int frames)
+{
+    if (frames < 0) frames = (int)out.size();
+    const float* p = d.playBuffers[pad].left;
+    double best = 0;
+    for (int lag = -4; lag <= 64; ++lag)
+    {
+        double xy = 0, xx = 0, yy = 0;
+        for (int i = std::max(0, -lag); i + lag < frames && i < d.padPlayLength[pad]; ++i)
+        {
+            xy += (double)out[(size_t)(i + lag)] * p[i];
+            xx += (double)out[(size_t)(i + lag)] * out[(size_t)(i + lag)];
+            yy += (double)p[i] * p[i];
+        }
+        if (xx > 0 && yy > 0) best = std::max(best, xy / std::sqrt(xx * yy));
+    }
+    return best;
 }
 
 } // namespace morva::test

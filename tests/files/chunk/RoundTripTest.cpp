@@ -41,6 +41,24 @@ std::vector<float> playSettled(MorvaDSP& d)
     return play(d, kNotes, 16384);
 }
 
+// Both engines play the notes settled, with sound, to the same bits (the first
+// difference is reported).
+void expectSameSettledPlay(MorvaDSP& a, MorvaDSP& b)
+{
+    const std::vector<float> outA = playSettled(a);
+    const std::vector<float> outB = playSettled(b);
+    EXPECT_GT(energy(outA), 1.0);
+    EXPECT_TRUE(outA == outB);
+    for (size_t i = 0; i < outA.size() && i < outB.size(); ++i)
+        if (outA[i] != outB[i])
+        {
+            ADD_FAILURE() << "first difference at block " << i / (256 * 16) << " channel "
+                          << (i / 256) % 16 << " frame " << i % 256 << ": " << outA[i] << " vs "
+                          << outB[i];
+            break;
+        }
+}
+
 void expectSamePads(MorvaDSP& a, MorvaDSP& b)
 {
     for (int p = 0; p < kNumPads; ++p)
@@ -80,18 +98,7 @@ TEST(ChunkRoundTrip, EmbeddedSamplesGiveBackTheSameRecordAndAudio)
     EXPECT_EQ(a->dynRatio, b->dynRatio);
     expectSamePads(a.dsp(), b.dsp());
 
-    const std::vector<float> outA = playSettled(a.dsp());
-    const std::vector<float> outB = playSettled(b.dsp());
-    EXPECT_GT(energy(outA), 1.0);
-    EXPECT_TRUE(outA == outB);
-    for (size_t i = 0; i < outA.size(); ++i)
-        if (outA[i] != outB[i])
-        {
-            ADD_FAILURE() << "first difference at block " << i / (256 * 16) << " channel "
-                          << (i / 256) % 16 << " frame " << i % 256 << ": " << outA[i] << " vs "
-                          << outB[i];
-            break;
-        }
+    expectSameSettledPlay(a.dsp(), b.dsp());
 }
 
 TEST(ChunkRoundTrip, PadsStoredByPathLoadThroughTheQueuedLoads)
@@ -137,18 +144,7 @@ TEST(ChunkRoundTrip, PadsStoredByPathLoadThroughTheQueuedLoads)
     expectSamePads(a.dsp(), b.dsp());
 
     play(a.dsp(), {}, 4096); // both voices idle again
-    const std::vector<float> outA = playSettled(a.dsp());
-    const std::vector<float> outB = playSettled(b.dsp());
-    EXPECT_GT(energy(outA), 1.0);
-    EXPECT_TRUE(outA == outB);
-    for (size_t i = 0; i < outA.size(); ++i)
-        if (outA[i] != outB[i])
-        {
-            ADD_FAILURE() << "first difference at block " << i / (256 * 16) << " channel "
-                          << (i / 256) % 16 << " frame " << i % 256 << ": " << outA[i] << " vs "
-                          << outB[i];
-            break;
-        }
+    expectSameSettledPlay(a.dsp(), b.dsp());
 }
 
 // Sample counts follow the ratio of the rates (truncated); the sample data
