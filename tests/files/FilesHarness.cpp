@@ -6,14 +6,14 @@
 #include <unistd.h>
 
 #include "files/UserFolders.h"
+#include "tests/support/TestFolder.h"
 
 namespace morva::test
 {
 
 std::string tempDir(const std::string& sub)
 {
-    const char* base = std::getenv("MORVA_TEST_TMP");
-    std::string dir = base && *base ? base : "/tmp/morva-files-tests";
+    std::string dir = testsupport::testFolder("/tmp/morva-files-tests");
     if (!sub.empty()) dir += "/" + sub;
     makeFoldersIfMissing(dir.c_str());
     return dir;

@@ -15,6 +15,7 @@
 #include "engine/OfflineRender.h"
 #include "state/ParamIndex.h"
 #include "tests/engine/render/SoundKit.h"
+#include "tests/support/TestFolder.h"
 
 namespace morva::test
 {
@@ -71,8 +72,7 @@ inline void makeDir(const std::string& dir)
 // A folder of its own for each test (under MORVA_TEST_TMP), created.
 inline std::string exportDir(const std::string& name)
 {
-    const char* env = std::getenv("MORVA_TEST_TMP");
-    std::string dir = std::string(env && env[0] ? env : "/tmp/morva-export-test") + "/" + name;
+    const std::string dir = testsupport::testFolder("/tmp/morva-export-test") + "/" + name;
     makeDir(dir);
     return dir;
 }
