@@ -17,31 +17,18 @@ constexpr CCoord kCellsTop = 25;
 
 MyPatternSelector::MyPatternSelector(const CRect& size, CControlListener* listener, long tag,
                                      CBitmap* background, long style)
-    : CControl(size, listener, tag, background), style(style)
+    : CellSelector(size, listener, tag, background, style, kCells, 131)
 {
-    cellStrip = new CBitmap(131);
 }
 
 MyPatternSelector::MyPatternSelector(const MyPatternSelector& o)
-    : CControl(o), selection(o.selection), dragSource(o.dragSource), selectedRect(o.selectedRect),
-      usedCount(o.usedCount), cellStrip(o.cellStrip), style(o.style)
+    : CellSelector(o), usedCount(o.usedCount)
 {
-    if (cellStrip) cellStrip->remember();
-}
-
-MyPatternSelector::~MyPatternSelector()
-{
-    if (cellStrip) cellStrip->forget();
 }
 
 bool MyPatternSelector::isTypeOf(const char* type) const
 {
     return (type && std::strcmp(type, "MyPatternSelector") == 0) || CView::isTypeOf(type);
-}
-
-void MyPatternSelector::setCursor(CCursorType type)
-{
-    if (CFrame* f = getFrame()) f->setCursor(type);
 }
 
 void MyPatternSelector::select(int index)
@@ -69,22 +56,9 @@ int MyPatternSelector::cellAt(const CPoint& where)
 CMouseEventResult MyPatternSelector::onMouseDown(CPoint& where, const long& buttons)
 {
     if (!(buttons & kLButton)) return kMouseEventNotHandled;
-    const int previous = selection;
-    dragSource = -1;
-    beginEdit();
-    selection = cellAt(where);
-    value = (float)selection / 8.f;
-    if (buttons & kAlt)
-    {
-        // A copy drag: the release names the target.
-        dragSource = selection;
-        setCursor(kCursorCopy);
-        if (selection != previous && listener) listener->valueChanged(this);
-        if (isDirty()) invalid();
-        return kMouseEventHandled;
-    }
-    if (selection != previous && listener) listener->valueChanged(this);
+    const bool copyDrag = pressCell(cellAt(where), buttons);
     if (isDirty()) invalid();
+    if (copyDrag) return kMouseEventHandled;
     endEdit();
     return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
 }
@@ -118,7 +92,7 @@ CMouseEventResult MyPatternSelector::onMouseUp(CPoint& where, const long& button
 
 void MyPatternSelector::draw(CDrawContext* context)
 {
-    if (cellStrip && context)
+    if (strip && context)
     {
         select(truncToInt(std::floor(8.f * value)));
         // Each cell's panel-sized draw also covers the cells to its right and
@@ -128,12 +102,12 @@ void MyPatternSelector::draw(CDrawContext* context)
             const int col = i % 4, row = i / 4;
             const CCoord x = kCellsLeft + kCellWidth * col, y = kCellsTop + kCellHeight * row;
             const CCoord panel = i < usedCount ? kPanelHeight : 0;
-            cellStrip->draw(context, CRect(x, y, x + 80, y + kPanelHeight),
-                            CPoint(kCellWidth * col, kCellHeight * row + panel));
+            strip->draw(context, CRect(x, y, x + 80, y + kPanelHeight),
+                        CPoint(kCellWidth * col, kCellHeight * row + panel));
         }
         const int col = selection % 4, row = selection / 4;
-        cellStrip->draw(context, selectedRect,
-                        CPoint(kCellWidth * col, 2 * kPanelHeight + kCellHeight * row));
+        strip->draw(context, selectedRect,
+                    CPoint(kCellWidth * col, 2 * kPanelHeight + kCellHeight * row));
     }
     setDirty(false);
 }

@@ -12,9 +12,9 @@
 // selector does not record lastMouseButtons.
 #pragma once
 
-#include "platform/gui/Toolkit.h"
+#include "controls/CellSelector.h"
 
-class MyPatternSelector : public CControl
+class MyPatternSelector : public CellSelector
 {
 public:
     static constexpr int kCells = 8;
@@ -22,7 +22,6 @@ public:
     // style has no effect (the editor passes 1); background is not drawn.
     MyPatternSelector(const CRect& size, CControlListener* listener, long tag,
                       CBitmap* background = nullptr, long style = 1);
-    ~MyPatternSelector() override;
     MyPatternSelector& operator=(const MyPatternSelector&) = delete;
 
     void draw(CDrawContext* context) override;
@@ -41,16 +40,8 @@ public:
     // row by 16 pixels from y 26; limited to 0..7.
     static int cellAt(const CPoint& where);
 
-    int selection = 0;
-    int dragSource = -1;
-    CRect selectedRect;
     int usedCount = 0;
-    CBitmap* cellStrip = nullptr; // PNG 131
 
 protected:
     MyPatternSelector(const MyPatternSelector& other);
-
-private:
-    void setCursor(CCursorType type);
-    long style;
 };

@@ -15,32 +15,19 @@ constexpr CCoord kSlotsLeft = 300;
 
 MySequenceSelector::MySequenceSelector(const CRect& size, CControlListener* listener, long tag,
                                        CBitmap* background, long style)
-    : CControl(size, listener, tag, background), style(style)
+    : CellSelector(size, listener, tag, background, style, kSlots, 174)
 {
-    slotStrip = new CBitmap(174);
 }
 
 MySequenceSelector::MySequenceSelector(const MySequenceSelector& o)
-    : CControl(o), selection(o.selection), dragSource(o.dragSource), dragOutArmed(o.dragOutArmed),
-      selectedRect(o.selectedRect), slotStrip(o.slotStrip), style(o.style)
+    : CellSelector(o), dragOutArmed(o.dragOutArmed)
 {
     std::memcpy(slotUsed, o.slotUsed, sizeof(slotUsed));
-    if (slotStrip) slotStrip->remember();
-}
-
-MySequenceSelector::~MySequenceSelector()
-{
-    if (slotStrip) slotStrip->forget();
 }
 
 bool MySequenceSelector::isTypeOf(const char* type) const
 {
     return (type && std::strcmp(type, "MySequenceSelector") == 0) || CView::isTypeOf(type);
-}
-
-void MySequenceSelector::setCursor(CCursorType type)
-{
-    if (CFrame* f = getFrame()) f->setCursor(type);
 }
 
 void MySequenceSelector::select(int index)
@@ -64,22 +51,8 @@ int MySequenceSelector::slotAt(const CPoint& where)
 CMouseEventResult MySequenceSelector::onMouseDown(CPoint& where, const long& buttons)
 {
     if (!(buttons & kLButton)) return kMouseEventNotHandled;
-    const int previous = selection;
-    dragSource = -1;
     dragOutArmed = true;
-    beginEdit();
-    const int slot = slotAt(where);
-    selection = slot;
-    value = (float)slot / 12.f;
-    if (buttons & kAlt)
-    {
-        // A copy drag: the release names the target.
-        dragSource = slot;
-        setCursor(kCursorCopy);
-        if (slot != previous && listener) listener->valueChanged(this);
-        return kMouseEventHandled;
-    }
-    if (slot != previous && listener) listener->valueChanged(this);
+    if (pressCell(slotAt(where), buttons)) return kMouseEventHandled;
     endEdit();
     return onMouseMoved(where, buttons);
 }
@@ -135,17 +108,17 @@ CMouseEventResult MySequenceSelector::onMouseUp(CPoint& where, const long& butto
 
 void MySequenceSelector::draw(CDrawContext* context)
 {
-    if (slotStrip && context)
+    if (strip && context)
     {
         const int w = truncToInt(getWidth() / kSlots);
         select(truncToInt(std::floor(12.f * value)));
         for (int i = 0; i < kSlots; ++i)
         {
             const CCoord x = kSlotsLeft + i * w;
-            slotStrip->draw(context, CRect(x, 5, x + w, 22),
-                            CPoint(i * w, slotUsed[i] > 0.f ? kRowHeight : 0));
+            strip->draw(context, CRect(x, 5, x + w, 22),
+                        CPoint(i * w, slotUsed[i] > 0.f ? kRowHeight : 0));
         }
-        slotStrip->draw(context, selectedRect, CPoint(selection * w, 2 * kRowHeight));
+        strip->draw(context, selectedRect, CPoint(selection * w, 2 * kRowHeight));
     }
     setDirty(false);
 }

@@ -17,9 +17,9 @@
 // pointer as CFrame::queryPointer tells it) ends as the release there.
 #pragma once
 
-#include "platform/gui/Toolkit.h"
+#include "controls/CellSelector.h"
 
-class MySequenceSelector : public CControl
+class MySequenceSelector : public CellSelector
 {
 public:
     static constexpr int kSlots = 12;
@@ -27,7 +27,6 @@ public:
     // style has no effect (the editor passes 1); background is not drawn.
     MySequenceSelector(const CRect& size, CControlListener* listener, long tag,
                        CBitmap* background = nullptr, long style = 1);
-    ~MySequenceSelector() override;
     MySequenceSelector& operator=(const MySequenceSelector&) = delete;
 
     void draw(CDrawContext* context) override;
@@ -46,17 +45,9 @@ public:
     // limited to 0..11.
     static int slotAt(const CPoint& where);
 
-    int selection = 0;
-    int dragSource = -1;
     bool dragOutArmed = false; // a press that becomes a drag-out when it leaves the window
-    CRect selectedRect;
     float slotUsed[kSlots] = {};
-    CBitmap* slotStrip = nullptr; // PNG 174
 
 protected:
     MySequenceSelector(const MySequenceSelector& other);
-
-private:
-    void setCursor(CCursorType type);
-    long style;
 };

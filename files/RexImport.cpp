@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include "common/TextFormat.h"
 #include "engine/MorvaDSP.h"
 #include "files/EditorHooks.h"
+#include "files/FileIo.h"
 #include "files/PreCalcRenderer.h"
 #include "platform/rex/RexLibrary.h"
 
@@ -23,16 +23,6 @@ namespace
 
 std::string libraryPathSetting;
 std::atomic<int32_t> progressPercent{0};
-
-void logLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void logLine(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-    std::fflush(stderr);
-}
 
 REXCallbackResult REX_CALL rexProgressCallback(int32_t percent, void*)
 {
@@ -199,7 +189,7 @@ void showRexError(int32_t code)
 {
     char text[256];
     rexErrorText(code, text, sizeof text);
-    logLine("\n ******MORVA - REX ERROR %s", text);
+    report("\n ******MORVA - REX ERROR %s", text);
     MorvaDSP::showMessageBox("REX ERROR", text);
 }
 
@@ -230,15 +220,15 @@ bool loadRexFile(MorvaDSP& dsp, PreCalcState& state, EditorHooks* hooks, const c
     case ReadResult::ok:
         break;
     case ReadResult::missing:
-        logLine("\n MORVA: REX file not found: %s", path);
+        report("\n MORVA: REX file not found: %s", path);
         return false;
     case ReadResult::tooLarge:
-        logLine("\n MORVA: REX file larger than %u MB, not loaded: %s",
-                (unsigned)(kRexMaxFileBytes >> 20), path);
+        report("\n MORVA: REX file larger than %u MB, not loaded: %s",
+               (unsigned)(kRexMaxFileBytes >> 20), path);
         MorvaDSP::showMessageBox("REX ERROR", "The REX file is too large to load.");
         return false;
     case ReadResult::noMemory:
-        logLine("\n MORVA Memory error, unable to allocate RAM for REX load %i", (int)pad);
+        report("\n MORVA Memory error, unable to allocate RAM for REX load %i", (int)pad);
         return false;
     }
 
@@ -247,11 +237,11 @@ bool loadRexFile(MorvaDSP& dsp, PreCalcState& state, EditorHooks* hooks, const c
     const char* libraryPath = rexLibraryPath();
     REXError result = libraryPath[0] ? library.load(libraryPath) : kREXErrorLibraryNotFound;
     if (result == kREXErrorLibraryAlreadyLoaded)
-        logLine("\n MORVA non-critical warning: Rex DLL already loaded, continuing to load REX "
-                "file");
+        report("\n MORVA non-critical warning: Rex DLL already loaded, continuing to load REX "
+               "file");
     else if (result != kREXErrorNoError)
     {
-        if (library.errorText()[0]) logLine("\n MORVA: %s", library.errorText());
+        if (library.errorText()[0]) report("\n MORVA: %s", library.errorText());
         showRexError(result);
         return false;
     }
@@ -284,15 +274,15 @@ bool loadRexFile(MorvaDSP& dsp, PreCalcState& state, EditorHooks* hooks, const c
         library.unload();
         return false;
     }
-    logLine("\n --REX: %s, SR: %i, Chans: %i, PPQLen: %i, tempo: %i, slicecount: %i ", path,
-            (int)info.fSampleRate, (int)info.fChannels, (int)info.fPPQLength, (int)info.fTempo,
-            (int)info.fSliceCount);
+    report("\n --REX: %s, SR: %i, Chans: %i, PPQLen: %i, tempo: %i, slicecount: %i ", path,
+           (int)info.fSampleRate, (int)info.fChannels, (int)info.fPPQLength, (int)info.fTempo,
+           (int)info.fSliceCount);
     const int32_t sliceCount = std::min(info.fSliceCount, kRexMaxSlices);
     const int32_t channels = info.fChannels;
     ChannelBuffers buffers;
     if (!buffers.allocate((size_t)m * 2))
     {
-        logLine("\n MORVA Memory error, unable to allocate RAM for REX load %i", (int)pad);
+        report("\n MORVA Memory error, unable to allocate RAM for REX load %i", (int)pad);
         library.REXDelete(&handle);
         library.unload();
         return false;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include "engine/MorvaDSP.h"
 #include "files/AkaiSample.h"
 #include "files/EditorHooks.h"
+#include "files/FileIo.h"
 #include "files/PreCalcRenderer.h"
 #include "files/SoundClaims.h"
 #include "files/UserFolders.h"
@@ -35,18 +35,6 @@ namespace
 
 constexpr size_t kClaimHeadBytes = 65536;
 constexpr int64_t kAkaiMaxFileBytes = (int64_t)1 << 30;
-
-#if defined(__GNUC__)
-void logLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
-#endif
-void logLine(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-    std::fflush(stderr);
-}
 
 // A refused file: the pad keeps its sample.
 void refuse(const char* code, const char* path, const char* what, const char* detail)
@@ -149,10 +137,9 @@ int32_t limitFrames(MorvaDSP& dsp, int64_t frames, int32_t pad)
 {
     const int32_t maxFrames = dsp.maxBufferFrames > 1 ? dsp.maxBufferFrames : 2;
     if (frames < maxFrames) return (int32_t)frames;
-    logLine(
-        "\n MORVA err 617-03: frames %i is too long for allocation, PLEASE RAISE BUFFER SIZE IN "
-        "PREFS or lower your samplerate in host: %i ",
-        (int)std::min<int64_t>(frames, INT32_MAX), (int)maxFrames);
+    report("\n MORVA err 617-03: frames %i is too long for allocation, PLEASE RAISE BUFFER SIZE IN "
+           "PREFS or lower your samplerate in host: %i ",
+           (int)std::min<int64_t>(frames, INT32_MAX), (int)maxFrames);
     if (dsp.padSampleKind[pad] == 2) return maxFrames - 1;
     while (frames >= maxFrames)
         frames /= 2;
@@ -205,7 +192,7 @@ bool decodeSound(MorvaDSP& dsp, const char* path, SoundReader& reader, int32_t p
                             : -1;
     if (got != count)
     {
-        logLine("\n failure reading file.. %i", (int)(frames - 3));
+        report("\n failure reading file.. %i", (int)(frames - 3));
         refuse("617-05", path, "is damaged or cut short",
                got < 0 ? reader.errorText() : "the data ends early");
         return false;
@@ -218,7 +205,7 @@ bool decodeAkai(MorvaDSP& dsp, const char* path, int32_t pad, Decoded& d)
     FileHead file;
     if (!readHead(path, file, (size_t)kAkaiMaxFileBytes))
     {
-        logLine("\n could not open AKAI header file in %s", path);
+        report("\n could not open AKAI header file in %s", path);
         refuse("617-04", path, "could not be read", nullptr);
         return false;
     }
@@ -234,11 +221,11 @@ bool decodeAkai(MorvaDSP& dsp, const char* path, int32_t pad, Decoded& d)
         refuse("617-04", path, "is not an AKAI sample or sound file Morva can load", nullptr);
         return false;
     }
-    logLine("\n AKAI file TYPE (2 = mpc60?, 4 = 2k/3k/4k): %i", (int)h.type);
-    logLine("\n AKAI file CHANNELS %i", (int)h.channels);
-    if (h.type == 4) logLine("\n AKAI file SR %i", (int)h.storedRate);
-    logLine("\n AKAI NAME is %s", h.name);
-    logLine("\n chans from file %i", (int)h.channels);
+    report("\n AKAI file TYPE (2 = mpc60?, 4 = 2k/3k/4k): %i", (int)h.type);
+    report("\n AKAI file CHANNELS %i", (int)h.channels);
+    if (h.type == 4) report("\n AKAI file SR %i", (int)h.storedRate);
+    report("\n AKAI NAME is %s", h.name);
+    report("\n chans from file %i", (int)h.channels);
     if (h.frames <= 0)
     {
         refuse("617-06", path, "holds no sample frames", nullptr);
@@ -250,8 +237,8 @@ bool decodeAkai(MorvaDSP& dsp, const char* path, int32_t pad, Decoded& d)
         return false;
     }
     const int32_t frames = limitFrames(dsp, h.frames, pad);
-    logLine("\n opened, adjusted: frames %i, filelen %i", (int)frames,
-            (int)std::min<int64_t>(file.fileSize, INT32_MAX));
+    report("\n opened, adjusted: frames %i, filelen %i", (int)frames,
+           (int)std::min<int64_t>(file.fileSize, INT32_MAX));
     if (!allocate(d, frames, h.channels > 1))
     {
         refuseSoundError(path, kSoundErrMemory, nullptr);
@@ -291,7 +278,7 @@ void installSample(MorvaDSP& dsp, PreCalcState& state, EditorHooks* hooks, const
 
     if (frames >= dsp.maxBufferFrames)
     {
-        logLine(
+        report(
             "\n MORVA err 617-93: frames %i is too long for allocation, PLEASE RAISE BUFFER SIZE "
             "IN PREFS or lower your samplerate in host: %i ",
             (int)frames, (int)dsp.maxBufferFrames);
@@ -408,7 +395,7 @@ bool loadSampleFile(MorvaDSP& dsp, PreCalcState& state, EditorHooks* hooks, cons
         if (value >= kLoadValueNoFallback || !fallbackSamplePath(p, fallback, sizeof fallback) ||
             !isRegularFile(fallback))
         {
-            logLine("\n MORVA: sample file not found: %s", p);
+            report("\n MORVA: sample file not found: %s", p);
             return false;
         }
         copyPath(p, sizeof p, fallback);

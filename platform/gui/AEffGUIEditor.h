@@ -22,8 +22,8 @@
 // Virtual slots after AEffEditor's: setParameter, draw; then the interface's.
 #pragma once
 
-#include "platform/gui/GuiTimer.h"
 #include "platform/gui/GuiFrame.h"
+#include "platform/gui/GuiTimer.h"
 #include "platform/vst/AudioEffect.h"
 
 class AEffGUIEditor : public AEffEditor, public VSTGUIEditorInterface

@@ -170,6 +170,24 @@ void sourceColor(cairo_t* cr, const CColor& c, double alpha)
                           c.alpha / 255.0 * alpha);
 }
 
+// Starts copying the pixels of src into rect of a context, src's pixel offset at
+// the rectangle's top-left: clipped to the rectangle, without smoothing. Null when
+// the context cannot paint; the caller sets how to paint and paints.
+cairo_t* beginPixelCopy(CDrawContext* context, cairo_surface_t* src, const CRect& rect,
+                        const CPoint& offset)
+{
+    cairo_t* cr = context->beginPaint();
+    if (!cr) return nullptr;
+    const CPoint& o = context->getOffset();
+    double l = rect.left + o.x, t = rect.top + o.y;
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_rectangle(cr, l, t, rect.getWidth(), rect.getHeight());
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, src, l - offset.x, t - offset.y);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    return cr;
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ bitmaps
@@ -437,15 +455,8 @@ void CBitmap::blit(CDrawContext* context, const CRect& rect, const CPoint& offse
     if (rect.isEmpty()) return;
     cairo_surface_t* src = useKey ? keyedSurface() : surface;
     if (src == context->getSurface()) return;
-    cairo_t* cr = context->beginPaint();
+    cairo_t* cr = beginPixelCopy(context, src, rect, offset);
     if (!cr) return;
-    const CPoint& o = context->getOffset();
-    double l = rect.left + o.x, t = rect.top + o.y;
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    cairo_rectangle(cr, l, t, rect.getWidth(), rect.getHeight());
-    cairo_clip(cr);
-    cairo_set_source_surface(cr, src, l - offset.x, t - offset.y);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_NONE);
     if (noAlpha) cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint_with_alpha(cr, alpha * context->getGlobalAlpha());
@@ -931,14 +942,7 @@ void COffscreenContext::copyFrom(CDrawContext* context, CRect destRect, CPoint s
     if (!context || !surface || context->getSurface() == surface) return;
     if (!finiteRect(destRect) || !finitePoint(srcOffset) || destRect.isEmpty()) return;
     if (cr) cairo_surface_flush(surface);
-    cairo_t* c = context->beginPaint();
+    cairo_t* c = beginPixelCopy(context, surface, destRect, srcOffset);
     if (!c) return;
-    const CPoint& o = context->getOffset();
-    double l = destRect.left + o.x, t = destRect.top + o.y;
-    cairo_set_antialias(c, CAIRO_ANTIALIAS_NONE);
-    cairo_rectangle(c, l, t, destRect.getWidth(), destRect.getHeight());
-    cairo_clip(c);
-    cairo_set_source_surface(c, surface, l - srcOffset.x, t - srcOffset.y);
-    cairo_pattern_set_filter(cairo_get_source(c), CAIRO_FILTER_NEAREST);
     cairo_paint_with_alpha(c, context->getGlobalAlpha());
 }

@@ -7,6 +7,30 @@
 #include <algorithm>
 #include <cstring>
 
+namespace
+{
+// Offers a press or a wheel turn at a point to the children that hold it, topmost
+// first: the visible, mouse-enabled ones whose hit area holds the point, each kept
+// alive for the call. offer(view) answers whether the view took it; when it did not,
+// a transparent view lets the ones below try and any other ends the search. True
+// when a view took it.
+template <class Offer>
+bool offerTopmostFirst(const std::vector<CView*>& children, const CPoint& local, long buttons,
+                       Offer offer)
+{
+    for (long i = (long)children.size() - 1; i >= 0; --i)
+    {
+        if (i >= (long)children.size()) continue;
+        CView* v = children[(size_t)i];
+        if (!v->isVisible() || !v->getMouseEnabled() || !v->hitTest(local, buttons)) continue;
+        ViewGuard guard(v);
+        if (offer(v)) return true;
+        if (!v->getTransparency()) return false;
+    }
+    return false;
+}
+} // namespace
+
 CViewContainer::CViewContainer(const CRect& rect, CFrame*, CBitmap* background) : CView(rect)
 {
     if (background) setBackground(background);
@@ -203,23 +227,21 @@ void CViewContainer::drawRect(CDrawContext* context, const CRect& updateRect)
 CMouseEventResult CViewContainer::onMouseDown(CPoint& where, const long& buttons)
 {
     CPoint local = where - getChildOrigin();
-    for (long i = (long)children.size() - 1; i >= 0; --i)
+    CMouseEventResult result = kMouseEventNotHandled;
+    const auto press = [&](CView* v)
     {
-        if (i >= (long)children.size()) continue;
-        CView* v = children[(size_t)i];
-        if (!v->isVisible() || !v->getMouseEnabled() || !v->hitTest(local, buttons)) continue;
-        ViewGuard guard(v);
         CPoint p = local;
         CMouseEventResult r = v->onMouseDown(p, buttons);
-        if (r == kMouseEventHandled)
-        {
-            if (std::find(children.begin(), children.end(), v) != children.end()) mouseDownView = v;
-            return r;
-        }
-        if (r == kMouseDownEventHandledButDontNeedMovedOrUpEvents) return r;
-        if (!v->getTransparency()) return kMouseEventNotHandled;
-    }
-    return kMouseEventNotHandled;
+        if (r == kMouseEventHandled &&
+            std::find(children.begin(), children.end(), v) != children.end())
+            mouseDownView = v;
+        if (r != kMouseEventHandled && r != kMouseDownEventHandledButDontNeedMovedOrUpEvents)
+            return false;
+        result = r;
+        return true;
+    };
+    offerTopmostFirst(children, local, buttons, press);
+    return result;
 }
 
 CMouseEventResult CViewContainer::onMouseMoved(CPoint& where, const long& buttons)
@@ -260,16 +282,8 @@ bool CViewContainer::onWheel(const CPoint& where, const CMouseWheelAxis& axis,
                              const float& distance, const long& buttons)
 {
     CPoint local = where - getChildOrigin();
-    for (long i = (long)children.size() - 1; i >= 0; --i)
-    {
-        if (i >= (long)children.size()) continue;
-        CView* v = children[(size_t)i];
-        if (!v->isVisible() || !v->getMouseEnabled() || !v->hitTest(local, buttons)) continue;
-        ViewGuard guard(v);
-        if (v->onWheel(local, axis, distance, buttons)) return true;
-        if (!v->getTransparency()) return false;
-    }
-    return false;
+    return offerTopmostFirst(children, local, buttons,
+                             [&](CView* v) { return v->onWheel(local, axis, distance, buttons); });
 }
 
 bool CViewContainer::onWheel(const CPoint& where, const float& distance, const long& buttons)

@@ -168,8 +168,8 @@ TEST_F(PatternSelectorTest, UsedCountAndSelection)
 TEST_F(PatternSelectorTest, CellsAreDrawnFromTheirPanels)
 {
     auto* strip = new RecordingBitmap(131);
-    selector->cellStrip->forget();
-    selector->cellStrip = strip;
+    selector->strip->forget();
+    selector->strip = strip;
     selector->setUsedCount(5.f / 8.f);
     selector->setValue(3.f / 8.f);
     redraw();
@@ -211,15 +211,15 @@ TEST_F(PatternSelectorTest, CopiesAndTypes)
     EXPECT_TRUE(selector->isTypeOf("CView"));
     EXPECT_FALSE(selector->isTypeOf("MySequenceSelector"));
     selector->setUsedCount(0.5f);
-    const long refs = selector->cellStrip->getNbReference();
+    const long refs = selector->strip->getNbReference();
     CView* copy = selector->newCopy();
     auto* c = dynamic_cast<MyPatternSelector*>(copy);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->usedCount, 4);
-    EXPECT_EQ(c->cellStrip, selector->cellStrip);
-    EXPECT_EQ(selector->cellStrip->getNbReference(), refs + 1);
+    EXPECT_EQ(c->strip, selector->strip);
+    EXPECT_EQ(selector->strip->getNbReference(), refs + 1);
     copy->forget();
-    EXPECT_EQ(selector->cellStrip->getNbReference(), refs);
+    EXPECT_EQ(selector->strip->getNbReference(), refs);
 }
 
 TEST_F(PatternSelectorTest, Snapshot)

@@ -192,8 +192,8 @@ TEST_F(SequenceSelectorTest, UsedSlotsAndSelection)
 TEST_F(SequenceSelectorTest, SlotsAreDrawnFromTheirRows)
 {
     auto* strip = new RecordingBitmap(174);
-    selector->slotStrip->forget();
-    selector->slotStrip = strip;
+    selector->strip->forget();
+    selector->strip = strip;
     for (int i : {0, 4, 5, 11})
         selector->setSlotUsed(i, 1.f);
     selector->setValue(4 / 12.f);
@@ -223,14 +223,14 @@ TEST_F(SequenceSelectorTest, CopiesAndTypes)
     EXPECT_TRUE(selector->isTypeOf("CView"));
     EXPECT_FALSE(selector->isTypeOf("MyPatternSelector"));
     selector->setSlotUsed(7, 1.f);
-    const long refs = selector->slotStrip->getNbReference();
+    const long refs = selector->strip->getNbReference();
     CView* copy = selector->newCopy();
     auto* c = dynamic_cast<MySequenceSelector*>(copy);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->slotUsed[7], 1.f);
-    EXPECT_EQ(selector->slotStrip->getNbReference(), refs + 1);
+    EXPECT_EQ(selector->strip->getNbReference(), refs + 1);
     copy->forget();
-    EXPECT_EQ(selector->slotStrip->getNbReference(), refs);
+    EXPECT_EQ(selector->strip->getNbReference(), refs);
 }
 
 TEST_F(SequenceSelectorTest, Snapshot)

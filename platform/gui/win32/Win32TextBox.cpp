@@ -1,7 +1,7 @@
 #include "platform/gui/win32/Win32TextBox.h"
 
-#include "platform/gui/GuiGraphics.h"
 #include "platform/gui/GuiFrame.h"
+#include "platform/gui/GuiGraphics.h"
 #include "platform/gui/win32/Win32Module.h"
 #include "platform/gui/win32/Win32Window.h"
 
@@ -19,8 +19,8 @@ TextBox::TextBox(Win32Window& w, const CRect& rect, const char* text, long maxCh
     int x = (int)std::floor(rect.left), y = (int)std::floor(rect.top);
     int width = (int)std::ceil(rect.getWidth()), height = (int)std::ceil(rect.getHeight());
     edit = CreateWindowExA(WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE, "EDIT", text ? text : "",
-                           WS_CHILD | WS_VISIBLE | ES_CENTER | ES_AUTOHSCROLL, x, y, width,
-                           height, owner.getWindow(), nullptr, moduleHandle(), nullptr);
+                           WS_CHILD | WS_VISIBLE | ES_CENTER | ES_AUTOHSCROLL, x, y, width, height,
+                           owner.getWindow(), nullptr, moduleHandle(), nullptr);
     if (!edit) return;
     int size = fontDesc && fontDesc->getSize() > 0 ? (int)fontDesc->getSize() : 10;
     const char* face = fontDesc && fontDesc->getName()[0] ? fontDesc->getName() : "Arial";

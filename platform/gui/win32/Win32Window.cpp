@@ -1,7 +1,7 @@
 #include "platform/gui/win32/Win32Window.h"
 
-#include "platform/gui/GuiKeys.h"
 #include "platform/gui/GuiFrame.h"
+#include "platform/gui/GuiKeys.h"
 #include "platform/gui/win32/Win32Dnd.h"
 #include "platform/gui/win32/Win32Menu.h"
 #include "platform/gui/win32/Win32Module.h"

@@ -1,8 +1,8 @@
 #include "platform/gui/x11/X11Dialogs.h"
 
+#include "platform/gui/GuiFrame.h"
 #include "platform/gui/GuiGraphics.h"
 #include "platform/gui/GuiTimer.h"
-#include "platform/gui/GuiFrame.h"
 #include "platform/gui/x11/X11Window.h"
 
 #include <X11/Xutil.h>

@@ -1,7 +1,7 @@
 #include "platform/gui/x11/X11TextBox.h"
 
-#include "platform/gui/GuiGraphics.h"
 #include "platform/gui/GuiFrame.h"
+#include "platform/gui/GuiGraphics.h"
 #include "platform/gui/x11/X11Image.h"
 #include "platform/gui/x11/X11Window.h"
 
