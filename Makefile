@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all deps configure build demo test bench clean
+.PHONY: all deps configure build demo test bench format clean
 
 all: build
 
@@ -36,6 +36,10 @@ test: build
 
 bench: build
 	@for b in $(BUILD)/bench/bench_* $(BUILD)/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+# Lays out the tracked C/C++ files as the root .clang-format says.
+format:
+	@tools/format.sh
 
 clean:
 	rm -rf $(BUILD)

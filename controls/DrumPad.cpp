@@ -62,6 +62,7 @@ DrumPad::~DrumPad()
 
 bool DrumPad::isTypeOf(const char* type) const
 {
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): known as a plain view, not as a control
     return (type && std::strcmp(type, "DrumPad") == 0) || CView::isTypeOf(type);
 }
 

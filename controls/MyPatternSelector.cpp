@@ -28,6 +28,7 @@ MyPatternSelector::MyPatternSelector(const MyPatternSelector& o)
 
 bool MyPatternSelector::isTypeOf(const char* type) const
 {
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): known as a plain view, not as a control
     return (type && std::strcmp(type, "MyPatternSelector") == 0) || CView::isTypeOf(type);
 }
 

@@ -27,6 +27,7 @@ MySequenceSelector::MySequenceSelector(const MySequenceSelector& o)
 
 bool MySequenceSelector::isTypeOf(const char* type) const
 {
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): known as a plain view, not as a control
     return (type && std::strcmp(type, "MySequenceSelector") == 0) || CView::isTypeOf(type);
 }
 

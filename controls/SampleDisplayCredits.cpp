@@ -150,7 +150,7 @@ void SampleEditorDisplay::renderCredits(CDrawContext* context)
         }
         else
         {
-            const int code = (int)(signed char)ch;
+            const int code = (unsigned char)ch; // above 127: the blank glyph
             const int i = code < 32 || code > 125 ? 0 : code - 32;
             const int w = kPropFontGlyphX[i + 1] - kPropFontGlyphX[i] - 1;
             if (propFont)

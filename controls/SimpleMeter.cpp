@@ -15,6 +15,7 @@ SimpleMeter::SimpleMeter(const CRect& size)
 bool SimpleMeter::isTypeOf(const char* type) const
 {
     // Known as itself and as a view, like the toolkit's plain views.
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): not as a control, on purpose
     return (type && std::strcmp(type, "SimpleMeter") == 0) || CView::isTypeOf(type);
 }
 

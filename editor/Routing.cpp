@@ -30,7 +30,6 @@ const int32_t kSelectedPadParamBase[kParamSelectedPattern - kParamSelCutoff + 1]
 
 const float kLaneDefaults[8] = {0, 0.5f, 0.5f, 0, 0.5f, 1, 0.5f, 0};
 
-constexpr int32_t kShiftLeft = 18;
 constexpr int32_t kControlLeft = 34;
 constexpr int32_t kAltLeft = 66;
 constexpr int32_t kShiftAltLeft = 82;

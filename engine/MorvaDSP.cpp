@@ -88,8 +88,9 @@ MorvaDSP::MorvaDSP(audioMasterCallback master) : AudioEffectX(master, 1, kNumPar
 
     // MIDI-out queue: an event block with room for 256 pointers, the events
     // themselves, and the list that collects a block's events in order.
-    midiOutBlock =
-        (VstEvents*)std::calloc(1, sizeof(VstEvents) + (kMidiOutQueueSize - 2) * sizeof(VstEvent*));
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): the list's trailing array of event pointers
+    const size_t blockBytes = sizeof(VstEvents) + (kMidiOutQueueSize - 2) * sizeof(VstEvent*);
+    midiOutBlock = (VstEvents*)std::calloc(1, blockBytes);
     midiOutBuffer = (VstMidiEvent*)std::calloc(kMidiOutQueueSize, sizeof(VstMidiEvent));
     midiOutList = new std::vector<VstMidiEvent>();
     midiOutList->reserve(kMidiOutQueueSize * 4);

@@ -334,6 +334,9 @@ public:
     // Pads that left the render loop's last run at rest (their states all
     // settled: nothing there to recover at the control tick).
     uint8_t padResting[morva::kNumPads] = {};
+    // Pads whose LFO ran at the start of the block (a mask, bit p for pad p):
+    // with none, the sequencer's tick does not look at the LFOs.
+    uint32_t padLfoRunning = 0xFFFFu;
     // Sets pad p's filters to what modulateFilter computed last.
     void applyFilterCoefficients(int32_t p);
 

@@ -188,7 +188,7 @@ uint8_t ContentBrowserTables::entryMark(int32_t category, int32_t s, int32_t j) 
     if (!validCategory(category) || s < 0 || s >= kBrowserMaxSubfolders || j < 0 ||
         j >= kBrowserMaxFiles)
         return 0;
-    return entryMarks[category][(size_t)(s * kBrowserMaxFiles + j)];
+    return entryMarks[category][(size_t)s * kBrowserMaxFiles + (size_t)j];
 }
 
 void ContentBrowserTables::setEntryMark(int32_t category, int32_t s, int32_t j, uint8_t on)
@@ -196,7 +196,7 @@ void ContentBrowserTables::setEntryMark(int32_t category, int32_t s, int32_t j, 
     if (!validCategory(category) || s < 0 || s >= kBrowserMaxSubfolders || j < 0 ||
         j >= kBrowserMaxFiles)
         return;
-    entryMarks[category][(size_t)(s * kBrowserMaxFiles + j)] = on;
+    entryMarks[category][(size_t)s * kBrowserMaxFiles + (size_t)j] = on;
 }
 
 void ContentBrowserTables::clearCategoryMarks(int32_t category)

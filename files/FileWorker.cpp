@@ -17,6 +17,7 @@ namespace morva
 
 SampleRequestSlots& SampleRequestSlots::operator=(const SampleRequestSlots& other)
 {
+    if (this == &other) return *this; // memcpy onto itself is undefined
     for (int32_t pad = 0; pad < kNumPads; ++pad)
         flag[pad].store(other.flag[pad].load());
     std::memcpy(path, other.path, sizeof path);

@@ -87,6 +87,7 @@ bool MorvaDSP::saveFxpFile()
     writeBe32(header + 16, (uint32_t)getAeffect()->uniqueID);
     writeBe32(header + 20, 1);
     writeBe32(header + 24, 1);
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): a fixed field of 20 characters
     std::memcpy(header + 28, "(Custom)            ", 20);
     writeBe32(header + 56, (uint32_t)size);
     const FilePart parts[2] = {{header, sizeof header}, {chunk, (size_t)size}};

@@ -292,6 +292,7 @@ constexpr RecordField field(const char* name, int32_t offset)
                   std::is_same_v<typename P::Class, RecordValues>);
     using T = typename P::Type;
     using E = std::remove_all_extents_t<T>;
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): E is T itself for a member that is no array
     constexpr int32_t total = (int32_t)(sizeof(T) / sizeof(E));
     constexpr int32_t count = Count < 0 ? total - First : Count;
     static_assert(First >= 0 && count > 0 && First + count <= total);

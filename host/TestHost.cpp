@@ -333,6 +333,7 @@ void TestHost::processEvents(const std::vector<HostMidiMessage>& messages)
         e.midiData[2] = (char)messages[i].data2;
     }
     const size_t slots = std::max<size_t>(messages.size(), 2);
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): the list's trailing array of event pointers
     const size_t bytes = offsetof(VstEvents, events) + slots * sizeof(VstEvent*);
     eventBlock.reset(static_cast<VstEvents*>(std::calloc(1, bytes)));
     if (!eventBlock) return;

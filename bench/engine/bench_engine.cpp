@@ -166,6 +166,7 @@ struct EngineRig
         }
 
         std::memset(notes, 0, sizeof notes);
+        // NOLINTNEXTLINE(bugprone-sizeof-expression): the list's trailing array of event pointers
         eventBlock.assign(sizeof(VstEvents) + kVoices * sizeof(VstEvent*), 0);
         events = reinterpret_cast<VstEvents*>(eventBlock.data());
         for (int p = 0; p < kVoices; ++p)
@@ -231,8 +232,8 @@ void BM_EngineProcessReplacing(benchmark::State& state)
 }
 BENCHMARK(BM_EngineProcessReplacing);
 
-// The same with the stages one after the other (SSE2), as on processors
-// without AVX2 and in the 32-bit Windows build.
+// The same with the four-lane SSE2 build of the fused chain, as on
+// processors without AVX2 and in the 32-bit Windows build.
 void BM_EngineNarrow(benchmark::State& state)
 {
     measure(state, EngineRig::kNotes, RenderPath::Narrow);
@@ -355,9 +356,16 @@ public:
 
 // A fixed number of blocks of each, for instruction counts under callgrind
 // (bench/engine/callgrind.sh reads these functions' inclusive costs).
-// One function per scene: callgrind.sh reads each one's inclusive cost.
+// One function per scene: callgrind.sh reads each one's inclusive cost. GCC keeps
+// each one whole (noipa: not inlined, cloned or analysed across the call); clang,
+// which has no noipa, at least keeps it out of line.
+#if defined(__clang__)
+#define MORVA_NOIPA [[gnu::noinline]]
+#else
+#define MORVA_NOIPA [[gnu::noipa]]
+#endif
 #define MORVA_COUNT_BLOCKS(name)                                                                   \
-    [[gnu::noipa]] void name(EngineRig& rig, int blocks)                                           \
+    MORVA_NOIPA void name(EngineRig& rig, int blocks)                                              \
     {                                                                                              \
         for (int b = 0; b < blocks; ++b)                                                           \
         {                                                                                          \
@@ -373,9 +381,8 @@ MORVA_COUNT_BLOCKS(morvaCountSilentBlocks)
 MORVA_COUNT_BLOCKS(morvaCountEmptyBlocks)
 #undef MORVA_COUNT_BLOCKS
 
-[[gnu::noipa]] void morvaCountReferenceBlocks(std::vector<RefVoice>& voices,
-                                              std::vector<float>& outL, std::vector<float>& outR,
-                                              int blocks)
+MORVA_NOIPA void morvaCountReferenceBlocks(std::vector<RefVoice>& voices, std::vector<float>& outL,
+                                           std::vector<float>& outR, int blocks)
 {
     for (int b = 0; b < blocks; ++b)
     {

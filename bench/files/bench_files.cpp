@@ -196,9 +196,9 @@ void BM_StageLoopStretch(benchmark::State& state)
     StageBench b;
     b.job.kind = PreCalcKind::Loop;
     b.job.loopMode = 2;
-    const int32_t bar = (int32_t)(kRate * 240.0 / 125.0);
+    constexpr int32_t bar = (int32_t)(kRate * 240.0 / 125.0);
     b.run(state,
-          [bar](PreCalcJob& j)
+          [](PreCalcJob& j)
           {
               j.len.N = bar;
               j.len.t = (double)kTwoSeconds / bar;
@@ -307,7 +307,7 @@ std::string writeTenSecondWav()
         put24(b, (int32_t)(std::sin(0.01 * i) * 8000000));
         put24(b, (int32_t)(std::cos(0.01 * i) * 8000000));
     }
-    const std::string path = benchDir() + "/ten-seconds-24.wav";
+    std::string path = benchDir() + "/ten-seconds-24.wav";
     if (FILE* f = std::fopen(path.c_str(), "wb"))
     {
         std::fwrite(b.data(), 1, b.size(), f);

@@ -118,7 +118,7 @@ std::string writeSample(const std::string& dir)
         data[2 * i] = 0.5f * std::sin(0.01f * (float)i);
         data[2 * i + 1] = 0.5f * std::cos(0.013f * (float)i);
     }
-    const std::string path = dir + "/Samples/tone.wav";
+    std::string path = dir + "/Samples/tone.wav";
     morva::makeFoldersIfMissing((dir + "/Samples").c_str());
     if (!writeWavFile(path, data.data(), frames, 2, benchhost::kRate))
     {

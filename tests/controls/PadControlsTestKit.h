@@ -170,7 +170,7 @@ public:
     {
         const std::string dir = guitest::testTmp() + "/snapshots";
         os::makeFolders(dir.c_str());
-        const std::string path = dir + "/" + name + ".png";
+        std::string path = dir + "/" + name + ".png";
         int width = 0, height = gap;
         for (cairo_surface_t* s : parts)
         {

@@ -192,7 +192,7 @@ TEST_F(SampleDisplayTest, PadRecordCopiesReadWordsAndBytes)
     const float rate = 0.75f;
     const int32_t shape = 4;
     std::memcpy(lfo + 16, &rate, 4);
-    std::memcpy(lfo + 44, &shape, 4);
+    std::memcpy(lfo + 44, &shape, 4); // NOLINT(bugprone-not-null-terminated-result): bytes
     lfo[48] = 1;
     lfo[89] = 7;
     display->lfoCopy.copyFrom(lfo, sizeof(lfo));

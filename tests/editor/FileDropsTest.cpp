@@ -29,7 +29,7 @@ CPoint padCentre(int i)
 
 std::string wavFile(const std::string& folder, const std::string& name, int frames = 600)
 {
-    const std::string path = folder + "/" + name;
+    std::string path = folder + "/" + name;
     morva::test::writeFile(path,
                            morva::test::wavPcm(morva::test::makeIntSignal(16, 2, frames), 44100));
     return path;

@@ -21,7 +21,7 @@ inline void noPause(int32_t) {}
 // A fresh folder below the test's temporary folder.
 inline std::string freshFolder(const std::string& name)
 {
-    const std::string dir = tmpPath(name);
+    std::string dir = tmpPath(name);
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
     os::makeFolders(dir.c_str());

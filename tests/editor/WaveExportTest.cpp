@@ -27,7 +27,7 @@ EditorParts makeEditor(TessiberEdit* effect)
 std::string folder(const std::string& name)
 {
     const char* tmp = std::getenv("MORVA_TEST_TMP");
-    const std::string dir = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/wave-export/" + name;
+    std::string dir = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/wave-export/" + name;
     makeFoldersIfMissing(dir.c_str());
     return dir;
 }

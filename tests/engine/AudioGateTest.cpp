@@ -20,12 +20,16 @@ TEST(AudioGate, AHoldKeepsBlocksOutAndWaitsForTheRunningOne)
     AudioGate gate;
     ASSERT_TRUE(gate.enterBlock());
     std::atomic<bool> held{false};
+    std::atomic<bool> looked{false};
     std::thread writer(
         [&]
         {
             EngineEdit edit(gate);
             held = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            // The hold lasts until the audio side has tried its block, however
+            // late the scheduler lets it run.
+            while (!looked.load())
+                std::this_thread::yield();
         });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(held.load()) << "the writer waits while a block runs";
@@ -33,6 +37,7 @@ TEST(AudioGate, AHoldKeepsBlocksOutAndWaitsForTheRunningOne)
     while (!held.load())
         std::this_thread::yield();
     EXPECT_FALSE(gate.enterBlock()) << "a block that starts under the hold stays out";
+    looked = true;
     writer.join();
     EXPECT_TRUE(gate.enterBlock());
     gate.leaveBlock();

@@ -105,8 +105,9 @@ double followsPlayBuffer(MorvaDSP& d, int pad, const std::vector<float>& out, in
         double xy = 0, xx = 0, yy = 0;
         for (int i = std::max(0, -lag); i + lag < frames && i < d.padPlayLength[pad]; ++i)
         {
-            xy += (double)out[(size_t)(i + lag)] * p[i];
-            xx += (double)out[(size_t)(i + lag)] * out[(size_t)(i + lag)];
+            const int at = i + lag;
+            xy += (double)out[(size_t)at] * p[i];
+            xx += (double)out[(size_t)at] * out[(size_t)at];
             yy += (double)p[i] * p[i];
         }
         if (xx > 0 && yy > 0) best = std::max(best, xy / std::sqrt(xx * yy));

@@ -24,7 +24,7 @@ namespace
 
 std::string fresh(const std::string& name)
 {
-    const std::string dir = tempDir("listings-" + name);
+    std::string dir = tempDir("listings-" + name);
     std::error_code error;
     std::filesystem::remove_all(dir, error);
     std::filesystem::create_directories(dir, error);

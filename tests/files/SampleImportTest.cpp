@@ -139,14 +139,14 @@ TEST(SampleImport, EveryFormatLoadsFrameExact)
     };
     std::vector<Case> cases;
     auto ints = [&](const std::string& name, int bits, int channels, int rate,
-                    std::function<Bytes(const IntSignal&, int)> write)
+                    const std::function<Bytes(const IntSignal&, int)>& write)
     {
         IntSignal s = makeIntSignal(bits, channels, kFrames, (uint32_t)cases.size() + 1);
         cases.push_back(
             {name, write(s, rate), channels, rate, [s](int f, int c) { return s.value(f, c); }});
     };
     auto floats = [&](const std::string& name, int channels, int rate,
-                      std::function<Bytes(const FloatSignal&, int)> write)
+                      const std::function<Bytes(const FloatSignal&, int)>& write)
     {
         FloatSignal s = makeFloatSignal(channels, kFrames, false, (uint32_t)cases.size() + 1);
         cases.push_back(

@@ -1,11 +1,11 @@
 // The frame's in-place text box on Windows (the pad rename box): an "EDIT" child window
 // of the frame's window at the box's rectangle (the pad asks for its own rectangle one
-// pixel wider and higher), with a client edge and window edge, centred text that scrolls sideways, no margins, the
-// frame font's face at the box's height less two (at most the font's size), the whole
-// text selected, the box's character limit and the keyboard focus. Its window
-// procedure is replaced: it asks for every key, Return calls the frame's
-// textEditReturn, losing the keyboard focus its textEditLooseFocus; every change of
-// the text goes to the frame (textEditSetText, from the parent's EN_CHANGE).
+// pixel wider and higher), with a client edge and window edge, centred text that scrolls sideways,
+// no margins, the frame font's face at the box's height less two (at most the font's size), the
+// whole text selected, the box's character limit and the keyboard focus. Its window procedure is
+// replaced: it asks for every key, Return calls the frame's textEditReturn, losing the keyboard
+// focus its textEditLooseFocus; every change of the text goes to the frame (textEditSetText, from
+// the parent's EN_CHANGE).
 #pragma once
 
 #include "platform/gui/GuiBase.h"

@@ -458,7 +458,7 @@ public:
     {
         for (int i = 0; filters && i < filterCount; ++i)
             if (filters[i].extension && *filters[i].extension &&
-                std::strcmp(filters[i].extension, "*"))
+                std::strcmp(filters[i].extension, "*") != 0)
                 extensions.push_back(lowerCase(filters[i].extension));
         std::string name;
         current = startFolder(initial, mode == folder ? nullptr : &name);

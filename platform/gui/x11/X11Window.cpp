@@ -470,7 +470,7 @@ void X11Window::onKey(XKeyEvent& e, bool press)
     VstKeyCode key{};
     key.virt = virtualKey(sym);
     if (n == 1 && (unsigned char)text[0] >= 32 && (unsigned char)text[0] < 127 && key.virt == 0)
-        key.character = text[0];
+        key.character = (unsigned char)text[0];
     else if (key.virt == vkSpace)
         key.character = ' ';
     if (e.state & ShiftMask) key.modifier |= modShift;

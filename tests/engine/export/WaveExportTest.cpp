@@ -110,7 +110,7 @@ Stereo liveRender(MorvaDSP& e, int32_t frames, double bpm)
 
 std::string prerender(MorvaDSP& e, const std::string& name, float command)
 {
-    const std::string path = exportDir("wave") + "/" + name;
+    std::string path = exportDir("wave") + "/" + name;
     std::remove(path.c_str());
     sendPath(e, path);
     e.setParameter(kCmdFileOperation, command);
@@ -143,8 +143,8 @@ TEST(Prerender, KitEqualsTheLiveRenderAndHasTheChainsLength)
         EXPECT_EQ(file.right[(size_t)s - 1], 0.f);
         int32_t differ = 0;
         for (int32_t i = 0; i + 1 < s; ++i)
-            differ += file.left[(size_t)i] != heard.left[(size_t)(s - 1 + i)] ||
-                      file.right[(size_t)i] != heard.right[(size_t)(s - 1 + i)];
+            differ += file.left[(size_t)i] != heard.left[(size_t)i + (size_t)s - 1] ||
+                      file.right[(size_t)i] != heard.right[(size_t)i + (size_t)s - 1];
         EXPECT_EQ(differ, 0) << doubled;
         float peak = 0;
         for (float v : file.left)
@@ -183,7 +183,7 @@ TEST(Prerender, OnePadAloneAndTheMutesAndSolosComeBack)
     const Stereo heard = liveRender(*live.effect, 2 * 176400, 120);
     int32_t differ = 0;
     for (int32_t i = 0; i + 1 < 176400; ++i)
-        differ += file.left[(size_t)i] != heard.left[(size_t)(176400 - 1 + i)];
+        differ += file.left[(size_t)i] != heard.left[176400 - 1 + (size_t)i];
     EXPECT_EQ(differ, 0);
 
     // Routed to outputs 3 and 4, the pad is not in the file.

@@ -214,6 +214,7 @@ struct Notes
     }
     VstEvents* events()
     {
+        // NOLINTNEXTLINE(bugprone-sizeof-expression): the list's trailing array of event pointers
         storage.assign(sizeof(VstEvents) + (midi.size() + 2) * sizeof(VstEvent*), 0);
         VstEvents* ev = (VstEvents*)storage.data();
         ev->numEvents = (VstInt32)midi.size();

@@ -461,6 +461,7 @@ TEST(Commands, AcceptedWithoutEffect)
 {
     Instance in;
     std::vector<unsigned char> before(sizeof(MorvaState));
+    // NOLINTNEXTLINE(bugprone-undefined-memory-manipulation): reads the bytes, writes none
     std::memcpy(before.data(), static_cast<MorvaState*>(in.effect), sizeof(MorvaState));
     in->setParameter(kCmdNoEffect, 1.f);
     in->setParameter(kMsgTransportStopped, 0.f);

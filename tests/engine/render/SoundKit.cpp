@@ -88,6 +88,7 @@ MidiBatch& MidiBatch::add(int status, int data1, int data2, int frame)
 VstEvents* MidiBatch::events()
 {
     const size_t n = midi.size();
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): the list's trailing array of event pointers
     block.assign(sizeof(VstEvents) + (n + 2) * sizeof(VstEvent*), 0);
     VstEvents* ev = reinterpret_cast<VstEvents*>(block.data());
     ev->numEvents = (VstInt32)n;

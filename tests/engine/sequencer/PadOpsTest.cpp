@@ -33,6 +33,7 @@ template <class F> void loadSample(MorvaDSP& e, int32_t pad, int32_t frames, F v
 std::unique_ptr<char[]> snapshot(MorvaDSP& e)
 {
     std::unique_ptr<char[]> s(new char[sizeof(MorvaState)]);
+    // NOLINTNEXTLINE(bugprone-undefined-memory-manipulation): reads the bytes, writes none
     std::memcpy(s.get(), static_cast<MorvaState*>(&e), sizeof(MorvaState));
     return s;
 }

@@ -212,7 +212,7 @@ void idleBlock(MorvaDSP& d)
 
 std::string writeTestWav(const std::string& name, int channels, int frames, int rate, uint32_t seed)
 {
-    const std::string path = tempDir("chunk") + "/" + name;
+    std::string path = tempDir("chunk") + "/" + name;
     writeFile(path, wavPcm(makeIntSignal(16, channels, frames, seed), rate));
     return path;
 }

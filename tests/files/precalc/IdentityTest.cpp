@@ -18,8 +18,7 @@ namespace
 // Beyond -1..1 on purpose: a neutral stage must not even limit.
 Signal wild(uint32_t seed)
 {
-    const Signal n = noise(seed, 1.6f);
-    return n;
+    return noise(seed, 1.6f);
 }
 
 using Stage = void (*)(PreCalcJob&);

@@ -60,7 +60,7 @@ std::vector<StandInSlice> slices(const std::vector<int32_t>& lengths,
 
 std::string writeLoop(const std::string& name, const std::vector<char>& bytes)
 {
-    const std::string path = tempDir("rex") + "/" + name;
+    std::string path = tempDir("rex") + "/" + name;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f)
     {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/StateRecord.h"
@@ -350,7 +351,7 @@ std::vector<Hostile> hostileKits()
 {
     auto withHeader = [](std::function<void(Bytes&)> change)
     {
-        return [change](const Bytes&, const KitParts& k)
+        return [change = std::move(change)](const Bytes&, const KitParts& k)
         {
             Bytes h = k.header;
             change(h);

@@ -29,7 +29,7 @@ protected:
             host->idle();
     }
     // Sends a click with the keys held and waits until the probe saw the release.
-    void clickProbe(std::vector<unsigned long> keys, unsigned button = 1)
+    void clickProbe(const std::vector<unsigned long>& keys, unsigned button = 1)
     {
         size_t ups = ed().probe->ups.size();
         host->moveToFrame(60, 150);
@@ -89,7 +89,7 @@ TEST_F(FrameWindow, DraggingTheKnobUpRaisesItsValue)
     host->moveToFrame(120, 40);
     host->button(1, true);
     host->sync();
-    host->idleUntil([&] { return !ed().knob->lastMouseButtons == 0; }, 500);
+    host->idleUntil([&] { return ed().knob->lastMouseButtons != 0; }, 500);
     for (int dy = 4; dy <= 40; dy += 4)
     {
         host->moveToFrame(120, 40 - dy);

@@ -34,7 +34,7 @@ constexpr int kQueryPadFileName = 696;
 
 std::string testFolder()
 {
-    const std::string folder = guitest::testTmp() + "/plugin-drag";
+    std::string folder = guitest::testTmp() + "/plugin-drag";
     const std::string cmd = "mkdir -p '" + folder + "'";
     if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
     return folder;
