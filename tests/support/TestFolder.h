@@ -14,7 +14,7 @@ namespace morva::testsupport
 inline std::string testFolder(const char* fallback)
 {
     const char* env = std::getenv("MORVA_TEST_TMP");
-    const std::string dir = env && *env ? env : fallback;
+    std::string dir = env && *env ? env : fallback;
     std::error_code ec; // parallel tests may make it at the same time
     std::filesystem::create_directories(dir, ec);
     return dir;

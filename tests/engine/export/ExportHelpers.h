@@ -73,7 +73,7 @@ inline void makeDir(const std::string& dir)
 // A folder of its own for each test (under MORVA_TEST_TMP), created.
 inline std::string exportDir(const std::string& name)
 {
-    const std::string dir = testsupport::testFolder("/tmp/morva-export-test") + "/" + name;
+    std::string dir = testsupport::testFolder("/tmp/morva-export-test") + "/" + name;
     makeDir(dir);
     return dir;
 }
