@@ -159,14 +159,7 @@ TEST(ChunkRates, SampleCountsScaleByTheRatioOfTheRates)
     {
         SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
         FilesInstance a(chunkHost(c.from));
-        idleBlock(a.dsp());
-        a.worker->loadSampleFile(writeTestWav("rate.wav", 2, 4000, 44100, 5).c_str(), 0, 51);
-        a->setParameter(kParamAttack, 0.1f);
-        a->setParameter(kParamDecay, 0.25f);
-        a->setParameter(kParamHold, 0.3f);
-        a->setParameter(kParamRelease, 0.4f);
-        for (int s = 1; s < 16; ++s)
-            a->padSlicePoints[0][s] = 101 * s;
+        buildRateFixture(a, "rate.wav");
         const Bytes chunk = takeChunk(a.dsp());
         const Bytes rec = recordOf(chunk);
         ASSERT_EQ(get<float>(rec, 27300), (float)c.from);
