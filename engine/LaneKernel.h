@@ -1,17 +1,17 @@
 // The render loop's fused per-frame chain for groups of pads whose voices
-// play plainly through a run (LaneKernel*.cpp): voice read, envelope, LFO,
-// level and pan, both filters and the dry output, lane by lane (one pad
-// per lane), the state kept in vector registers from the first frame of the
-// run to the last. Each pad's output pair is left in its own arrays for the
-// mix, which adds the pads in their order.
+// play plainly through a run: voice read, envelope, LFO, level and pan,
+// both filters and the dry output, lane by lane (one pad per lane), the
+// state kept in vector registers from the first frame of the run to the
+// last. Each pad's output pair is left in its own arrays for the mix,
+// which adds the pads in their order.
 //
-// The chain is built for AVX2 (eight lanes, x86-64 processors that have
-// it, chosen at run time); elsewhere (the 32-bit Windows build, older
-// processors) the render loop runs its stages one after the other, four
-// pads to an SSE2 vector, which on four lanes is as fast. Both do the same
-// operations on each pad in the same order, without fused multiply-adds,
-// so they give the same bits. This header holds plain data only: nothing
-// in it is compiled differently in the two.
+// The chain is built twice: eight lanes for AVX2 (LaneKernelWide.cpp,
+// x86-64 processors that have it, chosen at run time) and four lanes for
+// SSE2 (LaneKernelNarrow.cpp: every x86 processor and the 32-bit Windows
+// build). Elsewhere the render loop runs its stages one after the other.
+// All do the same operations on each pad in the same order, without fused
+// multiply-adds, so they give the same bits. This header holds plain data
+// only: nothing in it is compiled differently in the builds.
 #pragma once
 
 #include <cstdint>
@@ -85,7 +85,8 @@ struct LaneGroup
     float* outR[kMaxWidth];
 };
 
-// Eight lanes (AVX2, x86-64 only).
+// Eight lanes (AVX2, x86-64 only) and four (SSE2, lanes 4 to 7 unused).
 void runWideGroup(LaneGroup& g);
+void runNarrowGroup(LaneGroup& g);
 
 } // namespace morva::lanes

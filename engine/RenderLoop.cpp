@@ -23,18 +23,21 @@
 // so each pad sees exactly the values it saw when every pad stepped frame
 // by frame, and every output channel receives its terms in the same order:
 // the output is the same to the bit. Changes that other threads make to a
-// pad's parameters take effect at the next run rather than the next frame.
+// pad's parameters take effect at the next run rather than the next frame
+// (an LFO's change to or from random values: at the next block).
 //
 // The outputs are only ever written, never read back: a host may hand
 // several outputs the same buffer. Each run is summed in a local array and
 // then stored into every output once.
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
 #include "common/TextFormat.h"
 #include "engine/LaneKernel.h"
 #include "engine/MorvaDSP.h"
+#include "engine/PadSets.h"
 #include "engine/RenderPath.h"
 #include "engine/VoiceStep.h"
 
@@ -171,10 +174,13 @@ struct Run
     float click[kMaxRun]; // the metronome, on outputs 1 and 2
     bool anyClick;
     bool skip[kNumPads]; // the pad leaves the frame loop for the run (empty or at rest)
+    uint32_t live;       // the pads that do not (a mask)
+    uint32_t randomLfos; // the pads whose LFO draws random values (for the block)
     bool lane[kNumPads]; // the pad runs in the fused chain (a plainly playing voice)
+    bool wide;           // the chain's eight-lane build runs (else the four-lane one)
     alignas(16) float laneOut[kNumPads][2][kMaxRun]; // what the fused chain adds to its pair
     float laneSink[2][kMaxRun];                      // what its silent lanes give
-    bool used[16];                                   // the outputs that the run writes
+    uint32_t usedMask;                               // the outputs that the run writes
     int32_t frames;
     int32_t lfoFrom; // first frame whose LFO step the pads run (frames before: done, or stopped)
     alignas(16) unsigned char laneGroup[sizeof(lanes::LaneGroup)]; // one group of the chain
@@ -374,12 +380,22 @@ void fullFrame(MorvaDSP& e, float& clickOut)
             if (std::fabs(e.masterGain - e.masterGainTarget) < 0.00001f)
                 e.masterGain = e.masterGainTarget;
         }
-        for (int p = 0; p < kNumPads; ++p)
+        // Pad by pad: the state of each sounding one comes back if it went
+        // non-finite (an empty pad's state stands still, and so does a
+        // resting one's), the filter modulation of each with a filter, the
+        // countdowns of each with a hit running. (The countdowns change
+        // their own pad only, or end other pads' hits: no pad joins the
+        // sets while they are walked.)
+        const uint32_t settle = pads::with(e.padHasSample) & ~pads::with(e.padResting);
+        const uint32_t filtered = pads::with(e.padFilterOn);
+        const uint32_t counting = pads::bothAboveZero(e.padNoteState, e.padGateCountdown);
+        for (uint32_t m = settle | filtered | counting; m; m &= m - 1)
         {
-            // (An empty pad's state stands still, and so does a resting one's.)
-            if (e.padHasSample[p] && !e.padResting[p]) settlePadState(e, p);
-            if (e.padFilterOn[p]) e.modulateFilter(p);
-            if (e.padNoteState[p] >= 1 && e.padGateCountdown[p] > 0) e.runStepCountdowns(p);
+            const int p = pads::lowest(m);
+            const uint32_t bit = 1u << p;
+            if (settle & bit) settlePadState(e, p);
+            if (filtered & bit) e.modulateFilter(p);
+            if (counting & bit) e.runStepCountdowns(p);
         }
     }
 
@@ -465,8 +481,9 @@ int32_t surelyQuietFrames(MorvaDSP& e, int32_t nextNote, MorvaDSP::QuietTickCach
     const bool cycle = ti && (ti->flags & kVstTransportCycleActive);
     const double bps = e.beatsPerSample;
     double offset[kNumPads];
-    for (int p = 0; p < kNumPads; ++p)
-        offset[p] = -1.0; // a pad without steps: at the song position
+    if (songPos)
+        for (int p = 0; p < kNumPads; ++p)
+            offset[p] = -1.0; // a pad without steps: at the song position
     if (songPos)
         for (int i = 0; i < tick.stepPadCount; ++i)
         {
@@ -552,13 +569,10 @@ int32_t surelyQuietFrames(MorvaDSP& e, int32_t nextNote, MorvaDSP::QuietTickCach
 // Runs of one frame: the MIDI export (its filters depend on the voice state
 // frame by frame) and random LFOs on more than one pad (their draws from
 // rand() follow the frame order across pads).
-bool framesOneByOne(const MorvaDSP& e)
+bool framesOneByOne(const MorvaDSP& e, const Run& run)
 {
-    if (e.midiExporting) return true;
-    int random = 0;
-    for (int p = 0; p < kNumPads; ++p)
-        random += e.padLfo[p].active && e.padLfo[p].shape == 5;
-    return random > 1;
+    const uint32_t random = run.randomLfos;
+    return e.midiExporting || (random & (random - 1)) != 0;
 }
 
 // ------------------------------------------------------------ pad stages
@@ -1273,17 +1287,18 @@ bool playsPlainly(const MorvaDSP& e, int p, int key, int32_t frames)
     return true;
 }
 
-// A pad that leaves the frame loop for the run because nothing it would
-// compute there changes anything: a pad without a sample, or one at rest
-// (voice and tail ended, its filter off or settled on exactly zero, its
-// volume and pan on their targets, no send or dry fade moving). Pads whose
-// LFO draws random values stay (their draws follow the frames), and so do
-// the dynamics key pad and every pad during the MIDI export.
-bool leavesFrameLoop(const MorvaDSP& e, int p, int key)
+static_assert(offsetof(StateVariableFilter, notch) == offsetof(StateVariableFilter, low) + 12);
+
+#if !defined(MORVA_SSE2)
+// A pad with a sample whose LFO draws no random values leaves the frame
+// loop for the run when it is at rest, nothing it would compute there
+// changing anything: voice and tail ended, its filter off or settled on
+// exactly zero, its volume and pan on their targets, no send or dry fade
+// moving. The dynamics key pad stays, and so does every pad during the
+// MIDI export.
+bool restsThisRun(const MorvaDSP& e, int p, int key)
 {
     const LfoRecord& lfo = e.padLfo[p];
-    if (e.hostPlaying && lfo.active && lfo.shape == 5) return false;
-    if (!e.padHasSample[p]) return true;
     if (p == key || e.midiExporting) return false;
     if (e.voicePosition[p] >= 0 && e.voiceLength[p] > 0) return false;
     if (e.crossfadeCountdown[p] > 0 && e.voiceTailPos[p] >= 0) return false;
@@ -1291,15 +1306,13 @@ bool leavesFrameLoop(const MorvaDSP& e, int p, int key)
     if (e.panSmoothed[p] != e.padPan[p]) return false;
     if (e.padFilterOn[p])
     {
-        uint32_t bits = 0; // of the eight state words, the sign aside
+        // The eight state words (low, band, high, notch of both), the sign
+        // aside.
+        uint32_t bits = 0;
         for (int c = 2 * p; c < 2 * p + 2; ++c)
         {
-            const StateVariableFilter& f = e.padFilters[c];
             uint32_t w[4];
-            std::memcpy(&w[0], &f.low, 4);
-            std::memcpy(&w[1], &f.band, 4);
-            std::memcpy(&w[2], &f.high, 4);
-            std::memcpy(&w[3], &f.notch, 4);
+            std::memcpy(w, &e.padFilters[c].low, sizeof w);
             bits |= w[0] | w[1] | w[2] | w[3];
         }
         if (bits << 1) return false;
@@ -1307,6 +1320,81 @@ bool leavesFrameLoop(const MorvaDSP& e, int p, int key)
         return !(s > 0.03124f) && !(e.sendSmoothed[p] > 0.05f) && !(e.dryFade[p] < 0.95f);
     }
     return e.dryFade[p] == 1.f && e.sendSmoothed[p] == 0.f;
+}
+#endif
+
+// Of the pads among (with a sample, their LFO drawing no random values),
+// those that rest this run (restsThisRun; with SSE2 four pads at a time).
+uint32_t restingPads(const MorvaDSP& e, int key, uint32_t among)
+{
+    if (e.midiExporting || !among) return 0;
+    uint32_t rest = 0;
+#if defined(MORVA_SSE2)
+    const __m128 zero = _mm_setzero_ps();
+    const __m128d zeroD = _mm_setzero_pd();
+    const uint32_t filtered = pads::with(e.padFilterOn);
+    for (int p = 0; p < kNumPads; p += 4)
+    {
+        if (!((among >> p) & 15u)) continue;
+        auto doubles = [](const double* v, __m128d lo)
+        {
+            // v[0..3] >= 0 as four lanes
+            const __m128d a = _mm_cmpge_pd(_mm_loadu_pd(v), lo);
+            const __m128d b = _mm_cmpge_pd(_mm_loadu_pd(v + 2), lo);
+            return _mm_shuffle_ps(_mm_castpd_ps(a), _mm_castpd_ps(b), _MM_SHUFFLE(2, 0, 2, 0));
+        };
+        auto above = [](const int32_t* v)
+        {
+            return _mm_castsi128_ps(
+                _mm_cmpgt_epi32(_mm_loadu_si128((const __m128i*)v), _mm_setzero_si128()));
+        };
+        auto floats = [](const float* v) { return _mm_loadu_ps(v); };
+        const __m128 voice =
+            _mm_and_ps(doubles(e.voicePosition + p, zeroD), above(e.voiceLength + p));
+        const __m128 tail =
+            _mm_and_ps(above(e.crossfadeCountdown + p), doubles(e.voiceTailPos + p, zeroD));
+        const __m128 toLevel = _mm_setr_ps(e.padLfo[p].toLevel, e.padLfo[p + 1].toLevel,
+                                           e.padLfo[p + 2].toLevel, e.padLfo[p + 3].toLevel);
+        const __m128 settled =
+            _mm_and_ps(_mm_and_ps(_mm_cmpeq_ps(toLevel, _mm_set1_ps(0.5f)),
+                                  _mm_cmpeq_ps(floats(e.volSmoothed + p), floats(e.volCubed + p))),
+                       _mm_cmpeq_ps(floats(e.panSmoothed + p), floats(e.padPan + p)));
+        const __m128 send = floats(e.sendSmoothed + p), dry = floats(e.dryFade + p);
+        // With the filter on: no send, no send tail, the dry fade recovered.
+        const __m128 quietFiltered = _mm_and_ps(
+            _mm_and_ps(_mm_cmpngt_ps(_mm_add_ps(floats(e.lane8Send + p), floats(e.padSend + p)),
+                                     _mm_set1_ps(0.03124f)),
+                       _mm_cmpngt_ps(send, _mm_set1_ps(0.05f))),
+            _mm_cmpnlt_ps(dry, _mm_set1_ps(0.95f)));
+        // Without: the dry fade at 1, no send level.
+        const __m128 quietPlain =
+            _mm_and_ps(_mm_cmpeq_ps(dry, _mm_set1_ps(1.f)), _mm_cmpeq_ps(send, zero));
+        uint32_t group = (uint32_t)_mm_movemask_ps(_mm_andnot_ps(_mm_or_ps(voice, tail), settled));
+        const uint32_t withFilter = (filtered >> p) & 15u;
+        group &= ((uint32_t)_mm_movemask_ps(quietFiltered) & withFilter) |
+                 ((uint32_t)_mm_movemask_ps(quietPlain) & ~withFilter);
+        // Filters settled on zero: the eight state words, the sign aside.
+        for (uint32_t m = group & withFilter; m; m &= m - 1)
+        {
+            const int i = pads::lowest(m);
+            const StateVariableFilter* f = &e.padFilters[2 * (p + i)];
+            const __m128i words = _mm_or_si128(_mm_loadu_si128((const __m128i*)&f[0].low),
+                                               _mm_loadu_si128((const __m128i*)&f[1].low));
+            const __m128i noSign = _mm_slli_epi32(words, 1);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(noSign, _mm_setzero_si128())) != 0xFFFF)
+                group &= ~(1u << i);
+        }
+        rest |= group << p;
+    }
+#else
+    for (uint32_t m = among; m; m &= m - 1)
+    {
+        const int p = pads::lowest(m);
+        rest |= (uint32_t)restsThisRun(e, p, key) << p;
+    }
+#endif
+    if (key >= 0 && key < kNumPads) rest &= ~(1u << key);
+    return rest & among;
 }
 
 // Which pads take part in the run (decided after its first frame: the
@@ -1316,41 +1404,50 @@ bool leavesFrameLoop(const MorvaDSP& e, int p, int key)
 bool choosePads(MorvaDSP& e, Run& run, int32_t room)
 {
     const int key = e.dynamicsKeyPad;
-    // (Without AVX2 the stages run one after the other.)
-    const bool fused = renderPath() == RenderPath::Wide;
+    const RenderPath path = renderPath();
+    const bool fused = path != RenderPath::Staged;
+    run.wide = path == RenderPath::Wide;
+    // Pads without a sample leave the frame loop, and so do resting ones;
+    // pads whose LFO draws random values stay (their draws follow the
+    // frames).
+    const uint32_t drawing = e.hostPlaying ? run.randomLfos : 0u;
+    const uint32_t loaded = pads::with(e.padHasSample);
+    const uint32_t resting = restingPads(e, key, loaded & ~drawing);
+    std::memset(run.lane, 0, sizeof run.lane);
+    std::memset(run.skip, 1, sizeof run.skip);
+    run.live = 0;
     bool songPositions = false;
-    for (int p = 0; p < kNumPads; ++p)
+    for (uint32_t m = loaded | drawing; m; m &= m - 1)
     {
-        run.lane[p] = false;
-        run.skip[p] = leavesFrameLoop(e, p, key);
-        e.padResting[p] = run.skip[p];
-        if (run.skip[p]) continue;
+        const int p = pads::lowest(m);
+        if ((resting >> p) & 1u) continue;
+        run.skip[p] = false;
+        run.live |= 1u << p;
         if (e.filterCache[p].pending) e.applyFilterCoefficients(p);
         run.lane[p] = fused && playsPlainly(e, p, key, room);
         // (The fused chain takes a pad's song positions from the quiet
         // frames when it has steps: their swing offset may change.)
         songPositions |= (!run.lane[p] || e.padHasSteps[p]) && e.hostPlaying && e.padLfo[p].active;
     }
+    std::memcpy(e.padResting, run.skip, sizeof run.skip);
     return songPositions;
 }
 
 // Which outputs the run writes; clears them and adds the metronome.
 void planRun(MorvaDSP& e, Run& run)
 {
-    for (int c = 0; c < 16; ++c)
-        run.used[c] = false;
-    if (run.anyClick) run.used[0] = run.used[1] = true;
-    for (int p = 0; p < kNumPads; ++p)
+    uint32_t used = run.anyClick ? 3u : 0u;
+    for (uint32_t m = run.live & pads::with(e.padHasSample); m; m &= m - 1)
     {
-        if (run.skip[p] || !e.padHasSample[p]) continue;
-        const int32_t c = pairOf(e.outputPair[p]);
-        run.used[c] = run.used[c + 1] = true;
+        const int p = pads::lowest(m);
+        used |= 3u << pairOf(e.outputPair[p]);
         const float s = e.lane8Send[p] + e.padSend[p];
         if (s > 0.03124f || e.sendSmoothed[p] > 0.05f || (e.repeatPeriod > 0 && e.padRepeatFlag[p]))
-            run.used[14] = run.used[15] = true;
+            used |= 3u << 14;
     }
-    for (int c = 0; c < 16; ++c)
-        if (run.used[c]) std::memset(run.acc[c], 0, sizeof(float) * (size_t)run.frames);
+    run.usedMask = used;
+    for (uint32_t m = used; m; m &= m - 1)
+        std::memset(run.acc[pads::lowest(m)], 0, sizeof(float) * (size_t)run.frames);
     if (run.anyClick)
         for (int32_t k = 0; k < run.frames; ++k)
         {
@@ -1362,6 +1459,24 @@ void planRun(MorvaDSP& e, Run& run)
 // The silent lane of a group that has fewer pads than lanes.
 alignas(16) const float kSilence[8] = {};
 
+// The memory lines of pad p's samples that its voice reads in the run
+// after this one (at most eight a channel), asked of the processor ahead:
+// the chain reads four or eight voices at once, in short stretches, which
+// the processor's own prefetching follows badly.
+inline void prefetchNextRun(const MorvaDSP& e, int p, const Run& run)
+{
+    const StereoBufferPair& b = e.playBuffers[p];
+    const double pos = e.voicePosition[p], span = (double)e.voiceRate[p] * (double)run.frames;
+    const int32_t n = voice::playFrames(e, p);
+    if (!(pos >= 0.0 && span >= 0.0 && pos + 2.0 * span < (double)n)) return;
+    const int32_t from = (int32_t)(pos + span), to = (int32_t)(pos + 2.0 * span) + 3;
+    for (int32_t j = from, k = 0; j < to && j < n && k < 8; j += 16, ++k)
+    {
+        __builtin_prefetch(b.left + j);
+        __builtin_prefetch(b.right + j);
+    }
+}
+
 // Pad p into lane i of group g.
 void fillLane(const MorvaDSP& e, Run& run, lanes::LaneGroup& g, int i, int p)
 {
@@ -1370,6 +1485,7 @@ void fillLane(const MorvaDSP& e, Run& run, lanes::LaneGroup& g, int i, int p)
     g.right[i] = b.right;
     g.pos[i] = e.voicePosition[p];
     g.rate[i] = (double)e.voiceRate[p];
+    prefetchNextRun(e, p, run);
 
     const bool linear = e.linearEnvelopes != 0;
     g.envStage[i] = e.envDecayLeft[p] > 0 ? (linear ? 2 : 1) : 0;
@@ -1483,7 +1599,8 @@ void storeLane(MorvaDSP& e, const Run& run, const lanes::LaneGroup& g, int i, in
 // The pads that play plainly, in groups of the chain's width.
 void lanesRun(MorvaDSP& e, Run& run)
 {
-    constexpr int width = 8;
+    const bool wide = run.wide;
+    const int width = wide ? 8 : 4;
     int pads[kNumPads];
     int count = 0;
     for (int p = 0; p < kNumPads; ++p)
@@ -1506,7 +1623,10 @@ void lanesRun(MorvaDSP& e, Run& run)
             else
                 silentLane(run, g, i);
         }
-        lanes::runWideGroup(g);
+        if (wide)
+            lanes::runWideGroup(g);
+        else
+            lanes::runNarrowGroup(g);
         for (int i = 0; i < width && first + i < count; ++i)
             storeLane(e, run, g, i, pads[first + i]);
     }
@@ -1544,41 +1664,43 @@ void laneOutput(MorvaDSP& e, Run& run, int p)
 void padsRun(MorvaDSP& e, Run& run)
 {
     planRun(e, run);
-    bool any = false;
-    for (int p = 0; p < kNumPads; ++p)
-        any |= !run.skip[p];
-    if (!any) return;
+    if (!run.live) return;
     lanesRun(e, run);
-    FilterBank bank;
-    bank.load(e.padFilters);
     const int key = e.dynamicsKeyPad;
     const bool keyPad = key >= 0 && key < kNumPads;
-    if (keyPad)
-        keyPadRun(e, run, bank, key);
-    else if (key >= 0)
-        for (int32_t k = 0; k < run.frames; ++k)
-            run.gainBefore[k] = e.dynGain;
-
-    bool take[kNumPads];
-    for (int p = 0; p < kNumPads; ++p)
+    if (keyPad || (run.live & ~pads::with(run.lane)))
     {
-        take[p] = false;
-        if (run.skip[p] || run.lane[p])
-            run.filterRun.i[2 * p] = run.filterRun.i[2 * p + 1] = 0;
-        else if (!(keyPad && p == key))
-            take[p] = voicePhase(e, run, p, 0, run.frames);
+        // The stages, for the pads that the fused chain does not take.
+        FilterBank bank;
+        bank.load(e.padFilters);
+        if (keyPad)
+            keyPadRun(e, run, bank, key);
+        else if (key >= 0)
+            for (int32_t k = 0; k < run.frames; ++k)
+                run.gainBefore[k] = e.dynGain;
+
+        bool take[kNumPads];
+        for (int p = 0; p < kNumPads; ++p)
+        {
+            take[p] = false;
+            if (run.skip[p] || run.lane[p])
+                run.filterRun.i[2 * p] = run.filterRun.i[2 * p + 1] = 0;
+            else if (!(keyPad && p == key))
+                take[p] = voicePhase(e, run, p, 0, run.frames);
+        }
+        levelAndPan(e, run, take, key, 0, run.frames);
+        filterRun(run, bank);
+        bank.store(e.padFilters);
     }
-    levelAndPan(e, run, take, key, 0, run.frames);
     // 6. (Without a key pad the follower does not move.)
     if (!keyPad) e.dynFollower = e.dynFollower < 1e-10f ? 0.f : e.dynFollower;
 
-    filterRun(run, bank);
-    bank.store(e.padFilters);
-    for (int p = 0; p < kNumPads; ++p)
+    for (uint32_t m = run.live; m; m &= m - 1)
     {
+        const int p = pads::lowest(m);
         if (run.lane[p])
             laneOutput(e, run, p);
-        else if (!run.skip[p] && e.padHasSample[p])
+        else if (e.padHasSample[p])
             outputRun(e, run, p);
     }
 }
@@ -1604,6 +1726,16 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
 
     static_assert(sizeof(Run) <= kRenderScratchBytes && alignof(Run) <= 16);
     Run& run = *new (renderScratch) Run; // a plain record: nothing to construct or destroy
+    // The LFOs that run, and those of them that draw random values (for
+    // the block: no change that the block itself makes switches an LFO on
+    // or off, or changes its shape).
+    run.randomLfos = 0;
+    padLfoRunning = 0;
+    for (int p = 0; p < kNumPads; ++p)
+    {
+        padLfoRunning |= (uint32_t)(padLfo[p].active != 0) << p;
+        run.randomLfos |= (uint32_t)(padLfo[p].active && padLfo[p].shape == 5) << p;
+    }
     int32_t done = 0;
     while (done < frames)
     {
@@ -1630,7 +1762,7 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
 
         // The quiet frames after it.
         int32_t n = 1;
-        if (!framesOneByOne(*this))
+        if (!framesOneByOne(*this, run))
         {
             const int32_t nextNote = nextNoteFrame(*this);
             while (n < room && !wrapped)
@@ -1652,9 +1784,11 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
         // 5. and 6. The pads.
         padsRun(*this, run);
 
-        for (int c = 0; c < 16; ++c)
-            if (out[c] && run.used[c])
-                std::memcpy(out[c] + done, run.acc[c], sizeof(float) * (size_t)n);
+        for (uint32_t m = run.usedMask; m; m &= m - 1)
+        {
+            const int c = pads::lowest(m);
+            if (out[c]) std::memcpy(out[c] + done, run.acc[c], sizeof(float) * (size_t)n);
+        }
         done += n;
     }
 }

@@ -15,8 +15,22 @@ bool processorHasWide()
 #endif
 }
 
+#if defined(__SSE2__) && !defined(MORVA_PLAIN_MATH)
+constexpr bool kNarrowAvailable = true;
+#else
+constexpr bool kNarrowAvailable = false;
+#endif
 const bool kWideAvailable = processorHasWide();
-std::atomic<int> chosen{kWideAvailable ? 1 : 0};
+
+morva::RenderPath widestUpTo(morva::RenderPath path)
+{
+    using morva::RenderPath;
+    if (path == RenderPath::Wide && kWideAvailable) return RenderPath::Wide;
+    if (path != RenderPath::Staged && kNarrowAvailable) return RenderPath::Narrow;
+    return RenderPath::Staged;
+}
+
+std::atomic<int> chosen{(int)widestUpTo(morva::RenderPath::Wide)};
 
 } // namespace
 
@@ -25,22 +39,30 @@ namespace morva
 
 RenderPath renderPath()
 {
-    return chosen.load(std::memory_order_relaxed) ? RenderPath::Wide : RenderPath::Narrow;
+    return (RenderPath)chosen.load(std::memory_order_relaxed);
 }
 
-bool wideRenderPathAvailable()
+bool renderPathAvailable(RenderPath path)
 {
-    return kWideAvailable;
+    return widestUpTo(path) == path;
 }
 
 void setRenderPath(RenderPath path)
 {
-    chosen.store(path == RenderPath::Wide && kWideAvailable ? 1 : 0, std::memory_order_relaxed);
+    chosen.store((int)widestUpTo(path), std::memory_order_relaxed);
 }
 
 const char* renderPathName(RenderPath path)
 {
-    if (path == RenderPath::Wide) return "AVX2, fused";
+    switch (path)
+    {
+    case RenderPath::Wide:
+        return "AVX2, fused";
+    case RenderPath::Narrow:
+        return "SSE2, fused";
+    case RenderPath::Staged:
+        break;
+    }
 #if defined(__SSE2__)
     return "SSE2, staged";
 #else

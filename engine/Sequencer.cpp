@@ -6,6 +6,7 @@
 
 #include "common/TextFormat.h"
 #include "engine/MorvaDSP.h"
+#include "engine/PadSets.h"
 #include "engine/SeqMath.h"
 #include "engine/VoiceMath.h"
 #include "engine/VoiceStep.h"
@@ -284,8 +285,30 @@ void MorvaDSP::sequencerTick()
         }
     }
 
+    // A pad without steps whose step stays at q only takes q as its step
+    // position and steps its LFO, unless a step of a pad before it fired
+    // (which may change any pad): until then those pads take the short way.
+    uint32_t staying =
+        repeatStepLock ? 0u : pads::stayingAt(q, padLastStep) & ~pads::with(padHasSteps);
+    if (staying == 0xFFFFu)
+    {
+        // (Every pad: nothing fires.)
+        for (int p = 0; p < kNumPads; ++p)
+            padStepPos[p] = q;
+        if (padLfoRunning)
+            for (int p = 0; p < kNumPads; ++p)
+                if (padLfo[p].active) voice::lfoStep(*this, p, padSongPos[p]);
+        stoppedReset = 0;
+        return;
+    }
     for (int p = 0; p < kNumPads; ++p)
     {
+        if ((staying >> p) & 1u)
+        {
+            padStepPos[p] = q;
+            if (padLfo[p].active) voice::lfoStep(*this, p, padSongPos[p]);
+            continue;
+        }
         const bool held = repeatStepLock && padRepeatFlag[p];
         if (padHasSteps[p])
         {
@@ -309,6 +332,7 @@ void MorvaDSP::sequencerTick()
 
         if (stepChanges(padStepPos[p], padLastStep[p]))
         {
+            staying = 0;
             padStepPos[p] += padStepOffset[p] - padStepOffsetNew[p];
             padStepOffset[p] = padStepOffsetNew[p];
 
@@ -351,19 +375,15 @@ bool MorvaDSP::sequencerTickQuiet(double* songPositions, QuietTickCache& cache)
     // the same while q does.
     if (fresh)
     {
-        bool quiet = true;
+        const uint32_t steps = pads::with(padHasSteps);
         int32_t count = 0;
-        for (int p = 0; p < kNumPads; ++p)
+        for (uint32_t m = steps; m; m &= m - 1)
         {
-            if (padHasSteps[p])
-            {
-                cache.stepPads[count++] = (int8_t)p;
-                cache.padUntil[p] = -1;
-            }
-            else
-                quiet = quiet && !stepChanges(q, padLastStep[p]);
+            const int p = pads::lowest(m);
+            cache.stepPads[count++] = (int8_t)p;
+            cache.padUntil[p] = -1;
         }
-        if (!quiet) return false;
+        if (~(steps | pads::stayingAt(q, padLastStep)) & 0xFFFFu) return false;
         cache.stepPadCount = count;
         cache.padsUntil = -1;
     }

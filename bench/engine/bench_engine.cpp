@@ -232,8 +232,8 @@ void BM_EngineProcessReplacing(benchmark::State& state)
 }
 BENCHMARK(BM_EngineProcessReplacing);
 
-// The same with the stages one after the other (SSE2), as on processors
-// without AVX2 and in the 32-bit Windows build.
+// The same with the four-lane SSE2 build of the fused chain, as on
+// processors without AVX2 and in the 32-bit Windows build.
 void BM_EngineNarrow(benchmark::State& state)
 {
     measure(state, EngineRig::kNotes, RenderPath::Narrow);

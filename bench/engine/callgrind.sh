@@ -1,7 +1,7 @@
 #!/bin/sh
 # Instructions per voice-frame of the engine benchmark's scenes and of the
 # reference loop, counted by callgrind (repeatable on a busy machine): the
-# sounding kit with the fused AVX2 chain and with the SSE2 stages,
+# sounding kit with the fused chain on eight lanes (AVX2) and on four (SSE2),
 # the kit played by its patterns, and per block the silent kit and the
 # instance with nothing loaded.
 #   bench/engine/callgrind.sh [build dir] [blocks]

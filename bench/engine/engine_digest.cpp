@@ -3,9 +3,9 @@
 //
 //   engine_digest write DIR     renders and stores one file per scene in DIR
 //   engine_digest compare DIR   renders again and compares with DIR
-//   (a third argument "narrow": the render loop's stages one after the
-//   other even where the fused AVX2 chain could run; both give the same
-//   bits)
+//   (a third argument "narrow": the four-lane SSE2 build of the fused
+//   chain even where the AVX2 one could run; "staged": the render loop's
+//   stages one after the other; all give the same bits)
 //
 // The golden test compares the same streams through a stored digest.
 #include <cmath>
@@ -30,7 +30,8 @@ int main(int argc, char** argv)
     }
     const bool write = std::strcmp(argv[1], "write") == 0;
     if (argc > 3 && std::strcmp(argv[3], "narrow") == 0) setRenderPath(RenderPath::Narrow);
-    std::printf("fused chain: %s\n", renderPathName(renderPath()));
+    if (argc > 3 && std::strcmp(argv[3], "staged") == 0) setRenderPath(RenderPath::Staged);
+    std::printf("render path: %s\n", renderPathName(renderPath()));
     int failures = 0;
     for (const std::string& scene : sceneNames())
     {

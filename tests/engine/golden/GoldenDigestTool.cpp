@@ -1,8 +1,8 @@
 // Writes the stored digest of the golden render (see GoldenTest.cpp):
 //
 //   engine_golden_digest FILE       renders every scene on the stage-by-stage path
-//                                   and, where the processor has it, on the fused
-//                                   one; writes FILE when both give the same words
+//                                   and on the fused ones the processor has;
+//                                   writes FILE when all give the same words
 //   engine_golden_digest FILE DIR   the digest of the streams that
 //                                   `engine_digest write DIR` stored, to check a
 //                                   digest against a kept render of another build
@@ -62,19 +62,21 @@ int main(int argc, char** argv)
         }
         else
         {
-            setRenderPath(RenderPath::Narrow);
+            setRenderPath(RenderPath::Staged);
             renderScene(scene, sink);
-            if (wideRenderPathAvailable())
+            for (RenderPath path : {RenderPath::Narrow, RenderPath::Wide})
             {
-                setRenderPath(RenderPath::Wide);
-                Fnv1aSink wide;
-                renderScene(scene, wide);
-                if (wide.hash != sink.hash || wide.count != sink.count)
+                if (!renderPathAvailable(path)) continue;
+                setRenderPath(path);
+                Fnv1aSink fused;
+                renderScene(scene, fused);
+                if (fused.hash != sink.hash || fused.count != sink.count)
                 {
                     std::fprintf(stderr,
-                                 "%s: the fused chain gives other words than the stages (%s, %s); "
+                                 "%s: the %s path gives other words than the stages (%s, %s); "
                                  "nothing written\n",
-                                 scene.c_str(), wide.hex().c_str(), sink.hex().c_str());
+                                 scene.c_str(), renderPathName(path), fused.hex().c_str(),
+                                 sink.hex().c_str());
                     return 1;
                 }
             }

@@ -8,7 +8,7 @@
 //
 //     cmake --build build --target golden-digest
 //
-// (it renders every scene on both paths, refuses to write when they differ, and
+// (it renders every scene on every path, refuses to write when they differ, and
 // rewrites tests/engine/golden/golden.digest). To see where two builds differ,
 // bench/engine/engine_digest writes and compares the whole streams.
 //
@@ -58,8 +58,8 @@ TEST_P(GoldenRender, StreamEqualsTheStoredDigest)
         GTEST_SKIP()
             << "a long scene: the Release build renders it, the sanitizer build the short ones";
 #endif
-    if (path == RenderPath::Wide && !wideRenderPathAvailable())
-        GTEST_SKIP() << "no AVX2 here: the stage-by-stage path alone runs";
+    if (!renderPathAvailable(path))
+        GTEST_SKIP() << "no " << renderPathName(path) << " path on this processor";
     const DigestLine* stored = storedLine(scene);
     ASSERT_NE(stored, nullptr) << scene << " is missing from " << MORVA_GOLDEN_DIGEST;
     setRenderPath(path);
@@ -80,17 +80,20 @@ std::string caseName(const testing::TestParamInfo<GoldenRender::ParamType>& info
     return name;
 }
 
+// The stages one after the other, the fused chain on four lanes (SSE2) and on
+// eight (AVX2, where the processor has it).
+INSTANTIATE_TEST_SUITE_P(Staged, GoldenRender,
+                         testing::Combine(testing::ValuesIn(sceneNames()),
+                                          testing::Values(RenderPath::Staged)),
+                         caseName);
 INSTANTIATE_TEST_SUITE_P(Narrow, GoldenRender,
                          testing::Combine(testing::ValuesIn(sceneNames()),
                                           testing::Values(RenderPath::Narrow)),
                          caseName);
-#if defined(__x86_64__)
-// The fused chain exists on x86-64 only.
 INSTANTIATE_TEST_SUITE_P(Wide, GoldenRender,
                          testing::Combine(testing::ValuesIn(sceneNames()),
                                           testing::Values(RenderPath::Wide)),
                          caseName);
-#endif
 
 TEST(GoldenDigest, HoldsEverySceneOnceAndNothingElse)
 {

@@ -1,7 +1,7 @@
 // The render loop's own housekeeping: states that went non-finite come back
 // within one control period, a pad that has finished sounding comes to
-// rest on exact zeros (and sounds again when hit), the fused AVX2 chain
-// gives the bits of the stages one after the other, and the host's
+// rest on exact zeros (and sounds again when hit), the fused chains (AVX2
+// and SSE2) give the bits of the stages one after the other, and the host's
 // floating-point mode is left as it was.
 #include <gtest/gtest.h>
 
@@ -122,15 +122,15 @@ TEST(RenderHousekeeping, FinishedPadComesToRestAndSoundsAgain)
     EXPECT_GT(out.peak(0, 0, 1024), 0.1f);
 }
 
-#if defined(__x86_64__)
-TEST(RenderHousekeeping, FusedChainGivesTheBitsOfTheStages)
+TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
 {
-    if (!wideRenderPathAvailable()) GTEST_SKIP() << "no AVX2 here: only the SSE2 stages run";
+    if (!renderPathAvailable(RenderPath::Narrow)) GTEST_SKIP() << "no fused chain here";
     // Sixteen pitched pads with filters of every mode, the LFO on pan,
     // level and cutoff, some with steps and swing, hit by notes while the
     // transport plays; a few with a send or ducked by a key pad, so that
-    // both the fused chain and the stages take part.
-    auto render = [](RenderPath path)
+    // both the fused chain and the stages take part. Or (alike) a kit whose
+    // pads all hold, pan by the same LFO shape and low-pass.
+    auto render = [](RenderPath path, bool alike)
     {
         setRenderPath(path);
         SoundInstance in;
@@ -142,22 +142,22 @@ TEST(RenderHousekeeping, FusedChainGivesTheBitsOfTheStages)
             in.settle(p, 0.7f, 0.1f + 0.05f * p);
             e.setParameter(kParamPitch + p, 0.3f + 0.025f * p);
             e.setParameter(kParamFine + p, 0.45f);
-            e.setParameter(kParamHold + p, 0.5f);
+            e.setParameter(kParamHold + p, alike ? 1.f : 0.5f);
             e.setParameter(kParamDecay + p, 0.05f + 0.01f * p);
             e.setParameter(kParamSustain + p, 0.6f);
             e.setParameter(kParamCutoff + p, 0.5f + 0.02f * p);
             e.setParameter(kParamResonance + p, 0.3f);
-            e.padFilterType[p] = (float)(p % 4) / 3.f;
+            e.padFilterType[p] = alike ? 1.f / 3.f : (float)(p % 4) / 3.f;
             e.updateFilterMode(p);
             const int lfo = kParamLfo + 16 * p;
-            e.setParameter(lfo + kLfoShape, (float)(p % 5) / 5.999f + 0.01f);
+            e.setParameter(lfo + kLfoShape, (float)(alike ? 1 : p % 5) / 5.999f + 0.01f);
             e.setParameter(lfo + kLfoRate, 0.2f + 0.03f * p);
             e.setParameter(lfo + kLfoToPan, 0.3f);
-            if (p % 3 == 0) e.setParameter(lfo + kLfoToLevel, 0.7f);
+            if (p % 3 == 0 && !alike) e.setParameter(lfo + kLfoToLevel, 0.7f);
             if (p % 3 == 1) e.setParameter(lfo + kLfoToFilter, 0.8f);
             if (p % 4 == 1) e.setParameter(lfo + kLfoRetrig, 1.f);
             e.outputPair[p] = (p % 8) * 2;
-            if (p % 5 == 2)
+            if (p % 5 == 2 && !alike)
             {
                 PatternRecord& r = e.currentPattern(p);
                 for (int st = 0; st < 16; ++st)
@@ -168,7 +168,7 @@ TEST(RenderHousekeeping, FusedChainGivesTheBitsOfTheStages)
                 e.updatePatternFlags(p);
             }
         }
-        e.setParameter(kParamSend + 6, 0.5f);
+        if (!alike) e.setParameter(kParamSend + 6, 0.5f);
         e.setParameter(kParamShuffle, 0.4f);
         std::vector<float> stream;
         Outputs out(512);
@@ -190,19 +190,25 @@ TEST(RenderHousekeeping, FusedChainGivesTheBitsOfTheStages)
         setRenderPath(RenderPath::Wide);
         return stream;
     };
-    const auto narrow = render(RenderPath::Narrow);
-    const auto wide = render(RenderPath::Wide);
-    ASSERT_EQ(narrow.size(), wide.size());
-    double energy = 0;
-    for (size_t i = 0; i < narrow.size(); ++i)
+    for (bool alike : {false, true})
     {
-        energy += (double)narrow[i] * narrow[i];
-        ASSERT_EQ(std::memcmp(&narrow[i], &wide[i], sizeof(float)), 0)
-            << "word " << i << ": " << narrow[i] << " vs " << wide[i];
+        const auto staged = render(RenderPath::Staged, alike);
+        double energy = 0;
+        for (float x : staged)
+            energy += (double)x * x;
+        EXPECT_GT(energy, 1.0); // the scene sounds
+        for (RenderPath path : {RenderPath::Narrow, RenderPath::Wide})
+        {
+            if (!renderPathAvailable(path)) continue; // (AVX2 only where the processor has it)
+            const auto fused = render(path, alike);
+            ASSERT_EQ(fused.size(), staged.size());
+            for (size_t i = 0; i < staged.size(); ++i)
+                ASSERT_EQ(std::memcmp(&fused[i], &staged[i], sizeof(float)), 0)
+                    << renderPathName(path) << (alike ? ", kit alike" : "") << ", word " << i
+                    << ": " << fused[i] << " vs " << staged[i];
+        }
     }
-    EXPECT_GT(energy, 1.0); // the scene sounds
 }
-#endif
 
 #if defined(__SSE2__)
 TEST(RenderHousekeeping, HostFloatingPointModeIsKept)

@@ -1,0 +1,524 @@
+// The fused per-frame chain on four lanes with SSE2: the 32-bit Windows
+// build and x86 processors without AVX2. The operations of each lane are
+// those of the eight-lane chain (LaneKernelBody.inc) and of the render
+// loop's stages, in the same order, so all three give the same bits; they
+// are written out here in the processor's own operations, with what does
+// not change from frame to frame done once for the run:
+//   - the envelope's gain when every lane holds its sustain;
+//   - the pan gains, looked up again only when a lane's table index moves
+//     (it stands still while the pan does);
+//   - the volume smoother, skipped while every lane sits on its target;
+//   - the choice of LFO shape, level routing and filter output, made once
+//     for a group whose lanes all agree (built on its own for that case).
+#include "engine/LaneKernel.h"
+
+#if defined(__SSE2__)
+
+#include <emmintrin.h>
+
+namespace
+{
+
+using morva::lanes::kMaxFrames;
+using morva::lanes::LaneGroup;
+
+inline __m128 pick(__m128 mask, __m128 yes, __m128 no)
+{
+    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+}
+inline __m128i pickInt(__m128i mask, __m128i yes, __m128i no)
+{
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+inline __m128d pickDouble(__m128d mask, __m128d yes, __m128d no)
+{
+    return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
+}
+inline bool anyLane(__m128 m)
+{
+    return _mm_movemask_ps(m) != 0;
+}
+inline bool allLanes(__m128 m)
+{
+    return _mm_movemask_ps(m) == 15;
+}
+inline __m128 magnitude(__m128 x)
+{
+    return _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+}
+inline __m128 truthOf(__m128i m)
+{
+    return _mm_castsi128_ps(m);
+}
+// Lane masks from four 32-bit words (set where the word is not 0, or
+// where it equals a value).
+inline __m128 setWhere(const int32_t* w)
+{
+    const __m128i v = _mm_loadu_si128((const __m128i*)w);
+    return _mm_andnot_ps(truthOf(_mm_cmpeq_epi32(v, _mm_setzero_si128())),
+                         truthOf(_mm_set1_epi32(-1)));
+}
+inline __m128 equalTo(const int32_t* w, int32_t value)
+{
+    return truthOf(_mm_cmpeq_epi32(_mm_loadu_si128((const __m128i*)w), _mm_set1_epi32(value)));
+}
+// Lanes 0, 1 of the first and second vector of doubles as two masks of
+// 64 bits each.
+inline __m128d wideMaskLow(__m128 m)
+{
+    return _mm_castps_pd(_mm_unpacklo_ps(m, m));
+}
+inline __m128d wideMaskHigh(__m128 m)
+{
+    return _mm_castps_pd(_mm_unpackhi_ps(m, m));
+}
+inline __m128 floatsOf(__m128d a, __m128d b)
+{
+    return _mm_movelh_ps(_mm_cvtpd_ps(a), _mm_cvtpd_ps(b));
+}
+
+// One step of the one-pole smoother; a lane on its target stays there.
+inline __m128 smooth(__m128 v, __m128 target, float keep)
+{
+    __m128 n =
+        _mm_add_ps(_mm_mul_ps(_mm_set1_ps(keep), v), _mm_mul_ps(_mm_set1_ps(1.f - keep), target));
+    n = pick(_mm_cmplt_ps(magnitude(_mm_sub_ps(n, target)), _mm_set1_ps(0.00001f)), target, n);
+    return pick(_mm_cmpeq_ps(v, target), v, n);
+}
+
+// Between 0 and 1 (NaN gives 0).
+inline __m128 clamp01(__m128 a)
+{
+    const __m128 nonNegative = _mm_and_ps(a, _mm_cmpge_ps(a, _mm_setzero_ps()));
+    return _mm_min_ps(_mm_set1_ps(1.f), nonNegative);
+}
+
+// table[index] lane by lane.
+inline __m128 lookup(const float* table, __m128i index)
+{
+    alignas(16) uint32_t i[4]; // (never negative)
+    _mm_store_si128((__m128i*)i, index);
+    const __m128 a = _mm_unpacklo_ps(_mm_load_ss(table + i[0]), _mm_load_ss(table + i[1]));
+    const __m128 b = _mm_unpacklo_ps(_mm_load_ss(table + i[2]), _mm_load_ss(table + i[3]));
+    return _mm_movelh_ps(a, b);
+}
+
+// The index into a table of 65536 entries for a phase h (0 for NaN).
+inline __m128i tableIndex(__m128 h)
+{
+    const __m128 at = _mm_mul_ps(h, _mm_set1_ps(65535.f));
+    const __m128i index =
+        _mm_and_si128(_mm_cvttps_epi32(at), _mm_castps_si128(_mm_cmpge_ps(at, _mm_setzero_ps())));
+    return pickInt(_mm_castps_si128(_mm_cmpge_ps(at, _mm_set1_ps(65535.f))), _mm_set1_epi32(65535),
+                   index);
+}
+
+// Four rows (lane i: its samples at index - 1 .. index + 2) into four
+// columns.
+inline void transpose(__m128 q0, __m128 q1, __m128 q2, __m128 q3, __m128& s0, __m128& s1,
+                      __m128& s2, __m128& s3)
+{
+    const __m128 t0 = _mm_unpacklo_ps(q0, q1), t1 = _mm_unpacklo_ps(q2, q3);
+    const __m128 t2 = _mm_unpackhi_ps(q0, q1), t3 = _mm_unpackhi_ps(q2, q3);
+    s0 = _mm_movelh_ps(t0, t1);
+    s1 = _mm_movehl_ps(t1, t0);
+    s2 = _mm_movelh_ps(t2, t3);
+    s3 = _mm_movehl_ps(t3, t2);
+}
+
+// The 4-point interpolation between the four columns, weights of t.
+struct Weights
+{
+    __m128 a, b, c, d;
+    explicit Weights(__m128 t)
+    {
+        const __m128 one = _mm_set1_ps(1.f), two = _mm_set1_ps(2.f), three = _mm_set1_ps(3.f);
+        const __m128 h = _mm_mul_ps(_mm_set1_ps(0.5f), t);
+        const __m128 g = _mm_mul_ps(h, t);
+        const __m128 q = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(g, t), _mm_sub_ps(one, t)),
+                                    _mm_sub_ps(three, _mm_mul_ps(two, t)));
+        const __m128 q3 = _mm_mul_ps(three, q);
+        a = _mm_add_ps(_mm_sub_ps(g, h), q);
+        b = _mm_sub_ps(_mm_sub_ps(one, _mm_mul_ps(two, g)), q3);
+        c = _mm_add_ps(_mm_add_ps(h, g), q3);
+        d = _mm_xor_ps(q, _mm_set1_ps(-0.f));
+    }
+    __m128 sum(__m128 s0, __m128 s1, __m128 s2, __m128 s3) const
+    {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a, s0), _mm_mul_ps(d, s3)),
+                          _mm_add_ps(_mm_mul_ps(b, s1), _mm_mul_ps(c, s2)));
+    }
+};
+
+// Two ticks of a state-variable filter with the same input x; hi and no
+// receive the last tick's high-pass and notch outputs.
+inline void filterTicks(__m128 x, __m128 fc, __m128 dm, __m128 dr, __m128& lo, __m128& ba,
+                        __m128& hi, __m128& no)
+{
+    const __m128 tiny = _mm_set1_ps(1e-18f);
+    for (int tick = 0; tick < 2; ++tick)
+    {
+        no = _mm_sub_ps(x, _mm_mul_ps(dm, ba));
+        lo = _mm_add_ps(lo, _mm_mul_ps(fc, ba));
+        hi = _mm_sub_ps(no, lo);
+        const __m128 cubic = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(dr, ba), ba), ba);
+        ba = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(_mm_add_ps(ba, _mm_mul_ps(fc, hi)), cubic), tiny),
+                        tiny);
+    }
+}
+
+// Steady: a group whose every lane holds its sustain, runs its LFO with
+// one shape on its pan (not on its level) from the song position alone and
+// its filters in one mode; the others take every case lane by lane.
+template <bool Steady> void runGroup4(LaneGroup& g)
+{
+    const int32_t frames = g.frames < kMaxFrames ? g.frames : kMaxFrames;
+    const int32_t lfoFrom = g.lfoFrom;
+    const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.f),
+                 two = _mm_set1_ps(2.f);
+
+    const float* left[4];
+    const float* right[4];
+    const double* column[4];
+    float* outL[4];
+    float* outR[4];
+    bool anyColumn = false;
+    for (int i = 0; i < 4; ++i)
+    {
+        left[i] = g.left[i] - 1; // (the reads start one before the index)
+        right[i] = g.right[i] - 1;
+        column[i] = g.songPosColumn[i];
+        outL[i] = g.outL[i];
+        outR[i] = g.outR[i];
+        anyColumn |= column[i] != nullptr;
+    }
+    const int32_t columnStride = g.songPosStride;
+
+    // Voice: positions of lanes 0, 1 and of lanes 2, 3.
+    __m128d posA = _mm_loadu_pd(g.pos), posB = _mm_loadu_pd(g.pos + 2);
+    const __m128d rateA = _mm_loadu_pd(g.rate), rateB = _mm_loadu_pd(g.rate + 2);
+
+    // Envelope.
+    const __m128 curved = equalTo(g.envStage, 1), linear = equalTo(g.envStage, 2);
+    const bool anyCurved = anyLane(curved), anyLinear = anyLane(linear);
+    const __m128d curvedA = wideMaskLow(curved), curvedB = wideMaskHigh(curved);
+    __m128d productA = _mm_loadu_pd(g.envProduct), productB = _mm_loadu_pd(g.envProduct + 2);
+    const __m128d multiplierA = _mm_loadu_pd(g.envMultiplier),
+                  multiplierB = _mm_loadu_pd(g.envMultiplier + 2);
+    const __m128d floorA = _mm_loadu_pd(g.envFloor), floorB = _mm_loadu_pd(g.envFloor + 2);
+    const __m128d inverseA = _mm_loadu_pd(g.envInverse), inverseB = _mm_loadu_pd(g.envInverse + 2);
+    const __m128d restA = _mm_loadu_pd(g.envOneMinusSustain),
+                  restB = _mm_loadu_pd(g.envOneMinusSustain + 2);
+    const __m128 sustain = _mm_loadu_ps(g.envSustain), slope = _mm_loadu_ps(g.envDecaySlope);
+    const __m128d sustainA = _mm_cvtps_pd(sustain),
+                  sustainB = _mm_cvtps_pd(_mm_movehl_ps(sustain, sustain));
+    __m128 decayLevel = _mm_loadu_ps(g.envDecayLevel);
+    __m128 level = _mm_loadu_ps(g.envLevel);
+    const __m128 velocity = _mm_loadu_ps(g.velocity);
+    const __m128 staged = _mm_or_ps(curved, linear);
+    const bool held = Steady || (!anyCurved && !anyLinear);
+    if (held && frames > 0) level = sustain;
+    const __m128 heldGain = _mm_mul_ps(sustain, velocity);
+
+    // LFO.
+    const __m128 lfoOn = setWhere(g.lfoOn);
+    const bool anyLfo = Steady || anyLane(lfoOn), allLfo = Steady || allLanes(lfoOn);
+    __m128 phase = _mm_loadu_ps(g.lfoPhase);
+    const __m128 phaseOffset = _mm_loadu_ps(g.lfoOffset),
+                 cyclesPerBeat = _mm_loadu_ps(g.cyclesPerBeat);
+    const __m128d originA = _mm_loadu_pd(g.phaseOrigin), originB = _mm_loadu_pd(g.phaseOrigin + 2);
+    double songPos = g.songPos;
+    const double beatsPerSample = g.beatsPerSample;
+    __m128 lfoOut = _mm_loadu_ps(g.lfoOut);
+    const __m128 isRamp = _mm_and_ps(equalTo(g.lfoShape, 0), lfoOn),
+                 isTriangle = _mm_and_ps(equalTo(g.lfoShape, 1), lfoOn),
+                 isSine = _mm_and_ps(equalTo(g.lfoShape, 2), lfoOn),
+                 isCosine = _mm_and_ps(equalTo(g.lfoShape, 3), lfoOn),
+                 isSquare = _mm_and_ps(equalTo(g.lfoShape, 4), lfoOn);
+    const bool allTriangle = allLanes(isTriangle), anyRamp = anyLane(isRamp),
+               anyTriangle = anyLane(isTriangle), anySquare = anyLane(isSquare),
+               anyTable = anyLane(_mm_or_ps(isSine, isCosine));
+    const int32_t steadyShape = g.lfoShape[0];
+    const float* sinTable = g.sinTable;
+    const float* cosTable = g.cosTable;
+
+    // Level and pan.
+    const __m128 levelOn = setWhere(g.levelOn);
+    const bool anyLevel = !Steady && anyLane(levelOn);
+    const __m128 gainCubed = _mm_loadu_ps(g.gainCubed), levelShift = _mm_loadu_ps(g.levelShift);
+    __m128 vol = _mm_loadu_ps(g.vol);
+    const __m128 panOn = setWhere(g.panOn);
+    const bool anyPan = Steady || anyLane(panOn), allPan = Steady || allLanes(panOn);
+    const __m128 panBase = _mm_loadu_ps(g.panBase), panShift = _mm_loadu_ps(g.panShift);
+    __m128 pan = _mm_loadu_ps(g.pan);
+    __m128i panIndex = _mm_set1_epi32(-1); // (no index yet: the first frame looks up)
+    __m128 panLeft = zero, panRight = zero;
+
+    // Filters.
+    const __m128 filterOn = setWhere(g.filterOn);
+    const bool allFiltered = Steady || allLanes(filterOn);
+    const __m128 takeLow = equalTo(g.filterMode, 1), takeBand = equalTo(g.filterMode, 2);
+    const bool allLow = allLanes(takeLow), allBand = allLanes(takeBand),
+               allHigh = !anyLane(_mm_or_ps(takeLow, takeBand));
+    const int32_t steadyMode = allLow ? 1 : (allBand ? 2 : 3);
+    const __m128 fc = _mm_loadu_ps(g.f), dm = _mm_loadu_ps(g.damping), dr = _mm_loadu_ps(g.drive);
+    __m128 loL = _mm_loadu_ps(g.lowL), baL = _mm_loadu_ps(g.bandL), hiL = _mm_loadu_ps(g.highL),
+           noL = _mm_loadu_ps(g.notchL);
+    __m128 loR = _mm_loadu_ps(g.lowR), baR = _mm_loadu_ps(g.bandR), hiR = _mm_loadu_ps(g.highR),
+           noR = _mm_loadu_ps(g.notchR);
+    const __m128 hiClamp = _mm_set1_ps(0.9999f), loClamp = _mm_set1_ps(-0.9999f);
+
+    const __m128 dry = _mm_loadu_ps(g.dry);
+    const __m128 master = _mm_set1_ps(g.masterGain);
+    __m128 gv = _mm_mul_ps(master, vol);
+
+    __m128 bufL[4], bufR[4];
+    int32_t at = 0; // first frame of the buffered four
+
+    for (int32_t k = 0; k < frames; ++k)
+    {
+        // Position, index and fraction.
+        posA = _mm_add_pd(posA, rateA);
+        posB = _mm_add_pd(posB, rateB);
+        const __m128i idxA = _mm_cvttpd_epi32(posA), idxB = _mm_cvttpd_epi32(posB);
+        const __m128 t = floatsOf(_mm_sub_pd(posA, _mm_cvtepi32_pd(idxA)),
+                                  _mm_sub_pd(posB, _mm_cvtepi32_pd(idxB)));
+        alignas(16) uint32_t idx[4]; // (the positions are positive)
+        _mm_store_si128((__m128i*)idx, _mm_unpacklo_epi64(idxA, idxB));
+
+        // Envelope level times velocity.
+        __m128 gain = heldGain;
+        if (!held)
+        {
+            if (anyCurved)
+            {
+                productA = pickDouble(curvedA, _mm_mul_pd(productA, multiplierA), productA);
+                productB = pickDouble(curvedB, _mm_mul_pd(productB, multiplierB), productB);
+                const __m128d lvA =
+                    _mm_add_pd(sustainA, _mm_mul_pd(_mm_mul_pd(_mm_sub_pd(productA, floorA), restA),
+                                                    inverseA));
+                const __m128d lvB =
+                    _mm_add_pd(sustainB, _mm_mul_pd(_mm_mul_pd(_mm_sub_pd(productB, floorB), restB),
+                                                    inverseB));
+                decayLevel = pick(curved, floatsOf(lvA, lvB), decayLevel);
+            }
+            if (anyLinear) decayLevel = pick(linear, _mm_add_ps(decayLevel, slope), decayLevel);
+            level = pick(staged, decayLevel, sustain);
+            gain = _mm_mul_ps(level, velocity);
+        }
+
+        // The reads.
+        __m128 s0, s1, s2, s3;
+        transpose(_mm_loadu_ps(left[0] + idx[0]), _mm_loadu_ps(left[1] + idx[1]),
+                  _mm_loadu_ps(left[2] + idx[2]), _mm_loadu_ps(left[3] + idx[3]), s0, s1, s2, s3);
+        const Weights w(t);
+        __m128 l = _mm_mul_ps(w.sum(s0, s1, s2, s3), gain);
+        transpose(_mm_loadu_ps(right[0] + idx[0]), _mm_loadu_ps(right[1] + idx[1]),
+                  _mm_loadu_ps(right[2] + idx[2]), _mm_loadu_ps(right[3] + idx[3]), s0, s1, s2, s3);
+        __m128 r = _mm_mul_ps(w.sum(s0, s1, s2, s3), gain);
+
+        // LFO: the phase from the pad's song position.
+        if (anyLfo && k >= lfoFrom)
+        {
+            if (k > lfoFrom) songPos += beatsPerSample;
+            __m128d padA = _mm_set1_pd(songPos), padB = padA;
+            if (!Steady && anyColumn)
+            {
+                alignas(16) double at4[4] = {songPos, songPos, songPos, songPos};
+                for (int i = 0; i < 4; ++i)
+                    if (column[i]) at4[i] = column[i][(k - lfoFrom) * columnStride];
+                padA = _mm_load_pd(at4);
+                padB = _mm_load_pd(at4 + 2);
+            }
+            const __m128 x =
+                magnitude(floatsOf(_mm_sub_pd(padA, originA), _mm_sub_pd(padB, originB)));
+            const __m128 cycles = _mm_mul_ps(x, cyclesPerBeat);
+            // The floor of a positive count: its truncation below 2^31, the
+            // count itself from there on (every float is whole).
+            const __m128 whole = pick(_mm_cmplt_ps(cycles, _mm_set1_ps(2147483648.f)),
+                                      _mm_cvtepi32_ps(_mm_cvttps_epi32(cycles)), cycles);
+            phase = _mm_sub_ps(cycles, whole);
+            __m128 h = _mm_add_ps(phase, phaseOffset);
+            h = _mm_add_ps(h, _mm_and_ps(_mm_cmplt_ps(h, zero), one)); // 1 added below 0
+            h = _mm_sub_ps(h, _mm_and_ps(_mm_cmpgt_ps(h, one), one));  // 1 taken above 1
+            __m128 out = half;
+            if (Steady)
+            {
+                if (steadyShape == 1)
+                    out = magnitude(_mm_sub_ps(_mm_mul_ps(two, h), one)); // |2h - 1|
+                else if (steadyShape == 0)
+                    out = _mm_sub_ps(one, h);
+                else if (steadyShape == 4)
+                    out = _mm_and_ps(_mm_cmple_ps(h, half), one);
+                else
+                    out = lookup(steadyShape == 2 ? sinTable : cosTable, tableIndex(h));
+            }
+            else
+            {
+                if (anyRamp) out = pick(isRamp, _mm_sub_ps(one, h), out);
+                if (anyTriangle)
+                {
+                    const __m128 tri = magnitude(_mm_sub_ps(_mm_mul_ps(two, h), one)); // |2h - 1|
+                    out = allTriangle ? tri : pick(isTriangle, tri, out);
+                }
+                if (anySquare) out = pick(isSquare, _mm_and_ps(_mm_cmple_ps(h, half), one), out);
+                if (anyTable)
+                {
+                    const __m128i index = tableIndex(h);
+                    out = pick(isSine, lookup(sinTable, index), out);
+                    out = pick(isCosine, lookup(cosTable, index), out);
+                }
+            }
+            lfoOut = allLfo ? out : pick(lfoOn, out, lfoOut);
+        }
+
+        // Level.
+        __m128 target = gainCubed;
+        if (anyLevel)
+        {
+            __m128 moved = _mm_mul_ps(
+                gainCubed,
+                _mm_add_ps(
+                    _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(lfoOut, half), two), levelShift),
+                               _mm_set1_ps(8.f)),
+                    one));
+            moved = _mm_and_ps(moved, _mm_cmpge_ps(moved, zero));
+            moved = _mm_min_ps(two, moved);
+            target = pick(levelOn, moved, gainCubed);
+        }
+        if (anyLane(_mm_cmpneq_ps(vol, target)))
+        {
+            vol = smooth(vol, target, 0.995f);
+            gv = _mm_mul_ps(master, vol);
+        }
+
+        // Pan: left gain 1 + cos(pi pan), right gain 1 - cos(pi pan).
+        __m128 panTarget = panBase;
+        if (allPan)
+            panTarget = _mm_add_ps(panBase, _mm_mul_ps(panShift, _mm_sub_ps(lfoOut, half)));
+        else if (anyPan)
+            panTarget =
+                pick(panOn, _mm_add_ps(panBase, _mm_mul_ps(panShift, _mm_sub_ps(lfoOut, half))),
+                     panBase);
+        pan = smooth(pan, clamp01(panTarget), 0.98f);
+        const __m128i c = _mm_cvttps_epi32(_mm_mul_ps(_mm_set1_ps(32767.f), clamp01(pan)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(c, panIndex)) != 0xFFFF)
+        {
+            panIndex = c;
+            panLeft = _mm_mul_ps(two, lookup(cosTable, c));
+            panRight = _mm_mul_ps(two, lookup(cosTable, _mm_sub_epi32(_mm_set1_epi32(32767), c)));
+        }
+        l = _mm_mul_ps(l, panLeft);
+        r = _mm_mul_ps(r, panRight);
+
+        // Both filters, two ticks each with the same input.
+        {
+            const __m128 x = _mm_max_ps(loClamp, _mm_min_ps(hiClamp, l));
+            const __m128 y = _mm_max_ps(loClamp, _mm_min_ps(hiClamp, r));
+            __m128 lo = loL, ba = baL, hi, no;
+            filterTicks(x, fc, dm, dr, lo, ba, hi, no);
+            __m128 lo2 = loR, ba2 = baR, hi2, no2;
+            filterTicks(y, fc, dm, dr, lo2, ba2, hi2, no2);
+            __m128 fl, fr;
+            if (Steady ? steadyMode == 1 : allLow)
+                fl = lo, fr = lo2;
+            else if (Steady ? steadyMode == 2 : allBand)
+                fl = ba, fr = ba2;
+            else if (Steady || allHigh)
+                fl = hi, fr = hi2;
+            else
+            {
+                fl = pick(takeLow, lo, pick(takeBand, ba, hi));
+                fr = pick(takeLow, lo2, pick(takeBand, ba2, hi2));
+            }
+            if (allFiltered)
+            {
+                loL = lo, baL = ba, hiL = hi, noL = no;
+                loR = lo2, baR = ba2, hiR = hi2, noR = no2;
+                l = fl;
+                r = fr;
+            }
+            else
+            {
+                loL = pick(filterOn, lo, loL), baL = pick(filterOn, ba, baL);
+                hiL = pick(filterOn, hi, hiL), noL = pick(filterOn, no, noL);
+                loR = pick(filterOn, lo2, loR), baR = pick(filterOn, ba2, baR);
+                hiR = pick(filterOn, hi2, hiR), noR = pick(filterOn, no2, noR);
+                l = pick(filterOn, fl, l);
+                r = pick(filterOn, fr, r);
+            }
+        }
+
+        // Output, four frames at a time into each lane's arrays.
+        bufL[k - at] = _mm_mul_ps(_mm_mul_ps(l, dry), gv);
+        bufR[k - at] = _mm_mul_ps(_mm_mul_ps(r, dry), gv);
+        if (k - at == 3)
+        {
+            __m128 a0, a1, a2, a3;
+            transpose(bufL[0], bufL[1], bufL[2], bufL[3], a0, a1, a2, a3);
+            _mm_storeu_ps(outL[0] + at, a0);
+            _mm_storeu_ps(outL[1] + at, a1);
+            _mm_storeu_ps(outL[2] + at, a2);
+            _mm_storeu_ps(outL[3] + at, a3);
+            transpose(bufR[0], bufR[1], bufR[2], bufR[3], a0, a1, a2, a3);
+            _mm_storeu_ps(outR[0] + at, a0);
+            _mm_storeu_ps(outR[1] + at, a1);
+            _mm_storeu_ps(outR[2] + at, a2);
+            _mm_storeu_ps(outR[3] + at, a3);
+            at = k + 1;
+        }
+    }
+    for (int32_t j = 0; at + j < frames; ++j)
+    {
+        alignas(16) float a[4], b[4];
+        _mm_store_ps(a, bufL[j]);
+        _mm_store_ps(b, bufR[j]);
+        for (int i = 0; i < 4; ++i)
+        {
+            outL[i][at + j] = a[i];
+            outR[i][at + j] = b[i];
+        }
+    }
+
+    _mm_storeu_pd(g.pos, posA);
+    _mm_storeu_pd(g.pos + 2, posB);
+    _mm_storeu_pd(g.envProduct, productA);
+    _mm_storeu_pd(g.envProduct + 2, productB);
+    _mm_storeu_ps(g.envDecayLevel, decayLevel);
+    _mm_storeu_ps(g.envLevel, level);
+    _mm_storeu_ps(g.lfoPhase, phase);
+    _mm_storeu_ps(g.lfoOut, lfoOut);
+    _mm_storeu_ps(g.vol, vol);
+    _mm_storeu_ps(g.pan, pan);
+    _mm_storeu_ps(g.lowL, loL), _mm_storeu_ps(g.bandL, baL), _mm_storeu_ps(g.highL, hiL),
+        _mm_storeu_ps(g.notchL, noL);
+    _mm_storeu_ps(g.lowR, loR), _mm_storeu_ps(g.bandR, baR), _mm_storeu_ps(g.highR, hiR),
+        _mm_storeu_ps(g.notchR, noR);
+}
+
+} // namespace
+
+void morva::lanes::runNarrowGroup(LaneGroup& g)
+{
+    // (The filter's output: 1 low, 2 band, anything else high-pass.)
+    auto output = [](int32_t mode) { return mode == 1 || mode == 2 ? mode : 3; };
+    bool steady = true;
+    for (int i = 0; i < 4; ++i)
+        steady &= g.envStage[i] == 0 && g.lfoOn[i] && g.lfoShape[i] == g.lfoShape[0] &&
+                  g.lfoShape[i] >= 0 && g.lfoShape[i] <= 4 && !g.songPosColumn[i] && g.panOn[i] &&
+                  !g.levelOn[i] && g.filterOn[i] &&
+                  output(g.filterMode[i]) == output(g.filterMode[0]);
+    if (steady)
+        runGroup4<true>(g);
+    else
+        runGroup4<false>(g);
+}
+
+#else
+
+void morva::lanes::runNarrowGroup(LaneGroup& g)
+{
+    (void)g; // not built for SSE2: never chosen
+}
+
+#endif
