@@ -16,9 +16,9 @@
 
 #include "editor/ChangeQueue.h"
 
-#include "engine/EngineWorker.h"
 #include "files/ContentBrowser.h"
 #include "files/EditorHooks.h"
+#include "files/EngineWorker.h"
 #include "files/FileWorker.h"
 #include "platform/gui/AEffGUIEditor.h"
 #include "platform/gui/Toolkit.h"

@@ -8,7 +8,7 @@
 
 #include "common/TextFormat.h"
 #include "engine/MorvaDSP.h"
-#include "engine/ParamDoor.h"
+#include "state/ParamDoor.h"
 
 using namespace morva;
 

@@ -10,6 +10,7 @@
 #include "engine/MidiFile.h"
 #include "engine/MorvaDSP.h"
 #include "engine/OfflineRender.h"
+#include "files/FileIo.h"
 
 using namespace morva;
 

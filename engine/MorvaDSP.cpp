@@ -38,7 +38,7 @@ void copyText(char* dst, const char* src, size_t size)
 
 } // namespace
 
-MorvaDSP::MorvaDSP(audioMasterCallback master) : AudioEffectX(master, 1, kNumParams), MorvaState()
+MorvaDSP::MorvaDSP(audioMasterCallback master) : AudioEffectX(master, 1, kNumParams), FileEngine()
 {
     for (auto& f : padFilters)
         f.initForEngine();
@@ -323,17 +323,24 @@ VstInt32 MorvaDSP::getMidiKeyName(VstInt32, MidiKeyName* key)
     return 1;
 }
 
-// ------------------------------------------------------------ message boxes
+// ------------------------------------------------------------ what the files ask of the engine
 
-void MorvaDSP::showMessageBox(const char* caption, const char* text)
+void MorvaDSP::setParameterAutomated(VstInt32 index, float value)
 {
-    std::fprintf(stderr, "\n[%s] %s\n", caption ? caption : "", text ? text : "");
-    std::fflush(stderr);
+    AudioEffectX::setParameterAutomated(index, value);
 }
 
-void MorvaDSP::showNumberBox(const char* caption, int32_t number)
+int32_t MorvaDSP::pluginUniqueId()
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%3i", (int)number);
-    showMessageBox(caption, text);
+    return getAeffect()->uniqueID;
+}
+
+VstInt32 MorvaDSP::setChunk(void* data, VstInt32 byteSize, bool)
+{
+    return restoreChunk(data, byteSize);
+}
+
+VstInt32 MorvaDSP::getChunk(void** data, bool)
+{
+    return storeChunk(data);
 }

@@ -8,20 +8,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/AudioGate.h"
-#include "engine/EngineWorker.h"
 #include "engine/ParamInbox.h"
 #include "engine/Retimer.h"
+#include "files/FileEngine.h"
 #include "platform/vst/AudioEffect.h"
 #include "state/EngineTypes.h"
 #include "state/Filters.h"
 #include "state/MorvaState.h"
 #include "state/ParamIndex.h"
 
-// 4-point interpolation of the sample at fraction t between b and c.
-float interpolateSample(float t, float a, float b, float c, float d);
-
-class MorvaDSP : public AudioEffectX, public MorvaState
+class MorvaDSP : public AudioEffectX, public FileEngine
 {
 public:
     explicit MorvaDSP(audioMasterCallback audioMaster);
@@ -41,6 +37,8 @@ public:
     void getParameterName(VstInt32 index, char* text) override;
     VstInt32 getChunk(void** data, bool isPreset = false) override;
     VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset = false) override;
+    void setParameterAutomated(VstInt32 index, float value) override;
+    int32_t pluginUniqueId() final;
     bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
     bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
     VstInt32 getNumMidiInputChannels() override { return 16; }
@@ -54,52 +52,40 @@ public:
     VstPlugCategory getPlugCategory() override { return kPlugCategSynth; }
     VstInt32 getMidiKeyName(VstInt32 channel, MidiKeyName* keyName) override;
 
-    // ---- the editor as worker (null when there is none)
-    void setWorker(EngineWorker* w) { worker = w; }
-    EngineWorker* getWorker() const { return worker; }
-
     // ---- state and buffers
-    void resizeSourceBuffer(int32_t pad, int32_t frames, int32_t flag);
-    void resizePlayBuffer(int32_t pad, int32_t frames);
+    void resizeSourceBuffer(int32_t pad, int32_t frames, int32_t flag) final;
+    void resizePlayBuffer(int32_t pad, int32_t frames) final;
     // The scratch pair (kScratchPair) is allocated at its first use, with the
     // maximum buffer length, by the thread that needs it (a load, a render;
     // never the audio thread); a later rate change reallocates it. True when
     // both arrays are there.
     bool ensureScratchPair();
-    bool isLoopPad(int32_t pad) const;
-    void initKit();
+    bool isLoopPad(int32_t pad) const final;
+    void initKit() final;
     void initPadLfo(int32_t pad);
-    void resetPreCalcSettings(int32_t pad);
+    void resetPreCalcSettings(int32_t pad) final;
     void resetEngine();
-    void resetPlayState();
+    void resetPlayState() final;
     // Every pad's held roll and erase keys released and its step position forgotten
     // (the sequencer starts from the song position again).
     void resetPadSteps();
-    void clearAllSamples();
+    void clearAllSamples() final;
     PatternRecord& pattern(int32_t pad, int32_t chain, int32_t pat)
     {
         return patternBank.records[pad][chain][pat];
     }
-    PatternRecord& currentPattern(int32_t pad);
-    // Rewrites a stored 256-byte sample path of older content in place.
-    void remapLegacySamplePath(char* path, int32_t pad);
-    // Called after every stored PatternRecord is copied into the bank: makes
-    // a damaged record safe to play (a record the engine wrote is unchanged).
-    void checkPatternRecord(int32_t pad, int32_t chain, int32_t pattern);
+    PatternRecord& currentPattern(int32_t pad) final;
 
     // ---- preferences (built-in defaults until a file is read)
-    void readPrefs();
-    void applyPrefsSlots();
-    // Writes the template file; withRoot takes the content root from currentFile.
-    void writeDefaultPrefs(bool withRoot);
+    void applyPrefsSlots() final;
 
     // ---- filters, envelopes, LFO
-    void updateFilterMode(int32_t pad);
+    void updateFilterMode(int32_t pad) final;
     void modulateFilter(int32_t pad); // control rate: cutoff, resonance, cutoff controller
     void computeEnvelopeCurves(int32_t pad);
     void updateLfo(int32_t pad);
-    void updateLfoRate(int32_t pad);
-    void updateLfoActive(int32_t pad);
+    void updateLfoRate(int32_t pad) final;
+    void updateLfoActive(int32_t pad) final;
 
     // ---- block processing and transport
     // Copies the host's time information for `mask` into timeInfoCopy and
@@ -122,8 +108,8 @@ public:
     double swingOffset(int32_t sixteenth); // quarter notes
     void advanceStep(int32_t pad);
     void chooseNextPattern(int32_t pad);
-    void applyPatternChange(int32_t pad);
-    void updatePatternFlags(int32_t pad);
+    void applyPatternChange(int32_t pad) final;
+    void updatePatternFlags(int32_t pad) final;
     // Step index of a sixteenth count in the pad's current pattern, in play
     // order (start step + count modulo the length); any count, 0..15.
     int32_t playOrderStep(int32_t pad, int32_t count);
@@ -151,7 +137,7 @@ public:
     // ---- voices and sample playback
     void startVoice(int32_t pad, int32_t velocity);
     void startSliceVoice(int32_t pad, float sliceLength, bool fromNote, float value);
-    void stopVoice(int32_t pad);
+    void stopVoice(int32_t pad) final;
     void releaseVoice(int32_t pad);
     void readPadSample(int32_t pad, double position);
     void readPadSampleLooped(int32_t pad, double position);
@@ -180,7 +166,7 @@ public:
     void swapPads(int32_t a, int32_t b);
     void copyPad();
     void rotatePattern(int32_t direction);
-    void swapStepLanes(int32_t pad);
+    void swapStepLanes(int32_t pad) final;
     void clearPattern(int32_t pad, int32_t chain, int32_t pattern);
     void clearSlicePoints(int32_t pad);
     void notifyPadHit(int32_t pad, int32_t level);
@@ -262,24 +248,6 @@ public:
     void setRepeater(float value);                 // 832
     void setRepeatVariant(int32_t index, float v); // 833 dotted, 834 triplet
 
-    // ---- kit, pattern, program and MIDI-out map files: each reads or writes
-    // the file named in currentFile. A file that cannot be read, is damaged
-    // or is not of its kind is refused before anything changes (false); a
-    // save goes through a temporary file and sends kMsgSaveError when it fails.
-    bool loadKitFile();
-    bool saveKitFile();
-    // pad 0..15: that pad; above 16: every pad. allChains: all 12 chains,
-    // else only the current chain of the first pad loaded.
-    bool loadPatternFile(int32_t pad, bool allChains);
-    bool savePatternFile(int32_t pad, bool allChains);
-    bool loadSinglePattern();             // into the selected pad's current pattern
-    int32_t SavePattern(int32_t pattern); // pattern 0..7 of the selected pad's chain
-    bool loadFxpFile();
-    bool saveFxpFile();
-    bool loadMidiOutMap();
-    bool saveMidiOutMap();
-    bool readMidiOutGrid(const char* path); // 256 numbers, column by column
-
     // ---- offline renders: the WAV pre-render and the MIDI file export
     // drive renderBlock on the calling thread. beginOfflineRender raises
     // offlineRendering and waits until no host block is running, so that from
@@ -297,22 +265,11 @@ public:
     int32_t startOfflineRun(int32_t onlyPad, double& framesPerBeat);
     // Its end: every pad's note state cleared and voice stopped, the queue emptied.
     void endOfflineRun();
-    // ExportWave: 2-channel 32-bit float RIFF WAVE at the engine rate, written
-    // to a temporary name and renamed over `path` at the end; false (with a
-    // message, and nothing left in place of an existing file) on failure.
-    bool writeWaveFile(const float* const* channels, int32_t frames, const char* path);
     // Target 0..15 renders that pad alone, 17 the whole kit, into currentFile.
     bool prerenderToWave(int32_t target);
     // ExportMidiFile of the current chains into currentFile.
     bool exportMidiFile();
 
-    // ---- messages boxes without owner window
-    static void showMessageBox(const char* caption, const char* text);
-    static void showNumberBox(const char* caption, int32_t number);
-
-    EngineWorker* worker = nullptr;
-    // Where writers on other threads meet the audio thread (AudioGate.h).
-    morva::AudioGate gate;
     // Settings made on other threads while the audio runs (ParamInbox.h).
     morva::ParamInbox inbox;
     void applyQueuedSettings();

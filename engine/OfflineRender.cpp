@@ -1,35 +1,18 @@
 #include "engine/OfflineRender.h"
 
-#include "common/TextFormat.h"
-
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <pthread.h>
-#endif
-
-namespace
-{
-// The calling thread, without touching thread-local storage (which some
-// runtimes allocate on a thread's first use).
-uintptr_t currentThreadKey()
-{
-#if defined(_WIN32)
-    return (uintptr_t)GetCurrentThreadId() + 1;
-#else
-    return (uintptr_t)pthread_self() + 1;
-#endif
-}
-} // namespace
+#include "common/TextFormat.h"
+#include "state/AudioGate.h"
 
 HostBlockScope::HostBlockScope(MorvaDSP& engine) : e(engine)
 {
     e.hostBlocksRunning.fetch_add(1);
-    e.hostBlockThread.store(currentThreadKey());
+    e.hostBlockThread.store(morva::threadKey());
 }
 
 HostBlockScope::~HostBlockScope()
@@ -45,7 +28,7 @@ bool HostBlockScope::offline() const
 bool MorvaDSP::beginOfflineRender()
 {
     // Asked for from inside processReplacing, the render would wait for itself.
-    if (hostBlocksRunning.load() != 0 && hostBlockThread.load() == currentThreadKey())
+    if (hostBlocksRunning.load() != 0 && hostBlockThread.load() == morva::threadKey())
     {
         std::fprintf(stderr, "\n MORVA: an offline render cannot run inside the audio callback");
         return false;
@@ -106,39 +89,106 @@ void MorvaDSP::endOfflineRun()
     clearMidiOut();
 }
 
-namespace morva
+// ------------------------------------------------------------ the pre-render
+
+using namespace morva;
+
+namespace
 {
 
-std::string temporaryNameFor(const char* path)
-{
-    return std::string(path ? path : "") + ".morva-part";
-}
+constexpr int32_t kBlockFrames = 1024;
+constexpr int32_t kKitTarget = 17;
 
-bool replaceFile(const char* from, const char* to)
+// Frees what it holds whichever way the render ends.
+struct FloatBlock
 {
-#if defined(_WIN32)
-    const bool ok = MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
-#else
-    const bool ok = std::rename(from, to) == 0;
-#endif
-    if (!ok) std::remove(from);
+    float* data = nullptr;
+    explicit FloatBlock(size_t n) : data(static_cast<float*>(std::calloc(n ? n : 1, sizeof(float))))
+    {
+    }
+    ~FloatBlock() { std::free(data); }
+    FloatBlock(const FloatBlock&) = delete;
+    FloatBlock& operator=(const FloatBlock&) = delete;
+};
+
+} // namespace
+
+bool MorvaDSP::prerenderToWave(int32_t target)
+{
+    const bool single = target >= 0 && target < kNumPads;
+    if ((!single && target != kKitTarget) || !currentFile[0]) return false;
+    if (!beginOfflineRender()) return false;
+
+    // One pad alone: every other pad muted, and no solo that would silence it.
+    uint8_t savedMute[kNumPads], savedSolo[kNumPads];
+    const uint8_t savedAnySolo = anySolo;
+    std::memcpy(savedMute, padMute, sizeof savedMute);
+    std::memcpy(savedSolo, padSolo, sizeof savedSolo);
+    if (single)
+    {
+        for (int p = 0; p < kNumPads; ++p)
+        {
+            padMute[p] = p == target ? 0 : 1;
+            padSolo[p] = 0;
+        }
+        anySolo = 0;
+    }
+
+    double c = 0;
+    const int32_t s = startOfflineRun(single ? target : -1, c);
+
+    FloatBlock outputBlock((size_t)16 * kBlockFrames);
+    FloatBlock resultL((size_t)s), resultR((size_t)s);
+    bool ok = false;
+    if (!outputBlock.data || !resultL.data || !resultR.data)
+        showMessageBox("Pre-render", "Not enough memory for the pre-render.");
+    else
+    {
+        float* outputs[16];
+        for (int k = 0; k < 16; ++k)
+            outputs[k] = outputBlock.data + (size_t)k * kBlockFrames;
+
+        // First lap: fills the pads' tails, so that the second sounds like a
+        // loop that has been playing. Its audio is discarded.
+        for (int32_t g = 0; g < s; g += kBlockFrames)
+        {
+            blockFrame = g;
+            songPosition = g * beatsPerSample;
+            int32_t n = kBlockFrames;
+            if (g + kBlockFrames >= s)
+            {
+                n = s - 1 - g;
+                std::fprintf(stderr,
+                             "\n prerender- block length is %i, and endlen is %i.. barduration %i",
+                             (int)n, (int)(s - 1), (int)s);
+            }
+            renderBlock(outputs, n);
+        }
+        // Second lap, recorded; the song position runs on from the first.
+        for (int32_t h = s; h < 2 * s; h += kBlockFrames)
+        {
+            blockFrame = h;
+            int32_t n = kBlockFrames;
+            if (h + kBlockFrames >= 2 * s)
+            {
+                n = 2 * s - 1 - h;
+                std::fprintf(stderr,
+                             "\n final block length is %i, and endlen is %i.. barduration %i",
+                             (int)n, (int)(2 * s - 1), (int)s);
+            }
+            if (n <= 0) continue;
+            renderBlock(outputs, n);
+            std::memcpy(resultL.data + (h - s), outputs[0], sizeof(float) * (size_t)n);
+            std::memcpy(resultR.data + (h - s), outputs[1], sizeof(float) * (size_t)n);
+        }
+        const float* channels[2] = {resultL.data, resultR.data};
+        ok = writeWaveFile(channels, s, currentFile);
+    }
+
+    endOfflineRun();
+    std::memcpy(padMute, savedMute, sizeof savedMute);
+    std::memcpy(padSolo, savedSolo, sizeof savedSolo);
+    anySolo = savedAnySolo;
+    endOfflineRender();
     return ok;
 }
-
-bool writeFileReplacing(const char* path, const void* data, size_t size)
-{
-    if (!path || !path[0]) return false;
-    const std::string part = temporaryNameFor(path);
-    std::FILE* f = std::fopen(part.c_str(), "wb");
-    if (!f) return false;
-    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok)
-    {
-        std::remove(part.c_str());
-        return false;
-    }
-    return replaceFile(part.c_str(), path);
-}
-
-} // namespace morva

@@ -9,9 +9,7 @@
 #pragma once
 
 #include <atomic>
-#include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "engine/MorvaDSP.h"
 
@@ -33,18 +31,3 @@ inline std::atomic_ref<uint8_t> offlineFlag(MorvaDSP& e)
 {
     return std::atomic_ref<uint8_t>(e.offlineRendering);
 }
-
-namespace morva
-{
-
-// Writes a file whole under a temporary name beside `path` and then moves it
-// over `path`: a failure leaves no partial file and an existing file intact.
-// False when the file could not be created, written or moved.
-bool writeFileReplacing(const char* path, const void* data, size_t size);
-
-// The temporary name writeFileReplacing uses for `path`.
-std::string temporaryNameFor(const char* path);
-// Moves `from` over `to` (replacing it); removes `from` when that fails.
-bool replaceFile(const char* from, const char* to);
-
-} // namespace morva

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "engine/EngineWorker.h"
+#include "files/EngineWorker.h"
 #include "state/EngineTypes.h"
 
 class MorvaDSP;

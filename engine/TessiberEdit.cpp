@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/ParamDoor.h"
+#include "state/ParamDoor.h"
 
 TessiberEdit::TessiberEdit(audioMasterCallback master, EditorFactory makeEditor) : MorvaDSP(master)
 {

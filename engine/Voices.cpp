@@ -11,11 +11,6 @@
 using namespace morva;
 using namespace morva::voice;
 
-float interpolateSample(float t, float a, float b, float c, float d)
-{
-    return interpolate4(t, a, b, c, d);
-}
-
 // ------------------------------------------------------------ helpers
 
 namespace

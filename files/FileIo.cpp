@@ -69,15 +69,6 @@ FileRead readWholeFile(const char* path, size_t limit, ByteBlock& out)
 namespace
 {
 
-bool replaceFile(const char* from, const char* to)
-{
-#if defined(_WIN32)
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-#else
-    return std::rename(from, to) == 0;
-#endif
-}
-
 bool flushToDisk(std::FILE* f)
 {
     if (std::fflush(f) != 0) return false;
@@ -89,6 +80,22 @@ bool flushToDisk(std::FILE* f)
 }
 
 } // namespace
+
+std::string temporaryNameFor(const char* path)
+{
+    return std::string(path ? path : "") + ".morva-part";
+}
+
+bool replaceFile(const char* from, const char* to)
+{
+#if defined(_WIN32)
+    const bool ok = MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+#else
+    const bool ok = std::rename(from, to) == 0;
+#endif
+    if (!ok) std::remove(from);
+    return ok;
+}
 
 bool writeFileReplacing(const char* path, const FilePart* parts, size_t count)
 {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace morva
 {
@@ -55,6 +56,12 @@ inline bool writeFileReplacing(const char* path, const void* data, size_t size)
     const FilePart part = {data, size};
     return writeFileReplacing(path, &part, 1);
 }
+
+// The temporary name the sound exports write beside `path` before they move
+// the finished file over it.
+std::string temporaryNameFor(const char* path);
+// Moves `from` over `to` (replacing it); removes `from` when that fails.
+bool replaceFile(const char* from, const char* to);
 
 // Inflates one zlib stream from `in` into `out` (at most `outSize` bytes).
 // Returns Z_STREAM_END when the stream ended within the limit, Z_BUF_ERROR

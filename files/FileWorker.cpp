@@ -4,13 +4,14 @@
 #include <cstring>
 #include <string>
 
-#include "engine/MorvaDSP.h"
 #include "files/ContentBrowser.h"
+#include "files/FileEngine.h"
 #include "files/SampleImport.h"
 #include "files/UserFiles.h"
 #include "files/WaveExport.h"
 #include "platform/os/OsFiles.h"
 #include "platform/os/OsWorkerThread.h"
+#include "state/ParamIndex.h"
 
 namespace morva
 {
@@ -68,7 +69,7 @@ struct FileWorker::Ticker : os::WorkerThread::Client
     std::mutex* exclusion;
 };
 
-FileWorker::FileWorker(MorvaDSP* engine, EditorHooks* hooks) : dsp(engine), downstream(hooks) {}
+FileWorker::FileWorker(FileEngine* engine, EditorHooks* hooks) : dsp(engine), downstream(hooks) {}
 
 FileWorker::~FileWorker()
 {
@@ -123,7 +124,7 @@ void FileWorker::listSampleFolder(int32_t pad)
 void FileWorker::listSampleFolder(const char* path, int32_t value, int32_t pad)
 {
     if (!dsp || !path || pad < 0 || pad >= kNumPads) return;
-    MorvaDSP& d = *dsp;
+    FileEngine& d = *dsp;
     char(&list)[kMaxPadFiles][kPathLength] = d.padFileLists[pad];
     if (list[0][0])
     {

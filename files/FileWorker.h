@@ -16,12 +16,12 @@
 #include <memory>
 #include <mutex>
 
-#include "engine/EngineWorker.h"
 #include "files/EditorHooks.h"
+#include "files/EngineWorker.h"
 #include "files/PreCalcRenderer.h"
 #include "state/EngineTypes.h"
 
-class MorvaDSP;
+class FileEngine;
 namespace os
 {
 class WorkerThread;
@@ -52,10 +52,10 @@ struct SampleRequestSlots
 class FileWorker : public EngineWorker
 {
 public:
-    explicit FileWorker(MorvaDSP* engine = nullptr, EditorHooks* downstream = nullptr);
+    explicit FileWorker(FileEngine* engine = nullptr, EditorHooks* downstream = nullptr);
     ~FileWorker() override;
 
-    void attach(MorvaDSP* engine) { dsp = engine; }
+    void attach(FileEngine* engine) { dsp = engine; }
     // Receives every parameter change and the editor messages (may be null).
     void setDownstream(EditorHooks* hooks) { downstream = hooks; }
     EditorHooks* hooks() const { return downstream; }
@@ -99,7 +99,7 @@ public:
 
 private:
     struct Ticker;
-    MorvaDSP* dsp;
+    FileEngine* dsp;
     EditorHooks* downstream;
     std::unique_ptr<Ticker> ticker;
 };

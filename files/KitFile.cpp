@@ -1,4 +1,4 @@
-// MorvaDSP::loadKitFile and MorvaDSP::saveKitFile: kit files (".vdk").
+// FileEngine::loadKitFile and FileEngine::saveKitFile: kit files (".vdk").
 //
 //   Z1  zlib stream of the kit header (kKitHeaderSize bytes, the layout of
 //       kitHeaderTable())
@@ -19,7 +19,7 @@
 #include <cstring>
 
 #include "common/TextFormat.h"
-#include "engine/MorvaDSP.h"
+#include "files/FileEngine.h"
 #include "files/FileIo.h"
 #include "files/SampleImport.h"
 #include "files/StateChunk.h"
@@ -56,7 +56,7 @@ int64_t storedSourceFrames(const uint8_t* header, int32_t pad)
     return loadValue<int32_t>(header + at + 4 * pad);
 }
 
-bool checkKit(MorvaDSP& d, const char* path, CheckedKit& kit)
+bool checkKit(FileEngine& d, const char* path, CheckedKit& kit)
 {
     ByteBlock file;
     switch (readWholeFile(path, (size_t)kitFileLimit(d.maxBufferFrames), file))
@@ -67,11 +67,11 @@ bool checkKit(MorvaDSP& d, const char* path, CheckedKit& kit)
         report("\n MORVA: cannot open the kit file %s", path);
         return false;
     case FileRead::NoMemory:
-        MorvaDSP::showNumberBox("Memory error, unable to allocate RAM for kit load", 0);
+        FileEngine::showNumberBox("Memory error, unable to allocate RAM for kit load", 0);
         return false;
     case FileRead::TooLarge:
-        MorvaDSP::showMessageBox("Morva", "The kit file is larger than any kit these pad buffers "
-                                          "can hold; nothing was loaded.");
+        FileEngine::showMessageBox("Morva", "The kit file is larger than any kit these pad buffers "
+                                            "can hold; nothing was loaded.");
         return false;
     case FileRead::Failed:
         report("\n MORVA: reading the kit file %s failed", path);
@@ -87,7 +87,7 @@ bool checkKit(MorvaDSP& d, const char* path, CheckedKit& kit)
 
     if (!kit.header.allocate(kKitHeaderSize))
     {
-        MorvaDSP::showNumberBox("Memory error, unable to allocate RAM for kit load", 0);
+        FileEngine::showNumberBox("Memory error, unable to allocate RAM for kit load", 0);
         return false;
     }
     size_t produced = 0, consumed = 0;
@@ -142,7 +142,7 @@ bool checkKit(MorvaDSP& d, const char* path, CheckedKit& kit)
     const uint64_t bytesWanted = (uint64_t)total * 2 * sizeof(float);
     if (bytesWanted > (uint64_t)SIZE_MAX || !kit.samples.allocate((size_t)bytesWanted, false))
     {
-        MorvaDSP::showNumberBox("Memory error, unable to allocate RAM for kit load", 0);
+        FileEngine::showNumberBox("Memory error, unable to allocate RAM for kit load", 0);
         return false;
     }
     const int rc2 = inflateLimited(bytes + t, size - 4 - t, kit.samples.get(), kit.samples.size,
@@ -156,7 +156,7 @@ bool checkKit(MorvaDSP& d, const char* path, CheckedKit& kit)
 }
 
 // Everything after the file was found good.
-void installKit(MorvaDSP& d, const CheckedKit& kit)
+void installKit(FileEngine& d, const CheckedKit& kit)
 {
     const uint8_t* header = kit.header.get();
     EngineWorker* w = d.getWorker();
@@ -304,7 +304,7 @@ uint64_t kitFileLimit(int32_t maxBufferFrames)
 
 using namespace morva;
 
-bool MorvaDSP::loadKitFile()
+bool FileEngine::loadKitFile()
 {
     if (!currentFile[0]) return false;
     CheckedKit kit;
@@ -313,7 +313,7 @@ bool MorvaDSP::loadKitFile()
     return true;
 }
 
-bool MorvaDSP::saveKitFile()
+bool FileEngine::saveKitFile()
 {
     ByteBlock header;
     if (!header.allocate(kKitHeaderSize))

@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/MorvaDSP.h"
+#include "files/FileEngine.h"
 #include "files/FileIo.h"
 #include "files/UserFiles.h"
+#include "state/ParamIndex.h"
 
 namespace morva
 {
@@ -35,7 +36,7 @@ int32_t scanMidiNumbers(const char* text, size_t size, int32_t* cells, int32_t c
 
 using namespace morva;
 
-bool MorvaDSP::loadMidiOutMap()
+bool FileEngine::loadMidiOutMap()
 {
     if (!currentFile[0]) return false;
     ByteBlock file;
@@ -61,7 +62,7 @@ bool MorvaDSP::loadMidiOutMap()
     return true;
 }
 
-bool MorvaDSP::saveMidiOutMap()
+bool FileEngine::saveMidiOutMap()
 {
     char text[kNumPads * 4 + 2];
     size_t n = 0;
@@ -81,7 +82,7 @@ bool MorvaDSP::saveMidiOutMap()
     return true;
 }
 
-bool MorvaDSP::readMidiOutGrid(const char* path)
+bool FileEngine::readMidiOutGrid(const char* path)
 {
     char name[kPathLength] = {};
     if (path) std::strncpy(name, path, kPathLength - 1);

@@ -18,7 +18,7 @@
 #include <memory>
 #include <new>
 
-#include "engine/MorvaDSP.h"
+#include "files/FileEngine.h"
 #include "files/FileIo.h"
 #include "files/StateChunk.h"
 #include "files/StateRecord.h"
@@ -59,7 +59,7 @@ bool readRecordFile(const char* path, size_t limit, ByteBlock& record, size_t si
         report("\n MORVA: cannot open the %s file %s", kind, path);
         return false;
     case FileRead::NoMemory:
-        MorvaDSP::showNumberBox(memoryCaption, 0);
+        FileEngine::showNumberBox(memoryCaption, 0);
         return false;
     case FileRead::TooLarge:
         report("\n MORVA: %s is too large for a %s file; nothing was loaded", path, kind);
@@ -70,7 +70,7 @@ bool readRecordFile(const char* path, size_t limit, ByteBlock& record, size_t si
     }
     if (!record.allocate(size))
     {
-        MorvaDSP::showNumberBox(memoryCaption, 0);
+        FileEngine::showNumberBox(memoryCaption, 0);
         return false;
     }
     const int rc = inflateLimited(file.get(), file.size, record.get(), size, produced, nullptr);
@@ -82,7 +82,7 @@ bool readRecordFile(const char* path, size_t limit, ByteBlock& record, size_t si
     return true;
 }
 
-bool writeCompressed(MorvaDSP& d, const char* path, const uint8_t* record, size_t size, int level)
+bool writeCompressed(FileEngine& d, const char* path, const uint8_t* record, size_t size, int level)
 {
     ByteBlock packed;
     if (!deflateInto(record, size, level, packed) ||
@@ -116,7 +116,7 @@ void padRange(int32_t pad, int32_t& first, int32_t& last)
 
 } // namespace
 
-bool readGrooveFile(MorvaDSP& d, const char* path)
+bool readGrooveFile(FileEngine& d, const char* path)
 {
     ByteBlock record;
     size_t produced = 0;
@@ -135,7 +135,7 @@ bool readGrooveFile(MorvaDSP& d, const char* path)
     return true;
 }
 
-bool writeGrooveFile(MorvaDSP& d, const char* path)
+bool writeGrooveFile(FileEngine& d, const char* path)
 {
     uint8_t record[kGrooveRecordSize] = {};
     RecordValues v;
@@ -148,7 +148,7 @@ bool writeGrooveFile(MorvaDSP& d, const char* path)
 
 using namespace morva;
 
-bool MorvaDSP::loadPatternFile(int32_t pad, bool allChains)
+bool FileEngine::loadPatternFile(int32_t pad, bool allChains)
 {
     if (!currentFile[0]) return false;
     ByteBlock record;
@@ -219,7 +219,7 @@ bool MorvaDSP::loadPatternFile(int32_t pad, bool allChains)
     return true;
 }
 
-bool MorvaDSP::savePatternFile(int32_t pad, bool allChains)
+bool FileEngine::savePatternFile(int32_t pad, bool allChains)
 {
     std::unique_ptr<MorvaState> file = newScratchState();
     ByteBlock record;
@@ -259,7 +259,7 @@ bool MorvaDSP::savePatternFile(int32_t pad, bool allChains)
                            Z_DEFAULT_COMPRESSION);
 }
 
-bool MorvaDSP::loadSinglePattern()
+bool FileEngine::loadSinglePattern()
 {
     if (!currentFile[0]) return false;
     ByteBlock record;
@@ -295,7 +295,7 @@ bool MorvaDSP::loadSinglePattern()
     return true;
 }
 
-int32_t MorvaDSP::SavePattern(int32_t pattern)
+int32_t FileEngine::SavePattern(int32_t pattern)
 {
     if (pattern < 0 || pattern >= kNumPatternsPerChain) return Z_STREAM_ERROR;
     const int32_t sel = selectedPad;

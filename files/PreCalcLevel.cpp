@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/MorvaDSP.h"
+#include "common/SampleInterpolation.h"
+#include "files/FileEngine.h"
 #include "files/PreCalcRenderer.h"
 #include "files/PreCalcStageMath.h"
 #include "files/PreCalcStages.h"

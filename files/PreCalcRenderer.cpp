@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/SampleInterpolation.h"
 #include "common/TextFormat.h"
-#include "engine/MorvaDSP.h"
 #include "files/EditorHooks.h"
+#include "files/FileEngine.h"
 #include "files/PreCalcStages.h"
+#include "state/ParamIndex.h"
 
 namespace morva
 {
@@ -225,7 +227,7 @@ namespace
 
 // The render; with `detached` the pad is left as it is (its voice plays on)
 // and what the render makes goes there instead.
-void render(MorvaDSP& dsp, PreCalcState& state, int32_t pad, int32_t mode, EditorHooks* hooks,
+void render(FileEngine& dsp, PreCalcState& state, int32_t pad, int32_t mode, EditorHooks* hooks,
             PreCalcResult* detached)
 {
     if (pad < 0 || pad >= kNumPads) return;
@@ -505,7 +507,7 @@ void render(MorvaDSP& dsp, PreCalcState& state, int32_t pad, int32_t mode, Edito
 
 } // namespace
 
-void renderPreCalc(MorvaDSP& dsp, PreCalcState& state, int32_t pad, int32_t mode,
+void renderPreCalc(FileEngine& dsp, PreCalcState& state, int32_t pad, int32_t mode,
                    EditorHooks* hooks)
 {
     // The pad's buffers change: the audio thread stays out meanwhile.
@@ -513,7 +515,7 @@ void renderPreCalc(MorvaDSP& dsp, PreCalcState& state, int32_t pad, int32_t mode
     render(dsp, state, pad, mode, hooks, nullptr);
 }
 
-bool renderPreCalcDetached(MorvaDSP& dsp, PreCalcState& state, int32_t pad, int32_t mode,
+bool renderPreCalcDetached(FileEngine& dsp, PreCalcState& state, int32_t pad, int32_t mode,
                            PreCalcResult& out)
 {
     const int32_t bar = out.barFrames;

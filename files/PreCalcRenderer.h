@@ -13,11 +13,11 @@
 
 #include <cstdint>
 
-#include "engine/EngineWorker.h"
+#include "files/EngineWorker.h"
 #include "state/EngineTypes.h"
 #include "state/Filters.h"
 
-class MorvaDSP;
+class FileEngine;
 
 namespace morva
 {
@@ -80,7 +80,7 @@ PreCalcLengths computePreCalcLengths(const PreCalcLengthInput& in);
 // kBufferPadFrames spare ones, zero-filled when allocated.
 struct PreCalcJob
 {
-    MorvaDSP& dsp;
+    FileEngine& dsp;
     PreCalcState& state;
     EditorHooks* hooks;
     int32_t pad;
@@ -114,14 +114,14 @@ bool growWorkingPair(PreCalcJob& job, int32_t frames);
 void resampleSource(PreCalcJob& job, int32_t frames);
 
 // ADEditor::renderPreCalc. hooks may be null (no window).
-void renderPreCalc(MorvaDSP& dsp, PreCalcState& state, int32_t pad, int32_t mode,
+void renderPreCalc(FileEngine& dsp, PreCalcState& state, int32_t pad, int32_t mode,
                    EditorHooks* hooks = nullptr);
 
 // A loop pad's render made aside while the pad plays on (its retime after a
 // tempo change): the pad and its buffers are left as they are, the result
 // (new play pair and the values that go with it) is for the audio thread to
 // install. False when there is nothing to render (not a loop with a sample).
-bool renderPreCalcDetached(MorvaDSP& dsp, PreCalcState& state, int32_t pad, int32_t mode,
+bool renderPreCalcDetached(FileEngine& dsp, PreCalcState& state, int32_t pad, int32_t mode,
                            PreCalcResult& out);
 
 } // namespace morva

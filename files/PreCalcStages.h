@@ -44,7 +44,7 @@ void preCalcLoopTimeStretch(PreCalcJob& job, TimeStretcher& stretcher);
 // Pitch and Stretch (values 0 and 4). Called only when either is not 0.5,
 // with the pad's preCalcRunning byte held by the renderer. A one-shot slowed
 // down grows job.len.N (through growWorkingPair and
-// MorvaDSP::resizePlayBuffer). False ends the render (timings that cannot
+// FileEngine::resizePlayBuffer). False ends the render (timings that cannot
 // be used).
 bool preCalcPitchStretch(PreCalcJob& job);
 bool preCalcPitchStretch(PreCalcJob& job, TimeStretcher& stretcher);

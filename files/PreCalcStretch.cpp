@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/MorvaDSP.h"
+#include "files/FileEngine.h"
 #include "files/PreCalcRenderer.h"
 #include "files/PreCalcStageMath.h"
 #include "files/PreCalcStages.h"

@@ -1,7 +1,7 @@
 // The preferences file: its built-in template, the bytes written for it, and
 // the reader that takes the slot values, pad paths and content folders from
-// its text. MorvaDSP::readPrefs and MorvaDSP::writeDefaultPrefs (Prefs.cpp)
-// join these to the file and the engine.
+// its text. FileEngine::readPrefs and FileEngine::writeDefaultPrefs
+// (PrefsFile.cpp) join these to the file and the engine.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-// MorvaDSP::loadFxpFile and MorvaDSP::saveFxpFile: program files (".fxp"),
+// FileEngine::loadFxpFile and FileEngine::saveFxpFile: program files (".fxp"),
 // the plug-in ABI's program file with an opaque chunk: a 60-byte big-endian
 // header and the host state chunk (files/StateChunk.h) after it.
 //
@@ -11,10 +11,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/MorvaDSP.h"
+#include "files/FileEngine.h"
 #include "files/FileIo.h"
 #include "files/StateChunk.h"
 #include "files/UserFiles.h"
+#include "state/ParamIndex.h"
 
 namespace
 {
@@ -28,7 +29,7 @@ void putFourCC(uint8_t* p, const char* id)
 
 using namespace morva;
 
-bool MorvaDSP::loadFxpFile()
+bool FileEngine::loadFxpFile()
 {
     if (!currentFile[0]) return false;
     ByteBlock file;
@@ -69,7 +70,7 @@ bool MorvaDSP::loadFxpFile()
     return rc == 0 && n >= (size_t)kMinChunkBytes;
 }
 
-bool MorvaDSP::saveFxpFile()
+bool FileEngine::saveFxpFile()
 {
     void* chunk = nullptr;
     const VstInt32 size = getChunk(&chunk, false);
@@ -84,7 +85,7 @@ bool MorvaDSP::saveFxpFile()
     writeBe32(header + 4, (uint32_t)(kProgramHeaderSize - 8 + size));
     putFourCC(header + 8, "FPCh");
     writeBe32(header + 12, 1);
-    writeBe32(header + 16, (uint32_t)getAeffect()->uniqueID);
+    writeBe32(header + 16, (uint32_t)pluginUniqueId());
     writeBe32(header + 20, 1);
     writeBe32(header + 24, 1);
     // NOLINTNEXTLINE(bugprone-not-null-terminated-result): a fixed field of 20 characters

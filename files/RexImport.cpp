@@ -9,11 +9,12 @@
 #include <string>
 
 #include "common/TextFormat.h"
-#include "engine/MorvaDSP.h"
 #include "files/EditorHooks.h"
+#include "files/FileEngine.h"
 #include "files/FileIo.h"
 #include "files/PreCalcRenderer.h"
 #include "platform/rex/RexLibrary.h"
+#include "state/ParamIndex.h"
 
 namespace morva
 {
@@ -190,10 +191,10 @@ void showRexError(int32_t code)
     char text[256];
     rexErrorText(code, text, sizeof text);
     report("\n ******MORVA - REX ERROR %s", text);
-    MorvaDSP::showMessageBox("REX ERROR", text);
+    FileEngine::showMessageBox("REX ERROR", text);
 }
 
-bool loadRexFile(MorvaDSP& dsp, PreCalcState& state, EditorHooks* hooks, const char* path,
+bool loadRexFile(FileEngine& dsp, PreCalcState& state, EditorHooks* hooks, const char* path,
                  int32_t value, int32_t pad, bool makePattern)
 {
     (void)value;
@@ -225,7 +226,7 @@ bool loadRexFile(MorvaDSP& dsp, PreCalcState& state, EditorHooks* hooks, const c
     case ReadResult::tooLarge:
         report("\n MORVA: REX file larger than %u MB, not loaded: %s",
                (unsigned)(kRexMaxFileBytes >> 20), path);
-        MorvaDSP::showMessageBox("REX ERROR", "The REX file is too large to load.");
+        FileEngine::showMessageBox("REX ERROR", "The REX file is too large to load.");
         return false;
     case ReadResult::noMemory:
         report("\n MORVA Memory error, unable to allocate RAM for REX load %i", (int)pad);

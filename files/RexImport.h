@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-class MorvaDSP;
+class FileEngine;
 
 namespace morva
 {
@@ -45,7 +45,7 @@ void showRexError(int32_t code);
 // ADEditor::loadRexFile: imports the file into the pad; makePattern fills
 // the pad's current pattern with the slices (the editor passes it when no
 // load is running). True when the pad got the slices.
-bool loadRexFile(MorvaDSP& dsp, PreCalcState& state, EditorHooks* hooks, const char* path,
+bool loadRexFile(FileEngine& dsp, PreCalcState& state, EditorHooks* hooks, const char* path,
                  int32_t value, int32_t pad, bool makePattern);
 
 } // namespace morva

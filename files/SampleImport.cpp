@@ -11,14 +11,15 @@
 #include <memory>
 
 #include "common/TextFormat.h"
-#include "engine/MorvaDSP.h"
 #include "files/AkaiSample.h"
 #include "files/EditorHooks.h"
+#include "files/FileEngine.h"
 #include "files/FileIo.h"
 #include "files/PreCalcRenderer.h"
 #include "files/SoundClaims.h"
 #include "files/UserFolders.h"
 #include "platform/sound/SoundFile.h"
+#include "state/ParamIndex.h"
 
 namespace morva
 {
@@ -47,7 +48,7 @@ void refuse(const char* code, const char* path, const char* what, const char* de
     else
         std::snprintf(text, sizeof text, "MORVA err %s: %.300s %s; the pad keeps its sample.", code,
                       path, what);
-    MorvaDSP::showMessageBox("Morva", text);
+    FileEngine::showMessageBox("Morva", text);
 }
 
 void refuseSoundError(const char* path, SoundError e, const char* detail)
@@ -133,7 +134,7 @@ struct Decoded
 
 // Frames that fit the buffer limit: at least the limit prints 617-03; a pad
 // of kind 2 takes limit - 1 frames, others are halved until below the limit.
-int32_t limitFrames(MorvaDSP& dsp, int64_t frames, int32_t pad)
+int32_t limitFrames(FileEngine& dsp, int64_t frames, int32_t pad)
 {
     const int32_t maxFrames = dsp.maxBufferFrames > 1 ? dsp.maxBufferFrames : 2;
     if (frames < maxFrames) return (int32_t)frames;
@@ -157,7 +158,7 @@ bool allocate(Decoded& d, int32_t frames, bool stereo)
     return true;
 }
 
-bool decodeSound(MorvaDSP& dsp, const char* path, SoundReader& reader, int32_t pad, Decoded& d)
+bool decodeSound(FileEngine& dsp, const char* path, SoundReader& reader, int32_t pad, Decoded& d)
 {
     // A header that claims more than the file holds is refused, not cut.
     FileHead head;
@@ -200,7 +201,7 @@ bool decodeSound(MorvaDSP& dsp, const char* path, SoundReader& reader, int32_t p
     return true;
 }
 
-bool decodeAkai(MorvaDSP& dsp, const char* path, int32_t pad, Decoded& d)
+bool decodeAkai(FileEngine& dsp, const char* path, int32_t pad, Decoded& d)
 {
     FileHead file;
     if (!readHead(path, file, (size_t)kAkaiMaxFileBytes))
@@ -253,7 +254,7 @@ bool decodeAkai(MorvaDSP& dsp, const char* path, int32_t pad, Decoded& d)
 }
 
 // The decoded sample into the pad, then its render.
-void installSample(MorvaDSP& dsp, PreCalcState& state, EditorHooks* hooks, const char* path,
+void installSample(FileEngine& dsp, PreCalcState& state, EditorHooks* hooks, const char* path,
                    int32_t value, int32_t pad, const Decoded& d)
 {
     // The file is read and decoded; only its installation keeps the audio out.
@@ -364,7 +365,7 @@ bool fallbackSamplePath(const char* path, char* out, size_t size)
     return true;
 }
 
-bool loadSoundFile(MorvaDSP& dsp, PreCalcState& state, EditorHooks* hooks, const char* path,
+bool loadSoundFile(FileEngine& dsp, PreCalcState& state, EditorHooks* hooks, const char* path,
                    int32_t value, SoundReader* opened, int32_t pad)
 {
     if (!path || pad < 0 || pad >= kNumPads) return false;
@@ -382,7 +383,7 @@ bool loadSoundFile(MorvaDSP& dsp, PreCalcState& state, EditorHooks* hooks, const
     return true;
 }
 
-bool loadSampleFile(MorvaDSP& dsp, PreCalcState& state, EditorHooks* hooks, const char* path,
+bool loadSampleFile(FileEngine& dsp, PreCalcState& state, EditorHooks* hooks, const char* path,
                     int32_t value, int32_t pad)
 {
     if (!path || !path[0] || pad < 0 || pad >= kNumPads) return false;
@@ -498,7 +499,7 @@ float floatMin(float a, float b)
 
 // ------------------------------------------------------------ legacy paths
 
-void MorvaDSP::remapLegacySamplePath(char* path, int32_t pad)
+void FileEngine::remapLegacySamplePath(char* path, int32_t pad)
 {
     using namespace morva;
     if (!path) return;

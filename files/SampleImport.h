@@ -12,13 +12,13 @@
 // Bad input loses nothing: a file that is missing, not a sound file, damaged,
 // cut short, claims more data than it holds, holds no frames, or has an
 // unusable rate or channel count leaves the pad exactly as it was and is
-// reported (MorvaDSP::showMessageBox, or a diagnostic line for a missing file).
+// reported (FileEngine::showMessageBox, or a diagnostic line for a missing file).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-class MorvaDSP;
+class FileEngine;
 class SoundReader;
 
 namespace morva
@@ -38,13 +38,13 @@ constexpr int32_t kLoadValueChunk = 51;      // loads queued by the host chunk
 // (".rx2", ".rex", ...) to loadRexFile (files/RexImport.h), ".snd" holding an AKAI header
 // to the AKAI reader, everything else to the sound-file layer. True when the
 // pad got the sample.
-bool loadSampleFile(MorvaDSP& dsp, PreCalcState& state, EditorHooks* hooks, const char* path,
+bool loadSampleFile(FileEngine& dsp, PreCalcState& state, EditorHooks* hooks, const char* path,
                     int32_t value, int32_t pad);
 
 // ADEditor::loadSoundFile: reads the file that `opened` holds open into the
 // pad (with opened null and value 667: the AKAI sample at path), renders it
 // (mode 0), stores the path and refreshes the editor.
-bool loadSoundFile(MorvaDSP& dsp, PreCalcState& state, EditorHooks* hooks, const char* path,
+bool loadSoundFile(FileEngine& dsp, PreCalcState& state, EditorHooks* hooks, const char* path,
                    int32_t value, SoundReader* opened, int32_t pad);
 
 // The stored path's file name in the fallback folder: the first '.' from

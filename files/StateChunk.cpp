@@ -1,4 +1,4 @@
-// MorvaDSP::setChunk and MorvaDSP::getChunk: the host state chunk.
+// FileEngine::restoreChunk and FileEngine::storeChunk: the host state chunk.
 #include "files/StateChunk.h"
 
 #include <zlib.h>
@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "common/TextFormat.h"
-#include "engine/MorvaDSP.h"
 #include "files/ChunkCheck.h"
+#include "files/FileEngine.h"
 #include "files/FileIo.h"
 #include "files/SampleImport.h"
 #include "state/ParamIndex.h"
@@ -39,7 +39,7 @@ size_t recordStreamLength(const uint8_t* chunk, size_t size)
     return (t > 0 && t < kChunkTrailerLimit && t <= size - 4) ? t : 0;
 }
 
-void claimInstanceNumber(MorvaDSP& d, int32_t stored)
+void claimInstanceNumber(FileEngine& d, int32_t stored)
 {
     if (!d.firstChunk) return;
     d.firstChunk = 0;
@@ -68,7 +68,7 @@ void joinCut(char* to, size_t size, const char* a, size_t aMax, const char* b)
 // The pads' sample data (Z2, inflated and checked) into the source buffers,
 // each pad rendered after its data arrived. `stored` are the frame counts the
 // block holds per pad; a pad's buffer takes at most what it can hold.
-void restoreSampleData(MorvaDSP& d, const CheckedChunk& checked)
+void restoreSampleData(FileEngine& d, const CheckedChunk& checked)
 {
     const int64_t* stored = checked.storedFrames;
     if (checked.tooLarge)
@@ -112,7 +112,7 @@ void restoreSampleData(MorvaDSP& d, const CheckedChunk& checked)
 // What the render loop carries from block to block (glides, the dynamics'
 // follower, envelopes and tails, counters): a restored state starts it
 // afresh, so that the same chunk always sounds the same, whatever played before.
-void settleRunningState(MorvaDSP& d)
+void settleRunningState(FileEngine& d)
 {
     d.masterGain = 0.9985f;
     d.dynGain = 1.0f;
@@ -143,7 +143,7 @@ void settleRunningState(MorvaDSP& d)
 }
 
 // Everything after the record was found good: the engine is rebuilt from it.
-void restoreState(MorvaDSP& d, const CheckedChunk& checked)
+void restoreState(FileEngine& d, const CheckedChunk& checked)
 {
     const uint8_t* rec = checked.record.get();
     const RecordTable& table = stateRecordTable();
@@ -201,7 +201,7 @@ void restoreState(MorvaDSP& d, const CheckedChunk& checked)
     if (!(version > 1.4f))
         for (int p = 0; p < kNumPads; ++p)
             for (int c = 0; c < kNumChains; ++c)
-                MorvaDSP::showNumberBox(
+                FileEngine::showNumberBox(
                     "somethign went strangely wrong loading the pattern data, error is", 51121);
     if (version < 1.53f)
         for (auto& pad : d.patternBank.records)
@@ -363,7 +363,7 @@ bool reserveChunk(MorvaState::ChunkBuffer& b, size_t bytes)
 
 // Appends the sample data (pads 0..15, left then right) as one zlib stream
 // at `at` in the chunk buffer; the stream's length, or -1.
-int64_t appendSampleData(MorvaDSP& d, const RecordValues& v, size_t at)
+int64_t appendSampleData(FileEngine& d, const RecordValues& v, size_t at)
 {
     MorvaState::ChunkBuffer& out = d.chunkBuffer;
     z_stream zs{};
@@ -413,7 +413,7 @@ int64_t appendSampleData(MorvaDSP& d, const RecordValues& v, size_t at)
 
 } // namespace
 
-float storedTempo(const MorvaDSP& d)
+float storedTempo(const FileEngine& d)
 {
     if (d.standalone) return d.internalTempo;
     if (d.hostTempo >= 1.0 && d.hostTempo < 1000.0 && d.hostTempo != kTempoNotSeen)
@@ -423,7 +423,7 @@ float storedTempo(const MorvaDSP& d)
     return d.internalTempo;
 }
 
-int64_t takeSampleCounts(const MorvaDSP& d, RecordValues& v)
+int64_t takeSampleCounts(const FileEngine& d, RecordValues& v)
 {
     int64_t total = 0;
     for (int p = 0; p < kNumPads; ++p)
@@ -439,7 +439,7 @@ int64_t takeSampleCounts(const MorvaDSP& d, RecordValues& v)
     return total;
 }
 
-void restorePadSound(MorvaDSP& d, int32_t p, float version)
+void restorePadSound(FileEngine& d, int32_t p, float version)
 {
     d.setParameter(kParamVolume + p, d.padVol[p]);
     d.setParameter(kParamCutoff + p, d.padCut[p]);
@@ -463,7 +463,7 @@ int32_t fitToBuffers(int32_t frames, int32_t maxFrames, const char* code)
     return frames;
 }
 
-void cutEnvelopesToRange(MorvaDSP& d, int32_t p)
+void cutEnvelopesToRange(FileEngine& d, int32_t p)
 {
     const int32_t limit = truncToInt(d.padSampleLength[p]);
     for (int32_t* e : {&d.padAttack[p], &d.padDecay[p], &d.padHold[p], &d.padRelease[p]})
@@ -505,7 +505,7 @@ bool instanceNumberTaken(int32_t number)
 
 using namespace morva;
 
-VstInt32 MorvaDSP::setChunk(void* data, VstInt32 byteSize, bool)
+VstInt32 FileEngine::restoreChunk(void* data, VstInt32 byteSize)
 {
     if (!data || byteSize < kMinChunkBytes) return 0;
     const uint8_t* chunk = static_cast<const uint8_t*>(data);
@@ -555,7 +555,7 @@ namespace
 // thread (or under a hold when it stands), so that it is one consistent state.
 struct RecordSnapshot
 {
-    MorvaDSP* d;
+    FileEngine* d;
     uint8_t* record;
     RecordValues v;
     bool noSamples; // the record of a chunk without its sample block
@@ -564,7 +564,7 @@ struct RecordSnapshot
 void takeRecordSnapshot(void* context)
 {
     RecordSnapshot& s = *static_cast<RecordSnapshot*>(context);
-    MorvaDSP& d = *s.d;
+    FileEngine& d = *s.d;
     RecordValues& v = s.v;
     v.version = kFormatVersion;
     v.sampleRate = d.engineRate;
@@ -581,7 +581,7 @@ void takeRecordSnapshot(void* context)
 
 } // namespace
 
-VstInt32 MorvaDSP::getChunk(void** data, bool)
+VstInt32 FileEngine::storeChunk(void** data)
 {
     if (!data) return 0;
     *data = nullptr;

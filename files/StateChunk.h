@@ -1,7 +1,7 @@
 // The host state chunk: the whole engine state as one opaque block of bytes
-// that the host stores with its project (MorvaDSP::getChunk) and hands back
-// when the project is reopened (MorvaDSP::setChunk). Program files wrap the
-// same block.
+// that the host stores with its project (getChunk, FileEngine::storeChunk)
+// and hands back when the project is reopened (setChunk,
+// FileEngine::restoreChunk). Program files wrap the same block.
 //
 //   Z1  zlib stream of the state record (kStateRecordSize bytes, the layout of
 //       stateRecordTable())
@@ -31,7 +31,7 @@
 
 #include "files/StateRecord.h"
 
-class MorvaDSP;
+class FileEngine;
 
 namespace morva
 {
@@ -56,23 +56,23 @@ bool isStateRecord(const uint8_t* record, size_t inflated);
 
 // The tempo stored with the state and with kits: the transport's, else the
 // one the pads' samples were stored at, else the internal one.
-float storedTempo(const MorvaDSP& d);
+float storedTempo(const FileEngine& d);
 
 // The play lengths and the source frames a writer stores (within each pad's
 // buffer); their sum.
-int64_t takeSampleCounts(const MorvaDSP& d, RecordValues& v);
+int64_t takeSampleCounts(const FileEngine& d, RecordValues& v);
 
 // Steps of a restore that kit files share with the host chunk.
 // The pad's Vol, Cut, Reso and Pan sent through setParameter, and what the
 // engine works out from its stored values: the filter mode, the cutoff
 // smoothing, the time offset (from Timing, above 1.13) and the group value
 // (above 1.21).
-void restorePadSound(MorvaDSP& d, int32_t pad, float version);
+void restorePadSound(FileEngine& d, int32_t pad, float version);
 // A stored frame count above the pad buffers, halved until it fits (with
 // the message of `code`, such as "616-02").
 int32_t fitToBuffers(int32_t frames, int32_t maxFrames, const char* code);
 // The pad's envelope lengths cut to its envelope range (padSampleLength).
-void cutEnvelopesToRange(MorvaDSP& d, int32_t pad);
+void cutEnvelopesToRange(FileEngine& d, int32_t pad);
 
 // The process-wide instance numbers: whether `number` (0..63) is taken.
 bool instanceNumberTaken(int32_t number);

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "common/TextFormat.h"
-#include "engine/MorvaDSP.h"
-#include "engine/ParamDoor.h"
+#include "files/FileEngine.h"
+#include "state/ParamDoor.h"
 
 namespace morva
 {
@@ -620,7 +620,7 @@ int32_t recordBytesFor(const RecordTable& table, float version)
 
 using namespace morva;
 
-void MorvaDSP::checkPatternRecord(int32_t pad, int32_t chain, int32_t pat)
+void FileEngine::checkPatternRecord(int32_t pad, int32_t chain, int32_t pat)
 {
     if (pad < 0 || pad >= kNumPads || chain < 0 || chain >= kNumChains || pat < 0 ||
         pat >= kNumPatternsPerChain)

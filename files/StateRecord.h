@@ -37,7 +37,7 @@
 #include "state/EngineTypes.h"
 #include "state/MorvaState.h"
 
-class MorvaDSP;
+class FileEngine;
 
 namespace morva
 {

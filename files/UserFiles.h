@@ -1,7 +1,7 @@
 // The user's own files beside the host chunk: kits (".vdk"), pad patterns
 // (".vpa"), kit patterns (".vpq"), scores (".vps"), single patterns, grooves
 // (".vgr"), program files (".fxp") and MIDI-out maps (".vmo"). The engine's
-// file commands read and write them through MorvaDSP (loadKitFile and the
+// file commands read and write them through FileEngine (loadKitFile and the
 // others); this header holds what those share with the worker, the tests and
 // the tools.
 //
@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-class MorvaDSP;
+class FileEngine;
 
 namespace morva
 {
@@ -36,8 +36,8 @@ constexpr int32_t kSinglePatternSize = 1228;
 
 // Groove files, for the editor's worker: the 32 values of the user groove
 // table. The reader does not look at the version.
-bool readGrooveFile(MorvaDSP& d, const char* path);
-bool writeGrooveFile(MorvaDSP& d, const char* path);
+bool readGrooveFile(FileEngine& d, const char* path);
+bool writeGrooveFile(FileEngine& d, const char* path);
 
 // The MIDI-out map text scan: every run of one to three digits is a number
 // (clamped to 127), other characters separate numbers. Fills `cells` in

@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "common/TextFormat.h"
-#include "engine/MorvaDSP.h"
-#include "engine/OfflineRender.h"
+#include "files/FileEngine.h"
+#include "files/FileIo.h"
 #include "platform/sound/SoundFile.h"
 
 namespace morva
@@ -21,21 +21,7 @@ const char* const kMorvaWebAddress = "https://example.org/morva";
 namespace
 {
 
-constexpr int32_t kBlockFrames = 1024;
 constexpr int32_t kFewestWrittenFrames = 12; // shorter exports are silence of their length
-constexpr int32_t kKitTarget = 17;
-
-// Frees what it holds whichever way the render ends.
-struct FloatBlock
-{
-    float* data = nullptr;
-    explicit FloatBlock(size_t n) : data(static_cast<float*>(std::calloc(n ? n : 1, sizeof(float))))
-    {
-    }
-    ~FloatBlock() { std::free(data); }
-    FloatBlock(const FloatBlock&) = delete;
-    FloatBlock& operator=(const FloatBlock&) = delete;
-};
 
 bool isSeparator(char c)
 {
@@ -45,7 +31,7 @@ bool isSeparator(char c)
 // True when path names the file that one of the pads was loaded from: an
 // export must never write over a sample the user owns (the wav folder, where
 // exports go by default, is where samples are loaded from).
-bool isPadSourceFile(const MorvaDSP& dsp, const std::string& path)
+bool isPadSourceFile(const FileEngine& dsp, const std::string& path)
 {
     std::error_code err;
     if (!std::filesystem::exists(path, err)) return false;
@@ -92,7 +78,7 @@ bool writeExportWave(const float* left, const float* right, int32_t frames, int3
     return replaceFile(part.c_str(), path);
 }
 
-bool padExportFileName(const MorvaDSP& dsp, int32_t pad, char* out, size_t size)
+bool padExportFileName(const FileEngine& dsp, int32_t pad, char* out, size_t size)
 {
     if (!out || size == 0) return false;
     out[0] = 0;
@@ -135,13 +121,13 @@ bool padExportFileName(const MorvaDSP& dsp, int32_t pad, char* out, size_t size)
     return true;
 }
 
-bool exportPadWave(MorvaDSP& dsp, int32_t pad, bool withPreCalc, const char* folder)
+bool exportPadWave(FileEngine& dsp, int32_t pad, bool withPreCalc, const char* folder)
 {
     if (pad < 0 || pad >= kNumPads || !dsp.padHasSample[pad]) return true;
     char name[kPathLength];
     if (!padExportFileName(dsp, pad, name, sizeof name))
     {
-        MorvaDSP::showMessageBox("Wave export", "The pad's sample has no usable file name.");
+        FileEngine::showMessageBox("Wave export", "The pad's sample has no usable file name.");
         return false;
     }
     std::string full = std::string(folder ? folder : "") + "/" + name;
@@ -159,8 +145,8 @@ bool exportPadWave(MorvaDSP& dsp, int32_t pad, bool withPreCalc, const char* fol
         full = std::string(folder ? folder : "") + "/" + name;
         if (isPadSourceFile(dsp, full))
         {
-            MorvaDSP::showMessageBox("Wave export",
-                                     ("Not written over a pad's sample: " + full).c_str());
+            FileEngine::showMessageBox("Wave export",
+                                       ("Not written over a pad's sample: " + full).c_str());
             return false;
         }
     }
@@ -176,13 +162,13 @@ bool exportPadWave(MorvaDSP& dsp, int32_t pad, bool withPreCalc, const char* fol
     if (!writeExportWave(pair.left, pair.right, frames, truncToInt((double)dsp.engineRate),
                          full.c_str()))
     {
-        MorvaDSP::showMessageBox("Wave export", ("Could not write " + full).c_str());
+        FileEngine::showMessageBox("Wave export", ("Could not write " + full).c_str());
         return false;
     }
     return true;
 }
 
-int32_t exportWaves(MorvaDSP& dsp, float value, const char* folder)
+int32_t exportWaves(FileEngine& dsp, float value, const char* folder)
 {
     const bool all = value == 2.f || value == 4.5f;
     const bool withPreCalc = value == 3.5f || value == 4.5f;
@@ -197,92 +183,12 @@ int32_t exportWaves(MorvaDSP& dsp, float value, const char* folder)
 
 using namespace morva;
 
-bool MorvaDSP::writeWaveFile(const float* const* channels, int32_t frames, const char* path)
+bool FileEngine::writeWaveFile(const float* const* channels, int32_t frames, const char* path)
 {
     const bool ok = channels && writeExportWave(channels[0], channels[1], frames,
                                                 truncToInt((double)engineRate), path);
     if (!ok)
         showMessageBox("Wave export",
                        (std::string("Could not write ") + (path ? path : "")).c_str());
-    return ok;
-}
-
-bool MorvaDSP::prerenderToWave(int32_t target)
-{
-    const bool single = target >= 0 && target < kNumPads;
-    if ((!single && target != kKitTarget) || !currentFile[0]) return false;
-    if (!beginOfflineRender()) return false;
-
-    // One pad alone: every other pad muted, and no solo that would silence it.
-    uint8_t savedMute[kNumPads], savedSolo[kNumPads];
-    const uint8_t savedAnySolo = anySolo;
-    std::memcpy(savedMute, padMute, sizeof savedMute);
-    std::memcpy(savedSolo, padSolo, sizeof savedSolo);
-    if (single)
-    {
-        for (int p = 0; p < kNumPads; ++p)
-        {
-            padMute[p] = p == target ? 0 : 1;
-            padSolo[p] = 0;
-        }
-        anySolo = 0;
-    }
-
-    double c = 0;
-    const int32_t s = startOfflineRun(single ? target : -1, c);
-
-    FloatBlock outputBlock((size_t)16 * kBlockFrames);
-    FloatBlock resultL((size_t)s), resultR((size_t)s);
-    bool ok = false;
-    if (!outputBlock.data || !resultL.data || !resultR.data)
-        showMessageBox("Pre-render", "Not enough memory for the pre-render.");
-    else
-    {
-        float* outputs[16];
-        for (int k = 0; k < 16; ++k)
-            outputs[k] = outputBlock.data + (size_t)k * kBlockFrames;
-
-        // First lap: fills the pads' tails, so that the second sounds like a
-        // loop that has been playing. Its audio is discarded.
-        for (int32_t g = 0; g < s; g += kBlockFrames)
-        {
-            blockFrame = g;
-            songPosition = g * beatsPerSample;
-            int32_t n = kBlockFrames;
-            if (g + kBlockFrames >= s)
-            {
-                n = s - 1 - g;
-                std::fprintf(stderr,
-                             "\n prerender- block length is %i, and endlen is %i.. barduration %i",
-                             (int)n, (int)(s - 1), (int)s);
-            }
-            renderBlock(outputs, n);
-        }
-        // Second lap, recorded; the song position runs on from the first.
-        for (int32_t h = s; h < 2 * s; h += kBlockFrames)
-        {
-            blockFrame = h;
-            int32_t n = kBlockFrames;
-            if (h + kBlockFrames >= 2 * s)
-            {
-                n = 2 * s - 1 - h;
-                std::fprintf(stderr,
-                             "\n final block length is %i, and endlen is %i.. barduration %i",
-                             (int)n, (int)(2 * s - 1), (int)s);
-            }
-            if (n <= 0) continue;
-            renderBlock(outputs, n);
-            std::memcpy(resultL.data + (h - s), outputs[0], sizeof(float) * (size_t)n);
-            std::memcpy(resultR.data + (h - s), outputs[1], sizeof(float) * (size_t)n);
-        }
-        const float* channels[2] = {resultL.data, resultR.data};
-        ok = writeWaveFile(channels, s, currentFile);
-    }
-
-    endOfflineRun();
-    std::memcpy(padMute, savedMute, sizeof savedMute);
-    std::memcpy(padSolo, savedSolo, sizeof savedSolo);
-    anySolo = savedAnySolo;
-    endOfflineRender();
     return ok;
 }

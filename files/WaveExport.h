@@ -1,7 +1,7 @@
 // Audio out as ExportWave files: a pad's sample (its source pair as loaded,
 // or its play pair after PreCalc) into a folder, and the offline pre-render
 // of one pad or the whole kit through the engine's own render loop
-// (MorvaDSP::prerenderToWave, MorvaDSP::writeWaveFile).
+// (MorvaDSP::prerenderToWave in the engine, FileEngine::writeWaveFile).
 //
 // ExportWave: RIFF WAVE, 32-bit IEEE float little-endian, two channels
 // interleaved, the engine rate truncated to an integer, the comment
@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-class MorvaDSP;
+class FileEngine;
 
 namespace morva
 {
@@ -35,16 +35,16 @@ bool writeExportWave(const float* left, const float* right, int32_t frames, int3
 // with NN the 1-based pad number. A name that came from a kit or a chunk
 // never leads out of the folder: '/', '\', ':' and leading dots are left out
 // of it, and an empty result becomes "Pad N". False when nothing is left.
-bool padExportFileName(const MorvaDSP& dsp, int32_t pad, char* out, size_t size);
+bool padExportFileName(const FileEngine& dsp, int32_t pad, char* out, size_t size);
 
 // ADEditor::exportPadWave: a pad without a sample is skipped (true); the
 // file is folder + "/" + padExportFileName. False (with a message) when the
 // file could not be written.
-bool exportPadWave(MorvaDSP& dsp, int32_t pad, bool withPreCalc, const char* folder);
+bool exportPadWave(FileEngine& dsp, int32_t pad, bool withPreCalc, const char* folder);
 
 // The wave export command (844) into a folder: one exportPadWave per pad
 // concerned, with PreCalc for 3.5 and 4.5; other values do nothing. The
 // number of pads whose file could not be written.
-int32_t exportWaves(MorvaDSP& dsp, float value, const char* folder);
+int32_t exportWaves(FileEngine& dsp, float value, const char* folder);
 
 } // namespace morva

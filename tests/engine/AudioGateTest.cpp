@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/AudioGate.h"
+#include "state/AudioGate.h"
 #include "tests/engine/EngineHarness.h"
 
 using namespace morva;

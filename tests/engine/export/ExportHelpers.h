@@ -13,6 +13,7 @@
 
 #include "engine/MorvaDSP.h"
 #include "engine/OfflineRender.h"
+#include "files/FileIo.h"
 #include "state/ParamIndex.h"
 #include "tests/engine/render/SoundKit.h"
 

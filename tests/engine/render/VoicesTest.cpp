@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "common/SampleInterpolation.h"
 #include "tests/engine/render/SoundKit.h"
 
 using namespace morva;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/MorvaDSP.h"
+#include "files/FileEngine.h"
 #include "files/PrefsFile.h"
 #include "files/UserFolders.h"
 #include "state/PrefsDefaults.h"
@@ -308,7 +308,7 @@ void parsePrefsText(const char* d, size_t size, float* slots, char (*padPaths)[k
 
 using namespace morva;
 
-void MorvaDSP::writeDefaultPrefs(bool withRoot)
+void FileEngine::writeDefaultPrefs(bool withRoot)
 {
     char path[kPathLength];
     getPrefsFilePath(path, sizeof path);
@@ -333,7 +333,7 @@ void MorvaDSP::writeDefaultPrefs(bool withRoot)
     std::fclose(f);
 }
 
-void MorvaDSP::readPrefs()
+void FileEngine::readPrefs()
 {
     char path[kPathLength];
     getPrefsFilePath(path, sizeof path);

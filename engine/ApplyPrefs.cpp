@@ -1,6 +1,7 @@
 // The preference values and how they reach the engine. Reading and writing
-// the preferences file (MorvaDSP::readPrefs, MorvaDSP::writeDefaultPrefs)
-// lives with the other files, in files/Prefs.cpp.
+// the preferences file (FileEngine::readPrefs, FileEngine::writeDefaultPrefs)
+// lives with the other files, in files/PrefsFile.cpp; the built-in values in
+// state/PrefsDefaults.cpp.
 #include <cstring>
 
 #include "common/TextFormat.h"

@@ -1,4 +1,4 @@
-#include "engine/AudioGate.h"
+#include "state/AudioGate.h"
 
 #include <chrono>
 #include <thread>

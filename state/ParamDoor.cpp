@@ -1,4 +1,4 @@
-#include "engine/ParamDoor.h"
+#include "state/ParamDoor.h"
 
 #include <initializer_list>
 
