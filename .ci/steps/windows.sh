@@ -3,7 +3,8 @@
 #   1. installs the cross compiler and Wine (i386 architecture for wine32),
 #   2. builds the static Windows libraries into a prefix outside the tree,
 #      reused by later runs (tools/windows/build-deps.sh),
-#   3. cross-builds Morva.dll, the unit tests and the hosts (build-win32/),
+#   3. cross-builds Morva.dll, the unit tests and the hosts (build-win32/) with the
+#      project's warnings as errors (MORVA_WERROR),
 #      and checks the DLL's exports and imports,
 #   4. runs the unit tests under Wine, checks that every Linux test has
 #      its Windows twin and that the snapshots the tests wrote match the Linux
@@ -70,7 +71,8 @@ phase "deps prefix ($MORVA_WIN32_PREFIX)"
 # ------------------------------------------------------------ 3. cross build
 mkdir -p "$BUILD"
 cmake -S . -B "$BUILD" --toolchain cmake/toolchains/mingw-w64-i686.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DMORVA_WIN32_PREFIX="$MORVA_WIN32_PREFIX" >"$BUILD/configure.log" 2>&1 ||
+    -DCMAKE_BUILD_TYPE=Release -DMORVA_WIN32_PREFIX="$MORVA_WIN32_PREFIX" -DMORVA_WERROR=ON \
+    >"$BUILD/configure.log" 2>&1 ||
     { cat "$BUILD/configure.log" >&2; fail "configure"; }
 cmake --build "$BUILD" -j "$JOBS"
 dll="$BUILD/Morva.dll"

@@ -49,6 +49,13 @@ public:
     std::vector<std::pair<int32_t, int32_t>> renders;
 
     void setParameter(int32_t index, float value) override { params.emplace_back(index, value); }
+    // True when the engine sent the editor that index with that value.
+    bool sent(int32_t index, float value) const
+    {
+        for (const auto& p : params)
+            if (p.first == index && p.second == value) return true;
+        return false;
+    }
     void renderPreCalc(int32_t pad, int32_t mode) override { renders.emplace_back(pad, mode); }
     // Every job the engine asked for, as "kind pad value path".
     std::vector<std::string> jobs;
@@ -112,6 +119,13 @@ struct Instance
     explicit Instance(const HostScript& script = HostScript());
     ~Instance();
     TessiberEdit* operator->() { return effect; }
+    // The engine's text for a parameter (getParameterDisplay).
+    std::string display(int32_t index)
+    {
+        char text[512] = {};
+        effect->getParameterDisplay(index, text);
+        return text;
+    }
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
                        void* ptr = nullptr, float opt = 0)
     {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/engine/EngineHarness.h"
+#include "tests/support/MorvaFace.h"
 
 using namespace morva;
 using morva::test::Instance;
@@ -14,30 +15,12 @@ TEST(PluginFace, RecordAndFixedAnswers)
 {
     Instance in;
     AEffect* e = in->getAeffect();
-    EXPECT_EQ(e->magic, vstFourCC('V', 's', 't', 'P'));
-    EXPECT_EQ(e->numPrograms, 1);
-    EXPECT_EQ(e->numParams, 519);
-    EXPECT_EQ(e->numInputs, 0);
-    EXPECT_EQ(e->numOutputs, 16);
-    EXPECT_EQ(e->uniqueID, vstFourCC('V', 'N', 'D', 'a'));
-    EXPECT_TRUE(e->flags & effFlagsIsSynth);
-    EXPECT_TRUE(e->flags & effFlagsProgramChunks);
-    EXPECT_TRUE(e->flags & effFlagsCanReplacing);
-    EXPECT_FALSE(e->flags & effFlagsHasEditor); // no editor in this harness
-
-    char text[256] = {};
-    in.dispatch(effGetEffectName, 0, 0, text);
-    EXPECT_STREQ(text, "Morva");
-    in.dispatch(effGetProductString, 0, 0, text);
-    EXPECT_STREQ(text, "Morva");
-    in.dispatch(effGetVendorString, 0, 0, text);
-    EXPECT_STREQ(text, "Vund Records");
-    EXPECT_EQ(in.dispatch(effGetVendorVersion), 1005);
-    EXPECT_EQ(in.dispatch(effGetPlugCategory), kPlugCategSynth);
+    morva::testsupport::expectMorvaRecord(e, false); // no editor in this harness
+    morva::testsupport::expectMorvaNames(e);
     EXPECT_EQ(in.dispatch(effGetNumMidiInputChannels), 16);
     EXPECT_EQ(in.dispatch(effGetNumMidiOutputChannels), 16);
-    EXPECT_EQ(in.dispatch(effGetVstVersion), 2400);
 
+    char text[256] = {};
     in.dispatch(effGetProgramName, 0, 0, text);
     EXPECT_STREQ(text, "(Custom)            ");
     EXPECT_EQ(std::strlen(text), 20u);

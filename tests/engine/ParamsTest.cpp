@@ -24,13 +24,6 @@ std::string name(Instance& in, int index)
     return text;
 }
 
-std::string display(Instance& in, int index)
-{
-    char text[256] = {};
-    in->getParameterDisplay(index, text);
-    return text;
-}
-
 // The engine state as bytes, to see that a call changed nothing.
 std::vector<unsigned char> snapshot(Instance& in)
 {
@@ -214,12 +207,12 @@ TEST(HostParams, DisplayTexts)
     for (const Case& c : cases)
     {
         in->setParameter(c.index, c.value);
-        EXPECT_EQ(display(in, c.index), c.text) << c.index << " = " << c.value;
+        EXPECT_EQ(in.display(c.index), c.text) << c.index << " = " << c.value;
     }
     in->setParameter(kParamChain, 3.f / 12.f);
-    EXPECT_EQ(display(in, kParamChain), "D");
+    EXPECT_EQ(in.display(kParamChain), "D");
     in->setParameter(kParamCompRatio, 0.0f);
-    EXPECT_EQ(display(in, kParamCompRatio), "1.00:1");
+    EXPECT_EQ(in.display(kParamCompRatio), "1.00:1");
 }
 
 TEST(HostParams, LfoRateDisplaySkipsDivisionsTheFlagsExclude)
@@ -229,15 +222,15 @@ TEST(HostParams, LfoRateDisplaySkipsDivisionsTheFlagsExclude)
     // All divisions allowed: k = trunc(42 x 0.5) = 21 -> "1/8".
     in->setParameter(kParamLfo + kLfoBpmSync, 0.7f); // n = 3, both
     in->setParameter(rate, 0.5f);
-    EXPECT_EQ(display(in, rate), "    1/8");
+    EXPECT_EQ(in.display(rate), "    1/8");
     // k = trunc(42 x 0.48) = 20, a triplet entry ("1/8 trip").
     in->setParameter(rate, 0.48f);
-    EXPECT_EQ(display(in, rate), "    1/8 trip");
+    EXPECT_EQ(in.display(rate), "    1/8 trip");
     // Straight only: the triplet entry falls back to the dotted one, and that
     // to the straight one before it.
     in->setParameter(kParamLfo + kLfoBpmSync, 0.0f);
     in->setParameter(rate, 0.48f);
-    EXPECT_EQ(display(in, rate), "    1/4");
+    EXPECT_EQ(in.display(rate), "    1/4");
 }
 
 TEST(HostParams, EnvelopeLengthsAndTheirTexts)
@@ -263,16 +256,16 @@ TEST(HostParams, EnvelopeLengthsAndTheirTexts)
 
     // 66150 frames at 44.1 kHz are 1500 ms; 0 frames only three zeros.
     in->padRelease[p] = 66150;
-    EXPECT_EQ(display(in, kParamRelease + p), "1.500 s");
+    EXPECT_EQ(in.display(kParamRelease + p), "1.500 s");
     in->padAttack[p] = 0;
-    EXPECT_EQ(display(in, kParamAttack + p), "000");
+    EXPECT_EQ(in.display(kParamAttack + p), "000");
     in->padDecay[p] = 441;
-    EXPECT_EQ(display(in, kParamDecay + p), "010 ms");
+    EXPECT_EQ(in.display(kParamDecay + p), "010 ms");
 
     in->selectedPad = p;
-    EXPECT_EQ(display(in, kParamSelDecay), "DEC 010.");
-    EXPECT_EQ(display(in, kParamSelAttack), "ATK 000");
-    EXPECT_EQ(display(in, kParamSelRelease), "REL 1.5 ");
+    EXPECT_EQ(in.display(kParamSelDecay), "DEC 010.");
+    EXPECT_EQ(in.display(kParamSelAttack), "ATK 000");
+    EXPECT_EQ(in.display(kParamSelRelease), "REL 1.5 ");
 
     // The selected-pad aliases truncate and skip the clamp.
     in->padSampleLength[p] = 1000;
@@ -390,7 +383,7 @@ TEST(HostParams, SampleStartIsSlicePointZero)
     EXPECT_EQ(in->padSlicePoints[0][0], 250);
     EXPECT_FLOAT_EQ(in->getParameter(kParamSampleStart), 0.25f);
     EXPECT_EQ(in.worker->count(kCmdSendSlicePoints), 1); // the selected one-shot pad
-    EXPECT_EQ(display(in, kParamSampleStart), "    250");
+    EXPECT_EQ(in.display(kParamSampleStart), "    250");
 }
 
 TEST(HostParams, SetAndGetRoundTripForEveryHostParameter)
@@ -431,7 +424,7 @@ TEST(HostParams, SelectedPadIndex)
         EXPECT_EQ(in->selectedPad, c.pad) << c.value;
         EXPECT_FLOAT_EQ(in->getParameter(kParamSelectedPad), c.pad * 0.0625f);
         EXPECT_EQ(in.worker->count(kMsgRefresh), c.value == c.value ? 1 : 0);
-        EXPECT_EQ(display(in, kParamSelectedPad),
+        EXPECT_EQ(in.display(kParamSelectedPad),
                   std::string(7 - std::to_string(c.pad).size(), ' ') + std::to_string(c.pad));
     }
 }

@@ -1,17 +1,19 @@
 #include "tests/files/FilesHarness.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <unistd.h>
 
 #include "files/UserFolders.h"
+#include "tests/support/TestFolder.h"
 
 namespace morva::test
 {
 
 std::string tempDir(const std::string& sub)
 {
-    const char* base = std::getenv("MORVA_TEST_TMP");
-    std::string dir = base && *base ? base : "/tmp/morva-files-tests";
+    std::string dir = testsupport::testFolder("/tmp/morva-files-tests");
     if (!sub.empty()) dir += "/" + sub;
     makeFoldersIfMissing(dir.c_str());
     return dir;
@@ -91,6 +93,26 @@ std::vector<float> playPadOne(MorvaDSP& d, int frames)
     }
     left.resize((size_t)frames);
     return left;
+}
+
+double followsPlayBuffer(MorvaDSP& d, int pad, const std::vector<float>& out, int frames)
+{
+    if (frames < 0) frames = (int)out.size();
+    const float* p = d.playBuffers[pad].left;
+    double best = 0;
+    for (int lag = -4; lag <= 64; ++lag)
+    {
+        double xy = 0, xx = 0, yy = 0;
+        for (int i = std::max(0, -lag); i + lag < frames && i < d.padPlayLength[pad]; ++i)
+        {
+            const int at = i + lag;
+            xy += (double)out[(size_t)at] * p[i];
+            xx += (double)out[(size_t)at] * out[(size_t)at];
+            yy += (double)p[i] * p[i];
+        }
+        if (xx > 0 && yy > 0) best = std::max(best, xy / std::sqrt(xx * yy));
+    }
+    return best;
 }
 
 } // namespace morva::test

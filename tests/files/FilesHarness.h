@@ -58,6 +58,11 @@ void sendNoteOn(MorvaDSP& d, int note, int velocity);
 // Pad 1's voice stopped, note 60 at full velocity, then the left output of
 // `frames` frames rendered in blocks of 512.
 std::vector<float> playPadOne(MorvaDSP& d, int frames);
+// Best normalised correlation of the first `frames` frames of `out` (all of it
+// when negative) against the pad's play pair (left), the output shifted by -4 to
+// 64 frames (a voice starts reading at frame 1): about 1 when the output follows
+// the play pair up to a gain, ~0.05 for an unrelated noise.
+double followsPlayBuffer(MorvaDSP& d, int pad, const std::vector<float>& out, int frames = -1);
 
 struct FilesInstance
 {

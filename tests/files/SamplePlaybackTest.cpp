@@ -22,27 +22,6 @@ constexpr int kBlock = 512;
 // smoothing ramps in during its first note); an unrelated noise gives ~0.05.
 constexpr double kFollows = 0.95;
 
-// Best normalised correlation of out against the pad's play pair, the
-// output shifted by -4 to 64 frames (a voice starts reading at frame 1).
-double followsPlayBuffer(MorvaDSP& d, int pad, const std::vector<float>& out, int frames)
-{
-    const float* p = d.playBuffers[pad].left;
-    double best = 0;
-    for (int lag = -4; lag <= 64; ++lag)
-    {
-        double xy = 0, xx = 0, yy = 0;
-        for (int i = std::max(0, -lag); i + lag < frames && i < d.padPlayLength[pad]; ++i)
-        {
-            const int at = i + lag;
-            xy += (double)out[(size_t)at] * p[i];
-            xx += (double)out[(size_t)at] * out[(size_t)at];
-            yy += (double)p[i] * p[i];
-        }
-        if (xx > 0 && yy > 0) best = std::max(best, xy / std::sqrt(xx * yy));
-    }
-    return best;
-}
-
 } // namespace
 
 TEST(SamplePlayback, LoadedFilesPlayFromNote60)

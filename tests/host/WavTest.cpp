@@ -1,5 +1,6 @@
 // WAV output of the hosts and the reader the tests use on it.
 #include "host/WavWriter.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,7 @@ namespace
 
 std::string tmpPath(const std::string& name)
 {
-    const char* dir = std::getenv("MORVA_TEST_TMP");
-    std::filesystem::path base = dir ? dir : ::testing::TempDir();
-    std::error_code ec; // parallel tests may create the folder at the same time
-    std::filesystem::create_directories(base, ec);
-    return (base / name).string();
+    return morva::testsupport::testFolder(::testing::TempDir().c_str()) + "/" + name;
 }
 
 std::vector<uint8_t> readBytes(const std::string& path)

@@ -27,13 +27,6 @@ void sendPath(Instance& in, const std::string& path)
     }
 }
 
-std::string display(Instance& in, int index)
-{
-    char text[512] = {};
-    in->getParameterDisplay(index, text);
-    return text;
-}
-
 void giveFileList(Instance& in, int pad, std::vector<std::string> files)
 {
     in->padHasSample[pad] = 1;
@@ -325,8 +318,8 @@ TEST(Channel, ValueDisplayAndItsCountdown)
     Instance in;
     in->setParameter(kParamResonance, 0.42f); // the selected pad's resonance
     EXPECT_EQ(in->displayIndex, kParamResonance);
-    EXPECT_EQ(display(in, kMsgShowParameter), "Reso 1:      42");
-    EXPECT_EQ(display(in, kMsgShowParameter).size(), 15u);
+    EXPECT_EQ(in.display(kMsgShowParameter), "Reso 1:      42");
+    EXPECT_EQ(in.display(kMsgShowParameter).size(), 15u);
 
     in->setParameter(kCmdShowValue, (float)kParamShuffle);
     EXPECT_EQ(in->displayIndex, kParamShuffle);
@@ -348,14 +341,14 @@ TEST(Channel, ValueDisplayAndItsCountdown)
 
     // The idle line tells the editor the pad's length and rate first.
     in.worker->params.clear();
-    EXPECT_EQ(display(in, kMsgShowParameter), " (no file loaded) ");
+    EXPECT_EQ(in.display(kMsgShowParameter), " (no file loaded) ");
     ASSERT_EQ(in.worker->params.size(), 6u);
     EXPECT_EQ(in.worker->params[0], std::make_pair(kMsgDisplayField, 0.f));
     EXPECT_EQ(in.worker->params[3], std::make_pair(kMsgDisplayValue, 44100.f));
 
     // 806 never shows itself.
     in->setParameter(kCmdShowValue, (float)kMsgShowParameter);
-    EXPECT_EQ(display(in, kMsgShowParameter), std::string(15, ' '));
+    EXPECT_EQ(in.display(kMsgShowParameter), std::string(15, ' '));
 }
 
 TEST(Channel, PadInfoLines)
@@ -364,17 +357,17 @@ TEST(Channel, PadInfoLines)
     in->displayIndex = 0; // the pad line, not a parameter
     in->padHasSample[0] = 1;
     in->padSampleLength[0] = 88200;
-    EXPECT_EQ(display(in, kMsgShowParameter), "oneshot length (seconds):   2.0000  ");
+    EXPECT_EQ(in.display(kMsgShowParameter), "oneshot length (seconds):   2.0000  ");
     in->padMode[0] = 1.f; // a loop of 88200 frames at 44.1 kHz: 120 BPM
     in->padFilePart[0] = 1;
     in->padCopies[0] = 2;
-    const std::string line = display(in, kMsgShowParameter);
+    const std::string line = in.display(kMsgShowParameter);
     EXPECT_EQ(line.size(), 36u);
     EXPECT_EQ(line.substr(0, 10), "BPM: 120.0");
     EXPECT_EQ(line.substr(11, 10), "file%:1/1 ");
     EXPECT_EQ(line.substr(25, 10), "copies: 2 ");
     in->padSavedTempo[0] = 98.5f;
-    EXPECT_EQ(display(in, kMsgShowParameter), "from host preset (BPM: 98.500  )            ");
+    EXPECT_EQ(in.display(kMsgShowParameter), "from host preset (BPM: 98.500  )            ");
 }
 
 TEST(Channel, PadTexts)
@@ -397,9 +390,9 @@ TEST(Channel, PadTexts)
     for (const Case& c : cases)
     {
         std::snprintf(in->padPaths[0], kPathLength, "%s", c.path);
-        EXPECT_EQ(display(in, kQueryPadFileName), c.shortName) << c.path;
-        EXPECT_EQ(display(in, kQueryPadPathLine), c.pathLine) << c.path;
+        EXPECT_EQ(in.display(kQueryPadFileName), c.shortName) << c.path;
+        EXPECT_EQ(in.display(kQueryPadPathLine), c.pathLine) << c.path;
     }
     std::strcpy(in->padNames[5], "Clap");
-    EXPECT_EQ(display(in, kQueryPadName + 5), "Clap");
+    EXPECT_EQ(in.display(kQueryPadName + 5), "Clap");
 }

@@ -16,6 +16,7 @@
 #include "files/FileIo.h"
 #include "state/ParamIndex.h"
 #include "tests/engine/render/SoundKit.h"
+#include "tests/support/TestFolder.h"
 
 namespace morva::test
 {
@@ -72,8 +73,7 @@ inline void makeDir(const std::string& dir)
 // A folder of its own for each test (under MORVA_TEST_TMP), created.
 inline std::string exportDir(const std::string& name)
 {
-    const char* env = std::getenv("MORVA_TEST_TMP");
-    std::string dir = std::string(env && env[0] ? env : "/tmp/morva-export-test") + "/" + name;
+    std::string dir = testsupport::testFolder("/tmp/morva-export-test") + "/" + name;
     makeDir(dir);
     return dir;
 }

@@ -15,20 +15,6 @@ using morva::test::Instance;
 namespace
 {
 
-std::string display(Instance& in, int index)
-{
-    char text[256] = {};
-    in->getParameterDisplay(index, text);
-    return text;
-}
-
-bool sent(const morva::test::RecordingWorker& w, int index, float value)
-{
-    for (auto& p : w.params)
-        if (p.first == index && p.second == value) return true;
-    return false;
-}
-
 void select(Instance& in, int pad)
 {
     in->setParameter(kParamSelectedPad, (float)pad / 16.f);
@@ -94,7 +80,7 @@ TEST(Selection, MoveSelectionSendsTheNewPad)
         EXPECT_EQ(in.worker->count(kParamSelectedPad), c.to != c.from ? 1 : 0) << c.value;
         if (c.to != c.from)
         {
-            EXPECT_TRUE(sent(*in.worker, kParamSelectedPad, c.to / 16.f));
+            EXPECT_TRUE(in.worker->sent(kParamSelectedPad, c.to / 16.f));
         }
     }
 }
@@ -118,8 +104,8 @@ TEST(PadLights, StoredPerPadWithTheirTexts)
     EXPECT_EQ(in->padLightFlag[4], 1);
     EXPECT_EQ(in->getParameter(kParamPadLight + 4), 1.f);
     EXPECT_EQ(in->getParameter(kParamPadLight + 5), 0.f);
-    EXPECT_EQ(display(in, kParamPadLight + 4), "      1");
-    EXPECT_EQ(display(in, kParamPadLight + 5), "      0");
+    EXPECT_EQ(in.display(kParamPadLight + 4), "      1");
+    EXPECT_EQ(in.display(kParamPadLight + 5), "      0");
 }
 
 TEST(TriggerPad, StartsThePadsVoice)
@@ -262,7 +248,7 @@ TEST_F(RepeaterTest, DottedAndTripletExcludeEachOther)
     in.worker->params.clear();
     in->setParameter(kParamRepeatDotted, 1.0f);
     EXPECT_EQ(in->repeatTripletValue, 0.f);
-    EXPECT_TRUE(sent(*in.worker, kParamRepeatTriplet, 0.f));
+    EXPECT_TRUE(in.worker->sent(kParamRepeatTriplet, 0.f));
     EXPECT_EQ(in->repeatPeriod, 8268);
     EXPECT_EQ(in->repeatPeriodQuantised, 8268);
     EXPECT_EQ(in->getParameter(kParamRepeatDotted), 1.f);
@@ -299,12 +285,12 @@ TEST(RepeatOut, SelectedOrEveryPadWithInvertedText)
     in->setParameter(kParamRepeatOut, 2.f); // every pad off
     for (int p = 0; p < kNumPads; ++p)
         EXPECT_EQ(in->padRepeatFlag[p], 0);
-    EXPECT_EQ(display(in, kParamRepeatOut), " on  ");
+    EXPECT_EQ(in.display(kParamRepeatOut), " on  ");
     in->setParameter(kParamRepeatOut, 1.f);
     EXPECT_EQ(in->padRepeatFlag[2], 1);
     EXPECT_EQ(in->padRepeatFlag[3], 0);
     EXPECT_EQ(in->getParameter(kParamRepeatOut), 1.f);
-    EXPECT_EQ(display(in, kParamRepeatOut), " off ");
+    EXPECT_EQ(in.display(kParamRepeatOut), " off ");
 }
 
 TEST(Dynamics, KeyPadAndPerPadSwitches)
@@ -346,7 +332,7 @@ TEST(MidiOutRouting, NoteChangeSendsANoteOffOfTheOldNote)
     in->setParameter(kParamMidiOutNote, 0.5f);
     EXPECT_EQ(in->midiOutNoteGrid[0][1], 64);
     EXPECT_FLOAT_EQ(in->getParameter(kParamMidiOutNote), 0.5f);
-    EXPECT_EQ(display(in, kParamMidiOutNote), "     64");
+    EXPECT_EQ(in.display(kParamMidiOutNote), "     64");
     ASSERT_NE(in->midiOutList, nullptr);
     ASSERT_EQ(in->midiOutList->size(), 1u);
     const VstMidiEvent& e = (*in->midiOutList)[0];
@@ -356,7 +342,7 @@ TEST(MidiOutRouting, NoteChangeSendsANoteOffOfTheOldNote)
     in->setParameter(kParamMidiOutNote, 2.f); // every pad off
     for (int p = 0; p < kNumPads; ++p)
         EXPECT_EQ(in->midiOutNoteGrid[0][p], 0);
-    EXPECT_EQ(display(in, kParamMidiOutNote), " off ");
+    EXPECT_EQ(in.display(kParamMidiOutNote), " off ");
     for (float v : {-1.f, std::nanf("")})
     {
         in->setParameter(kParamMidiOutNote, v);
@@ -370,14 +356,14 @@ TEST(MidiOutRouting, ControllerNumbers)
     select(in, 0);
     in->setParameter(kParamMidiOutCc, 0.25f);
     EXPECT_EQ(in->midiOutCcGrid[0][0], 32);
-    EXPECT_EQ(display(in, kParamMidiOutCc), "     32");
+    EXPECT_EQ(in.display(kParamMidiOutCc), "     32");
     in->setParameter(kParamMidiOutCc, 2.75f);
     for (int p = 0; p < kNumPads; ++p)
         EXPECT_EQ(in->midiOutCcGrid[0][p], 96);
     in->setParameter(kParamMidiOutCc, 1.9f);
     EXPECT_EQ(in->midiOutCcGrid[0][0], 127);
     in->setParameter(kParamMidiOutCc, 0.f);
-    EXPECT_EQ(display(in, kParamMidiOutCc), " off ");
+    EXPECT_EQ(in.display(kParamMidiOutCc), " off ");
 }
 
 TEST(MidiOutRouting, OutputPairs)
@@ -402,7 +388,7 @@ TEST(MidiOutRouting, OutputPairs)
         EXPECT_EQ(in->outputPair[3], c.selPair) << c.value;
         EXPECT_EQ(in->outputPair[8], c.otherPair) << c.value;
         EXPECT_FLOAT_EQ(in->getParameter(kParamOutputPair), c.selPair * 0.5f / 7.f);
-        EXPECT_EQ(display(in, kParamOutputPair), c.text) << c.value;
+        EXPECT_EQ(in.display(kParamOutputPair), c.text) << c.value;
     }
 }
 
@@ -414,15 +400,15 @@ TEST(MidiOutRouting, TimingAndGroup)
     in->setParameter(kParamTiming, 0.5f);
     EXPECT_EQ(in->padTimingOffset[5], 0.0);
     EXPECT_EQ(in->padHasSteps[5], 0);
-    EXPECT_EQ(display(in, kParamTiming), "0.000000");
+    EXPECT_EQ(in.display(kParamTiming), "0.000000");
     in->setParameter(kParamTiming, 0.75f);
     EXPECT_EQ(in->padTimingOffset[5], 0.125);
     EXPECT_EQ(in->padHasSteps[5], 1);
-    EXPECT_EQ(display(in, kParamTiming), "50.00000");
+    EXPECT_EQ(in.display(kParamTiming), "50.00000");
     in->setParameter(kParamTiming, 2.0f);
     for (int p = 0; p < kNumPads; ++p)
         EXPECT_EQ(in->padTimingOffset[p], -0.25);
-    EXPECT_EQ(display(in, kParamTiming), "-100.000");
+    EXPECT_EQ(in.display(kParamTiming), "-100.000");
     in->setParameter(kParamTiming, std::nanf(""));
     EXPECT_EQ(in->getParameter(kParamTiming), 0.f);
 
@@ -440,7 +426,7 @@ TEST(MidiOutRouting, TimingAndGroup)
     for (int p = 0; p < kNumPads; ++p)
         EXPECT_EQ(in->padGroupNumber[p], 4);
     EXPECT_FLOAT_EQ(in->getParameter(kParamGroup), 0.5f);
-    EXPECT_EQ(display(in, kParamGroup), " 4");
+    EXPECT_EQ(in.display(kParamGroup), " 4");
 }
 
 TEST(Switches, StoredValuesReadBack)

@@ -18,20 +18,6 @@ using morva::test::ramp;
 namespace
 {
 
-std::string display(Instance& in, int index)
-{
-    char text[256] = {};
-    in->getParameterDisplay(index, text);
-    return text;
-}
-
-bool sent(const morva::test::RecordingWorker& w, int index, float value)
-{
-    for (auto& p : w.params)
-        if (p.first == index && p.second == value) return true;
-    return false;
-}
-
 // A pad that plays a sound file: sample, path and mode.
 void soundFilePad(Instance& in, int pad, int frames, float mode)
 {
@@ -161,7 +147,7 @@ TEST(PadMode, NewHalfTurnsThePadLightOffAndRexPadIsNotRendered)
     in->padLightFlag[4] = 1;
     in.worker->params.clear();
     in->setParameter(kParamPadMode, 0.9f);
-    EXPECT_TRUE(sent(*in.worker, kParamPadLight + 4, 0.f));
+    EXPECT_TRUE(in.worker->sent(kParamPadLight + 4, 0.f));
     EXPECT_EQ(in->padLightFlag[4], 0);
     EXPECT_EQ(in->currentPattern(4).reservedFlag, 0);
     EXPECT_TRUE(in.worker->renders.empty());
@@ -254,14 +240,14 @@ TEST(LoopSettings, TextsOfLoopBpmAndLoopMode)
     for (const Case& c : cases)
     {
         in->padLoopBpm[0] = c.value;
-        EXPECT_EQ(display(in, kParamLoopBpm), c.text) << c.value;
+        EXPECT_EQ(in.display(kParamLoopBpm), c.text) << c.value;
     }
     const char* modes[] = {"resample ", "slice   ", "stretch ", "stretch "};
     const int values[] = {0, 1, 2, 666};
     for (int i = 0; i < 4; ++i)
     {
         in->padLoopMode[0] = values[i];
-        EXPECT_EQ(display(in, kParamLoopMode), modes[i]);
+        EXPECT_EQ(in.display(kParamLoopMode), modes[i]);
     }
 }
 
@@ -287,7 +273,7 @@ TEST(Crop, OneShotKeepsItsEnvelopeFromTheStartPoint)
         EXPECT_FLOAT_EQ(in->sourceBuffers[6].left[i], (float)(i + 100)) << i;
         EXPECT_FLOAT_EQ(in->sourceBuffers[6].right[i], (float)(i + 100)) << i;
     }
-    EXPECT_TRUE(sent(*in.worker, kMsgRefresh, 10.f));
+    EXPECT_TRUE(in.worker->sent(kMsgRefresh, 10.f));
     ASSERT_EQ(in.worker->renders.size(), 1u);
     EXPECT_EQ(in.worker->renders[0], std::make_pair(6, 222));
 }
@@ -426,8 +412,8 @@ TEST(SliceDrag, OffsetsByDisplayUnits)
         in.worker->params.clear();
         in->setParameter(kCmdSliceDrag, c.value);
         EXPECT_EQ(in->padSlicePoints[0][c.slice], c.to) << c.what;
-        EXPECT_TRUE(sent(*in.worker, kMsgDisplayField, 100.f + c.slice)) << c.what;
-        EXPECT_TRUE(sent(*in.worker, kMsgDisplayValue, (float)c.to)) << c.what;
+        EXPECT_TRUE(in.worker->sent(kMsgDisplayField, 100.f + c.slice)) << c.what;
+        EXPECT_TRUE(in.worker->sent(kMsgDisplayValue, (float)c.to)) << c.what;
     }
 }
 
@@ -463,7 +449,7 @@ TEST(SliceDrag, RemovingALoopSliceSilencesItsSteps)
         const bool gone = std::floor(15.1f * (s + 1) / 16.f) == 3;
         EXPECT_EQ(r.lanes[kLaneLevel][s] == 0.f, gone) << s;
     }
-    EXPECT_TRUE(sent(*in.worker, kMsgRefresh, 10.f));
+    EXPECT_TRUE(in.worker->sent(kMsgRefresh, 10.f));
 }
 
 TEST(SliceDrag, LargeValueSetsTheAutomatedSampleStartAndEmptyPadIgnores)
@@ -473,7 +459,7 @@ TEST(SliceDrag, LargeValueSetsTheAutomatedSampleStartAndEmptyPadIgnores)
     in.worker->params.clear();
     in->setParameter(kCmdSliceDrag, 100000.25f);
     EXPECT_EQ(in->padSlicePoints[0][0], 250);
-    EXPECT_TRUE(sent(*in.worker, kParamSampleStart, 0.25f));
+    EXPECT_TRUE(in.worker->sent(kParamSampleStart, 0.25f));
 
     select(in, 9);
     in.worker->params.clear();
@@ -494,7 +480,7 @@ TEST(EnvelopePoints, TimesAndSustainGoThroughTheHostParameters)
         in.worker->params.clear();
         in->setParameter(kCmdSelectEnvelopePoint, (float)point);
         in->setParameter(kCmdEnvelopePointTime, 0.5f);
-        EXPECT_TRUE(sent(*in.worker, bases[point - 1] + 2, 0.5f)) << point;
+        EXPECT_TRUE(in.worker->sent(bases[point - 1] + 2, 0.5f)) << point;
     }
     EXPECT_EQ(in->padAttack[2], 500);
     EXPECT_EQ(in->padRelease[2], 500);
@@ -509,7 +495,7 @@ TEST(EnvelopePoints, TimesAndSustainGoThroughTheHostParameters)
 
     in.worker->params.clear();
     in->setParameter(kCmdSustainPoint, 1.7f);
-    EXPECT_TRUE(sent(*in.worker, kParamSustain + 2, 1.0f));
+    EXPECT_TRUE(in.worker->sent(kParamSustain + 2, 1.0f));
     EXPECT_FLOAT_EQ(in->padSustain[2], 1.0f);
 }
 

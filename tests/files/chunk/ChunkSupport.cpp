@@ -156,6 +156,18 @@ void checkVersionGates(const std::vector<VersionGateRow>& gates, const Bytes& ba
     }
 }
 
+void buildRateFixture(FilesInstance& inst, const std::string& wav)
+{
+    idleBlock(inst.dsp());
+    inst.worker->loadSampleFile(writeTestWav(wav, 2, 4000, 44100, 5).c_str(), 0, 51);
+    inst->setParameter(kParamAttack, 0.1f);
+    inst->setParameter(kParamDecay, 0.25f);
+    inst->setParameter(kParamHold, 0.3f);
+    inst->setParameter(kParamRelease, 0.4f);
+    for (int s = 1; s < 16; ++s)
+        inst->padSlicePoints[0][s] = 101 * s;
+}
+
 Bytes stateBytes(MorvaDSP& d)
 {
     const MorvaState& s = d;

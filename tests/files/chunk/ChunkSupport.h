@@ -96,6 +96,11 @@ std::string writeTestWav(const std::string& name, int channels, int frames, int 
 // The host script of the chunk tests: stopped transport at 120 BPM.
 HostScript chunkHost(int rate = 44100);
 
+// What the tests of a state stored at another rate store: pad 0 with a stereo
+// sample of 4000 frames at 44.1 kHz (written as `wav`), the envelope times set and
+// a slice point every 101 frames.
+void buildRateFixture(FilesInstance& inst, const std::string& wav);
+
 // The pads' sounds, what a kit file holds: samples in pads 0 (stereo
 // one-shot), 3 (mono one-shot) and 7 (a loop), and every per-pad value away
 // from its default (LFOs, PreCalc values, MIDI-out grids, names, routing).

@@ -41,6 +41,24 @@ std::vector<float> playSettled(MorvaDSP& d)
     return play(d, kNotes, 16384);
 }
 
+// Both engines play the notes settled, with sound, to the same bits (the first
+// difference is reported).
+void expectSameSettledPlay(MorvaDSP& a, MorvaDSP& b)
+{
+    const std::vector<float> outA = playSettled(a);
+    const std::vector<float> outB = playSettled(b);
+    EXPECT_GT(energy(outA), 1.0);
+    EXPECT_TRUE(outA == outB);
+    for (size_t i = 0; i < outA.size() && i < outB.size(); ++i)
+        if (outA[i] != outB[i])
+        {
+            ADD_FAILURE() << "first difference at block " << i / (256 * 16) << " channel "
+                          << (i / 256) % 16 << " frame " << i % 256 << ": " << outA[i] << " vs "
+                          << outB[i];
+            break;
+        }
+}
+
 void expectSamePads(MorvaDSP& a, MorvaDSP& b)
 {
     for (int p = 0; p < kNumPads; ++p)
@@ -80,18 +98,7 @@ TEST(ChunkRoundTrip, EmbeddedSamplesGiveBackTheSameRecordAndAudio)
     EXPECT_EQ(a->dynRatio, b->dynRatio);
     expectSamePads(a.dsp(), b.dsp());
 
-    const std::vector<float> outA = playSettled(a.dsp());
-    const std::vector<float> outB = playSettled(b.dsp());
-    EXPECT_GT(energy(outA), 1.0);
-    EXPECT_TRUE(outA == outB);
-    for (size_t i = 0; i < outA.size(); ++i)
-        if (outA[i] != outB[i])
-        {
-            ADD_FAILURE() << "first difference at block " << i / (256 * 16) << " channel "
-                          << (i / 256) % 16 << " frame " << i % 256 << ": " << outA[i] << " vs "
-                          << outB[i];
-            break;
-        }
+    expectSameSettledPlay(a.dsp(), b.dsp());
 }
 
 TEST(ChunkRoundTrip, PadsStoredByPathLoadThroughTheQueuedLoads)
@@ -137,18 +144,7 @@ TEST(ChunkRoundTrip, PadsStoredByPathLoadThroughTheQueuedLoads)
     expectSamePads(a.dsp(), b.dsp());
 
     play(a.dsp(), {}, 4096); // both voices idle again
-    const std::vector<float> outA = playSettled(a.dsp());
-    const std::vector<float> outB = playSettled(b.dsp());
-    EXPECT_GT(energy(outA), 1.0);
-    EXPECT_TRUE(outA == outB);
-    for (size_t i = 0; i < outA.size(); ++i)
-        if (outA[i] != outB[i])
-        {
-            ADD_FAILURE() << "first difference at block " << i / (256 * 16) << " channel "
-                          << (i / 256) % 16 << " frame " << i % 256 << ": " << outA[i] << " vs "
-                          << outB[i];
-            break;
-        }
+    expectSameSettledPlay(a.dsp(), b.dsp());
 }
 
 // Sample counts follow the ratio of the rates (truncated); the sample data
@@ -163,14 +159,7 @@ TEST(ChunkRates, SampleCountsScaleByTheRatioOfTheRates)
     {
         SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
         FilesInstance a(chunkHost(c.from));
-        idleBlock(a.dsp());
-        a.worker->loadSampleFile(writeTestWav("rate.wav", 2, 4000, 44100, 5).c_str(), 0, 51);
-        a->setParameter(kParamAttack, 0.1f);
-        a->setParameter(kParamDecay, 0.25f);
-        a->setParameter(kParamHold, 0.3f);
-        a->setParameter(kParamRelease, 0.4f);
-        for (int s = 1; s < 16; ++s)
-            a->padSlicePoints[0][s] = 101 * s;
+        buildRateFixture(a, "rate.wav");
         const Bytes chunk = takeChunk(a.dsp());
         const Bytes rec = recordOf(chunk);
         ASSERT_EQ(get<float>(rec, 27300), (float)c.from);

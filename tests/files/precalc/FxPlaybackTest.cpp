@@ -16,28 +16,6 @@ using namespace morva::test;
 namespace
 {
 
-// Best normalised correlation of the output against the play pair, the
-// output shifted by -4 to 64 frames.
-double followsPlayBuffer(MorvaDSP& d, int pad, const std::vector<float>& out)
-{
-    const float* p = d.playBuffers[pad].left;
-    const int frames = (int)out.size();
-    double best = 0;
-    for (int lag = -4; lag <= 64; ++lag)
-    {
-        double xy = 0, xx = 0, yy = 0;
-        for (int i = std::max(0, -lag); i + lag < frames && i < d.padPlayLength[pad]; ++i)
-        {
-            const int at = i + lag;
-            xy += (double)out[(size_t)at] * p[i];
-            xx += (double)out[(size_t)at] * out[(size_t)at];
-            yy += (double)p[i] * p[i];
-        }
-        if (xx > 0 && yy > 0) best = std::max(best, xy / std::sqrt(xx * yy));
-    }
-    return best;
-}
-
 FloatSignal tone(int frames, double hz, double amp)
 {
     FloatSignal s;

@@ -192,14 +192,7 @@ TEST(KitLoad, AOneShotToLoopChangeSwapsTheLanesOnce)
 TEST(KitLoad, KitsStoredAtAnotherRateScaleTheirSampleCounts)
 {
     FilesInstance a(chunkHost(48000));
-    idleBlock(a.dsp());
-    a.worker->loadSampleFile(writeTestWav("kit-rate.wav", 2, 4000, 44100, 5).c_str(), 0, 51);
-    a->setParameter(kParamAttack, 0.1f);
-    a->setParameter(kParamDecay, 0.25f);
-    a->setParameter(kParamHold, 0.3f);
-    a->setParameter(kParamRelease, 0.4f);
-    for (int s = 1; s < 16; ++s)
-        a->padSlicePoints[0][s] = 101 * s;
+    buildRateFixture(a, "kit-rate.wav");
     const KitParts parts = savedKit(a.dsp(), "rate48.vdk");
     ASSERT_EQ(get<float>(parts.header, 8796), 48000.f);
 

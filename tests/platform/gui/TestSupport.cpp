@@ -1,6 +1,7 @@
 #include "tests/platform/gui/TestSupport.h"
 
 #include "platform/os/OsFiles.h"
+#include "tests/support/TestFolder.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -107,10 +108,7 @@ void clearResources()
 
 std::string testTmp()
 {
-    const char* env = std::getenv("MORVA_TEST_TMP");
-    std::string dir = env && *env ? env : "/tmp/morva-gui-tests";
-    os::makeFolders(dir.c_str());
-    return dir;
+    return morva::testsupport::testFolder("/tmp/morva-gui-tests");
 }
 
 bool near(const CColor& a, const CColor& b, int tolerance)

@@ -3,6 +3,7 @@
 #include "platform/os/OsDialogs.h"
 #include "platform/os/OsFiles.h"
 #include "platform/os/OsShell.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,7 @@ namespace
 
 std::string tmpDir()
 {
-    const char* env = std::getenv("MORVA_TEST_TMP");
-    std::string dir = env && *env ? env : "/tmp/morva-os-tests";
-    os::makeFolders(dir.c_str());
-    return dir;
+    return morva::testsupport::testFolder("/tmp/morva-os-tests");
 }
 
 void writeFile(const std::string& path, size_t bytes)

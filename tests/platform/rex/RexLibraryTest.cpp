@@ -1,5 +1,6 @@
 #include "platform/rex/RexLibrary.h"
 #include "tests/platform/rex/RexStandInFormat.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -43,15 +44,7 @@ std::vector<StandInSlice> threeSlices()
 
 std::string tempPath(const char* name)
 {
-    const char* env = getenv("MORVA_TEST_TMP");
-    std::string dir = env != nullptr && env[0] != 0 ? env : "/tmp/morva-rex-test";
-    for (size_t i = 1; i <= dir.size(); ++i)
-#if defined(_WIN32)
-        if (i == dir.size() || dir[i] == '/') mkdir(dir.substr(0, i).c_str()); // no mode there
-#else
-        if (i == dir.size() || dir[i] == '/') mkdir(dir.substr(0, i).c_str(), 0755);
-#endif
-    return dir + "/" + name;
+    return morva::testsupport::testFolder("/tmp/morva-rex-test") + "/" + name;
 }
 
 } // namespace

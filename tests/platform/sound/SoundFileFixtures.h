@@ -11,18 +11,11 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "tests/support/TestFolder.h"
+
 inline std::string testDir()
 {
-    const char* env = std::getenv("MORVA_TEST_TMP");
-    std::string dir = env != nullptr && env[0] != 0 ? env : "/tmp/morva-sound-test";
-    // Make the folder and its parents.
-    for (size_t i = 1; i <= dir.size(); ++i)
-#if defined(_WIN32)
-        if (i == dir.size() || dir[i] == '/') mkdir(dir.substr(0, i).c_str()); // no mode there
-#else
-        if (i == dir.size() || dir[i] == '/') mkdir(dir.substr(0, i).c_str(), 0755);
-#endif
-    return dir;
+    return morva::testsupport::testFolder("/tmp/morva-sound-test");
 }
 
 inline std::string testPath(const std::string& name)

@@ -12,6 +12,7 @@
 
 #include "platform/vst/VstAbi.h"
 #include "tests/support/HostAnswers.h"
+#include "tests/support/MorvaFace.h"
 
 namespace
 {
@@ -47,15 +48,6 @@ protected:
     }
 
     Entry entry(const char* name) { return (Entry)(void*)GetProcAddress(module, name); }
-
-    static std::string text(AEffect* e, VstInt32 opcode)
-    {
-        char buf[256];
-        std::memset(buf, 0x55, sizeof buf);
-        e->dispatcher(e, opcode, 0, 0, buf, 0);
-        buf[sizeof buf - 1] = 0;
-        return buf;
-    }
 };
 
 } // namespace
@@ -88,24 +80,11 @@ TEST_F(MorvaDll, RecordNamesAndCanDo)
 {
     AEffect* e = entry("VSTPluginMain")(host);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->numPrograms, 1);
-    EXPECT_EQ(e->numParams, 519);
-    EXPECT_EQ(e->numInputs, 0);
-    EXPECT_EQ(e->numOutputs, 16);
-    EXPECT_EQ(e->uniqueID, vstFourCC('V', 'N', 'D', 'a'));
-    EXPECT_TRUE(e->flags & effFlagsIsSynth);
-    EXPECT_TRUE(e->flags & effFlagsCanReplacing);
-    EXPECT_TRUE(e->flags & effFlagsProgramChunks);
-    EXPECT_TRUE(e->flags & effFlagsHasEditor);
+    morva::testsupport::expectMorvaRecord(e, true);
     ASSERT_NE(e->processReplacing, nullptr);
 
     e->dispatcher(e, effOpen, 0, 0, nullptr, 0);
-    EXPECT_EQ(text(e, effGetEffectName), "Morva");
-    EXPECT_EQ(text(e, effGetProductString), "Morva");
-    EXPECT_EQ(text(e, effGetVendorString), "Vund Records");
-    EXPECT_EQ(e->dispatcher(e, effGetVendorVersion, 0, 0, nullptr, 0), 1005);
-    EXPECT_EQ(e->dispatcher(e, effGetVstVersion, 0, 0, nullptr, 0), 2400);
-    EXPECT_EQ(e->dispatcher(e, effGetPlugCategory, 0, 0, nullptr, 0), kPlugCategSynth);
+    morva::testsupport::expectMorvaNames(e);
 
     for (const char* yes : {"receiveVstEvents", "receiveVstMidiEvent", "receiveVstTimeInfo",
                             "sendVstEvents", "sendVstMidiEvent", "plugAsChannelInsert"})

@@ -19,28 +19,9 @@ using namespace x11test;
 namespace
 {
 
-class FrameWindow : public ::testing::Test
+class FrameWindow : public OpenEditorTest
 {
 protected:
-    void SetUp() override
-    {
-        SKIP_WITHOUT_DISPLAY();
-        host = std::make_unique<Host>();
-        ASSERT_NE(host->display(), nullptr);
-        ASSERT_TRUE(host->openEditor());
-        // The window is mapped and drawn.
-        ASSERT_TRUE(host->idleUntil(
-            [&]
-            {
-                XWindowAttributes a{};
-                return XGetWindowAttributes(host->display(), host->editorWindow(), &a) &&
-                       a.map_state == IsViewable;
-            }));
-        host->idle();
-    }
-    void TearDown() override { host.reset(); }
-
-    TestEditor& ed() { return host->editor(); }
     void settle()
     {
         host->sync();
@@ -59,8 +40,6 @@ protected:
             host->key(k, false);
         ASSERT_TRUE(host->idleUntil([&] { return ed().probe->ups.size() > ups; }));
     }
-
-    std::unique_ptr<Host> host;
 };
 
 } // namespace

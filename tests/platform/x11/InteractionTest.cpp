@@ -16,27 +16,9 @@ using namespace x11test;
 namespace
 {
 
-class Interaction : public ::testing::Test
+class Interaction : public OpenEditorTest
 {
 protected:
-    void SetUp() override
-    {
-        SKIP_WITHOUT_DISPLAY();
-        host = std::make_unique<Host>();
-        ASSERT_NE(host->display(), nullptr);
-        ASSERT_TRUE(host->openEditor());
-        ASSERT_TRUE(host->idleUntil(
-            [&]
-            {
-                XWindowAttributes a{};
-                return XGetWindowAttributes(host->display(), host->editorWindow(), &a) &&
-                       a.map_state == IsViewable;
-            }));
-        host->idle();
-    }
-    void TearDown() override { host.reset(); }
-
-    TestEditor& ed() { return host->editor(); }
     CFrame* frame() { return ed().getFrame(); }
 
     // Waits (inside the modal loop) for the pop-up and gives its top-left corner.
@@ -58,8 +40,6 @@ protected:
             y += (i == 3) ? M::kSeparatorHeight : M::kItemHeight; // entry 3 is the separator
         return y + M::kItemHeight / 2;
     }
-
-    std::unique_ptr<Host> host;
 };
 
 } // namespace

@@ -482,6 +482,22 @@ int openFileCount()
     return n;
 }
 
+void OpenEditorTest::SetUp()
+{
+    SKIP_WITHOUT_DISPLAY();
+    host = std::make_unique<Host>();
+    ASSERT_NE(host->display(), nullptr);
+    ASSERT_TRUE(host->openEditor());
+    ASSERT_TRUE(host->idleUntil(
+        [&]
+        {
+            XWindowAttributes a{};
+            return XGetWindowAttributes(host->display(), host->editorWindow(), &a) &&
+                   a.map_state == IsViewable;
+        }));
+    host->idle();
+}
+
 Window firstChildOf(Display* d, Window parent)
 {
     Window rootReturn, parentReturn, *children = nullptr;

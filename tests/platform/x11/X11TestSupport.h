@@ -13,6 +13,7 @@
 #include <X11/Xlib.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,17 @@ public:
         copy,
         property
     };
+};
+
+// A test with the host's editor open, mapped and drawn (skipped without a display).
+class OpenEditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override { host.reset(); }
+    TestEditor& ed() { return host->editor(); }
+
+    std::unique_ptr<Host> host;
 };
 
 void writeSurface(cairo_surface_t* surface, const std::string& name);
