@@ -481,11 +481,12 @@ TEST(PreCalcRender, ARenderAsideLeavesThePadAsTheRenderInPlace)
         MorvaDSP& b = aside.dsp();
         SCOPED_TRACE(c.what);
         ASSERT_EQ(a.playBuffers[2].capacity, b.playBuffers[2].capacity);
-        const size_t n = (size_t)a.playBuffers[2].capacity + kBufferPadFrames;
-        EXPECT_EQ(std::vector<float>(a.playBuffers[2].left, a.playBuffers[2].left + n),
-                  std::vector<float>(b.playBuffers[2].left, b.playBuffers[2].left + n));
-        EXPECT_EQ(std::vector<float>(a.playBuffers[2].right, a.playBuffers[2].right + n),
-                  std::vector<float>(b.playBuffers[2].right, b.playBuffers[2].right + n));
+        const int n = a.playBuffers[2].capacity + kBufferPadFrames;
+        int differing = 0;
+        for (int i = 0; i < n; ++i)
+            differing += a.playBuffers[2].left[i] != b.playBuffers[2].left[i] ||
+                         a.playBuffers[2].right[i] != b.playBuffers[2].right[i];
+        EXPECT_EQ(differing, 0) << "frames of the play pair";
         EXPECT_EQ(a.padPlayLength[2], b.padPlayLength[2]);
         EXPECT_EQ(a.padSampleLength[2], b.padSampleLength[2]);
         EXPECT_EQ(a.padEndFrame[2], b.padEndFrame[2]);
