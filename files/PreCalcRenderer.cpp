@@ -37,6 +37,29 @@ int32_t roundedLength(double x)
     return truncToInt((double)((float)x + 0.5f));
 }
 
+// A one-shot's start and envelope values (0..1 of its length): set again
+// after a render, they follow its new length.
+struct EnvelopeValues
+{
+    float start = 0, attack = 0, decay = 0, hold = 0, release = 0;
+};
+
+EnvelopeValues readEnvelope(FileEngine& dsp, int32_t pad)
+{
+    return {clamp01(dsp.getParameter(kParamSampleStart + pad)),
+            dsp.getParameter(kParamAttack + pad), dsp.getParameter(kParamDecay + pad),
+            dsp.getParameter(kParamHold + pad), dsp.getParameter(kParamRelease + pad)};
+}
+
+void setEnvelope(FileEngine& dsp, int32_t pad, const EnvelopeValues& v)
+{
+    dsp.setParameter(kParamSampleStart + pad, v.start);
+    dsp.setParameter(kParamAttack + pad, v.attack);
+    dsp.setParameter(kParamDecay + pad, v.decay);
+    dsp.setParameter(kParamHold + pad, v.hold);
+    dsp.setParameter(kParamRelease + pad, v.release);
+}
+
 void report(const char* format, int32_t a, int32_t b = 0)
 {
     std::fprintf(stderr, format, (int)a, (int)b);
@@ -254,11 +277,8 @@ void render(FileEngine& dsp, PreCalcState& state, int32_t pad, int32_t mode, Edi
     const float e = dsp.engineRate;
     float s = (float)(source ? source->rate : dsp.padSourceRate[pad]);
     if (s < 8192.f) s = (float)truncToInt(e);
-    const float smps = clamp01(dsp.getParameter(kParamSampleStart + pad));
-    const float atk = dsp.getParameter(kParamAttack + pad);
-    const float dec = dsp.getParameter(kParamDecay + pad);
-    const float hld = dsp.getParameter(kParamHold + pad);
-    const float rel = dsp.getParameter(kParamRelease + pad);
+    // (Aside the values are read at the install, under its hold.)
+    const EnvelopeValues envelope = detached ? EnvelopeValues{} : readEnvelope(dsp, pad);
     const float oldSampleLength = dsp.padSampleLength[pad];
 
     // 5: where the slice points lie in the old length.
@@ -482,11 +502,7 @@ void render(FileEngine& dsp, PreCalcState& state, int32_t pad, int32_t mode, Edi
         dsp.padSampleLength[pad] = (float)N;
         if (mode == 0 || (mode < 100 && N != len.F))
         {
-            dsp.setParameter(kParamSampleStart + pad, smps);
-            dsp.setParameter(kParamAttack + pad, atk);
-            dsp.setParameter(kParamDecay + pad, dec);
-            dsp.setParameter(kParamHold + pad, hld);
-            dsp.setParameter(kParamRelease + pad, rel);
+            setEnvelope(dsp, pad, envelope);
             if (hooks && hooks->isGuiOpen())
                 hooks->envelopeScaleChanged(pad, dsp.padSampleLength[pad]);
         }
@@ -594,11 +610,7 @@ bool installPreCalcAside(FileEngine& dsp, PreCalcState& state, int32_t pad, Edit
     // kept, the envelope values as they stand (before the new length), the
     // voice stopped, the loop mode settled, the new play pair.
     state.preCalcOldPlayLength[pad] = dsp.padPlayLength[pad];
-    const float smps = clamp01(dsp.getParameter(kParamSampleStart + pad));
-    const float atk = dsp.getParameter(kParamAttack + pad);
-    const float dec = dsp.getParameter(kParamDecay + pad);
-    const float hld = dsp.getParameter(kParamHold + pad);
-    const float rel = dsp.getParameter(kParamRelease + pad);
+    const EnvelopeValues envelope = readEnvelope(dsp, pad);
     dsp.stopVoice(pad);
     if (dsp.padLoopMode[pad] == 666) dsp.padLoopMode[pad] = dsp.loopLoadMethod;
     StereoBufferPair fresh;
@@ -616,11 +628,7 @@ bool installPreCalcAside(FileEngine& dsp, PreCalcState& state, int32_t pad, Edit
     // A one-shot's envelope sample counts follow its new length.
     if (r.rescaleEnvelope)
     {
-        dsp.setParameter(kParamSampleStart + pad, smps);
-        dsp.setParameter(kParamAttack + pad, atk);
-        dsp.setParameter(kParamDecay + pad, dec);
-        dsp.setParameter(kParamHold + pad, hld);
-        dsp.setParameter(kParamRelease + pad, rel);
+        setEnvelope(dsp, pad, envelope);
         if (hooks && hooks->isGuiOpen()) hooks->envelopeScaleChanged(pad, dsp.padSampleLength[pad]);
     }
     dsp.padHasSample[pad] = 1;
