@@ -220,25 +220,7 @@ void BM_RenderFullChain(benchmark::State& state)
 {
     Engine e;
     e.putTwoSeconds(0, false);
-    PreCalcSettings& s = e.dsp->padPreCalc[0];
-    s.pitch = 0.5f + 7.f / 96.f;
-    s.stretch = 0.45f;
-    s.bend = 0.4f;
-    s.sine = 0.6f;
-    s.saw = 0.55f;
-    s.square = 0.45f;
-    s.triangle = 0.6f;
-    s.snap = 0.8f;
-    s.fuzz = 0.6f;
-    s.sub = 0.7f;
-    s.ringMod = 0.3f;
-    s.softClip = 0.2f;
-    s.bits = 0.4f;
-    s.sampleRate = 0.3f;
-    s.pwm = 0.7f;
-    s.spread = 0.8f;
-    s.reverse = 1;
-    s.normalise = 1;
+    benchhost::everyEffectOn(e.dsp->padPreCalc[0]);
     for (auto _ : state)
         renderPreCalc(*e.dsp, e.worker.preCalc, 0, 4);
     state.counters["frames"] = e.dsp->padPlayLength[0];
@@ -276,44 +258,13 @@ void BM_Retempo16Loops(benchmark::State& state)
 }
 BENCHMARK(BM_Retempo16Loops)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-void put24(std::vector<uint8_t>& b, int32_t v)
-{
-    b.push_back((uint8_t)v);
-    b.push_back((uint8_t)(v >> 8));
-    b.push_back((uint8_t)(v >> 16));
-}
-
-void put32(std::vector<uint8_t>& b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.push_back((uint8_t)(v >> (8 * i)));
-}
-
 std::string writeTenSecondWav()
 {
-    const int32_t frames = 10 * kRate;
-    std::vector<uint8_t> b;
-    b.insert(b.end(), {'R', 'I', 'F', 'F'});
-    put32(b, 36 + (uint32_t)frames * 6);
-    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    put32(b, 16);
-    b.insert(b.end(), {1, 0, 2, 0});
-    put32(b, kRate);
-    put32(b, kRate * 6);
-    b.insert(b.end(), {6, 0, 24, 0, 'd', 'a', 't', 'a'});
-    put32(b, (uint32_t)frames * 6);
-    for (int32_t i = 0; i < frames; ++i)
-    {
-        put24(b, (int32_t)(std::sin(0.01 * i) * 8000000));
-        put24(b, (int32_t)(std::cos(0.01 * i) * 8000000));
-    }
-    std::string path = benchDir() + "/ten-seconds-24.wav";
-    if (FILE* f = std::fopen(path.c_str(), "wb"))
-    {
-        std::fwrite(b.data(), 1, b.size(), f);
-        std::fclose(f);
-    }
-    return path;
+    // 8000000 of the 24-bit full scale.
+    constexpr double level = 8000000.0 / 8388607.0;
+    return benchhost::writeStereoWav(
+        benchDir() + "/ten-seconds-24.wav", 10 * kRate, 24,
+        [](int32_t i, int c) { return (c ? std::cos(0.01 * i) : std::sin(0.01 * i)) * level; });
 }
 
 // Reading, the source pair and the mode-0 render of the loaded pad.

@@ -39,66 +39,15 @@ std::string benchDir()
     return dir;
 }
 
-void put16(std::vector<uint8_t>& b, int32_t v)
-{
-    b.push_back((uint8_t)v);
-    b.push_back((uint8_t)(v >> 8));
-}
-
-void put32(std::vector<uint8_t>& b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.push_back((uint8_t)(v >> (8 * i)));
-}
-
 std::string writeTwoSecondWav()
 {
-    const int32_t frames = 2 * kRate;
-    std::vector<uint8_t> b;
-    b.insert(b.end(), {'R', 'I', 'F', 'F'});
-    put32(b, 36 + (uint32_t)frames * 4);
-    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    put32(b, 16);
-    b.insert(b.end(), {1, 0, 2, 0});
-    put32(b, kRate);
-    put32(b, kRate * 4);
-    b.insert(b.end(), {4, 0, 16, 0, 'd', 'a', 't', 'a'});
-    put32(b, (uint32_t)frames * 4);
-    for (int32_t i = 0; i < frames; ++i)
-    {
-        const float decay = std::exp(-(float)i / 9000.f);
-        put16(b, (int32_t)(decay * std::sin(0.03 * i) * 20000));
-        put16(b, (int32_t)(decay * std::cos(0.021 * i) * 20000));
-    }
-    std::string path = benchDir() + "/two-seconds-16.wav";
-    if (FILE* f = std::fopen(path.c_str(), "wb"))
-    {
-        std::fwrite(b.data(), 1, b.size(), f);
-        std::fclose(f);
-    }
-    return path;
-}
-
-void everyEffectOn(PreCalcSettings& s)
-{
-    s.pitch = 0.5f + 7.f / 96.f;
-    s.stretch = 0.45f;
-    s.bend = 0.4f;
-    s.sine = 0.6f;
-    s.saw = 0.55f;
-    s.square = 0.45f;
-    s.triangle = 0.6f;
-    s.snap = 0.8f;
-    s.fuzz = 0.6f;
-    s.sub = 0.7f;
-    s.ringMod = 0.3f;
-    s.softClip = 0.2f;
-    s.bits = 0.4f;
-    s.sampleRate = 0.3f;
-    s.pwm = 0.7f;
-    s.spread = 0.8f;
-    s.reverse = 1;
-    s.normalise = 1;
+    return benchhost::writeStereoWav(benchDir() + "/two-seconds-16.wav", 2 * kRate, 16,
+                                     [](int32_t i, int c)
+                                     {
+                                         const double decay = std::exp(-(double)i / 9000.0);
+                                         return decay * 0.6 *
+                                                (c ? std::cos(0.021 * i) : std::sin(0.03 * i));
+                                     });
 }
 
 // Argument: 0 a plain load, 1 a load with every sample effect on.
@@ -108,7 +57,7 @@ void BM_HoldOfASampleLoad(benchmark::State& state)
     FileWorker worker;
     newWorker = &worker;
     TessiberEdit* d = new TessiberEdit(benchhost::host, attach);
-    if (state.range(0)) everyEffectOn(d->padPreCalc[0]);
+    if (state.range(0)) benchhost::everyEffectOn(d->padPreCalc[0]);
     const std::string path = writeTwoSecondWav();
     double worst = 0;
     for (auto _ : state)
