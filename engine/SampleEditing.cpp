@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "common/TextFormat.h"
 #include "engine/MorvaDSP.h"
@@ -79,6 +80,10 @@ bool MorvaDSP::setSampleIndex(int32_t index, float v)
     case kCmdSetPreCalcValue:
     {
         if (!(v >= 0.f) || !std::isfinite(v)) return true;
+        // The other writers wait; the audio plays on while each pad renders
+        // aside, and is held only for the install of its new render.
+        std::unique_lock<std::recursive_mutex> writer(gate.editLock(), std::defer_lock);
+        if (!gate.onAudioThread()) writer.lock();
         bool all = false;
         if (v > 50000.f)
         {

@@ -177,7 +177,6 @@ bool changesPadBuffers(int32_t index)
 {
     switch (index)
     {
-    case kCmdSetPreCalcValue: // the pad renders again
     case kParamPadMode:
     case kParamLoopValue:
     case kParamLoopBpm:

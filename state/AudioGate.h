@@ -107,7 +107,9 @@ private:
 };
 
 // What the writers change: the indices whose commands load, render, crop,
-// copy or clear pads (they hold the gate for their whole run).
+// copy or clear pads (they hold the gate for their whole run). A PreCalc
+// value edit is not among them: it keeps the other writers out and holds
+// the gate only to install each pad's new render.
 bool changesPadBuffers(int32_t index);
 // The settings the audio thread reads while it renders: set from another
 // thread they wait for its next block start (ParamInbox.h).

@@ -4,6 +4,7 @@
 // PreCalc chain). Every block the audio thread starts during a hold is
 // silent for all pads; one 64-frame block at 44.1 kHz lasts 1.45 ms. The
 // reported time is the hold alone (manual time), the load's own time apart.
+// The same for an edit of a sample effect, which renders the pad again.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -71,6 +72,34 @@ void BM_HoldOfASampleLoad(benchmark::State& state)
     state.counters["hold_ms_worst"] = worst * 1000.0;
     delete d;
 }
+// An edit of one sample effect (normalise on and off) on a pad with every
+// other effect on: the pad renders again.
+void BM_HoldOfAnEffectEdit(benchmark::State& state)
+{
+    benchhost::usePrefsIn(benchDir(), 30);
+    FileWorker worker;
+    newWorker = &worker;
+    TessiberEdit* d = new TessiberEdit(benchhost::host, attach);
+    benchhost::everyEffectOn(d->padPreCalc[0]);
+    const std::string path = writeTwoSecondWav();
+    if (!worker.loadSampleFile(path.c_str(), 0, 1)) state.SkipWithError("load failed");
+    d->setParameter(kParamSelectedPad, 0.f);
+    double worst = 0;
+    bool on = false;
+    for (auto _ : state)
+    {
+        on = !on;
+        d->gate.takeLongestHoldNanoseconds();
+        d->setParameter(kCmdSetPreCalcValue, on ? 9001.f : 9000.f); // normalise
+        const double hold = (double)d->gate.takeLongestHoldNanoseconds() * 1e-9;
+        state.SetIterationTime(hold);
+        worst = std::max(worst, hold);
+    }
+    state.counters["hold_ms_worst"] = worst * 1000.0;
+    delete d;
+}
+BENCHMARK(BM_HoldOfAnEffectEdit)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_HoldOfASampleLoad)
     ->Arg(0)
     ->Arg(1)
