@@ -420,7 +420,7 @@ TEST(Prerender, FailuresLeaveTheStateAndTheFolderAlone)
     makeDir(dir);
     writeWhole(dir + "/inside", {1, 2, 3}); // a folder that is not empty stays
     prerender(e, "taken.wav", 320.f);
-    EXPECT_FALSE(fileExists(dir + ".morva-part"));
+    EXPECT_FALSE(fileExists(temporaryNameFor(dir.c_str())));
     struct stat st;
     ASSERT_EQ(stat(dir.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
