@@ -28,6 +28,14 @@ bool isSeparator(char c)
     return c == '/' || c == '\\';
 }
 
+bool hasWavExtension(const std::string& name)
+{
+    if (name.size() < 4) return false;
+    const char* ext = name.c_str() + name.size() - 4;
+    return ext[0] == '.' && (ext[1] | 0x20) == 'w' && (ext[2] | 0x20) == 'a' &&
+           (ext[3] | 0x20) == 'v';
+}
+
 // True when path names the file that one of the pads was loaded from: an
 // export must never write over a sample the user owns (the wav folder, where
 // exports go by default, is where samples are loaded from).
@@ -116,7 +124,16 @@ bool padExportFileName(const FileEngine& dsp, int32_t pad, char* out, size_t siz
     std::string clean;
     for (char c : name)
         if (c != ':' && !(clean.empty() && c == '.')) clean.push_back(c);
-    if (clean.empty() || clean.size() + 1 > size) return false;
+    if (clean.empty()) return false;
+    // The file is a WAV file whatever the pad was loaded from: a sample from
+    // an AIFF, FLAC or REX2 file is exported under its name with ".wav".
+    if (named && !hasWavExtension(clean))
+    {
+        const size_t dot = clean.find_last_of('.');
+        if (dot != std::string::npos) clean.resize(dot);
+        clean += ".wav";
+    }
+    if (clean.size() + 1 > size) return false;
     std::memcpy(out, clean.c_str(), clean.size() + 1);
     return true;
 }

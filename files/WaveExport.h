@@ -31,7 +31,9 @@ bool writeExportWave(const float* left, const float* right, int32_t frames, int3
                      const char* path);
 
 // The file name a pad's export takes: the part of its sample path after the
-// last '\' or '/'; for a path without either, the pad's name and "_NN.wav"
+// last '\' or '/', with ".wav" in place of another extension (a pad loaded
+// from "loop.aif" exports "loop.wav"); for a path without either, the pad's
+// name and "_NN.wav"
 // with NN the 1-based pad number. A name that came from a kit or a chunk
 // never leads out of the folder: '/', '\', ':' and leading dots are left out
 // of it, and an empty result becomes "Pad N". False when nothing is left.

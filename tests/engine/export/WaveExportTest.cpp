@@ -294,7 +294,11 @@ TEST(PadExport, FileNames)
         const char* expected; // "" when nothing is exported
     } table[] = {
         {0, "C:\\Samples\\kick.wav", "Pad 1", "kick.wav"},
-        {0, "/home/u/snare.aif", "Pad 1", "snare.aif"},
+        // The file holds WAV data: another extension gives way to ".wav".
+        {0, "/home/u/snare.aif", "Pad 1", "snare.wav"},
+        {0, "/home/u/Loops/funk.break.RX2", "Pad 1", "funk.break.wav"},
+        {0, "/home/u/hit", "Pad 1", "hit.wav"},
+        {0, "C:\\Samples\\KICK.WAV", "Pad 1", "KICK.WAV"},
         {0, "", "Pad 1", "Pad 1_01.wav"},
         {9, "", "Pad 10", "Pad 10_10.wav"},
         {15, "", "Pad 16", "Pad 16_16.wav"},
