@@ -4,7 +4,8 @@
 // (MorvaDSP::prerenderToWave in the engine, FileEngine::writeWaveFile).
 //
 // ExportWave: RIFF WAVE, 32-bit IEEE float little-endian, two channels
-// interleaved, the engine rate truncated to an integer, the comment
+// interleaved, the engine rate truncated to an integer (a pad's source pair:
+// the rate it was loaded at), the comment
 // "exported from Morva (" + kMorvaWebAddress + ")", data size frames x 8.
 // Every file is written under a temporary name beside its path and renamed
 // over it at the end: a failed export leaves no partial file in place of an

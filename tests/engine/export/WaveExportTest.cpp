@@ -347,7 +347,7 @@ TEST(PadExport, AllPadsIntoTheWavFolder)
     e.setParameter(kCmdExportWaves, 2.f);
     Stereo loop = readBack(folder + "/loop one.wav");
     ASSERT_EQ(loop.left.size(), (size_t)e.padSourceFrames[2]);
-    EXPECT_EQ(loop.rate, 44100); // the engine rate, also for the source pair
+    EXPECT_EQ(loop.rate, 22050); // the source pair at the rate it was loaded at
     for (size_t i = 0; i < loop.left.size(); ++i)
         ASSERT_EQ(loop.left[i], e.sourceBuffers[2].left[i]) << i;
     EXPECT_EQ(readBack(folder + "/Pad 6_06.wav").left.size(), 40u);
@@ -356,6 +356,7 @@ TEST(PadExport, AllPadsIntoTheWavFolder)
     e.setParameter(kParamSelectedPad, 2.f / 16.f);
     e.setParameter(kCmdExportWaves, 3.5f);
     loop = readBack(folder + "/loop one.wav");
+    EXPECT_EQ(loop.rate, 44100); // the play pair at the engine rate
     ASSERT_EQ(loop.left.size(), (size_t)e.padPlayLength[2]);
     for (size_t i = 0; i < loop.left.size(); ++i)
     {
