@@ -419,17 +419,23 @@ void modulateFilters(MorvaDSP& e, uint32_t pads)
 }
 
 // Steps 1 to 4 of a frame in full: transport, queued notes, control rate.
-void fullFrame(MorvaDSP& e, float& clickOut)
+// Returns whether nothing happened there that the sequencer's quiet cache
+// depends on (the positions moved on by the frame, the LFOs stepped, the
+// control tick ran): no new sixteenth, no step, no pad with steps, no step
+// lock or repeater, no cycle wrap, no note, no countdown.
+bool fullFrame(MorvaDSP& e, float& clickOut)
 {
+    bool quiet = true;
     // 1. Transport.
     if (e.hostPlaying)
     {
-        e.sequencerTick();
+        quiet = e.sequencerTick();
         e.songPosition += e.beatsPerSample;
-        cycleWrap(e);
+        if (cycleWrap(e)) quiet = false;
 
         if (e.repeatPeriod > 0)
         {
+            quiet = false;
             if (++e.repeatCounterFirst >= e.repeatPeriod)
             {
                 if (e.repeatStepLock || e.repeatFineGrid)
@@ -460,6 +466,7 @@ void fullFrame(MorvaDSP& e, float& clickOut)
             MidiInEvent& ev = e.midiInQueue[k];
             if (ev.deltaFrames != e.blockFrame) continue;
             ev.deltaFrames = -1;
+            quiet = false;
             e.handleMidiNote(ev.note, ev.channelCode, ev.velocity, ev.running);
         }
     }
@@ -494,6 +501,8 @@ void fullFrame(MorvaDSP& e, float& clickOut)
             if (filtered) modulateFilters(e, filtered);
         }
         else
+        {
+            quiet = false;
             for (uint32_t m = settle | filtered | counting; m; m &= m - 1)
             {
                 const int p = pads::lowest(m);
@@ -502,10 +511,12 @@ void fullFrame(MorvaDSP& e, float& clickOut)
                 if (filtered & bit) e.modulateFilter(p);
                 if (counting & bit) e.runStepCountdowns(p);
             }
+        }
     }
 
     // 4.
     ++e.blockFrame;
+    return quiet;
 }
 
 // The earliest frame from the current one on at which a queued note is due.
@@ -1823,6 +1834,15 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
         padLfoRunning |= (uint32_t)(padLfo[p].active != 0) << p;
         run.randomLfos |= (uint32_t)(padLfo[p].active && padLfo[p].shape == 5) << p;
     }
+    // The sequencer's quiet cache lives on from run to run while no pad
+    // renders and nothing happens at the full frames (see fullFrame).
+    MorvaDSP::QuietTickCache tick;
+    // No pad took part in the last run, and nothing has happened since that
+    // could bring one back: a pad leaves its rest only by a note, a step, a
+    // countdown or a parameter set (at a block start, or by a note), all of
+    // which make a frame eventful, and a pad without a sample only by a load
+    // (between blocks).
+    bool stillAtRest = false;
     int32_t done = 0;
     while (done < frames)
     {
@@ -1830,22 +1850,28 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
 
         // The run's first frame, in full unless it is quiet.
         float clk = 0.f;
-        MorvaDSP::QuietTickCache tick;
         run.lfoSongPos = songPosition;
         if (quietFrame(*this, nextNoteFrame(*this), tick, run.songPos[0], clk))
             run.lfoFrom = 0;
         else
         {
-            fullFrame(*this, clk);
-            run.lfoFrom = 1;    // the tick has stepped every LFO (or the transport stands)
-            tick.valid = false; // and anything may have changed
+            // (The tick steps every LFO, or the transport stands.)
+            const bool eventless = fullFrame(*this, clk);
+            if (eventless && tick.valid)
+                ++tick.now; // the cache's positions moved on by the frame
+            else
+                tick.valid = false; // anything may have changed
+            stillAtRest = stillAtRest && eventless;
+            run.lfoFrom = 1;
             run.lfoSongPos = songPosition;
         }
         // (A cycle wrap ends the run: the song position jumps.)
         bool wrapped = hostPlaying && run.lfoFrom == 0 && !tick.valid;
         run.click[0] = clk;
         const bool anyClick = clk != 0.f || clickCountdown > 0;
-        const bool songPositions = choosePads(*this, run, room);
+        // (While every pad stays at rest, the last run's choice holds.)
+        const bool songPositions = !stillAtRest && choosePads(*this, run, room);
+        stillAtRest = run.live == 0;
 
         // The quiet frames after it.
         int32_t n = 1;
@@ -1870,6 +1896,7 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
 
         // 5. and 6. The pads.
         padsRun(*this, run);
+        if (run.live) tick.valid = false;
 
         for (uint32_t m = run.usedMask; m; m &= m - 1)
         {

@@ -317,13 +317,14 @@ inline bool stepChanges(int32_t pos, int32_t last)
 
 } // namespace
 
-void MorvaDSP::sequencerTick()
+bool MorvaDSP::sequencerTick()
 {
     for (int p = 0; p < kNumPads; ++p)
         padSongPos[p] = songPosition;
     repeatSameSixteenth = 1;
 
     const int32_t q = globalSixteenth(*this);
+    const int32_t sixteenthBefore = quarterStepLast;
     quarterStepNow = q;
 
     if (q != quarterStepLast)
@@ -388,7 +389,7 @@ void MorvaDSP::sequencerTick()
             padStepPos[p] = q;
         if (padLfoRunning) lfoStepAll(*this, songPosition); // (every pad at the song position)
         stoppedReset = 0;
-        return;
+        return q == sixteenthBefore;
     }
     for (int p = 0; p < kNumPads; ++p)
     {
@@ -435,6 +436,7 @@ void MorvaDSP::sequencerTick()
     }
 
     stoppedReset = 0;
+    return false;
 }
 
 bool MorvaDSP::sequencerTickQuiet(double* songPositions, QuietTickCache& cache)
