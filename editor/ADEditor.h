@@ -147,6 +147,8 @@ public:
 
     // ---- content browser, content folder check
     void buildBrowserMenu(int32_t category);
+    // The category the browser shows (the engine's).
+    int32_t browserCategory() const;
     void browseStep(int32_t direction);
     void locateDataFolder();
     const morva::ContentBrowserTables& browserTables() const { return browser; }
