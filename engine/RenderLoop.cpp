@@ -1834,6 +1834,7 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
         padLfoRunning |= (uint32_t)(padLfo[p].active != 0) << p;
         run.randomLfos |= (uint32_t)(padLfo[p].active && padLfo[p].shape == 5) << p;
     }
+    takeLfoTickLanes();
     // The sequencer's quiet cache lives on from run to run while no pad
     // renders and nothing happens at the full frames (see fullFrame).
     MorvaDSP::QuietTickCache tick;
@@ -1859,8 +1860,13 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
             const bool eventless = fullFrame(*this, clk);
             if (eventless && tick.valid)
                 ++tick.now; // the cache's positions moved on by the frame
-            else
+            else if (!eventless)
+            {
                 tick.valid = false; // anything may have changed
+                takeLfoTickLanes();
+            }
+            else
+                tick.valid = false;
             stillAtRest = stillAtRest && eventless;
             run.lfoFrom = 1;
             run.lfoSongPos = songPosition;
@@ -1878,13 +1884,21 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
         if (!framesOneByOne(*this, run))
         {
             const int32_t nextNote = nextNoteFrame(*this);
+            // (After a quiet first frame, or a full one at which nothing
+            // happened with the cache kept, the frames that are surely quiet
+            // come first.)
+            bool afterQuiet = tick.valid;
             while (n < room && !wrapped)
             {
-                clk = 0.f;
-                if (!quietFrame(*this, nextNote, tick, run.songPos[n], clk)) break;
-                run.click[n] = clk;
-                ++n;
-                if (hostPlaying && !tick.valid) break; // a cycle wrap
+                if (!afterQuiet)
+                {
+                    clk = 0.f;
+                    if (!quietFrame(*this, nextNote, tick, run.songPos[n], clk)) break;
+                    run.click[n] = clk;
+                    ++n;
+                    if (hostPlaying && !tick.valid) break; // a cycle wrap
+                }
+                afterQuiet = false;
                 n += surelyQuietFrames(*this, nextNote, tick, room - n,
                                        songPositions ? run.songPos + n : nullptr,
                                        anyClick ? run.click + n : nullptr);
