@@ -220,26 +220,6 @@ inline int32_t globalSixteenth(MorvaDSP& e)
     return voice::floorByRounding((sp - e.swingOffset(voice::floorByRounding(sp * 4.0))) * 4.0);
 }
 
-// Whether the side-by-side LFO values are those of the records.
-[[maybe_unused]] bool lfoTickLanesHold(const MorvaDSP& e)
-{
-    const MorvaDSP::LfoTickLanes& t = e.lfoTickLanes;
-    if (!e.padLfoRunning) return t.running == 0; // (the block steps no LFO)
-    for (int p = 0; p < kNumPads; ++p)
-    {
-        const LfoRecord& l = e.padLfo[p];
-        const bool plain = l.active && !(l.delay > 0.f || l.rise > 0.f) && l.pwm == 0.5f &&
-                           l.toPitch == 0.5f && l.shape >= 0 && l.shape <= 4;
-        if (((t.running >> p) & 1u) != (l.active != 0) || ((t.plain >> p) & 1u) != plain)
-            return false;
-        if (plain && (t.shape[p] != l.shape ||
-                      std::memcmp(&t.cyclesPerBeat[p], &l.cyclesPerBeat, sizeof(float)) != 0 ||
-                      std::memcmp(&t.phaseOffset[p], &l.phaseOffset, sizeof(float)) != 0))
-            return false;
-    }
-    return true;
-}
-
 // The LFO step of every pad whose LFO runs, at one song position (the
 // control tick's, when no step fires). The plain ones (no delay or rise, no
 // pulse width, no pitch routing, shapes ramp to square) step four pads at a
@@ -249,7 +229,7 @@ inline int32_t globalSixteenth(MorvaDSP& e)
 inline void lfoStepAll(MorvaDSP& e, double songPos)
 {
     const MorvaDSP::LfoTickLanes& t = e.lfoTickLanes;
-    assert(lfoTickLanesHold(e));
+    assert(e.lfoTickLanesHold());
 #if defined(MORVA_SSE2)
     const __m128d at = _mm_set1_pd(songPos);
     const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.f);
@@ -313,6 +293,15 @@ inline void lfoStepAll(MorvaDSP& e, double songPos)
                 }
             }
         }
+        if (vector == 15u)
+        {
+            // (The usual case, without a walk over the lanes.)
+            l[0].phase = phases[0], l[0].output = outputs[0];
+            l[1].phase = phases[1], l[1].output = outputs[1];
+            l[2].phase = phases[2], l[2].output = outputs[2];
+            l[3].phase = phases[3], l[3].output = outputs[3];
+            continue;
+        }
         for (uint32_t m = stepping; m; m &= m - 1)
         {
             const int i = pads::lowest(m);
@@ -339,22 +328,63 @@ inline bool stepChanges(int32_t pos, int32_t last)
 
 } // namespace
 
-void MorvaDSP::takeLfoTickLanes()
+// Whether the side-by-side LFO values are those of the records.
+bool MorvaDSP::lfoTickLanesHold() const
 {
-    LfoTickLanes& t = lfoTickLanes;
-    t.running = t.plain = 0;
-    if (!padLfoRunning) return; // (no LFO runs in this block)
+    const MorvaDSP& e = *this;
+    const MorvaDSP::LfoTickLanes& t = e.lfoTickLanes;
+    for (int p = 0; p < kNumPads; ++p)
+        if (std::memcmp(&t.toFilter[p], &e.padLfo[p].toFilter, sizeof(float)) != 0 ||
+            std::memcmp(&t.toReso[p], &e.padLfo[p].toReso, sizeof(float)) != 0)
+            return false;
+    if (!e.padLfoRunning) return t.running == 0; // (the block steps no LFO)
     for (int p = 0; p < kNumPads; ++p)
     {
+        const LfoRecord& l = e.padLfo[p];
+        const bool plain = l.active && !(l.delay > 0.f || l.rise > 0.f) && l.pwm == 0.5f &&
+                           l.toPitch == 0.5f && l.shape >= 0 && l.shape <= 4;
+        if (((t.running >> p) & 1u) != (l.active != 0) || ((t.plain >> p) & 1u) != plain)
+            return false;
+        if (plain && (t.shape[p] != l.shape ||
+                      std::memcmp(&t.cyclesPerBeat[p], &l.cyclesPerBeat, sizeof(float)) != 0 ||
+                      std::memcmp(&t.phaseOffset[p], &l.phaseOffset, sizeof(float)) != 0))
+            return false;
+    }
+    return true;
+}
+
+void MorvaDSP::takeLfoTickLanes(bool blockStart)
+{
+    LfoTickLanes& t = lfoTickLanes;
+    uint32_t running = 0, plain = 0, random = 0;
+    for (int p = 0; p < kNumPads; ++p)
+    {
+        const LfoRecord& l = padLfo[p];
+        t.toFilter[p] = l.toFilter;
+        t.toReso[p] = l.toReso;
+        running |= (uint32_t)(l.active != 0) << p;
+    }
+    for (uint32_t m = running; m; m &= m - 1)
+    {
+        const int p = pads::lowest(m);
         const LfoRecord& l = padLfo[p];
         t.cyclesPerBeat[p] = l.cyclesPerBeat;
         t.phaseOffset[p] = l.phaseOffset;
         t.shape[p] = l.shape;
-        const bool plain = l.active && !(l.delay > 0.f || l.rise > 0.f) && l.pwm == 0.5f &&
-                           l.toPitch == 0.5f && l.shape >= 0 && l.shape <= 4;
-        t.running |= (uint32_t)(l.active != 0) << p;
-        t.plain |= (uint32_t)plain << p;
+        random |= (uint32_t)(l.shape == 5) << p;
+        plain |=
+            ((uint32_t) !(l.delay > 0.f) & (uint32_t) !(l.rise > 0.f) & (uint32_t)(l.pwm == 0.5f) &
+             (uint32_t)(l.toPitch == 0.5f) & (uint32_t)((uint32_t)l.shape <= 4u))
+            << p;
     }
+    if (blockStart)
+    {
+        padLfoRunning = running;
+        t.random = random;
+    }
+    // (A block whose start saw no LFO run steps none.)
+    t.running = padLfoRunning ? running : 0u;
+    t.plain = padLfoRunning ? plain : 0u;
 }
 
 bool MorvaDSP::sequencerTick()
