@@ -120,3 +120,39 @@ TEST(AudioGate, SettingsFromAnotherThreadArriveAtABlockStart)
     later.join();
     EXPECT_EQ(in->shuffle, 0.75f);
 }
+
+// A pad selected from another thread while the audio runs waits in the inbox
+// for the next block start; an edit of a PreCalc value sent right after it on
+// the same thread is for the pad just selected, not the one selected before.
+TEST(AudioGate, APreCalcEditRightAfterASelectionIsForTheNewlySelectedPad)
+{
+    Instance in;
+    float* outs[16];
+    std::vector<float> buf(16 * 64);
+    for (int c = 0; c < 16; ++c)
+        outs[c] = buf.data() + 64 * c;
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread audio(
+        [&]
+        {
+            while (!stop.load())
+            {
+                in->processReplacing(nullptr, outs, 64);
+                blocks++;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    while (blocks.load() < 2)
+        std::this_thread::yield();
+    for (int pad : {5, 11, 2, 15})
+    {
+        in->setParameter(kParamSelectedPad, (float)pad / 16.f);
+        in->setParameter(kCmdSetPreCalcValue, 9001.f); // normalise on
+    }
+    stop = true;
+    audio.join();
+    for (int p = 0; p < kNumPads; ++p)
+        EXPECT_EQ(in->padPreCalc[p].normalise, p == 5 || p == 11 || p == 2 || p == 15)
+            << "pad " << p;
+}
