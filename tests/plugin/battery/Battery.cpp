@@ -45,8 +45,9 @@ constexpr int kParamSelectedPad = 745;
 
 std::string gLibrary;
 std::string gWork;
-int gFailures = 0;
-long gChecks = 0; // every check made, for the summary line
+// Checks run on several threads in the threaded cases.
+std::atomic<int> gFailures{0};
+std::atomic<long> gChecks{0}; // every check made, for the summary line
 
 void fail(const std::string& what)
 {
@@ -849,9 +850,9 @@ int main(int argc, char** argv)
         const double s =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         std::fprintf(stderr, "\n%-18s %s: %ld checks, %d failed (%.1f s)\n", c.name,
-                     gFailures == before ? "ok" : "FAILED", gChecks - checksBefore,
-                     gFailures - before, s);
+                     gFailures == before ? "ok" : "FAILED", gChecks.load() - checksBefore,
+                     gFailures.load() - before, s);
     }
-    std::fprintf(stderr, "battery: %ld checks, %d failed\n", gChecks, gFailures);
+    std::fprintf(stderr, "battery: %ld checks, %d failed\n", gChecks.load(), gFailures.load());
     return gFailures == 0 ? 0 : 1;
 }
