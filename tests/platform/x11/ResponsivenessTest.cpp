@@ -3,7 +3,7 @@
 // every move, because the window's events wake the plug-in's own thread. And the
 // plug-in is quiet: with the editor closed and nothing queued, or open with nothing
 // changing, its thread makes no wake-ups at all.
-#include "tests/platform/x11/X11TestSupport.h"
+#include "tests/platform/x11/PluginSupport.h"
 
 #include "platform/gui/x11/X11Connection.h"
 #include "platform/os/OsWorkerThread.h"
@@ -89,6 +89,9 @@ struct SluggishHost
         effect = entry ? entry(pluginHostCallback) : nullptr;
         if (!effect) return false;
         effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0);
+        // The content folder is known: the editor's first open asks nothing (its
+        // modal question would take the clicks, whichever tests ran before).
+        giveContentRoot(effect, guitest::testTmp() + "/plugin-content");
         d = x11::openDisplayRetrying();
         if (!d) return false;
         parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 30, 200, 620, 740, 0, 0, 0);
