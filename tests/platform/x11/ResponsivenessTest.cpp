@@ -46,10 +46,13 @@ std::vector<unsigned long> grab(Display* d, Window w, int x, int y, int width, i
     return pixels;
 }
 
-// Voluntary and involuntary context switches of the plug-in's threads (by name).
-long pluginThreadSwitches()
+// Voluntary and involuntary context switches of the plug-in's threads: the process's
+// worker (morva-worker) and each instance's retime worker (morva-retime).
+// `threads`, when given, is told how many of them there are.
+long pluginThreadSwitches(int* threads = nullptr)
 {
     long total = 0;
+    if (threads) *threads = 0;
     DIR* dir = opendir("/proc/self/task");
     if (!dir) return -1;
     while (dirent* entry = readdir(dir))
@@ -58,7 +61,8 @@ long pluginThreadSwitches()
         const std::string task = std::string("/proc/self/task/") + entry->d_name;
         std::string comm;
         std::getline(std::ifstream(task + "/comm"), comm);
-        if (comm != os::WorkerThread::kName) continue;
+        if (comm != os::WorkerThread::kName && comm != "morva-retime") continue;
+        if (threads) ++*threads;
         std::ifstream status(task + "/status");
         std::string line;
         while (std::getline(status, line))
@@ -253,7 +257,9 @@ TEST(Responsiveness, ThePluginsThreadSleepsWhenNothingHappens)
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         return pluginThreadSwitches() - before;
     };
-    ASSERT_GE(pluginThreadSwitches(), 0);
+    int threads = 0;
+    ASSERT_GE(pluginThreadSwitches(&threads), 0);
+    EXPECT_EQ(threads, 2) << "the worker and the instance's retime worker";
     // Closed, nothing queued (the host idles all the same).
     EXPECT_EQ(quietFor(5), 0);
     // Open and idle: the host keeps idling, nothing changes.
