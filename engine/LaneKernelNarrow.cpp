@@ -272,22 +272,17 @@ template <bool Steady> void runGroup4(LaneGroup& g)
     const __m128 master = _mm_set1_ps(g.masterGain);
     __m128 gv = _mm_mul_ps(master, vol);
 
-    __m128 bufL[4], bufR[4];
-    int32_t at = 0; // first frame of the buffered four
+    // The run in three passes over small arrays of frames, each with short
+    // chains of work from frame to frame: the gains (envelope, LFO, level
+    // and pan), then the voices' reads, then the filters and the output
+    // (whose chain from frame to frame is the longest, and now overlaps
+    // only with its own pass's work).
+    alignas(16) __m128 gainAt[kMaxFrames], panLeftAt[kMaxFrames], panRightAt[kMaxFrames],
+        gvAt[kMaxFrames], xl[kMaxFrames], xr[kMaxFrames];
 
     for (int32_t k = 0; k < frames; ++k)
     {
-        // Position, index and fraction.
-        posA = _mm_add_pd(posA, rateA);
-        posB = _mm_add_pd(posB, rateB);
-        const __m128i idxA = _mm_cvttpd_epi32(posA), idxB = _mm_cvttpd_epi32(posB);
-        const __m128 t = floatsOf(_mm_sub_pd(posA, _mm_cvtepi32_pd(idxA)),
-                                  _mm_sub_pd(posB, _mm_cvtepi32_pd(idxB)));
-        alignas(16) uint32_t idx[4]; // (the positions are positive)
-        _mm_store_si128((__m128i*)idx, _mm_unpacklo_epi64(idxA, idxB));
-
         // Envelope level times velocity.
-        __m128 gain = heldGain;
         if (!held)
         {
             if (anyCurved)
@@ -304,18 +299,8 @@ template <bool Steady> void runGroup4(LaneGroup& g)
             }
             if (anyLinear) decayLevel = pick(linear, _mm_add_ps(decayLevel, slope), decayLevel);
             level = pick(staged, decayLevel, sustain);
-            gain = _mm_mul_ps(level, velocity);
+            gainAt[k] = _mm_mul_ps(level, velocity);
         }
-
-        // The reads.
-        __m128 s0, s1, s2, s3;
-        transpose(_mm_loadu_ps(left[0] + idx[0]), _mm_loadu_ps(left[1] + idx[1]),
-                  _mm_loadu_ps(left[2] + idx[2]), _mm_loadu_ps(left[3] + idx[3]), s0, s1, s2, s3);
-        const Weights w(t);
-        __m128 l = _mm_mul_ps(w.sum(s0, s1, s2, s3), gain);
-        transpose(_mm_loadu_ps(right[0] + idx[0]), _mm_loadu_ps(right[1] + idx[1]),
-                  _mm_loadu_ps(right[2] + idx[2]), _mm_loadu_ps(right[3] + idx[3]), s0, s1, s2, s3);
-        __m128 r = _mm_mul_ps(w.sum(s0, s1, s2, s3), gain);
 
         // LFO: the phase from the pad's song position.
         if (anyLfo && k >= lfoFrom)
@@ -402,15 +387,48 @@ template <bool Steady> void runGroup4(LaneGroup& g)
                      panBase);
         pan = smooth(pan, clamp01(panTarget), 0.98f);
         const __m128i c = _mm_cvttps_epi32(_mm_mul_ps(_mm_set1_ps(32767.f), clamp01(pan)));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(c, panIndex)) != 0xFFFF)
+        // (With the LFO on the pan the index moves at most frames, and a
+        // test would be mispredicted half the time: the lookup is cheaper.)
+        if (anyPan || _mm_movemask_epi8(_mm_cmpeq_epi32(c, panIndex)) != 0xFFFF)
         {
             panIndex = c;
             panLeft = _mm_mul_ps(two, lookup(cosTable, c));
             panRight = _mm_mul_ps(two, lookup(cosTable, _mm_sub_epi32(_mm_set1_epi32(32767), c)));
         }
-        l = _mm_mul_ps(l, panLeft);
-        r = _mm_mul_ps(r, panRight);
+        panLeftAt[k] = panLeft;
+        panRightAt[k] = panRight;
+        gvAt[k] = gv;
+    }
 
+    for (int32_t k = 0; k < frames; ++k)
+    {
+        // Position, index and fraction.
+        posA = _mm_add_pd(posA, rateA);
+        posB = _mm_add_pd(posB, rateB);
+        const __m128i idxA = _mm_cvttpd_epi32(posA), idxB = _mm_cvttpd_epi32(posB);
+        const __m128 t = floatsOf(_mm_sub_pd(posA, _mm_cvtepi32_pd(idxA)),
+                                  _mm_sub_pd(posB, _mm_cvtepi32_pd(idxB)));
+        alignas(16) uint32_t idx[4]; // (the positions are positive)
+        _mm_store_si128((__m128i*)idx, _mm_unpacklo_epi64(idxA, idxB));
+
+        // The reads.
+        __m128 s0, s1, s2, s3;
+        transpose(_mm_loadu_ps(left[0] + idx[0]), _mm_loadu_ps(left[1] + idx[1]),
+                  _mm_loadu_ps(left[2] + idx[2]), _mm_loadu_ps(left[3] + idx[3]), s0, s1, s2, s3);
+        const Weights w(t);
+        xl[k] = _mm_mul_ps(_mm_mul_ps(w.sum(s0, s1, s2, s3), held ? heldGain : gainAt[k]),
+                           panLeftAt[k]);
+        transpose(_mm_loadu_ps(right[0] + idx[0]), _mm_loadu_ps(right[1] + idx[1]),
+                  _mm_loadu_ps(right[2] + idx[2]), _mm_loadu_ps(right[3] + idx[3]), s0, s1, s2, s3);
+        xr[k] = _mm_mul_ps(_mm_mul_ps(w.sum(s0, s1, s2, s3), held ? heldGain : gainAt[k]),
+                           panRightAt[k]);
+    }
+
+    __m128 bufL[4], bufR[4];
+    int32_t at = 0; // first frame of the buffered four
+    for (int32_t k = 0; k < frames; ++k)
+    {
+        __m128 l = xl[k], r = xr[k];
         // Both filters, two ticks each with the same input.
         {
             const __m128 x = _mm_max_ps(loClamp, _mm_min_ps(hiClamp, l));
@@ -450,8 +468,8 @@ template <bool Steady> void runGroup4(LaneGroup& g)
         }
 
         // Output, four frames at a time into each lane's arrays.
-        bufL[k - at] = _mm_mul_ps(_mm_mul_ps(l, dry), gv);
-        bufR[k - at] = _mm_mul_ps(_mm_mul_ps(r, dry), gv);
+        bufL[k - at] = _mm_mul_ps(_mm_mul_ps(l, dry), gvAt[k]);
+        bufR[k - at] = _mm_mul_ps(_mm_mul_ps(r, dry), gvAt[k]);
         if (k - at == 3)
         {
             __m128 a0, a1, a2, a3;
