@@ -277,8 +277,9 @@ template <bool Steady> void runGroup4(LaneGroup& g)
     // and pan), then the voices' reads, then the filters and the output
     // (whose chain from frame to frame is the longest, and now overlaps
     // only with its own pass's work).
-    alignas(16) __m128 gainAt[kMaxFrames], panLeftAt[kMaxFrames], panRightAt[kMaxFrames],
-        gvAt[kMaxFrames], xl[kMaxFrames], xr[kMaxFrames];
+    alignas(16) __m128 gainAt[kMaxFrames], lfoAt[kMaxFrames], panLeftAt[kMaxFrames],
+        panRightAt[kMaxFrames], gvAt[kMaxFrames], xl[kMaxFrames], xr[kMaxFrames];
+    alignas(16) __m128i indexAt[kMaxFrames];
 
     for (int32_t k = 0; k < frames; ++k)
     {
@@ -356,17 +357,22 @@ template <bool Steady> void runGroup4(LaneGroup& g)
             }
             lfoOut = allLfo ? out : pick(lfoOn, out, lfoOut);
         }
+        lfoAt[k] = lfoOut;
+    }
+
+    for (int32_t k = 0; k < frames; ++k)
+    {
+        const __m128 lfo = lfoAt[k];
 
         // Level.
         __m128 target = gainCubed;
         if (anyLevel)
         {
             __m128 moved = _mm_mul_ps(
-                gainCubed,
-                _mm_add_ps(
-                    _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(lfoOut, half), two), levelShift),
-                               _mm_set1_ps(8.f)),
-                    one));
+                gainCubed, _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(lfo, half), two),
+                                                            levelShift),
+                                                 _mm_set1_ps(8.f)),
+                                      one));
             moved = _mm_and_ps(moved, _mm_cmpge_ps(moved, zero));
             moved = _mm_min_ps(two, moved);
             target = pick(levelOn, moved, gainCubed);
@@ -380,13 +386,18 @@ template <bool Steady> void runGroup4(LaneGroup& g)
         // Pan: left gain 1 + cos(pi pan), right gain 1 - cos(pi pan).
         __m128 panTarget = panBase;
         if (allPan)
-            panTarget = _mm_add_ps(panBase, _mm_mul_ps(panShift, _mm_sub_ps(lfoOut, half)));
+            panTarget = _mm_add_ps(panBase, _mm_mul_ps(panShift, _mm_sub_ps(lfo, half)));
         else if (anyPan)
-            panTarget =
-                pick(panOn, _mm_add_ps(panBase, _mm_mul_ps(panShift, _mm_sub_ps(lfoOut, half))),
-                     panBase);
+            panTarget = pick(
+                panOn, _mm_add_ps(panBase, _mm_mul_ps(panShift, _mm_sub_ps(lfo, half))), panBase);
         pan = smooth(pan, clamp01(panTarget), 0.98f);
-        const __m128i c = _mm_cvttps_epi32(_mm_mul_ps(_mm_set1_ps(32767.f), clamp01(pan)));
+        indexAt[k] = _mm_cvttps_epi32(_mm_mul_ps(_mm_set1_ps(32767.f), clamp01(pan)));
+        gvAt[k] = gv;
+    }
+
+    for (int32_t k = 0; k < frames; ++k)
+    {
+        const __m128i c = indexAt[k];
         // (With the LFO on the pan the index moves at most frames, and a
         // test would be mispredicted half the time: the lookup is cheaper.)
         if (anyPan || _mm_movemask_epi8(_mm_cmpeq_epi32(c, panIndex)) != 0xFFFF)
@@ -397,7 +408,6 @@ template <bool Steady> void runGroup4(LaneGroup& g)
         }
         panLeftAt[k] = panLeft;
         panRightAt[k] = panRight;
-        gvAt[k] = gv;
     }
 
     for (int32_t k = 0; k < frames; ++k)
