@@ -146,6 +146,16 @@ void SampleEditorDisplay::drawBackground(CDrawContext* context)
         pBackground->draw(context, own, CPoint(0, 0));
 }
 
+void SampleEditorDisplay::drawEmptyPadHint(CDrawContext* context)
+{
+    static constexpr const char* kHint = "drop a sample onto a pad";
+    int width = 0;
+    for (const char* c = kHint; *c; ++c)
+        width += kPropFontGlyphX[glyphIndex(*c) + 1] - kPropFontGlyphX[glyphIndex(*c)];
+    textRect = CRect(288 - width / 2, 103, 288 - width / 2, 114);
+    drawPropText(kHint, context);
+}
+
 void SampleEditorDisplay::draw(CDrawContext* context)
 {
     if (context)
@@ -171,6 +181,12 @@ void SampleEditorDisplay::draw(CDrawContext* context)
             break;
         case kPagePreCalc:
             drawPreCalcPage(context);
+            break;
+        case kPageEmpty:
+            // The backdrop is shared with the credits page; only an empty pad's
+            // page tells how to fill it.
+            drawBackground(context);
+            drawEmptyPadHint(context);
             break;
         default:
             drawBackground(context);

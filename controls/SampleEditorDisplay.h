@@ -299,6 +299,8 @@ protected:
         return CPoint(where.x - size.left, where.y - size.top);
     }
     void drawBackground(CDrawContext* context);
+    // The hint of a pad without a sample, centred below the watermark.
+    void drawEmptyPadHint(CDrawContext* context);
     void drawBox(CDrawContext* context, const CRect& box, bool filled);
     void hoverTest(const CPoint& own);
 

@@ -363,19 +363,25 @@ void ADEditor::padRenamed(int32_t, const char*)
 
 // ------------------------------------------------------------ message boxes
 
-bool ADEditor::showMessage(const char* caption, const char* text)
+void* ADEditor::dialogOwner() const
 {
-    return os::dialogs().messageBox(caption, text, os::MessageButtons::ok) ==
+    if (!frame || !frame->getPlatformWindow()) return nullptr;
+    return frame->getPlatformWindow()->getNativeHandle();
+}
+
+bool ADEditor::showMessage(const char* caption, const char* text) const
+{
+    return os::dialogs().messageBox(caption, text, os::MessageButtons::ok, dialogOwner()) ==
            os::MessageAnswer::yes;
 }
 
-bool ADEditor::askYesNo(const char* caption, const char* text)
+bool ADEditor::askYesNo(const char* caption, const char* text) const
 {
-    return os::dialogs().messageBox(caption, text, os::MessageButtons::yesNo) ==
+    return os::dialogs().messageBox(caption, text, os::MessageButtons::yesNo, dialogOwner()) ==
            os::MessageAnswer::yes;
 }
 
-bool ADEditor::showNumberMessage(const char* caption, int32_t number)
+bool ADEditor::showNumberMessage(const char* caption, int32_t number) const
 {
     char text[32];
     std::snprintf(text, sizeof text, "%3i", (int)number);

@@ -147,6 +147,8 @@ public:
 
     // ---- content browser, content folder check
     void buildBrowserMenu(int32_t category);
+    // The category the browser shows (the engine's).
+    int32_t browserCategory() const;
     void browseStep(int32_t direction);
     void locateDataFolder();
     const morva::ContentBrowserTables& browserTables() const { return browser; }
@@ -160,11 +162,14 @@ public:
     // display take the engine's names again (queued when off the window's thread).
     void padRenamed(int32_t pad, const char* name) override;
 
-    // ---- message boxes without owner window; true only for a Yes
-    static bool showMessage(const char* caption, const char* text);
-    static bool showNumberMessage(const char* caption, int32_t number);
+    // ---- message boxes over the window while it is open (so that they open above
+    // it, as the file dialogs do), else without owner; true only for a Yes
+    bool showMessage(const char* caption, const char* text) const;
+    bool showNumberMessage(const char* caption, int32_t number) const;
     // A Yes/No box; true for Yes.
-    static bool askYesNo(const char* caption, const char* text);
+    bool askYesNo(const char* caption, const char* text) const;
+    // The window's native handle for the dialogs it opens, null when it is closed.
+    void* dialogOwner() const;
     // The pauses after a copy (20 ms) and a browser choice (200 ms); tests
     // put one that does not wait.
     static void (*sleepMs)(int32_t ms);

@@ -56,6 +56,11 @@ void ADEditor::releaseBrowserSubmenus()
     browserSubmenuCount = -1;
 }
 
+int32_t ADEditor::browserCategory() const
+{
+    return engine->browserCategory;
+}
+
 void ADEditor::buildBrowserMenu(int32_t categoryIn)
 {
     if (dataFolderCheckPending || !browserMenu) return;

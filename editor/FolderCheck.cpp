@@ -70,10 +70,8 @@ void ADEditor::locateDataFolder()
     char start[512] = {};
     // A new user's default place: made, so that the chooser can open in it.
     if (defaultContentRoot(start, sizeof start) && !os::isFolder(start)) os::makeFolders(start);
-    void* owner = nullptr;
-    if (frame && frame->getPlatformWindow()) owner = frame->getPlatformWindow()->getNativeHandle();
     char chosen[518] = {};
-    if (!browseForFolder(owner, start, chosen, sizeof chosen))
+    if (!browseForFolder(dialogOwner(), start, chosen, sizeof chosen))
     {
         showMessage("Alert!", "you clicked cancel - BUT - you need to select Morva's installed "
                               "directory for things to work correctly! Thus, you will be asked "

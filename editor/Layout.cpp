@@ -34,6 +34,26 @@ CFontDesc* browserFont()
 
 constexpr CColor kClear = {0, 0, 0, 0};
 
+// The content browser's menu: every opening shows the category folder as it
+// is now, so that a file saved or copied there since the last rebuild is listed.
+class BrowserMenu : public COptionMenu
+{
+public:
+    BrowserMenu(const CRect& size, ADEditor* editor)
+        : COptionMenu(size, editor, kCmdBrowserLoad, nullptr, nullptr, kMultipleCheckStyle),
+          editor(editor)
+    {
+    }
+    CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override
+    {
+        if (buttons & kLButton) editor->buildBrowserMenu(editor->browserCategory());
+        return COptionMenu::onMouseDown(where, buttons);
+    }
+
+private:
+    ADEditor* editor;
+};
+
 CRect box(CCoord x, CCoord y, CCoord w, CCoord h)
 {
     return CRect(x, y, x + w, y + h);
@@ -258,8 +278,7 @@ bool ADEditor::open(void* ptr)
     kick(kTagBrowserPrevious, 10, 12, 13, 11, 140, 1);
     kick(kTagBrowserNext, 10, 24, 13, 11, 143, 1);
     // 24: the content browser.
-    browserMenu = place(new COptionMenu(CRect(32, 17, 157, 31), this, kCmdBrowserLoad, nullptr,
-                                        nullptr, kMultipleCheckStyle));
+    browserMenu = place(new BrowserMenu(CRect(32, 17, 157, 31), this));
     browserMenu->setFontColor(kEditorColors[kColorMidBlue]);
     browserFont()->setStyle(1);
     browserMenu->setFont(browserFont());

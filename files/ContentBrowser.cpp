@@ -70,6 +70,35 @@ ContentBrowserTables::ContentBrowserTables()
 void ContentBrowserTables::scan(const char* folderPath, int32_t category)
 {
     if (!validCategory(category)) return;
+    // The marked files, by path: a file added to or removed from the folder
+    // since the last scan moves the others, and the marks move with them.
+    std::vector<std::string> markedRoots, markedEntries;
+    const size_t oldSubs = subfolders[category].size();
+    for (size_t i = 0; i < rootFiles[category].size(); ++i)
+        if (rootMark(category, (int32_t)(2 + oldSubs + i)))
+            markedRoots.push_back(rootFiles[category][i]);
+    const bool entriesKnown = lastScanned == category;
+    if (entriesKnown)
+        for (size_t s = 0; s < entries.size(); ++s)
+            for (size_t j = 0; j < entries[s].size(); ++j)
+                if (entryMark(category, (int32_t)s, (int32_t)j))
+                    markedEntries.push_back(entries[s][j]);
+    rescan(folderPath, category);
+    rootMarks[category].fill(0);
+    const size_t subs = subfolders[category].size();
+    for (size_t i = 0; i < rootFiles[category].size(); ++i)
+        for (const std::string& m : markedRoots)
+            if (rootFiles[category][i] == m) setRootMark(category, (int32_t)(2 + subs + i), 1);
+    if (!entriesKnown) return; // the marks of another category's entries stay as they are
+    std::fill(entryMarks[category].begin(), entryMarks[category].end(), 0);
+    for (size_t s = 0; s < entries.size(); ++s)
+        for (size_t j = 0; j < entries[s].size(); ++j)
+            for (const std::string& m : markedEntries)
+                if (entries[s][j] == m) setEntryMark(category, (int32_t)s, (int32_t)j, 1);
+}
+
+void ContentBrowserTables::rescan(const char* folderPath, int32_t category)
+{
     subfolders[category].clear();
     entries.clear();
     lastScanned = category;

@@ -58,7 +58,8 @@ public:
     // most 500), then the files of each subfolder ("*.fxp" for the presets,
     // the program's own "*.v*" types for the others, at most 500 each). A
     // folder that cannot be read keeps the category's earlier root files and
-    // has no subfolders.
+    // has no subfolders. The marks stay on their files: a file that moved in
+    // the listing keeps its mark at its new place, a file that is gone loses it.
     void scan(const char* folder, int32_t category);
 
     int32_t rootCount(int32_t category) const;
@@ -88,6 +89,7 @@ public:
     void clearMarks(bool all);
 
 private:
+    void rescan(const char* folder, int32_t category);
     static bool validCategory(int32_t c) { return c >= 0 && c < kBrowserCategoryCount; }
 
     std::vector<std::string> rootFiles[kBrowserCategoryCount];

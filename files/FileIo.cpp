@@ -101,7 +101,7 @@ bool writeFileReplacing(const char* path, const FilePart* parts, size_t count)
 {
     if (!path || !path[0]) return false;
     // Beside the target, so that the rename stays within one file system.
-    const std::string temporary = std::string(path) + ".saving";
+    const std::string temporary = temporaryNameFor(path);
     std::FILE* f = std::fopen(temporary.c_str(), "wb");
     if (!f) return false;
     bool ok = true;

@@ -57,8 +57,8 @@ inline bool writeFileReplacing(const char* path, const void* data, size_t size)
     return writeFileReplacing(path, &part, 1);
 }
 
-// The temporary name the sound exports write beside `path` before they move
-// the finished file over it.
+// The temporary name every writer of a whole file uses beside `path` before
+// it moves the finished file over it (the one name a crash may leave).
 std::string temporaryNameFor(const char* path);
 // Moves `from` over `to` (replacing it); removes `from` when that fails.
 bool replaceFile(const char* from, const char* to);

@@ -200,19 +200,13 @@ bool loadRexFile(FileEngine& dsp, PreCalcState& state, EditorHooks* hooks, const
     (void)value;
     if (!path || !path[0] || pad < 0 || pad >= kNumPads) return false;
 
-    // 1. A REX loop pad with a sample from here on.
-    dsp.padLoopMode[pad] = kRexSampleKind;
-    dsp.padSampleKind[pad] = kRexSampleKind;
-    dsp.padHasSample[pad] = 1;
-    if (hooks && hooks->isGuiOpen()) hooks->padSampleLoaded(pad);
-
-    // 2. Only a blank pattern takes the slices, when the option says so.
+    // Only a blank pattern takes the slices, when the option says so.
     PatternRecord& pattern = dsp.currentPattern(pad);
     if (makePattern && hooks && hooks->rexScoreToBlankOnly())
         for (int s = 0; s < kNumSteps; ++s)
             if (pattern.lanes[kLaneLevel][s] > 0.f) makePattern = false;
 
-    // 3. The whole file.
+    // The whole file.
     const int32_t m =
         dsp.maxBufferFrames > kMinBufferFrames ? dsp.maxBufferFrames : kMinBufferFrames;
     FileBytes file;
@@ -233,7 +227,7 @@ bool loadRexFile(FileEngine& dsp, PreCalcState& state, EditorHooks* hooks, const
         return false;
     }
 
-    // 4. The library, for this import only.
+    // The library, for this import only.
     RexLibrary library;
     const char* libraryPath = rexLibraryPath();
     REXError result = libraryPath[0] ? library.load(libraryPath) : kREXErrorLibraryNotFound;
@@ -247,7 +241,7 @@ bool loadRexFile(FileEngine& dsp, PreCalcState& state, EditorHooks* hooks, const
         return false;
     }
 
-    // 5.
+    // The loop.
     REXHandle handle = nullptr;
     progressPercent.store(0);
     result = library.REXCreate(&handle, file.data.get(), (int32_t)file.size, rexProgressCallback,
@@ -260,7 +254,7 @@ bool loadRexFile(FileEngine& dsp, PreCalcState& state, EditorHooks* hooks, const
         return false;
     }
 
-    // 6. What the loop is; a record the import cannot use ends it like a
+    // What the loop is; a record the import cannot use ends it like a
     // failed create.
     REXInfo info{};
     result = library.REXGetInfo(handle, (int32_t)sizeof(REXInfo), &info);
@@ -289,7 +283,16 @@ bool loadRexFile(FileEngine& dsp, PreCalcState& state, EditorHooks* hooks, const
         return false;
     }
 
-    // 7. Room for the slices.
+    // A REX loop pad with a sample from here on. Not before: an import that
+    // fails (no file, no library, a file the library refuses) leaves the pad
+    // as it was, its kind and loop mode too, so that its sample plays and
+    // renders as before.
+    dsp.padLoopMode[pad] = kRexSampleKind;
+    dsp.padSampleKind[pad] = kRexSampleKind;
+    dsp.padHasSample[pad] = 1;
+    if (hooks && hooks->isGuiOpen()) hooks->padSampleLoaded(pad);
+
+    // Room for the slices.
     dsp.resizePlayBuffer(pad, m);
     dsp.resizeSourceBuffer(pad, m, 666);
     StereoBufferPair& src = dsp.sourceBuffers[pad];
@@ -301,7 +304,7 @@ bool loadRexFile(FileEngine& dsp, PreCalcState& state, EditorHooks* hooks, const
     for (int s = 0; s < 16; ++s)
         dsp.padSlicePoints[pad][s] = dsp.padSlicePointsBackup[pad][s] = dsp.samplesPerBar;
 
-    // 8.
+    // The pattern: cleared, then one step per slice.
     if (makePattern)
         for (int s = 0; s < kNumSteps; ++s)
         {
@@ -309,10 +312,10 @@ bool loadRexFile(FileEngine& dsp, PreCalcState& state, EditorHooks* hooks, const
             pattern.lanes[7][s] = 0.5f;
         }
 
-    // 9. The tempo the loop was made at, shown by the pad's info line.
+    // The tempo the loop was made at, shown by the pad's info line.
     dsp.padFilePart[pad] = (float)info.fSourceTempo / 1000.f;
 
-    // 10. Which slices fit, and their total length. A slice whose length is
+    // Which slices fit, and their total length. A slice whose length is
     // negative, or longer than the room, ends the loop there.
     int32_t fitting = 0, total = 0;
     for (int32_t j = 0; j < sliceCount; ++j)
@@ -331,7 +334,7 @@ bool loadRexFile(FileEngine& dsp, PreCalcState& state, EditorHooks* hooks, const
     const float step = (float)total * 0.0625f;
     const float r = dsp.engineRate / (float)info.fSampleRate;
 
-    // 11. The slices, end to end (a library that answers otherwise the
+    // The slices, end to end (a library that answers otherwise the
     // second time cannot make them pass the room either).
     int32_t p = 0, placed = 0;
     for (int32_t j = 0; j < fitting; ++j)
@@ -394,7 +397,7 @@ bool loadRexFile(FileEngine& dsp, PreCalcState& state, EditorHooks* hooks, const
         }
     }
 
-    // 12.
+    // The slice points after the last slice, the length, the path.
     for (int32_t j = placed; j < 16; ++j)
         dsp.padSlicePoints[pad][j] = dsp.padSlicePointsBackup[pad][j] = p;
     dsp.padSampleLength[pad] = (float)p;
@@ -403,7 +406,7 @@ bool loadRexFile(FileEngine& dsp, PreCalcState& state, EditorHooks* hooks, const
     dsp.padHasSample[pad] = 1;
     if (hooks && hooks->isGuiOpen()) hooks->padSampleLoaded(pad);
 
-    // 13. The source pair at the loop's length, copied into the play pair.
+    // The source pair at the loop's length, copied into the play pair.
     dsp.resizePlayBuffer(pad, p);
     dsp.resizeSourceBuffer(pad, p, 667);
     dsp.padSourceRate[pad] = info.fSampleRate;
@@ -414,7 +417,7 @@ bool loadRexFile(FileEngine& dsp, PreCalcState& state, EditorHooks* hooks, const
     std::memcpy(play.left, fitted.left, (size_t)frames * sizeof(float));
     std::memcpy(play.right, fitted.right, (size_t)frames * sizeof(float));
 
-    // 14.
+    // Done: the editor refreshes, the library goes, the play pair is rendered.
     if (hooks) hooks->setParameter(kMsgRefresh, 10.f);
     library.REXDelete(&handle);
     library.unload();

@@ -44,7 +44,8 @@ void showRexError(int32_t code);
 
 // ADEditor::loadRexFile: imports the file into the pad; makePattern fills
 // the pad's current pattern with the slices (the editor passes it when no
-// load is running). True when the pad got the slices.
+// load is running). True when the pad got the slices; an import that fails
+// (no file, no library, a file the library refuses) changes nothing.
 bool loadRexFile(FileEngine& dsp, PreCalcState& state, EditorHooks* hooks, const char* path,
                  int32_t value, int32_t pad, bool makePattern);
 

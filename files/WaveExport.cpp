@@ -22,10 +22,20 @@ namespace
 {
 
 constexpr int32_t kFewestWrittenFrames = 12; // shorter exports are silence of their length
+constexpr int32_t kLowestSourceRate = 8192;  // below it the renders take the engine rate
+constexpr int32_t kHighestSourceRate = 1000000;
 
 bool isSeparator(char c)
 {
     return c == '/' || c == '\\';
+}
+
+bool hasWavExtension(const std::string& name)
+{
+    if (name.size() < 4) return false;
+    const char* ext = name.c_str() + name.size() - 4;
+    return ext[0] == '.' && (ext[1] | 0x20) == 'w' && (ext[2] | 0x20) == 'a' &&
+           (ext[3] | 0x20) == 'v';
 }
 
 // True when path names the file that one of the pads was loaded from: an
@@ -116,7 +126,16 @@ bool padExportFileName(const FileEngine& dsp, int32_t pad, char* out, size_t siz
     std::string clean;
     for (char c : name)
         if (c != ':' && !(clean.empty() && c == '.')) clean.push_back(c);
-    if (clean.empty() || clean.size() + 1 > size) return false;
+    if (clean.empty()) return false;
+    // The file is a WAV file whatever the pad was loaded from: a sample from
+    // an AIFF, FLAC or REX2 file is exported under its name with ".wav".
+    if (named && !hasWavExtension(clean))
+    {
+        const size_t dot = clean.find_last_of('.');
+        if (dot != std::string::npos) clean.resize(dot);
+        clean += ".wav";
+    }
+    if (clean.size() + 1 > size) return false;
     std::memcpy(out, clean.c_str(), clean.size() + 1);
     return true;
 }
@@ -157,10 +176,15 @@ bool exportPadWave(FileEngine& dsp, int32_t pad, bool withPreCalc, const char* f
     if (frames < 0) frames = 0;
     if (frames > pair.capacity) frames = pair.capacity;
     if (!pair.left || !pair.right) frames = 0;
-    // Every export is opened at the engine rate (a source pair at another
-    // rate then plays at another speed, as the sample it came from would).
-    if (!writeExportWave(pair.left, pair.right, frames, truncToInt((double)dsp.engineRate),
-                         full.c_str()))
+    // The play pair holds the sound at the engine rate; the source pair holds
+    // the sample as it was loaded, at the pad's source rate, and is written
+    // at that rate so that it plays at its own speed (a rate the renders
+    // would not take either falls back to the engine's).
+    int32_t rate = truncToInt((double)dsp.engineRate);
+    const int32_t sourceRate = dsp.padSourceRate[pad];
+    if (!withPreCalc && sourceRate >= kLowestSourceRate && sourceRate <= kHighestSourceRate)
+        rate = sourceRate;
+    if (!writeExportWave(pair.left, pair.right, frames, rate, full.c_str()))
     {
         FileEngine::showMessageBox("Wave export", ("Could not write " + full).c_str());
         return false;

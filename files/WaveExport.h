@@ -4,7 +4,8 @@
 // (MorvaDSP::prerenderToWave in the engine, FileEngine::writeWaveFile).
 //
 // ExportWave: RIFF WAVE, 32-bit IEEE float little-endian, two channels
-// interleaved, the engine rate truncated to an integer, the comment
+// interleaved, the engine rate truncated to an integer (a pad's source pair:
+// the rate it was loaded at), the comment
 // "exported from Morva (" + kMorvaWebAddress + ")", data size frames x 8.
 // Every file is written under a temporary name beside its path and renamed
 // over it at the end: a failed export leaves no partial file in place of an
@@ -31,7 +32,9 @@ bool writeExportWave(const float* left, const float* right, int32_t frames, int3
                      const char* path);
 
 // The file name a pad's export takes: the part of its sample path after the
-// last '\' or '/'; for a path without either, the pad's name and "_NN.wav"
+// last '\' or '/', with ".wav" in place of another extension (a pad loaded
+// from "loop.aif" exports "loop.wav"); for a path without either, the pad's
+// name and "_NN.wav"
 // with NN the 1-based pad number. A name that came from a kit or a chunk
 // never leads out of the folder: '/', '\', ':' and leading dots are left out
 // of it, and an empty result becomes "Pad N". False when nothing is left.

@@ -91,10 +91,11 @@ int CALLBACK folderCallback(HWND dialog, UINT message, LPARAM param, LPARAM data
 class PlatformDialogs : public Dialogs
 {
 public:
-    MessageAnswer messageBox(const char* caption, const char* text, MessageButtons buttons) override
+    MessageAnswer messageBox(const char* caption, const char* text, MessageButtons buttons,
+                             void* owner) override
     {
         UINT type = buttons == MessageButtons::yesNo ? MB_YESNO : MB_OK;
-        int r = MessageBoxA(nullptr, safe(text), safe(caption), type);
+        int r = MessageBoxA((HWND)owner, safe(text), safe(caption), type);
         if (buttons == MessageButtons::ok) return MessageAnswer::ok;
         return r == IDYES ? MessageAnswer::yes : MessageAnswer::no;
     }
@@ -167,7 +168,8 @@ std::atomic<Dialogs*> fallback{nullptr};
 class PlatformDialogs : public Dialogs
 {
 public:
-    MessageAnswer messageBox(const char* caption, const char* text, MessageButtons buttons) override
+    MessageAnswer messageBox(const char* caption, const char* text, MessageButtons buttons,
+                             void* owner) override
     {
         DialogProgram program = findDialogProgram();
         if (program.kind != DialogProgram::none)
@@ -177,6 +179,7 @@ public:
                 buttons == MessageButtons::yesNo ? DialogKind::messageYesNo : DialogKind::messageOk;
             r.title = safe(caption);
             r.text = safe(text);
+            r.owner = (unsigned long)(uintptr_t)owner;
             std::string out;
             int status = runDialogProgram(program.path, dialogArguments(program.kind, r), out);
             if (answered(status))
@@ -185,7 +188,7 @@ public:
                 return status == 0 ? MessageAnswer::yes : MessageAnswer::no;
             }
         }
-        if (Dialogs* d = fallback.load()) return d->messageBox(caption, text, buttons);
+        if (Dialogs* d = fallback.load()) return d->messageBox(caption, text, buttons, owner);
         std::fprintf(stderr, "\n%s\n%s\n", safe(caption), safe(text));
         std::fflush(stderr);
         return buttons == MessageButtons::yesNo ? MessageAnswer::no : MessageAnswer::ok;
@@ -289,7 +292,7 @@ void callModalHook(ModalPhase phase)
 // ------------------------------------------------------------------ headless
 
 MessageAnswer HeadlessDialogs::messageBox(const char* caption, const char* text,
-                                          MessageButtons buttons)
+                                          MessageButtons buttons, void*)
 {
     Call c{Call::message, safe(caption), safe(text), buttons, false, {}};
     calls.push_back(c);

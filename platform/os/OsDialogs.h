@@ -1,6 +1,6 @@
 // Modal dialogs of the operating system behind one small interface:
 //
-//   os::dialogs().messageBox(caption, text, os::MessageButtons::ok)      -> answer
+//   os::dialogs().messageBox(caption, text, os::MessageButtons::ok, owner) -> answer
 //   os::dialogs().selectFile(request, path, pathSize)   -> true when a file was chosen
 //   os::dialogs().chooseFolder(owner, start, path, size) -> true when a folder was chosen
 //
@@ -68,8 +68,8 @@ class Dialogs
 {
 public:
     virtual ~Dialogs() = default;
-    virtual MessageAnswer messageBox(const char* caption, const char* text,
-                                     MessageButtons buttons) = 0;
+    virtual MessageAnswer messageBox(const char* caption, const char* text, MessageButtons buttons,
+                                     void* owner = nullptr) = 0;
     virtual bool selectFile(const FileRequest& request, char* path, size_t pathSize) = 0;
     virtual bool chooseFolder(void* owner, const char* startFolder, char* path,
                               size_t pathSize) = 0;
@@ -106,8 +106,8 @@ public:
         std::vector<std::string> extensions; // file dialogs
     };
 
-    MessageAnswer messageBox(const char* caption, const char* text,
-                             MessageButtons buttons) override;
+    MessageAnswer messageBox(const char* caption, const char* text, MessageButtons buttons,
+                             void* owner = nullptr) override;
     bool selectFile(const FileRequest& request, char* path, size_t pathSize) override;
     bool chooseFolder(void* owner, const char* startFolder, char* path, size_t pathSize) override;
 

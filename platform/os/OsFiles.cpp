@@ -90,9 +90,36 @@ bool matchFrom(const char* w, const char* n)
     return *w == 0;
 }
 
+// Name order as a file manager shows it: the name before its extension first,
+// without regard to case ("Kit" before "Kit 2", though ' ' sorts before '.'),
+// then the extension, then the exact bytes so that the order is total.
+bool nameBefore(const char* a, const char* b)
+{
+    auto stemLength = [](const char* n)
+    {
+        const char* dot = std::strrchr(n, '.');
+        // A leading dot starts a name, not an extension.
+        return dot && dot != n ? (size_t)(dot - n) : std::strlen(n);
+    };
+    auto compareFolded = [](const char* x, size_t nx, const char* y, size_t ny)
+    {
+        for (size_t i = 0; i < nx && i < ny; ++i)
+        {
+            const int cx = foldCase(x[i]), cy = foldCase(y[i]);
+            if (cx != cy) return cx < cy ? -1 : 1;
+        }
+        return nx == ny ? 0 : (nx < ny ? -1 : 1);
+    };
+    const size_t sa = stemLength(a), sb = stemLength(b);
+    if (int c = compareFolded(a, sa, b, sb)) return c < 0;
+    if (int c = compareFolded(a + sa, std::strlen(a + sa), b + sb, std::strlen(b + sb)))
+        return c < 0;
+    return std::strcmp(a, b) < 0;
+}
+
 // The listing order on every platform: the folder's own entries "." and ".."
 // first (when present and admitted by the wildcard), then the rest in name
-// order without regard to case.
+// order (nameBefore).
 void orderEntries(std::vector<FindData>& entries, std::vector<FindData>& rest, bool sawDot,
                   bool sawDotDot, const char* wildcard)
 {
@@ -108,16 +135,7 @@ void orderEntries(std::vector<FindData>& entries, std::vector<FindData>& rest, b
         }
     }
     std::sort(rest.begin(), rest.end(),
-              [](const FindData& a, const FindData& b)
-              {
-                  for (size_t i = 0;; ++i)
-                  {
-                      int ca = foldCase(a.name[i]), cb = foldCase(b.name[i]);
-                      if (ca != cb) return ca < cb;
-                      if (!ca) break;
-                  }
-                  return std::strcmp(a.name, b.name) < 0;
-              });
+              [](const FindData& a, const FindData& b) { return nameBefore(a.name, b.name); });
     entries.insert(entries.end(), rest.begin(), rest.end());
 }
 

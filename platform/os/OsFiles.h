@@ -10,7 +10,9 @@
 // wildcard name with '*' and '?', matched without regard to case; "*.*" and "*"
 // match every name. As on Windows, the entries "." and ".." come first when the
 // wildcard admits them (so "*.*" always yields them first); the rest follow in
-// name order. A folder that cannot be read makes first() return false.
+// name order without regard to case, the part before the extension first ("Kit.vdk"
+// before "Kit 2.vdk", as a file manager lists them), then the extension. A folder
+// that cannot be read makes first() return false.
 //
 //   os::userFolder(os::UserFolder::appData, buf, size)   per-user settings base:
 //       Linux $XDG_CONFIG_HOME, else $HOME/.config; Windows CSIDL_APPDATA.

@@ -61,11 +61,10 @@ Image displayBackground()
     Image img(576, 164);
     Ctx cr(img);
     screen(cr, 576, 164);
-    // A quiet watermark and a hint for an empty pad.
+    // A quiet watermark. The backdrop of the empty pad's page and of the
+    // credits: the empty pad's hint is drawn by the display on its page only.
     TextStyle mark{34, true, false, 1.0, 10, true};
     drawText(cr, 288, 88, "MORVA", mark, rgb(0x16202C), Align::Center);
-    TextStyle hint{8.5, false, false, 1.0, 0.6, true};
-    drawText(cr, 288, 110, "drop a sample onto a pad", hint, rgb(0x3F5468), Align::Center);
     return img;
 }
 

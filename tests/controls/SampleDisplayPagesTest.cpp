@@ -833,6 +833,36 @@ TEST_F(PagesTest, CreditsScrollOnePixelPerDrawAndStartOverAfterThePicture)
     EXPECT_EQ(display->creditsRendered, 1);
 }
 
+// The empty pad's hint is its page's own: the credits page shares the backdrop
+// and scrolls over it without the hint showing through.
+TEST_F(PagesTest, OnlyTheEmptyPadPageTellsToDropASample)
+{
+    const std::string none;
+    display->creditsText = none.c_str(); // nothing in front of the backdrop
+    struct Case
+    {
+        int page;
+        std::string text;
+    } const cases[] = {
+        {kPageEmpty, "drop a sample onto a pad"},
+        {kPageUnused, ""},
+        {kPageCredits, ""},
+    };
+    for (const Case& c : cases)
+    {
+        display->setPage(c.page);
+        show(c.page);
+        // Every proportional glyph cell that starts on the hint's row, left to right.
+        std::string text;
+        for (int x = 0; x < 576; ++x)
+        {
+            const Glyph g = displaykit::propGlyphOf(at(x, 108));
+            if (g.index >= 0 && g.column == 0) text += (char)(g.index + 32);
+        }
+        EXPECT_EQ(text, c.text) << "page " << c.page;
+    }
+}
+
 // ------------------------------------------------------------------ snapshots
 
 namespace

@@ -2,6 +2,7 @@
 // the content folder check with a scripted folder chooser.
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -185,6 +186,63 @@ TEST_F(MenuTest, BrowserOfAHostileFolderKeepsItsLimitsAndItsPositions)
     e->browserMenu->chooseEntry(629);
     e->browseStep(1);
     EXPECT_EQ(currentFile(w.dsp()), t.rootFile(0, 0));
+}
+
+// Each opening of the browser shows the folder as it is now: kits saved or
+// copied there since the last rebuild are listed in the order a file manager
+// shows them, and the ticked kit keeps its tick, so that stepping goes on from it.
+TEST_F(MenuTest, OpeningTheBrowserListsTheFolderAsItIsNowAndKeepsTheTick)
+{
+    smallKits(root);
+    MenuWindow w(root);
+    ADEditor* e = w.editor;
+    HeadlessWindow* hw = w.frame->getHeadlessWindow();
+    ASSERT_NE(hw, nullptr);
+    const std::string kits = root + "/Kits/";
+    auto press = [&](long tag)
+    {
+        const CRect r = w.at(tag)->getViewSize();
+        w.click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    auto titles = [](COptionMenu* m)
+    {
+        std::vector<std::string> out;
+        for (long i = 0; i < m->getNbEntries(); ++i)
+            out.push_back(m->getEntryText(i) ? m->getEntryText(i) : "");
+        return out;
+    };
+
+    e->browserMenu->chooseEntry(6); // "second", the last root file
+    touch(kits + "QA Kit 2.vdk");
+    touch(kits + "QA Kit.vdk");
+    makeFolder(kits + "D");
+    hw->queueMenuChoice(nullptr, -1); // opened and closed without a choice
+    press(morva::kCmdBrowserLoad);
+    EXPECT_EQ(hw->popupCount, 1);
+    EXPECT_EQ(titles(e->browserMenu),
+              (std::vector<std::string>{"second", "-", "A", "B", "C", "D", "first", "QA Kit",
+                                        "QA Kit 2", "second"}));
+    EXPECT_EQ(tickedEntry(e->browserMenu), 9);
+    press(803);
+    EXPECT_EQ(currentFile(w.dsp()), kits + "first.vdk");
+    press(803);
+    EXPECT_EQ(currentFile(w.dsp()), kits + "QA Kit.vdk");
+
+    // A kit that came into a subfolder before the ticked one.
+    e->browserMenu->chooseEntry(3, e->browserSubmenus[1]); // B/b3
+    touch(kits + "B/b0.vdk");
+    hw->queueMenuChoice(nullptr, -1);
+    press(morva::kCmdBrowserLoad);
+    ASSERT_EQ(e->browserSubmenus[1]->getNbEntries(), 6);
+    EXPECT_EQ(tickedEntry(e->browserSubmenus[1]), 4);
+    press(803);
+    EXPECT_EQ(currentFile(w.dsp()), kits + "B/b4.vdk");
+    // A ticked kit that is gone leaves nothing ticked: the step buttons light.
+    std::remove((kits + "B/b4.vdk").c_str());
+    hw->queueMenuChoice(nullptr, -1);
+    press(morva::kCmdBrowserLoad);
+    EXPECT_EQ(e->browserSelection, -1);
+    EXPECT_EQ(w.at(803)->getValue(), 1.f);
 }
 
 TEST_F(MenuTest, ASaveIntoASubfolderMarksItsEntry)

@@ -176,8 +176,9 @@ TEST_F(EditorObject, MessageBoxesNeverAnswerYes)
     os::HeadlessDialogs dialogs;
     os::setDialogs(&dialogs);
     dialogs.queueAnswer(os::MessageAnswer::yes);
-    EXPECT_FALSE(ADEditor::showMessage("caption", "text"));
-    EXPECT_FALSE(ADEditor::showNumberMessage("number", 7));
+    Plugin plugin;
+    EXPECT_FALSE(plugin.editor->showMessage("caption", "text"));
+    EXPECT_FALSE(plugin.editor->showNumberMessage("number", 7));
     os::setDialogs(nullptr);
     ASSERT_EQ(dialogs.calls.size(), 2u);
     EXPECT_EQ(dialogs.calls[0].caption, "caption");

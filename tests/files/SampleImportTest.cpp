@@ -454,6 +454,7 @@ TEST(SampleImport, RexFilesGoToTheRexImport)
     // sound-file reader never sees the file.
     setRexLibraryPath(nullptr);
     const int32_t frames = d.padSourceFrames[0];
+    const int32_t kind = d.padSampleKind[0];
     testing::internal::CaptureStderr();
     EXPECT_FALSE(d.getWorker()->loadSampleFile(path.c_str(), 0, 1));
     const std::string err = testing::internal::GetCapturedStderr();
@@ -462,8 +463,9 @@ TEST(SampleImport, RexFilesGoToTheRexImport)
         EXPECT_NE(err.find("[REX ERROR] The REX DLL could not be found."), std::string::npos)
             << err;
     }
+    // The failed import leaves the pad as it was.
     EXPECT_EQ(d.padSourceFrames[0], frames);
-    EXPECT_EQ(d.padSampleKind[0], 666);
+    EXPECT_EQ(d.padSampleKind[0], kind);
 }
 
 TEST(SampleImport, FileUtilities)

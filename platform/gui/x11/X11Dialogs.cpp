@@ -601,9 +601,10 @@ private:
             {
                 std::string question = "\"" + full.substr(full.rfind('/') + 1) +
                                        "\" already exists. Do you want to replace it?";
-                if (toolkitDialogs().messageBox("Save", question.c_str(),
-                                                os::MessageButtons::yesNo) !=
-                    os::MessageAnswer::yes)
+                // Over the file dialog, which it answers.
+                void* self = (void*)(uintptr_t)dialog.window->getWindow();
+                if (toolkitDialogs().messageBox("Save", question.c_str(), os::MessageButtons::yesNo,
+                                                self) != os::MessageAnswer::yes)
                     return;
             }
         }
@@ -631,13 +632,13 @@ ToolkitDialogs& toolkitDialogs()
 }
 
 os::MessageAnswer ToolkitDialogs::messageBox(const char* caption, const char* text,
-                                             os::MessageButtons buttons)
+                                             os::MessageButtons buttons, void* owner)
 {
     const bool yesNo = buttons == os::MessageButtons::yesNo;
     const os::MessageAnswer fallback = yesNo ? os::MessageAnswer::no : os::MessageAnswer::ok;
     std::vector<std::string> lines = wrapText(text, 340);
     int height = 30 + 16 * (int)lines.size() + 60;
-    DialogWindow dialog(caption ? caption : "", 380, height, 0);
+    DialogWindow dialog(caption ? caption : "", 380, height, ownerWindow(owner));
     if (!dialog.ok())
     {
         // No display: the message goes where a headless run's diagnostics go.

@@ -28,8 +28,8 @@ namespace x11
 class ToolkitDialogs : public os::Dialogs
 {
 public:
-    os::MessageAnswer messageBox(const char* caption, const char* text,
-                                 os::MessageButtons buttons) override;
+    os::MessageAnswer messageBox(const char* caption, const char* text, os::MessageButtons buttons,
+                                 void* owner = nullptr) override;
     bool selectFile(const os::FileRequest& request, char* path, size_t pathSize) override;
     bool chooseFolder(void* owner, const char* startFolder, char* path, size_t pathSize) override;
 };

@@ -274,7 +274,7 @@ TEST(MidiExport, FailedWriteLeavesTheEngineAndTheFolderAsTheyWere)
     writeWhole(dir + "/inside", {1, 2, 3});
     sendPath(x, dir);
     x.setParameter(kCmdFileOperation, 314.f);
-    EXPECT_FALSE(fileExists(dir + ".saving"));
+    EXPECT_FALSE(fileExists(temporaryNameFor(dir.c_str())));
     // A folder that does not exist.
     sendPath(x, exportDir("midi") + "/no/such/folder/x.mid");
     x.setParameter(kCmdFileOperation, 314.f);

@@ -294,7 +294,11 @@ TEST(PadExport, FileNames)
         const char* expected; // "" when nothing is exported
     } table[] = {
         {0, "C:\\Samples\\kick.wav", "Pad 1", "kick.wav"},
-        {0, "/home/u/snare.aif", "Pad 1", "snare.aif"},
+        // The file holds WAV data: another extension gives way to ".wav".
+        {0, "/home/u/snare.aif", "Pad 1", "snare.wav"},
+        {0, "/home/u/Loops/funk.break.RX2", "Pad 1", "funk.break.wav"},
+        {0, "/home/u/hit", "Pad 1", "hit.wav"},
+        {0, "C:\\Samples\\KICK.WAV", "Pad 1", "KICK.WAV"},
         {0, "", "Pad 1", "Pad 1_01.wav"},
         {9, "", "Pad 10", "Pad 10_10.wav"},
         {15, "", "Pad 16", "Pad 16_16.wav"},
@@ -343,7 +347,7 @@ TEST(PadExport, AllPadsIntoTheWavFolder)
     e.setParameter(kCmdExportWaves, 2.f);
     Stereo loop = readBack(folder + "/loop one.wav");
     ASSERT_EQ(loop.left.size(), (size_t)e.padSourceFrames[2]);
-    EXPECT_EQ(loop.rate, 44100); // the engine rate, also for the source pair
+    EXPECT_EQ(loop.rate, 22050); // the source pair at the rate it was loaded at
     for (size_t i = 0; i < loop.left.size(); ++i)
         ASSERT_EQ(loop.left[i], e.sourceBuffers[2].left[i]) << i;
     EXPECT_EQ(readBack(folder + "/Pad 6_06.wav").left.size(), 40u);
@@ -352,6 +356,7 @@ TEST(PadExport, AllPadsIntoTheWavFolder)
     e.setParameter(kParamSelectedPad, 2.f / 16.f);
     e.setParameter(kCmdExportWaves, 3.5f);
     loop = readBack(folder + "/loop one.wav");
+    EXPECT_EQ(loop.rate, 44100); // the play pair at the engine rate
     ASSERT_EQ(loop.left.size(), (size_t)e.padPlayLength[2]);
     for (size_t i = 0; i < loop.left.size(); ++i)
     {
@@ -420,7 +425,7 @@ TEST(Prerender, FailuresLeaveTheStateAndTheFolderAlone)
     makeDir(dir);
     writeWhole(dir + "/inside", {1, 2, 3}); // a folder that is not empty stays
     prerender(e, "taken.wav", 320.f);
-    EXPECT_FALSE(fileExists(dir + ".morva-part"));
+    EXPECT_FALSE(fileExists(temporaryNameFor(dir.c_str())));
     struct stat st;
     ASSERT_EQ(stat(dir.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));

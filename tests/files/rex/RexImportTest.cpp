@@ -287,9 +287,18 @@ TEST_F(RexImport, TheOptionFillsOnlyABlankPattern)
     in.worker->setDownstream(&in.hooks);
 }
 
-// Failures: the box with the library's text, the pad's audio as it was, and
-// the library unloaded again, also after a failed create.
-TEST_F(RexImport, FailuresKeepThePadsAudio)
+// The engine's whole state record, byte for byte.
+std::vector<uint8_t> stateBytes(const MorvaDSP& e)
+{
+    const MorvaState& s = e;
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(&s);
+    return std::vector<uint8_t>(b, b + sizeof(MorvaState));
+}
+
+// Failures: the box with the library's text, the pad (its audio, kind and
+// loop mode: every byte of the engine's state) as it was, and the library
+// unloaded again, also after a failed create.
+TEST_F(RexImport, FailuresLeaveThePadAsItWas)
 {
     FilesInstance in;
     MorvaDSP& e = in.dsp();
@@ -299,6 +308,7 @@ TEST_F(RexImport, FailuresKeepThePadsAudio)
         e.sourceBuffers[5].left[i] = e.playBuffers[5].left[i] = 0.25f;
     e.padSourceFrames[5] = 64;
     e.padHasSample[5] = 1;
+    (void)e.padFileLists[5]; // the pad's folder list, allocated at its first use
     auto audioKept = [&]
     {
         bool same = e.padSourceFrames[5] == 64 && e.padPlayLength[5] == 64;
@@ -341,24 +351,29 @@ TEST_F(RexImport, FailuresKeepThePadsAudio)
     {
         std::remove(logPath.c_str());
         setRexLibraryPath(c.library);
+        // The state once the path is in the engine's file buffer, before the load.
+        in->setParameter(kParamSelectedPad, 5.f / 16.f);
+        sendPath(e, c.path);
+        const std::vector<uint8_t> before = stateBytes(e);
         ::testing::internal::CaptureStderr();
-        importInto(in, 5, c.path);
+        in->setParameter(kCmdFileOperation, 0.f);
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find(std::string("[REX ERROR] ") + c.text), std::string::npos)
             << c.what << ": " << err;
         EXPECT_NE(err.find("\n ******MORVA - REX ERROR "), std::string::npos) << c.what;
         EXPECT_TRUE(audioKept()) << c.what;
+        EXPECT_TRUE(stateBytes(e) == before) << c.what << ": the pad changed";
         EXPECT_EQ(readLog(logPath), c.log) << c.what;
         EXPECT_FALSE(libraryResident(REX_STANDIN)) << c.what;
     }
 
-    // A missing file: the pad is marked a REX loop pad and keeps its audio.
+    // A missing file changes nothing either.
     setRexLibraryPath(REX_STANDIN);
     std::remove(logPath.c_str());
+    const std::vector<uint8_t> before = stateBytes(e);
     EXPECT_FALSE(loadRexFile(e, in.worker->preCalc, &in.hooks,
                              (tempDir("rex") + "/missing.rx2").c_str(), 1, 5, true));
-    EXPECT_EQ(e.padSampleKind[5], 666);
-    EXPECT_TRUE(audioKept());
+    EXPECT_TRUE(stateBytes(e) == before);
     EXPECT_TRUE(readLog(logPath).empty()); // the library is not even loaded
 }
 

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/FileIo.h"
 #include "files/StateRecord.h"
 #include "files/UserFiles.h"
 #include "files/UserFolders.h"
@@ -536,7 +537,7 @@ TEST(KitSave, ASaveReplacesTheFileWholeOrNotAtAll)
     writeFile(path, Bytes{1, 2, 3});
     ASSERT_TRUE(saveKit(a.dsp(), path));
     EXPECT_FALSE(splitKit(readFile(path)).header.empty());
-    EXPECT_TRUE(readFile(path + ".saving").empty()) << "the temporary file stayed";
+    EXPECT_TRUE(readFile(temporaryNameFor(path.c_str())).empty()) << "the temporary file stayed";
 
     // A target that cannot be replaced (a folder) stays; the user is told.
     const std::string folder = userFilePath("save-folder.vdk");
@@ -544,7 +545,7 @@ TEST(KitSave, ASaveReplacesTheFileWholeOrNotAtAll)
     a.hooks.params.clear();
     EXPECT_FALSE(saveKit(a.dsp(), folder));
     EXPECT_EQ(a.hooks.count(kMsgSaveError), 1);
-    EXPECT_TRUE(readFile(folder + ".saving").empty());
+    EXPECT_TRUE(readFile(temporaryNameFor(folder.c_str())).empty());
     // A folder that does not exist.
     a.hooks.params.clear();
     EXPECT_FALSE(saveKit(a.dsp(), userFilePath("no/such/folder/kit.vdk")));

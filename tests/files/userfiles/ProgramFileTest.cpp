@@ -67,6 +67,15 @@ TEST(ProgramFiles, TheHeaderWrapsTheChunkAndReadsBack)
     EXPECT_EQ(differences(recordOf(chunk), recordOf(Bytes(second.begin() + 60, second.end())),
                           kInstanceBytes),
               std::vector<std::string>{});
+
+    // The instance number is the one field that may differ: an instance takes
+    // it from the first chunk it restores. From then on, a file read back
+    // into the instance is written again byte for byte.
+    ASSERT_TRUE(loadProgram(b.dsp(), again));
+    const std::string third = userFilePath("program-third.fxp");
+    setCurrentFile(b.dsp(), third);
+    ASSERT_TRUE(b->saveFxpFile());
+    EXPECT_TRUE(readFile(third) == second) << "write, read, write gives other bytes";
 }
 
 TEST(ProgramFiles, TheSizeLimitAndTheHeaderTheReaderIgnores)

@@ -264,6 +264,26 @@ TEST(OsFiles, FolderSearchListsLikeFindFirstFile)
     EXPECT_FALSE(search.first(nullptr, d));
 }
 
+// The order a file manager shows: a name before the same name with more words
+// ("Kit" before "Kit 2", though ' ' sorts before '.'), case ignored, then the
+// extension; a leading dot belongs to the name.
+TEST(OsFiles, FolderSearchListsNamesBeforeTheirLongerForms)
+{
+    const std::string dir = tmpDir() + "/name-order";
+    os::makeFolders(dir.c_str());
+    const std::vector<std::string> expected = {
+        ".hidden",      "QA Kit.vdk", "QA Kit.vpa", "qa kit 2.vdk", "QA Kit 2.vdk.bak",
+        "QA Kit-3.vdk", "QA Kit2",    "Snare",      "snare.wav",    "Snare_b.wav",
+    };
+    // Written in reverse, so that the order is the listing's own.
+    for (auto it = expected.rbegin(); it != expected.rend(); ++it)
+        writeFile(dir + "/" + *it, 1);
+    std::vector<std::string> all = list(dir + "/*");
+    ASSERT_GE(all.size(), 2u);
+    all.erase(all.begin(), all.begin() + 2); // "." and ".."
+    EXPECT_EQ(all, expected);
+}
+
 #if !defined(_WIN32)
 // Linux only; tests/platform/windows checks the Windows folders.
 TEST(OsFiles, UserFoldersFollowXdgAndTheOverride)

@@ -137,6 +137,11 @@ TEST_F(DesktopDialogs, ZenityGetsEachTextAsOneArgumentAndNoShellSeesIt)
     env.set("FAKE_EXIT", "1");
     EXPECT_EQ(os::dialogs().messageBox("Q", "Replace?", os::MessageButtons::yesNo),
               os::MessageAnswer::no);
+    // A box with an owner window is attached to it.
+    env.set("FAKE_EXIT", "0");
+    os::dialogs().messageBox("Note", "Saved.", os::MessageButtons::ok, (void*)(uintptr_t)42);
+    EXPECT_EQ(args(), (std::vector<std::string>{"--info", "--no-markup", "--title=Note",
+                                                "--text=Saved.", "--attach=42"}));
 }
 
 TEST_F(DesktopDialogs, FileAndFolderAnswersAndCancelsReachTheCaller)
@@ -345,6 +350,39 @@ TEST_F(OwnDialogs, AMessageBoxAnswersByItsButtonsAndKeys)
         EXPECT_EQ(a, c.expected) << c.button;
         EXPECT_TRUE(script.finished());
     }
+}
+
+// A box given the editor's window as its owner opens over that window and is
+// marked as belonging to it, so that the window manager keeps it above the
+// editor; without an owner it goes where the window system puts it.
+TEST_F(OwnDialogs, AMessageBoxOpensOverItsOwner)
+{
+    ASSERT_TRUE(host->openEditor());
+    host->idleUntil([] { return false; }, 100);
+    const Window owner = host->editorWindow();
+    ASSERT_NE(owner, 0u);
+    int ox = 0, oy = 0, ow = 0, oh = 0;
+    ASSERT_TRUE(host->windowGeometry(owner, ox, oy, ow, oh));
+    int x = 0, y = 0;
+    Window transientFor = 0;
+    Script script;
+    script.then(waitFor("Owned", x, y));
+    script.then(
+        [&]
+        {
+            auto found = host->findPopups("Owned");
+            if (!found.empty()) XGetTransientForHint(host->display(), found.front(), &transientFor);
+            host->tap(XK_Return);
+            return true;
+        });
+    EXPECT_EQ(x11::toolkitDialogs().messageBox("Owned", "Over the editor.", os::MessageButtons::ok,
+                                               (void*)(uintptr_t)owner),
+              os::MessageAnswer::ok);
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(transientFor, owner);
+    // Centred across the editor, a third of the way down (380 wide, 106 high).
+    EXPECT_EQ(x, ox + (ow - 380) / 2);
+    EXPECT_EQ(y, oy + (oh - 106) / 3);
 }
 
 TEST_F(OwnDialogs, TheFileSelectorListsMatchingFilesAndOpensByDoubleClick)
