@@ -85,8 +85,10 @@ struct LaneGroup
     float* outR[kMaxWidth];
 };
 
-// Eight lanes (AVX2, x86-64 only) and four (SSE2, lanes 4 to 7 unused).
-void runWideGroup(LaneGroup& g);
-void runNarrowGroup(LaneGroup& g);
+// The groups of one run (in the order of their pads; every group has the
+// same frames), on eight lanes (AVX2, x86-64 only) or four (SSE2, lanes 4
+// to 7 unused).
+void runWideGroups(LaneGroup* groups, int count);
+void runNarrowGroups(LaneGroup* groups, int count);
 
 } // namespace morva::lanes

@@ -105,7 +105,10 @@ public:
     void renderCleared(float** outputs, int32_t frames);
 
     // ---- sequencer, chains and groove
-    void sequencerTick();
+    // The sequencer's work at a sample in full; returns whether nothing
+    // happened there beyond the positions and the LFO steps (no new
+    // sixteenth, no step, no pad with steps, no step lock).
+    bool sequencerTick();
     double swingOffset(int32_t sixteenth); // quarter notes
     void advanceStep(int32_t pad);
     void chooseNextPattern(int32_t pad);

@@ -39,6 +39,7 @@
 #include "engine/MorvaDSP.h"
 #include "engine/PadSets.h"
 #include "engine/RenderPath.h"
+#include "engine/SeqMath.h"
 #include "engine/VoiceStep.h"
 
 using namespace morva;
@@ -101,6 +102,14 @@ inline v4f clampBelow(v4f x, v4f lo)
 #else
     return select(x < lo, lo, x);
 #endif
+}
+
+// clamp01() lane by lane (NaN gives 0).
+inline v4f clamp01x4(v4f a)
+{
+    // a where a >= 0, else +0 (also for NaN); then 1 where that is above 1.
+    const v4f nonNegative = (v4f)((v4i)a & (v4i)(a >= splat(0.f)));
+    return (v4f)_mm_min_ps(_mm_set1_ps(1.f), (__m128)nonNegative); // 1 < x ? 1 : x
 }
 
 constexpr int kLanes = 2 * kNumPads; // filter 2p is pad p's left, 2p + 1 its right
@@ -183,7 +192,8 @@ struct Run
     uint32_t usedMask;                               // the outputs that the run writes
     int32_t frames;
     int32_t lfoFrom; // first frame whose LFO step the pads run (frames before: done, or stopped)
-    alignas(16) unsigned char laneGroup[sizeof(lanes::LaneGroup)]; // one group of the chain
+    alignas(
+        16) unsigned char laneGroups[kNumPads / 4][sizeof(lanes::LaneGroup)]; // the chain's groups
     double lfoSongPos; // the song position at frame lfoFrom
 };
 
@@ -321,18 +331,112 @@ void MorvaDSP::modulateFilter(int32_t p)
 namespace
 {
 
-// Steps 1 to 4 of a frame in full: transport, queued notes, control rate.
-void fullFrame(MorvaDSP& e, float& clickOut)
+inline v4f load4(const float* v)
 {
+    v4f x;
+    std::memcpy(&x, v, sizeof x);
+    return x;
+}
+
+// modulateFilter for each pad of the set, four pads to a vector (the same
+// operations on each lane), then the meters and the cutoff controllers pad
+// by pad in their order.
+void modulateFilters(MorvaDSP& e, uint32_t pads)
+{
+    const v4i bit = {1, 2, 4, 8};
+    const v4f half = splat(0.5f), one = splat(1.f), two = splat(2.f);
+    for (int p = 0; p < kNumPads; p += 4)
+    {
+        const uint32_t group = (pads >> p) & 15u;
+        if (!group) continue;
+        const LfoRecord* l = &e.padLfo[p];
+        const v4f toFilter = {l[0].toFilter, l[1].toFilter, l[2].toFilter, l[3].toFilter};
+        const v4f toReso = {l[0].toReso, l[1].toReso, l[2].toReso, l[3].toReso};
+        const v4f output = {l[0].output, l[1].output, l[2].output, l[3].output};
+        const v4i member = (splat4i((int32_t)group) & bit) != splat4i(0);
+        const v4f lane2 = load4(e.lane2Cutoff + p), k = load4(e.cutoffSmoothing + p);
+        const v4f mode = load4(e.padFilterModMode + p), before = load4(e.cutoffCurrent + p);
+
+        const v4i moving = toFilter != half;
+        const v4f f = two * toFilter - one;
+        const v4f target = select(moving & member,
+                                  load4(e.padCut + p) * lane2 + two * (f * f * f) * (output - half),
+                                  load4(e.cutoffTarget + p));
+        const v4f keep = one - k;
+        const v4f toward = target * keep + before * k;
+        // Modes from 0.5: halfway to a moving target, then the decay (or, on a
+        // one-shot pad from 0.75, the envelope's).
+        const v4f halfway = select(moving, half * before + half * target, before);
+        const v4f envelope = ((lane2 - half) * keep + k * load4(e.envLevel + p)) * (target + half);
+        const v4i decays = (mode < splat(0.75f)) | (load4(e.padMode + p) >= splat(0.499999f));
+        const v4f current =
+            clamp01x4(select(mode < splat(0.25f), toward,
+                             select(mode < half, select(before > target, toward, target),
+                                    select(decays, k * halfway, envelope))));
+
+        v4f reso = load4(e.padReso + p) * load4(e.lane3Reso + p);
+        const v4f r = two * toReso - one;
+        reso = clamp01x4(select(toReso != half, reso + two * (r * r * r) * (output - half), reso));
+        const v4f q = reso * splat(0.9f) + splat(0.1f);
+
+        const v4f targetKept = select(member, target, load4(e.cutoffTarget + p));
+        const v4f currentKept = select(member, current, before);
+        std::memcpy(e.cutoffTarget + p, &targetKept, sizeof targetKept);
+        std::memcpy(e.cutoffCurrent + p, &currentKept, sizeof currentKept);
+        alignas(16) float currents[4], qs[4];
+        std::memcpy(currents, &current, sizeof currents);
+        std::memcpy(qs, &q, sizeof qs);
+        for (int i = 0; i < 4; ++i)
+        {
+            if (!((group >> i) & 1u)) continue;
+            MorvaDSP::FilterCoefficientCache& cache = e.filterCache[p + i];
+            cache.current = currents[i];
+            cache.q = qs[i];
+            cache.pending = true;
+        }
+        const uint32_t sel = (uint32_t)(e.selectedPad - p);
+        if (sel < 4 && ((group >> sel) & 1u))
+        {
+            e.meterCutoff = currents[sel];
+            e.meterResonance = reso[sel];
+        }
+        // The cutoff controllers (numbers 1 to 127) of the pads that send one.
+        v4i cc;
+        std::memcpy(&cc, e.midiOutCcGrid[0] + p, sizeof cc);
+        const v4i sends = (cc >= splat4i(1)) & (cc <= splat4i(127)) & member;
+        if (!(sends[0] | sends[1] | sends[2] | sends[3])) continue;
+        for (int i = 0; i < 4; ++i)
+        {
+            if (!sends[i]) continue;
+            const int pad = p + i;
+            const int32_t value = truncClamped((double)(currents[i] * 127.f), 0, 127);
+            if (value != e.padLastCc[pad])
+            {
+                e.padLastCc[pad] = value;
+                e.queueMidiOut(176, pad, cc[i], value, e.blockFrame);
+            }
+        }
+    }
+}
+
+// Steps 1 to 4 of a frame in full: transport, queued notes, control rate.
+// Returns whether nothing happened there that the sequencer's quiet cache
+// depends on (the positions moved on by the frame, the LFOs stepped, the
+// control tick ran): no new sixteenth, no step, no pad with steps, no step
+// lock or repeater, no cycle wrap, no note, no countdown.
+bool fullFrame(MorvaDSP& e, float& clickOut)
+{
+    bool quiet = true;
     // 1. Transport.
     if (e.hostPlaying)
     {
-        e.sequencerTick();
+        quiet = e.sequencerTick();
         e.songPosition += e.beatsPerSample;
-        cycleWrap(e);
+        if (cycleWrap(e)) quiet = false;
 
         if (e.repeatPeriod > 0)
         {
+            quiet = false;
             if (++e.repeatCounterFirst >= e.repeatPeriod)
             {
                 if (e.repeatStepLock || e.repeatFineGrid)
@@ -363,6 +467,7 @@ void fullFrame(MorvaDSP& e, float& clickOut)
             MidiInEvent& ev = e.midiInQueue[k];
             if (ev.deltaFrames != e.blockFrame) continue;
             ev.deltaFrames = -1;
+            quiet = false;
             e.handleMidiNote(ev.note, ev.channelCode, ev.velocity, ev.running);
         }
     }
@@ -389,18 +494,30 @@ void fullFrame(MorvaDSP& e, float& clickOut)
         const uint32_t settle = pads::with(e.padHasSample) & ~pads::with(e.padResting);
         const uint32_t filtered = pads::with(e.padFilterOn);
         const uint32_t counting = pads::bothAboveZero(e.padNoteState, e.padGateCountdown);
-        for (uint32_t m = settle | filtered | counting; m; m &= m - 1)
+        if (!counting)
         {
-            const int p = pads::lowest(m);
-            const uint32_t bit = 1u << p;
-            if (settle & bit) settlePadState(e, p);
-            if (filtered & bit) e.modulateFilter(p);
-            if (counting & bit) e.runStepCountdowns(p);
+            // (Each pad's own state only: the same in two passes.)
+            for (uint32_t m = settle; m; m &= m - 1)
+                settlePadState(e, pads::lowest(m));
+            if (filtered) modulateFilters(e, filtered);
+        }
+        else
+        {
+            quiet = false;
+            for (uint32_t m = settle | filtered | counting; m; m &= m - 1)
+            {
+                const int p = pads::lowest(m);
+                const uint32_t bit = 1u << p;
+                if (settle & bit) settlePadState(e, p);
+                if (filtered & bit) e.modulateFilter(p);
+                if (counting & bit) e.runStepCountdowns(p);
+            }
         }
     }
 
     // 4.
     ++e.blockFrame;
+    return quiet;
 }
 
 // The earliest frame from the current one on at which a queued note is due.
@@ -494,19 +611,10 @@ int32_t surelyQuietFrames(MorvaDSP& e, int32_t nextNote, MorvaDSP::QuietTickCach
     int32_t k = 0;
     if (!songPos && !cycle)
     {
-        // Only the song position moves (the same additions one by one).
-        for (; k + 5 <= m; k += 4)
-        {
-            sp += bps;
-            sp += bps;
-            sp += bps;
-            sp += bps;
-        }
-        for (; k + 1 < m; ++k)
-            sp += bps;
-        last = sp;
-        sp += bps;
-        ++k;
+        // Only the song position moves (the bits of the additions one by one).
+        last = repeatedSum(sp, bps, m - 1);
+        sp = last + bps;
+        k = m;
     }
     while (k < m)
     {
@@ -789,14 +897,6 @@ inline v4f smooth4(v4f v, v4f target, float keep)
     v4f n = splat(keep) * v + splat(1.f - keep) * target;
     n = select(vabs(n - target) < splat(0.00001f), target, n);
     return select(v == target, v, n);
-}
-
-// clamp01() lane by lane (NaN gives 0).
-inline v4f clamp01x4(v4f a)
-{
-    // a where a >= 0, else +0 (also for NaN); then 1 where that is above 1.
-    const v4f nonNegative = (v4f)((v4i)a & (v4i)(a >= splat(0.f)));
-    return (v4f)_mm_min_ps(_mm_set1_ps(1.f), (__m128)nonNegative); // 1 < x ? 1 : x
 }
 
 // Stage 1b for pads 4j .. 4j + 3, lane by lane the operations of
@@ -1417,10 +1517,9 @@ bool choosePads(MorvaDSP& e, Run& run, int32_t room)
     std::memset(run.skip, 1, sizeof run.skip);
     run.live = 0;
     bool songPositions = false;
-    for (uint32_t m = loaded | drawing; m; m &= m - 1)
+    for (uint32_t m = (loaded | drawing) & ~resting; m; m &= m - 1)
     {
         const int p = pads::lowest(m);
-        if ((resting >> p) & 1u) continue;
         run.skip[p] = false;
         run.live |= 1u << p;
         if (e.filterCache[p].pending) e.applyFilterCoefficients(p);
@@ -1459,18 +1558,20 @@ void planRun(MorvaDSP& e, Run& run)
 // The silent lane of a group that has fewer pads than lanes.
 alignas(16) const float kSilence[8] = {};
 
-// The memory lines of pad p's samples that its voice reads in the run
-// after this one (at most eight a channel), asked of the processor ahead:
-// the chain reads four or eight voices at once, in short stretches, which
-// the processor's own prefetching follows badly.
-inline void prefetchNextRun(const MorvaDSP& e, int p, const Run& run)
+// The memory lines of pad p's samples that its voice reads in this run
+// (at most eight a channel), asked of the processor ahead while the other
+// lanes are filled and the chain works out its gains: the chain reads four
+// or eight voices at once, in short stretches, which the processor's own
+// prefetching follows badly, and lines asked for a run earlier are often
+// gone again.
+inline void prefetchRun(const MorvaDSP& e, int p, const Run& run)
 {
     const StereoBufferPair& b = e.playBuffers[p];
     const double pos = e.voicePosition[p], span = (double)e.voiceRate[p] * (double)run.frames;
     const int32_t n = voice::playFrames(e, p);
-    if (!(pos >= 0.0 && span >= 0.0 && pos + 2.0 * span < (double)n)) return;
-    const int32_t from = (int32_t)(pos + span), to = (int32_t)(pos + 2.0 * span) + 3;
-    for (int32_t j = from, k = 0; j < to && j < n && k < 8; j += 16, ++k)
+    if (!(pos >= 0.0 && span >= 0.0 && pos + span < (double)n)) return;
+    const int32_t from = (int32_t)pos - 1, to = (int32_t)(pos + span) + 3;
+    for (int32_t j = from < 0 ? 0 : from, k = 0; j < to && j < n && k < 8; j += 16, ++k)
     {
         __builtin_prefetch(b.left + j);
         __builtin_prefetch(b.right + j);
@@ -1485,7 +1586,7 @@ void fillLane(const MorvaDSP& e, Run& run, lanes::LaneGroup& g, int i, int p)
     g.right[i] = b.right;
     g.pos[i] = e.voicePosition[p];
     g.rate[i] = (double)e.voiceRate[p];
-    prefetchNextRun(e, p, run);
+    prefetchRun(e, p, run);
 
     const bool linear = e.linearEnvelopes != 0;
     g.envStage[i] = e.envDecayLeft[p] > 0 ? (linear ? 2 : 1) : 0;
@@ -1557,8 +1658,10 @@ void silentLane(Run& run, lanes::LaneGroup& g, int i)
     g.levelOn[i] = g.panOn[i] = 0;
     g.gainCubed[i] = g.levelShift[i] = g.vol[i] = 0.f;
     g.panBase[i] = g.panShift[i] = g.pan[i] = 0.5f;
-    g.filterOn[i] = 0;
-    g.filterMode[i] = 1;
+    // (Filtered in the group's first mode, from silence: it stays silent,
+    // and the group can run its filters in that mode alone.)
+    g.filterOn[i] = 1;
+    g.filterMode[i] = i > 0 ? g.filterMode[0] : 1;
     g.f[i] = g.damping[i] = g.drive[i] = 0.f;
     g.lowL[i] = g.bandL[i] = g.highL[i] = g.notchL[i] = 0.f;
     g.lowR[i] = g.bandR[i] = g.highR[i] = g.notchR[i] = 0.f;
@@ -1605,9 +1708,13 @@ void lanesRun(MorvaDSP& e, Run& run)
     int count = 0;
     for (int p = 0; p < kNumPads; ++p)
         if (run.lane[p]) pads[count++] = p;
-    for (int first = 0; first < count; first += width)
+    if (count == 0) return;
+    lanes::LaneGroup* groups = reinterpret_cast<lanes::LaneGroup*>(run.laneGroups);
+    const int groupCount = (count + width - 1) / width;
+    for (int j = 0; j < groupCount; ++j)
     {
-        lanes::LaneGroup& g = *new (run.laneGroup) lanes::LaneGroup;
+        const int first = j * width;
+        lanes::LaneGroup& g = *new (run.laneGroups[j]) lanes::LaneGroup;
         g.frames = run.frames;
         g.lfoFrom = run.lfoFrom;
         g.sinTable = e.sinTable;
@@ -1623,13 +1730,14 @@ void lanesRun(MorvaDSP& e, Run& run)
             else
                 silentLane(run, g, i);
         }
-        if (wide)
-            lanes::runWideGroup(g);
-        else
-            lanes::runNarrowGroup(g);
-        for (int i = 0; i < width && first + i < count; ++i)
-            storeLane(e, run, g, i, pads[first + i]);
     }
+    if (wide)
+        lanes::runWideGroups(groups, groupCount);
+    else
+        lanes::runNarrowGroups(groups, groupCount);
+    for (int j = 0; j < groupCount; ++j)
+        for (int i = 0; i < width && j * width + i < count; ++i)
+            storeLane(e, run, groups[j], i, pads[j * width + i]);
 }
 
 // What a pad of the fused chain adds to its output pair.
@@ -1736,6 +1844,15 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
         padLfoRunning |= (uint32_t)(padLfo[p].active != 0) << p;
         run.randomLfos |= (uint32_t)(padLfo[p].active && padLfo[p].shape == 5) << p;
     }
+    // The sequencer's quiet cache lives on from run to run while no pad
+    // renders and nothing happens at the full frames (see fullFrame).
+    MorvaDSP::QuietTickCache tick;
+    // No pad took part in the last run, and nothing has happened since that
+    // could bring one back: a pad leaves its rest only by a note, a step, a
+    // countdown or a parameter set (at a block start, or by a note), all of
+    // which make a frame eventful, and a pad without a sample only by a load
+    // (between blocks).
+    bool stillAtRest = false;
     int32_t done = 0;
     while (done < frames)
     {
@@ -1743,22 +1860,28 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
 
         // The run's first frame, in full unless it is quiet.
         float clk = 0.f;
-        MorvaDSP::QuietTickCache tick;
         run.lfoSongPos = songPosition;
         if (quietFrame(*this, nextNoteFrame(*this), tick, run.songPos[0], clk))
             run.lfoFrom = 0;
         else
         {
-            fullFrame(*this, clk);
-            run.lfoFrom = 1;    // the tick has stepped every LFO (or the transport stands)
-            tick.valid = false; // and anything may have changed
+            // (The tick steps every LFO, or the transport stands.)
+            const bool eventless = fullFrame(*this, clk);
+            if (eventless && tick.valid)
+                ++tick.now; // the cache's positions moved on by the frame
+            else
+                tick.valid = false; // anything may have changed
+            stillAtRest = stillAtRest && eventless;
+            run.lfoFrom = 1;
             run.lfoSongPos = songPosition;
         }
         // (A cycle wrap ends the run: the song position jumps.)
         bool wrapped = hostPlaying && run.lfoFrom == 0 && !tick.valid;
         run.click[0] = clk;
         const bool anyClick = clk != 0.f || clickCountdown > 0;
-        const bool songPositions = choosePads(*this, run, room);
+        // (While every pad stays at rest, the last run's choice holds.)
+        const bool songPositions = !stillAtRest && choosePads(*this, run, room);
+        stillAtRest = run.live == 0;
 
         // The quiet frames after it.
         int32_t n = 1;
@@ -1783,6 +1906,7 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
 
         // 5. and 6. The pads.
         padsRun(*this, run);
+        if (run.live) tick.valid = false;
 
         for (uint32_t m = run.usedMask; m; m &= m - 1)
         {

@@ -363,10 +363,13 @@ bool loadRexFile(FileEngine& dsp, PreCalcState& state, EditorHooks* hooks, const
                                (int32_t)std::min<int64_t>(asked, (int64_t)buffers.frames), outputs);
         const float* left = buffers.channel[0];
         const float* right = channels == 2 ? buffers.channel[1] : buffers.channel[0];
+        // The library renders the slice from its first frame: a slice's
+        // frames land whole, so a sound running across a slice point goes on
+        // without a dropped frame at the join.
         for (int32_t i = 0; i < length; ++i)
         {
-            src.left[p + i] = left[i + 1];
-            src.right[p + i] = right[i + 1];
+            src.left[p + i] = left[i];
+            src.right[p + i] = right[i];
         }
         p += length;
 

@@ -438,6 +438,109 @@ void sceneStopped(Scene& s)
     }
 }
 
+// A kit that falls silent and is hit again: short pads of every filter
+// type ringing out to rest, LFOs of every shape on cutoff, resonance, pan
+// and pitch (with a phase offset, a pulse width, a delay and rise), every
+// cutoff modulation mode, loop pads, controllers sent for the cutoff, steps
+// on two pads, hits that come between long rests at odd frames, a stop and a
+// new tempo on the way.
+void sceneRestAndHit(Scene& s)
+{
+    TessiberEdit& e = s.e();
+    s.tempo = 97.0;
+    e.setParameter(kParamShuffle, 0.35f);
+    for (int p = 0; p < 16; ++p)
+    {
+        const bool loop = p % 6 == 5;
+        s.sample(p, loop ? 30000 + 500 * p : 2000 + 700 * p, 90.f + 53.f * p, 0.6f);
+        e.padMode[p] = loop ? 1.f : 0.f;
+        s.clearPatterns(p);
+        for (int k = 0; k < 16; ++k)
+            e.padSlicePoints[p][k] = 0;
+        e.setParameter(kParamPitch + p, 0.3f + 0.03f * (p % 9));
+        e.setParameter(kParamFine + p, 0.47f);
+        e.setParameter(kParamDecay + p, 0.05f + 0.01f * p);
+        e.setParameter(kParamRelease + p, 0.05f);
+        e.setParameter(kParamCutoff + p, 0.35f + 0.03f * p);
+        e.setParameter(kParamResonance + p, 0.2f + 0.05f * (p % 10));
+        e.setParameter(kParamPan + p, 0.2f + 0.04f * p);
+        e.padFilterType[p] = (float)(p % 4) / 3.f;
+        e.updateFilterMode(p);
+        e.padFilterModMode[p] = 0.1f + 0.22f * (float)(p % 4) + (p == 11 ? 0.1f : 0.f);
+        e.setParameter(kParamFilterSmooth, 0.2f + 0.04f * p); // on the selected pad
+        e.outputPair[p] = (p % 8) * 2;
+        const int lfo = kParamLfo + 16 * p;
+        e.setParameter(lfo + kLfoShape, (float)(p % 6) / 5.999f + 0.01f);
+        e.setParameter(lfo + kLfoRate, 0.15f + 0.04f * p);
+        if (p % 4 != 3) e.setParameter(lfo + kLfoToFilter, 0.15f + 0.05f * p);
+        if (p % 3 == 0) e.setParameter(lfo + kLfoToReso, 0.7f);
+        if (p % 5 == 1) e.setParameter(lfo + kLfoToPan, 0.2f);
+        if (p % 7 == 2) e.setParameter(lfo + kLfoToPitch, 0.58f);
+        if (p % 4 == 1) e.setParameter(lfo + kLfoPhase, 0.3f + 0.1f * p / 16.f);
+        if (p == 9) e.setParameter(lfo + kLfoPwm, 0.8f);
+        if (p == 10) e.setParameter(lfo + kLfoDelay, 0.2f), e.setParameter(lfo + kLfoRise, 0.3f);
+        if (p % 8 == 6) e.setParameter(lfo + kLfoRetrig, 1.f);
+        if (p % 5 == 0) e.midiOutCcGrid[0][p] = 20 + p;
+        e.selectedPad = p; // each pad's own smoothing
+    }
+    e.selectedPad = 4;
+    for (int p : {7, 12})
+    {
+        PatternRecord& r = e.currentPattern(p);
+        r.lanes[kLaneLevel][p == 7 ? 3 : 10] = 0.9f;
+        r.lanes[kLaneCutoff][p == 7 ? 3 : 10] = 0.8f;
+        e.updatePatternFlags(p);
+        e.midiOutNoteGrid[0][p] = 50 + p;
+    }
+    static const int sizes[] = {512, 300, 64, 1, 65, 512, 129, 400};
+    int k = 0;
+    while (s.frame < 6 * 44100)
+    {
+        Notes n;
+        if (k % 45 == 3 || k % 45 == 20)
+            for (int p = k % 3; p < 16; p += 1 + k % 4)
+                n.add(0x90, 60 + p, 30 + (k * 11 + p * 7) % 97, (k * 13 + p * 29) % 64);
+        if (k == 150) s.playing = false;
+        if (k == 170) s.playing = true;
+        if (k == 260) s.tempo = 131.0;
+        s.block(sizes[k % 8], n.midi.empty() ? nullptr : n.events());
+        ++k;
+    }
+}
+
+// An instance with nothing loaded: steps that send notes, LFOs that move
+// filters and send their controllers, swing, odd blocks.
+void sceneNothingLoaded(Scene& s)
+{
+    TessiberEdit& e = s.e();
+    e.setParameter(kParamShuffle, 0.5f);
+    for (int p = 0; p < 6; ++p)
+    {
+        s.clearPatterns(p);
+        PatternRecord& r = e.currentPattern(p);
+        for (int st = p % 3; st < 16; st += 3 + p % 2)
+            r.lanes[kLaneLevel][st] = 0.5f;
+        e.updatePatternFlags(p);
+        e.midiOutNoteGrid[0][p] = 36 + p;
+        e.padFilterType[p] = 1.f / 3.f;
+        e.updateFilterMode(p);
+        const int lfo = kParamLfo + 16 * p;
+        e.setParameter(lfo + kLfoShape, (float)p / 5.999f + 0.01f);
+        e.setParameter(lfo + kLfoRate, 0.4f + 0.05f * p);
+        e.setParameter(lfo + kLfoToFilter, 0.9f);
+        e.midiOutCcGrid[0][p] = 70 + p;
+    }
+    static const int sizes[] = {512, 77, 512, 1, 256};
+    int k = 0;
+    while (s.frame < 3 * 44100)
+    {
+        Notes n;
+        if (k % 29 == 7) n.add(0x90, 60 + k % 16, 90, k % 50);
+        s.block(sizes[k % 5], n.midi.empty() ? nullptr : n.events());
+        ++k;
+    }
+}
+
 struct Entry
 {
     const char* name;
@@ -464,6 +567,8 @@ const std::vector<Entry>& scenes()
         {"repeater-sixteenth", [](Scene& s) { sceneRepeater(s, 4); }},
         {"repeater-fine", [](Scene& s) { sceneRepeater(s, 6); }},
         {"stopped", sceneStopped},
+        {"rest-and-hit", sceneRestAndHit},
+        {"nothing-loaded", sceneNothingLoaded},
     };
     return list;
 }

@@ -179,13 +179,13 @@ TEST_F(RexImport, TwentySlicesImportSixteenWithTheirPattern)
         const int32_t point = (int32_t)(((float)p - (float)j * step) * 1.f);
         EXPECT_EQ(e.padSlicePoints[2][j], j == 0 ? 0 : point) << j;
         EXPECT_EQ(e.padSlicePointsBackup[2][j], e.padSlicePoints[2][j]) << j;
-        // The rendered frames 1..L land at P..P + L - 1.
-        for (int32_t i : {0, lengths[(size_t)j] / 2, lengths[(size_t)j] - 2})
+        // The rendered slice lands whole at P..P + L - 1: its first and its
+        // last frame too, so a join drops nothing.
+        for (int32_t i = 0; i < lengths[(size_t)j]; ++i)
         {
-            ASSERT_EQ(e.sourceBuffers[2].left[p + i], left((size_t)j, i + 1)) << j << " " << i;
-            ASSERT_EQ(e.sourceBuffers[2].right[p + i], -left((size_t)j, i + 1)) << j << " " << i;
+            ASSERT_EQ(e.sourceBuffers[2].left[p + i], left((size_t)j, i)) << j << " " << i;
+            ASSERT_EQ(e.sourceBuffers[2].right[p + i], -left((size_t)j, i)) << j << " " << i;
         }
-        EXPECT_EQ(e.sourceBuffers[2].left[p + lengths[(size_t)j] - 1], 0.f) << j;
         p += lengths[(size_t)j];
     }
     const PatternRecord& r = e.currentPattern(2);
@@ -216,11 +216,12 @@ TEST_F(RexImport, ShortSlicesAndTheStepRule)
     const int32_t total = 500 + 301 + 400 + 350 + 300;
     ASSERT_EQ(e.padSourceFrames[0], total);
     const float* src = e.sourceBuffers[0].left;
-    EXPECT_EQ(src[500], left(1, 1));
-    EXPECT_EQ(src[500 + 118], left(1, 119));
-    for (int32_t i = 500 + 119; i < 801; ++i)
-        ASSERT_EQ(src[i], 0.f) << i; // the slice's last frame and the 181 after it
-    EXPECT_EQ(src[801], left(2, 1));
+    EXPECT_EQ(src[499], left(0, 499));
+    EXPECT_EQ(src[500], left(1, 0));
+    EXPECT_EQ(src[500 + 119], left(1, 119));
+    for (int32_t i = 500 + 120; i < 801; ++i)
+        ASSERT_EQ(src[i], 0.f) << i; // the 181 frames of silence after the short slice
+    EXPECT_EQ(src[801], left(2, 0));
     const float step = (float)total * 0.0625f;
     EXPECT_EQ(e.padSlicePoints[0][1], (int32_t)(500.f - step));
     EXPECT_EQ(e.padSlicePoints[0][2], (int32_t)(801.f - 2.f * step));
@@ -257,8 +258,8 @@ TEST_F(RexImport, RatesAndMono)
     const float step = 3400.f * 0.0625f;
     EXPECT_EQ(e.padSlicePoints[1][1], (int32_t)((1000.f - step) * r));
     EXPECT_EQ(e.padSlicePoints[1][2], (int32_t)((2500.f - 2.f * step) * r));
-    EXPECT_EQ(e.sourceBuffers[1].left[1000 + 7], left(1, 8));
-    EXPECT_EQ(e.sourceBuffers[1].right[1000 + 7], left(1, 8));
+    EXPECT_EQ(e.sourceBuffers[1].left[1000 + 7], left(1, 7));
+    EXPECT_EQ(e.sourceBuffers[1].right[1000 + 7], left(1, 7));
     EXPECT_GT(e.padPlayLength[1], 0);
     EXPECT_GT(in.hooks.count(kMsgRefresh), 0);
 }

@@ -45,7 +45,9 @@ constexpr int kParamSelectedPad = 745;
 
 std::string gLibrary;
 std::string gWork;
-int gFailures = 0;
+// Checks run on several threads in the threaded cases.
+std::atomic<int> gFailures{0};
+std::atomic<long> gChecks{0}; // every check made, for the summary line
 
 void fail(const std::string& what)
 {
@@ -56,6 +58,7 @@ void fail(const std::string& what)
 #define CHECK(cond, what)                                                                          \
     do                                                                                             \
     {                                                                                              \
+        ++gChecks;                                                                                 \
         if (!(cond)) fail(what);                                                                   \
     } while (0)
 
@@ -347,10 +350,8 @@ void caseParameterTable()
             p.dispatch(7, index, 0, text); // effGetParamDisplay
             p.dispatch(8, index, 0, text); // effGetParamName
             p.process(kControlPeriod);     // one control period to recover
-            bool finite = p.process(kBlock);
-            if (!finite)
-                fail("index " + std::to_string(index) + " value " + std::to_string(v) +
-                     " leaves the output non-finite");
+            CHECK(p.process(kBlock), "index " + std::to_string(index) + " value " +
+                                         std::to_string(v) + " leaves the output non-finite");
         }
         if (index % 64 == 63 || index >= kParamCount) p.setChunk(good);
     }
@@ -405,10 +406,10 @@ void caseDisplayTexts()
                 bool beyond = false;
                 for (int i = op.room; i < (int)sizeof buf; ++i)
                     if (buf[i] != 0xA5) beyond = true;
-                if (!terminated || beyond)
-                    fail("text of opcode " + std::to_string(op.opcode) + " index " +
-                         std::to_string(index) + " value " + std::to_string(v) +
-                         (beyond ? " written past the host's buffer" : " not terminated"));
+                CHECK(terminated && !beyond,
+                      "text of opcode " + std::to_string(op.opcode) + " index " +
+                          std::to_string(index) + " value " + std::to_string(v) +
+                          (beyond ? " written past the host's buffer" : " not terminated"));
             }
         }
     }
@@ -507,9 +508,9 @@ void caseDamagedChunks()
             diff += std::fabs(m[i] - reference[i]);
             e += std::fabs(reference[i]);
         }
-        if (!(e > 0) || diff > 1e-4 * e)
-            fail("the good chunk sounds different after " + after + " (" + std::to_string(diff) +
-                 " of " + std::to_string(e) + ")");
+        CHECK(e > 0 && diff <= 1e-4 * e, "the good chunk sounds different after " + after + " (" +
+                                             std::to_string(diff) + " of " + std::to_string(e) +
+                                             ")");
     };
 
     if (std::getenv("BATTERY_DEBUG"))
@@ -536,10 +537,9 @@ void caseDamagedChunks()
         const std::vector<uint8_t> before = p.chunk();
         const VstIntPtr rc = p.setChunk(bad);
         const std::vector<uint8_t> after = p.chunk();
-        if (rc == 0 && cut >= 40)
-            fail("a chunk cut at " + std::to_string(cut) + " of " + std::to_string(n) +
-                 " bytes is taken");
-        if (before != after) fail("a chunk cut at " + std::to_string(cut) + " changed the state");
+        CHECK(rc != 0 || cut < 40, "a chunk cut at " + std::to_string(cut) + " of " +
+                                       std::to_string(n) + " bytes is taken");
+        CHECK(before == after, "a chunk cut at " + std::to_string(cut) + " changed the state");
     }
     sameSound("the truncated chunks");
 
@@ -555,10 +555,10 @@ void caseDamagedChunks()
         const std::vector<uint8_t> before = p.chunk();
         const VstIntPtr rc = p.setChunk(bad);
         const std::vector<uint8_t> after = p.chunk();
-        if (rc == 0 && after != before && after != good)
-            fail("a chunk with byte " + std::to_string(at) + " flipped is taken");
-        if (rc != 0 && before != after)
-            fail("a refused chunk (byte " + std::to_string(at) + ") changed the state");
+        CHECK(rc != 0 || after == before || after == good,
+              "a chunk with byte " + std::to_string(at) + " flipped is taken");
+        CHECK(rc == 0 || before == after,
+              "a refused chunk (byte " + std::to_string(at) + ") changed the state");
         if (std::getenv("BATTERY_DEBUG"))
             std::fprintf(stderr, "flip %zu of %zu: rc %ld same %d good %d\n", at, n, (long)rc,
                          (int)(after == before), (int)(after == good));
@@ -844,12 +844,15 @@ int main(int argc, char** argv)
         if (c.threaded != threaded) continue;
         if (!only.empty() && only != c.name) continue;
         const int before = gFailures;
+        const long checksBefore = gChecks;
         const auto t0 = std::chrono::steady_clock::now();
         c.run();
         const double s =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        std::fprintf(stderr, "%-18s %s (%.1f s)\n", c.name, gFailures == before ? "ok" : "FAILED",
-                     s);
+        std::fprintf(stderr, "\n%-18s %s: %ld checks, %d failed (%.1f s)\n", c.name,
+                     gFailures == before ? "ok" : "FAILED", gChecks.load() - checksBefore,
+                     gFailures.load() - before, s);
     }
+    std::fprintf(stderr, "battery: %ld checks, %d failed\n", gChecks.load(), gFailures.load());
     return gFailures == 0 ? 0 : 1;
 }
