@@ -77,6 +77,17 @@ inline __m128 floatsOf(__m128d a, __m128d b)
     return _mm_movelh_ps(_mm_cvtpd_ps(a), _mm_cvtpd_ps(b));
 }
 
+// One step of the one-pole smoother for targets between 0 and 1, without
+// the test that keeps a lane on its target there: from a value on its
+// target the step lands within 1e-5 of it, and so on it. (Only the sign of
+// a zero value can come out otherwise.)
+inline __m128 smoothUnit(__m128 v, __m128 target, float keep)
+{
+    const __m128 n =
+        _mm_add_ps(_mm_mul_ps(_mm_set1_ps(keep), v), _mm_mul_ps(_mm_set1_ps(1.f - keep), target));
+    return pick(_mm_cmplt_ps(magnitude(_mm_sub_ps(n, target)), _mm_set1_ps(0.00001f)), target, n);
+}
+
 // One step of the one-pole smoother; a lane on its target stays there.
 inline __m128 smooth(__m128 v, __m128 target, float keep)
 {
@@ -260,11 +271,10 @@ template <bool Steady> void gainsAndReads(LaneGroup& g, Frames4& f)
     const __m128 master = _mm_set1_ps(g.masterGain);
     __m128 gv = _mm_mul_ps(master, vol);
 
-    // The run in three passes over small arrays of frames, each with short
-    // chains of work from frame to frame: the gains (envelope, LFO, level
-    // and pan), then the voices' reads, then the filters and the output
-    // (whose chain from frame to frame is the longest, and now overlaps
-    // only with its own pass's work).
+    // The run in passes over small arrays of frames, each with a short
+    // chain of work within a frame: the envelope and the LFO; level and pan
+    // smoothing; the pan gains; the voices' reads (the filters and the
+    // output follow in a pass of their own).
     alignas(16) __m128 gainAt[kMaxFrames], lfoAt[kMaxFrames], panLeftAt[kMaxFrames],
         panRightAt[kMaxFrames];
     __m128* gvAt = f.gv;
@@ -381,7 +391,7 @@ template <bool Steady> void gainsAndReads(LaneGroup& g, Frames4& f)
         else if (anyPan)
             panTarget = pick(
                 panOn, _mm_add_ps(panBase, _mm_mul_ps(panShift, _mm_sub_ps(lfo, half))), panBase);
-        pan = smooth(pan, clamp01(panTarget), 0.98f);
+        pan = smoothUnit(pan, clamp01(panTarget), 0.98f);
         indexAt[k] = _mm_cvttps_epi32(_mm_mul_ps(_mm_set1_ps(32767.f), clamp01(pan)));
         gvAt[k] = gv;
     }
@@ -446,6 +456,7 @@ struct FilterLanes4
     __m128 loL, baL, hiL, noL, loR, baR, hiR, noR;
     float* outL[4];
     float* outR[4];
+    bool add;
     __m128 bufL[4], bufR[4];
 
     explicit FilterLanes4(const LaneGroup& g)
@@ -464,6 +475,13 @@ struct FilterLanes4
             outL[i] = g.outL[i];
             outR[i] = g.outR[i];
         }
+        add = g.add != 0;
+    }
+    // Four frames of a lane into its output.
+    [[gnu::always_inline]] inline void put(float* out, __m128 v) const
+    {
+        if (add) v = _mm_add_ps(_mm_loadu_ps(out), v);
+        _mm_storeu_ps(out, v);
     }
     // The mode that every lane shares (1, 2, 3), or 0.
     int mode() const
@@ -481,7 +499,8 @@ struct FilterLanes4
             _mm_storeu_ps(g.notchR, noR);
     }
 
-    template <int Mode> inline void frame(const Frames4& f, int32_t k, int32_t at)
+    template <int Mode>
+    [[gnu::always_inline]] inline void frame(const Frames4& f, int32_t k, int32_t at)
     {
         const __m128 hiClamp = _mm_set1_ps(0.9999f), loClamp = _mm_set1_ps(-0.9999f);
         __m128 l = f.l[k], r = f.r[k];
@@ -517,15 +536,15 @@ struct FilterLanes4
         {
             __m128 a0, a1, a2, a3;
             transpose(bufL[0], bufL[1], bufL[2], bufL[3], a0, a1, a2, a3);
-            _mm_storeu_ps(outL[0] + at, a0);
-            _mm_storeu_ps(outL[1] + at, a1);
-            _mm_storeu_ps(outL[2] + at, a2);
-            _mm_storeu_ps(outL[3] + at, a3);
+            put(outL[0] + at, a0);
+            put(outL[1] + at, a1);
+            put(outL[2] + at, a2);
+            put(outL[3] + at, a3);
             transpose(bufR[0], bufR[1], bufR[2], bufR[3], a0, a1, a2, a3);
-            _mm_storeu_ps(outR[0] + at, a0);
-            _mm_storeu_ps(outR[1] + at, a1);
-            _mm_storeu_ps(outR[2] + at, a2);
-            _mm_storeu_ps(outR[3] + at, a3);
+            put(outR[0] + at, a0);
+            put(outR[1] + at, a1);
+            put(outR[2] + at, a2);
+            put(outR[3] + at, a3);
         }
     }
     // The frames from at on that did not fill four.
@@ -538,8 +557,8 @@ struct FilterLanes4
             _mm_store_ps(b, bufR[j]);
             for (int i = 0; i < 4; ++i)
             {
-                outL[i][at + j] = a[i];
-                outR[i][at + j] = b[i];
+                outL[i][at + j] = add ? outL[i][at + j] + a[i] : a[i];
+                outR[i][at + j] = add ? outR[i][at + j] + b[i] : b[i];
             }
         }
     }

@@ -187,6 +187,7 @@ struct Run
     uint32_t randomLfos; // the pads whose LFO draws random values (for the block)
     bool lane[kNumPads]; // the pad runs in the fused chain (a plainly playing voice)
     bool wide;           // the chain's eight-lane build runs (else the four-lane one)
+    bool laneDirect;     // the chain adds into the outputs (no other pad comes between)
     alignas(16) float laneOut[kNumPads][2][kMaxRun]; // what the fused chain adds to its pair
     float laneSink[2][kMaxRun];                      // what its silent lanes give
     uint32_t usedMask;                               // the outputs that the run writes
@@ -1635,8 +1636,17 @@ void fillLane(const MorvaDSP& e, Run& run, lanes::LaneGroup& g, int i, int p)
     g.lowR[i] = fr.low, g.bandR[i] = fr.band, g.highR[i] = fr.high, g.notchR[i] = fr.notch;
 
     g.dry[i] = e.dryFade[p];
-    g.outL[i] = run.laneOut[p][0];
-    g.outR[i] = run.laneOut[p][1];
+    if (run.laneDirect)
+    {
+        const int32_t c = pairOf(e.outputPair[p]);
+        g.outL[i] = run.acc[c];
+        g.outR[i] = run.acc[c + 1];
+    }
+    else
+    {
+        g.outL[i] = run.laneOut[p][0];
+        g.outR[i] = run.laneOut[p][1];
+    }
 }
 
 void silentLane(Run& run, lanes::LaneGroup& g, int i)
@@ -1708,6 +1718,10 @@ void lanesRun(MorvaDSP& e, Run& run)
     int count = 0;
     for (int p = 0; p < kNumPads; ++p)
         if (run.lane[p]) pads[count++] = p;
+    // Every pad that the run hears in the chain: it adds them into their
+    // outputs itself, in their order (else each into its own arrays, and
+    // the mix adds them among the others).
+    run.laneDirect = (run.live & pads::with(e.padHasSample)) == pads::with(run.lane);
     if (count == 0) return;
     lanes::LaneGroup* groups = reinterpret_cast<lanes::LaneGroup*>(run.laneGroups);
     const int groupCount = (count + width - 1) / width;
@@ -1723,6 +1737,7 @@ void lanesRun(MorvaDSP& e, Run& run)
         g.songPos = run.lfoSongPos;
         g.beatsPerSample = e.beatsPerSample;
         g.songPosStride = kNumPads;
+        g.add = run.laneDirect;
         for (int i = 0; i < width; ++i)
         {
             if (first + i < count)
@@ -1807,7 +1822,9 @@ void padsRun(MorvaDSP& e, Run& run)
     {
         const int p = pads::lowest(m);
         if (run.lane[p])
-            laneOutput(e, run, p);
+        {
+            if (!run.laneDirect) laneOutput(e, run, p);
+        }
         else if (e.padHasSample[p])
             outputRun(e, run, p);
     }
