@@ -394,9 +394,7 @@ float playPadOne(AEffect* effect)
 TEST(PluginWindow, TheMainMenuLoadsADrumkitThroughTheOwnFileDialog)
 {
     SKIP_WITHOUT_DISPLAY();
-    const char* dialogsBefore = std::getenv("MORVA_DIALOGS");
-    const std::string keepDialogs = dialogsBefore ? dialogsBefore : "";
-    setenv("MORVA_DIALOGS", "own", 1);
+    OwnDialogsInScope ownDialogs;
     AEffect* effect = openPlugin();
     ASSERT_NE(effect, nullptr);
     const std::string root = guitest::testTmp() + "/menu-content";
@@ -407,11 +405,7 @@ TEST(PluginWindow, TheMainMenuLoadsADrumkitThroughTheOwnFileDialog)
     const std::string kit = root + "/Kits/fixture.vdk";
     constexpr int32_t kPadOneVolume = 152;
     effect->setParameter(effect, kPadOneVolume, 0.25f);
-    for (int i = 0; i < 256; ++i)
-    {
-        effect->setParameter(effect, 823, (float)i);
-        effect->setParameter(effect, 824, (float)(unsigned char)(i < (int)kit.size() ? kit[i] : 0));
-    }
+    sendPath(effect, kit);
     effect->setParameter(effect, 818, 307);
     effect->setParameter(effect, kPadOneVolume, 0.9f);
     std::fclose(std::fopen((root + "/Kits/other.vdk").c_str(), "wb"));
@@ -501,10 +495,6 @@ TEST(PluginWindow, TheMainMenuLoadsADrumkitThroughTheOwnFileDialog)
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0);
     XDestroyWindow(d, parent);
     XCloseDisplay(d);
-    if (keepDialogs.empty())
-        unsetenv("MORVA_DIALOGS");
-    else
-        setenv("MORVA_DIALOGS", keepDialogs.c_str(), 1);
 }
 
 // A user in a Linux host whose plug-in knows no content folder: at the window's
@@ -514,9 +504,7 @@ TEST(PluginWindow, TheMainMenuLoadsADrumkitThroughTheOwnFileDialog)
 TEST(PluginWindow, TheContentFolderQuestionsOpenOverTheEditor)
 {
     SKIP_WITHOUT_DISPLAY();
-    const char* dialogsBefore = std::getenv("MORVA_DIALOGS");
-    const std::string keepDialogs = dialogsBefore ? dialogsBefore : "";
-    setenv("MORVA_DIALOGS", "own", 1);
+    OwnDialogsInScope ownDialogs;
     AEffect* effect = openPlugin();
     ASSERT_NE(effect, nullptr);
     Display* d = x11::openDisplayRetrying();
@@ -524,12 +512,7 @@ TEST(PluginWindow, TheContentFolderQuestionsOpenOverTheEditor)
     // A root that is no folder: the first idle asks for another.
     const std::string missing = guitest::testTmp() + "/no-such-content-root";
     std::system(("rm -rf '" + missing + "'").c_str());
-    for (int i = 0; i < 256; ++i)
-    {
-        effect->setParameter(effect, 823, (float)i);
-        effect->setParameter(effect, 824,
-                             (float)(unsigned char)(i < (int)missing.size() ? missing[i] : 0));
-    }
+    sendPath(effect, missing); // not giveContentRoot, which makes the folder
     effect->setParameter(effect, 818, 399);
 
     struct Seen
@@ -597,8 +580,4 @@ TEST(PluginWindow, TheContentFolderQuestionsOpenOverTheEditor)
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0);
     XDestroyWindow(d, parent);
     XCloseDisplay(d);
-    if (keepDialogs.empty())
-        unsetenv("MORVA_DIALOGS");
-    else
-        setenv("MORVA_DIALOGS", keepDialogs.c_str(), 1);
 }
