@@ -1,9 +1,15 @@
 // The render loop's fused per-frame chain for groups of pads whose voices
 // play plainly through a run: voice read, envelope, LFO, level and pan,
-// both filters and the dry output, lane by lane (one pad per lane), the
-// state kept in vector registers from the first frame of the run to the
-// last. Each pad's output pair is left in its own arrays for the mix,
-// which adds the pads in their order.
+// both filters and the dry output, lane by lane (one pad per lane). A run
+// goes through the chain in passes over small arrays of its frames: the
+// LFO; level and pan smoothing; the pan gains; the voices' reads; then the
+// filters and the output, two groups side by side. Each pass keeps its
+// state in vector registers from the first frame to the last, and each
+// one's work within a frame is short, so that the processor overlaps many
+// frames (the filters' chain from frame to frame is the longest: two
+// groups' chains overlap). Each pad's output pair is left in its own
+// arrays for the mix, which adds the pads in their order, or added
+// straight into the run's outputs when no other pad comes between.
 //
 // The chain is built twice: eight lanes for AVX2 (LaneKernelWide.cpp,
 // x86-64 processors that have it, chosen at run time) and four lanes for
@@ -78,15 +84,19 @@ struct LaneGroup
     float lowR[kMaxWidth], bandR[kMaxWidth], highR[kMaxWidth], notchR[kMaxWidth];
 
     // The output: dry fade and master gain; where each lane's pair goes
-    // (kMaxFrames floats each).
+    // (kMaxFrames floats each): stored there, or with add set added to
+    // what is there, lane after lane (lanes may share a pair).
     float dry[kMaxWidth];
     float masterGain;
+    int32_t add;
     float* outL[kMaxWidth];
     float* outR[kMaxWidth];
 };
 
-// Eight lanes (AVX2, x86-64 only) and four (SSE2, lanes 4 to 7 unused).
-void runWideGroup(LaneGroup& g);
-void runNarrowGroup(LaneGroup& g);
+// The groups of one run (in the order of their pads; every group has the
+// same frames), on eight lanes (AVX2, x86-64 only) or four (SSE2, lanes 4
+// to 7 unused).
+void runWideGroups(LaneGroup* groups, int count);
+void runNarrowGroups(LaneGroup* groups, int count);
 
 } // namespace morva::lanes

@@ -77,6 +77,17 @@ inline __m128 floatsOf(__m128d a, __m128d b)
     return _mm_movelh_ps(_mm_cvtpd_ps(a), _mm_cvtpd_ps(b));
 }
 
+// One step of the one-pole smoother for targets between 0 and 1, without
+// the test that keeps a lane on its target there: from a value on its
+// target the step lands within 1e-5 of it, and so on it. (Only the sign of
+// a zero value can come out otherwise.)
+inline __m128 smoothUnit(__m128 v, __m128 target, float keep)
+{
+    const __m128 n =
+        _mm_add_ps(_mm_mul_ps(_mm_set1_ps(keep), v), _mm_mul_ps(_mm_set1_ps(1.f - keep), target));
+    return pick(_mm_cmplt_ps(magnitude(_mm_sub_ps(n, target)), _mm_set1_ps(0.00001f)), target, n);
+}
+
 // One step of the one-pole smoother; a lane on its target stays there.
 inline __m128 smooth(__m128 v, __m128 target, float keep)
 {
@@ -167,10 +178,17 @@ inline void filterTicks(__m128 x, __m128 fc, __m128 dm, __m128 dr, __m128& lo, _
     }
 }
 
-// Steady: a group whose every lane holds its sustain, runs its LFO with
-// one shape on its pan (not on its level) from the song position alone and
-// its filters in one mode; the others take every case lane by lane.
-template <bool Steady> void runGroup4(LaneGroup& g)
+// What the first passes leave for the filters and the output, frame by
+// frame: the filters' inputs and the output gain.
+struct Frames4
+{
+    __m128 l[kMaxFrames], r[kMaxFrames], gv[kMaxFrames];
+};
+
+// The passes up to the filters. Steady: a group whose every lane holds its
+// sustain and runs its LFO with one shape on its pan (not on its level)
+// from the song position alone; the others take every case lane by lane.
+template <bool Steady> void gainsAndReads(LaneGroup& g, Frames4& f)
 {
     const int32_t frames = g.frames < kMaxFrames ? g.frames : kMaxFrames;
     const int32_t lfoFrom = g.lfoFrom;
@@ -180,16 +198,12 @@ template <bool Steady> void runGroup4(LaneGroup& g)
     const float* left[4];
     const float* right[4];
     const double* column[4];
-    float* outL[4];
-    float* outR[4];
     bool anyColumn = false;
     for (int i = 0; i < 4; ++i)
     {
         left[i] = g.left[i] - 1; // (the reads start one before the index)
         right[i] = g.right[i] - 1;
         column[i] = g.songPosColumn[i];
-        outL[i] = g.outL[i];
-        outR[i] = g.outR[i];
         anyColumn |= column[i] != nullptr;
     }
     const int32_t columnStride = g.songPosStride;
@@ -254,40 +268,23 @@ template <bool Steady> void runGroup4(LaneGroup& g)
     __m128i panIndex = _mm_set1_epi32(-1); // (no index yet: the first frame looks up)
     __m128 panLeft = zero, panRight = zero;
 
-    // Filters.
-    const __m128 filterOn = setWhere(g.filterOn);
-    const bool allFiltered = Steady || allLanes(filterOn);
-    const __m128 takeLow = equalTo(g.filterMode, 1), takeBand = equalTo(g.filterMode, 2);
-    const bool allLow = allLanes(takeLow), allBand = allLanes(takeBand),
-               allHigh = !anyLane(_mm_or_ps(takeLow, takeBand));
-    const int32_t steadyMode = allLow ? 1 : (allBand ? 2 : 3);
-    const __m128 fc = _mm_loadu_ps(g.f), dm = _mm_loadu_ps(g.damping), dr = _mm_loadu_ps(g.drive);
-    __m128 loL = _mm_loadu_ps(g.lowL), baL = _mm_loadu_ps(g.bandL), hiL = _mm_loadu_ps(g.highL),
-           noL = _mm_loadu_ps(g.notchL);
-    __m128 loR = _mm_loadu_ps(g.lowR), baR = _mm_loadu_ps(g.bandR), hiR = _mm_loadu_ps(g.highR),
-           noR = _mm_loadu_ps(g.notchR);
-    const __m128 hiClamp = _mm_set1_ps(0.9999f), loClamp = _mm_set1_ps(-0.9999f);
-
-    const __m128 dry = _mm_loadu_ps(g.dry);
     const __m128 master = _mm_set1_ps(g.masterGain);
     __m128 gv = _mm_mul_ps(master, vol);
 
-    __m128 bufL[4], bufR[4];
-    int32_t at = 0; // first frame of the buffered four
+    // The run in passes over small arrays of frames, each with a short
+    // chain of work within a frame: the envelope and the LFO; level and pan
+    // smoothing; the pan gains; the voices' reads (the filters and the
+    // output follow in a pass of their own).
+    alignas(16) __m128 gainAt[kMaxFrames], lfoAt[kMaxFrames], panLeftAt[kMaxFrames],
+        panRightAt[kMaxFrames];
+    __m128* gvAt = f.gv;
+    __m128* xl = f.l;
+    __m128* xr = f.r;
+    alignas(16) __m128i indexAt[kMaxFrames];
 
     for (int32_t k = 0; k < frames; ++k)
     {
-        // Position, index and fraction.
-        posA = _mm_add_pd(posA, rateA);
-        posB = _mm_add_pd(posB, rateB);
-        const __m128i idxA = _mm_cvttpd_epi32(posA), idxB = _mm_cvttpd_epi32(posB);
-        const __m128 t = floatsOf(_mm_sub_pd(posA, _mm_cvtepi32_pd(idxA)),
-                                  _mm_sub_pd(posB, _mm_cvtepi32_pd(idxB)));
-        alignas(16) uint32_t idx[4]; // (the positions are positive)
-        _mm_store_si128((__m128i*)idx, _mm_unpacklo_epi64(idxA, idxB));
-
         // Envelope level times velocity.
-        __m128 gain = heldGain;
         if (!held)
         {
             if (anyCurved)
@@ -304,18 +301,8 @@ template <bool Steady> void runGroup4(LaneGroup& g)
             }
             if (anyLinear) decayLevel = pick(linear, _mm_add_ps(decayLevel, slope), decayLevel);
             level = pick(staged, decayLevel, sustain);
-            gain = _mm_mul_ps(level, velocity);
+            gainAt[k] = _mm_mul_ps(level, velocity);
         }
-
-        // The reads.
-        __m128 s0, s1, s2, s3;
-        transpose(_mm_loadu_ps(left[0] + idx[0]), _mm_loadu_ps(left[1] + idx[1]),
-                  _mm_loadu_ps(left[2] + idx[2]), _mm_loadu_ps(left[3] + idx[3]), s0, s1, s2, s3);
-        const Weights w(t);
-        __m128 l = _mm_mul_ps(w.sum(s0, s1, s2, s3), gain);
-        transpose(_mm_loadu_ps(right[0] + idx[0]), _mm_loadu_ps(right[1] + idx[1]),
-                  _mm_loadu_ps(right[2] + idx[2]), _mm_loadu_ps(right[3] + idx[3]), s0, s1, s2, s3);
-        __m128 r = _mm_mul_ps(w.sum(s0, s1, s2, s3), gain);
 
         // LFO: the phase from the pad's song position.
         if (anyLfo && k >= lfoFrom)
@@ -371,17 +358,22 @@ template <bool Steady> void runGroup4(LaneGroup& g)
             }
             lfoOut = allLfo ? out : pick(lfoOn, out, lfoOut);
         }
+        lfoAt[k] = lfoOut;
+    }
+
+    for (int32_t k = 0; k < frames; ++k)
+    {
+        const __m128 lfo = lfoAt[k];
 
         // Level.
         __m128 target = gainCubed;
         if (anyLevel)
         {
             __m128 moved = _mm_mul_ps(
-                gainCubed,
-                _mm_add_ps(
-                    _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(lfoOut, half), two), levelShift),
-                               _mm_set1_ps(8.f)),
-                    one));
+                gainCubed, _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(lfo, half), two),
+                                                            levelShift),
+                                                 _mm_set1_ps(8.f)),
+                                      one));
             moved = _mm_and_ps(moved, _mm_cmpge_ps(moved, zero));
             moved = _mm_min_ps(two, moved);
             target = pick(levelOn, moved, gainCubed);
@@ -395,89 +387,52 @@ template <bool Steady> void runGroup4(LaneGroup& g)
         // Pan: left gain 1 + cos(pi pan), right gain 1 - cos(pi pan).
         __m128 panTarget = panBase;
         if (allPan)
-            panTarget = _mm_add_ps(panBase, _mm_mul_ps(panShift, _mm_sub_ps(lfoOut, half)));
+            panTarget = _mm_add_ps(panBase, _mm_mul_ps(panShift, _mm_sub_ps(lfo, half)));
         else if (anyPan)
-            panTarget =
-                pick(panOn, _mm_add_ps(panBase, _mm_mul_ps(panShift, _mm_sub_ps(lfoOut, half))),
-                     panBase);
-        pan = smooth(pan, clamp01(panTarget), 0.98f);
-        const __m128i c = _mm_cvttps_epi32(_mm_mul_ps(_mm_set1_ps(32767.f), clamp01(pan)));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(c, panIndex)) != 0xFFFF)
+            panTarget = pick(
+                panOn, _mm_add_ps(panBase, _mm_mul_ps(panShift, _mm_sub_ps(lfo, half))), panBase);
+        pan = smoothUnit(pan, clamp01(panTarget), 0.98f);
+        indexAt[k] = _mm_cvttps_epi32(_mm_mul_ps(_mm_set1_ps(32767.f), clamp01(pan)));
+        gvAt[k] = gv;
+    }
+
+    for (int32_t k = 0; k < frames; ++k)
+    {
+        const __m128i c = indexAt[k];
+        // (With the LFO on the pan the index moves at most frames, and a
+        // test would be mispredicted half the time: the lookup is cheaper.)
+        if (anyPan || _mm_movemask_epi8(_mm_cmpeq_epi32(c, panIndex)) != 0xFFFF)
         {
             panIndex = c;
             panLeft = _mm_mul_ps(two, lookup(cosTable, c));
             panRight = _mm_mul_ps(two, lookup(cosTable, _mm_sub_epi32(_mm_set1_epi32(32767), c)));
         }
-        l = _mm_mul_ps(l, panLeft);
-        r = _mm_mul_ps(r, panRight);
-
-        // Both filters, two ticks each with the same input.
-        {
-            const __m128 x = _mm_max_ps(loClamp, _mm_min_ps(hiClamp, l));
-            const __m128 y = _mm_max_ps(loClamp, _mm_min_ps(hiClamp, r));
-            __m128 lo = loL, ba = baL, hi, no;
-            filterTicks(x, fc, dm, dr, lo, ba, hi, no);
-            __m128 lo2 = loR, ba2 = baR, hi2, no2;
-            filterTicks(y, fc, dm, dr, lo2, ba2, hi2, no2);
-            __m128 fl, fr;
-            if (Steady ? steadyMode == 1 : allLow)
-                fl = lo, fr = lo2;
-            else if (Steady ? steadyMode == 2 : allBand)
-                fl = ba, fr = ba2;
-            else if (Steady || allHigh)
-                fl = hi, fr = hi2;
-            else
-            {
-                fl = pick(takeLow, lo, pick(takeBand, ba, hi));
-                fr = pick(takeLow, lo2, pick(takeBand, ba2, hi2));
-            }
-            if (allFiltered)
-            {
-                loL = lo, baL = ba, hiL = hi, noL = no;
-                loR = lo2, baR = ba2, hiR = hi2, noR = no2;
-                l = fl;
-                r = fr;
-            }
-            else
-            {
-                loL = pick(filterOn, lo, loL), baL = pick(filterOn, ba, baL);
-                hiL = pick(filterOn, hi, hiL), noL = pick(filterOn, no, noL);
-                loR = pick(filterOn, lo2, loR), baR = pick(filterOn, ba2, baR);
-                hiR = pick(filterOn, hi2, hiR), noR = pick(filterOn, no2, noR);
-                l = pick(filterOn, fl, l);
-                r = pick(filterOn, fr, r);
-            }
-        }
-
-        // Output, four frames at a time into each lane's arrays.
-        bufL[k - at] = _mm_mul_ps(_mm_mul_ps(l, dry), gv);
-        bufR[k - at] = _mm_mul_ps(_mm_mul_ps(r, dry), gv);
-        if (k - at == 3)
-        {
-            __m128 a0, a1, a2, a3;
-            transpose(bufL[0], bufL[1], bufL[2], bufL[3], a0, a1, a2, a3);
-            _mm_storeu_ps(outL[0] + at, a0);
-            _mm_storeu_ps(outL[1] + at, a1);
-            _mm_storeu_ps(outL[2] + at, a2);
-            _mm_storeu_ps(outL[3] + at, a3);
-            transpose(bufR[0], bufR[1], bufR[2], bufR[3], a0, a1, a2, a3);
-            _mm_storeu_ps(outR[0] + at, a0);
-            _mm_storeu_ps(outR[1] + at, a1);
-            _mm_storeu_ps(outR[2] + at, a2);
-            _mm_storeu_ps(outR[3] + at, a3);
-            at = k + 1;
-        }
+        panLeftAt[k] = panLeft;
+        panRightAt[k] = panRight;
     }
-    for (int32_t j = 0; at + j < frames; ++j)
+
+    for (int32_t k = 0; k < frames; ++k)
     {
-        alignas(16) float a[4], b[4];
-        _mm_store_ps(a, bufL[j]);
-        _mm_store_ps(b, bufR[j]);
-        for (int i = 0; i < 4; ++i)
-        {
-            outL[i][at + j] = a[i];
-            outR[i][at + j] = b[i];
-        }
+        // Position, index and fraction.
+        posA = _mm_add_pd(posA, rateA);
+        posB = _mm_add_pd(posB, rateB);
+        const __m128i idxA = _mm_cvttpd_epi32(posA), idxB = _mm_cvttpd_epi32(posB);
+        const __m128 t = floatsOf(_mm_sub_pd(posA, _mm_cvtepi32_pd(idxA)),
+                                  _mm_sub_pd(posB, _mm_cvtepi32_pd(idxB)));
+        alignas(16) uint32_t idx[4]; // (the positions are positive)
+        _mm_store_si128((__m128i*)idx, _mm_unpacklo_epi64(idxA, idxB));
+
+        // The reads.
+        __m128 s0, s1, s2, s3;
+        transpose(_mm_loadu_ps(left[0] + idx[0]), _mm_loadu_ps(left[1] + idx[1]),
+                  _mm_loadu_ps(left[2] + idx[2]), _mm_loadu_ps(left[3] + idx[3]), s0, s1, s2, s3);
+        const Weights w(t);
+        xl[k] = _mm_mul_ps(_mm_mul_ps(w.sum(s0, s1, s2, s3), held ? heldGain : gainAt[k]),
+                           panLeftAt[k]);
+        transpose(_mm_loadu_ps(right[0] + idx[0]), _mm_loadu_ps(right[1] + idx[1]),
+                  _mm_loadu_ps(right[2] + idx[2]), _mm_loadu_ps(right[3] + idx[3]), s0, s1, s2, s3);
+        xr[k] = _mm_mul_ps(_mm_mul_ps(w.sum(s0, s1, s2, s3), held ? heldGain : gainAt[k]),
+                           panRightAt[k]);
     }
 
     _mm_storeu_pd(g.pos, posA);
@@ -490,35 +445,236 @@ template <bool Steady> void runGroup4(LaneGroup& g)
     _mm_storeu_ps(g.lfoOut, lfoOut);
     _mm_storeu_ps(g.vol, vol);
     _mm_storeu_ps(g.pan, pan);
-    _mm_storeu_ps(g.lowL, loL), _mm_storeu_ps(g.bandL, baL), _mm_storeu_ps(g.highL, hiL),
-        _mm_storeu_ps(g.notchL, noL);
-    _mm_storeu_ps(g.lowR, loR), _mm_storeu_ps(g.bandR, baR), _mm_storeu_ps(g.highR, hiR),
-        _mm_storeu_ps(g.notchR, noR);
 }
 
-} // namespace
-
-void morva::lanes::runNarrowGroup(LaneGroup& g)
+// One group's filters (two ticks each with the same input) and output over
+// the run, frame by frame. Mode 1, 2, 3: every lane filtered, with the
+// low, band or high-pass output; 0: lane by lane.
+struct FilterLanes4
 {
-    // (The filter's output: 1 low, 2 band, anything else high-pass.)
-    auto output = [](int32_t mode) { return mode == 1 || mode == 2 ? mode : 3; };
+    __m128 filterOn, takeLow, takeBand, fc, dm, dr, dry;
+    __m128 loL, baL, hiL, noL, loR, baR, hiR, noR;
+    float* outL[4];
+    float* outR[4];
+    bool add;
+    __m128 bufL[4], bufR[4];
+
+    explicit FilterLanes4(const LaneGroup& g)
+    {
+        filterOn = setWhere(g.filterOn);
+        takeLow = equalTo(g.filterMode, 1);
+        takeBand = equalTo(g.filterMode, 2);
+        fc = _mm_loadu_ps(g.f), dm = _mm_loadu_ps(g.damping), dr = _mm_loadu_ps(g.drive);
+        dry = _mm_loadu_ps(g.dry);
+        loL = _mm_loadu_ps(g.lowL), baL = _mm_loadu_ps(g.bandL), hiL = _mm_loadu_ps(g.highL);
+        noL = _mm_loadu_ps(g.notchL);
+        loR = _mm_loadu_ps(g.lowR), baR = _mm_loadu_ps(g.bandR), hiR = _mm_loadu_ps(g.highR);
+        noR = _mm_loadu_ps(g.notchR);
+        for (int i = 0; i < 4; ++i)
+        {
+            outL[i] = g.outL[i];
+            outR[i] = g.outR[i];
+        }
+        add = g.add != 0;
+    }
+    // Four frames of a lane into its output.
+    [[gnu::always_inline]] inline void put(float* out, __m128 v) const
+    {
+        if (add) v = _mm_add_ps(_mm_loadu_ps(out), v);
+        _mm_storeu_ps(out, v);
+    }
+    // The mode that every lane shares (1, 2, 3), or 0.
+    int mode() const
+    {
+        if (!allLanes(filterOn)) return 0;
+        if (allLanes(takeLow)) return 1;
+        if (allLanes(takeBand)) return 2;
+        return anyLane(_mm_or_ps(takeLow, takeBand)) ? 0 : 3;
+    }
+    void store(LaneGroup& g) const
+    {
+        _mm_storeu_ps(g.lowL, loL), _mm_storeu_ps(g.bandL, baL), _mm_storeu_ps(g.highL, hiL),
+            _mm_storeu_ps(g.notchL, noL);
+        _mm_storeu_ps(g.lowR, loR), _mm_storeu_ps(g.bandR, baR), _mm_storeu_ps(g.highR, hiR),
+            _mm_storeu_ps(g.notchR, noR);
+    }
+
+    template <int Mode>
+    [[gnu::always_inline]] inline void frame(const Frames4& f, int32_t k, int32_t at)
+    {
+        const __m128 hiClamp = _mm_set1_ps(0.9999f), loClamp = _mm_set1_ps(-0.9999f);
+        __m128 l = f.l[k], r = f.r[k];
+        const __m128 x = _mm_max_ps(loClamp, _mm_min_ps(hiClamp, l));
+        const __m128 y = _mm_max_ps(loClamp, _mm_min_ps(hiClamp, r));
+        __m128 lo = loL, ba = baL, hi, no;
+        filterTicks(x, fc, dm, dr, lo, ba, hi, no);
+        __m128 lo2 = loR, ba2 = baR, hi2, no2;
+        filterTicks(y, fc, dm, dr, lo2, ba2, hi2, no2);
+        if constexpr (Mode != 0)
+        {
+            loL = lo, baL = ba, hiL = hi, noL = no;
+            loR = lo2, baR = ba2, hiR = hi2, noR = no2;
+            l = Mode == 1 ? lo : (Mode == 2 ? ba : hi);
+            r = Mode == 1 ? lo2 : (Mode == 2 ? ba2 : hi2);
+        }
+        else
+        {
+            const __m128 fl = pick(takeLow, lo, pick(takeBand, ba, hi));
+            const __m128 fr = pick(takeLow, lo2, pick(takeBand, ba2, hi2));
+            loL = pick(filterOn, lo, loL), baL = pick(filterOn, ba, baL);
+            hiL = pick(filterOn, hi, hiL), noL = pick(filterOn, no, noL);
+            loR = pick(filterOn, lo2, loR), baR = pick(filterOn, ba2, baR);
+            hiR = pick(filterOn, hi2, hiR), noR = pick(filterOn, no2, noR);
+            l = pick(filterOn, fl, l);
+            r = pick(filterOn, fr, r);
+        }
+
+        // Output, four frames at a time into each lane's arrays.
+        bufL[k - at] = _mm_mul_ps(_mm_mul_ps(l, dry), f.gv[k]);
+        bufR[k - at] = _mm_mul_ps(_mm_mul_ps(r, dry), f.gv[k]);
+        if (k - at == 3)
+        {
+            __m128 a0, a1, a2, a3;
+            transpose(bufL[0], bufL[1], bufL[2], bufL[3], a0, a1, a2, a3);
+            put(outL[0] + at, a0);
+            put(outL[1] + at, a1);
+            put(outL[2] + at, a2);
+            put(outL[3] + at, a3);
+            transpose(bufR[0], bufR[1], bufR[2], bufR[3], a0, a1, a2, a3);
+            put(outR[0] + at, a0);
+            put(outR[1] + at, a1);
+            put(outR[2] + at, a2);
+            put(outR[3] + at, a3);
+        }
+    }
+    // The frames from at on that did not fill four.
+    void finish(int32_t at, int32_t frames)
+    {
+        for (int32_t j = 0; at + j < frames; ++j)
+        {
+            alignas(16) float a[4], b[4];
+            _mm_store_ps(a, bufL[j]);
+            _mm_store_ps(b, bufR[j]);
+            for (int i = 0; i < 4; ++i)
+            {
+                outL[i][at + j] = add ? outL[i][at + j] + a[i] : a[i];
+                outR[i][at + j] = add ? outR[i][at + j] + b[i] : b[i];
+            }
+        }
+    }
+};
+
+template <int Mode> void filterRun(LaneGroup& g, const Frames4& f, int32_t frames)
+{
+    FilterLanes4 s(g);
+    int32_t at = 0;
+    for (int32_t k = 0; k < frames; ++k)
+    {
+        s.frame<Mode>(f, k, at);
+        if (k - at == 3) at = k + 1;
+    }
+    s.finish(at, frames);
+    s.store(g);
+}
+
+// Two groups in the same mode side by side: each filter's chain from frame
+// to frame is long, and two groups' chains overlap.
+template <int Mode>
+void filterRun2(LaneGroup& g, const Frames4& f, LaneGroup& h, const Frames4& e, int32_t frames)
+{
+    FilterLanes4 s(g), t(h);
+    int32_t at = 0;
+    for (int32_t k = 0; k < frames; ++k)
+    {
+        s.frame<Mode>(f, k, at);
+        t.frame<Mode>(e, k, at);
+        if (k - at == 3) at = k + 1;
+    }
+    s.finish(at, frames);
+    t.finish(at, frames);
+    s.store(g);
+    t.store(h);
+}
+
+void filterRunAny(LaneGroup& g, const Frames4& f, int32_t frames, int mode)
+{
+    switch (mode)
+    {
+    case 1:
+        filterRun<1>(g, f, frames);
+        break;
+    case 2:
+        filterRun<2>(g, f, frames);
+        break;
+    case 3:
+        filterRun<3>(g, f, frames);
+        break;
+    default:
+        filterRun<0>(g, f, frames);
+    }
+}
+
+bool steadyGroup(const LaneGroup& g)
+{
     bool steady = true;
     for (int i = 0; i < 4; ++i)
         steady &= g.envStage[i] == 0 && g.lfoOn[i] && g.lfoShape[i] == g.lfoShape[0] &&
                   g.lfoShape[i] >= 0 && g.lfoShape[i] <= 4 && !g.songPosColumn[i] && g.panOn[i] &&
-                  !g.levelOn[i] && g.filterOn[i] &&
-                  output(g.filterMode[i]) == output(g.filterMode[0]);
-    if (steady)
-        runGroup4<true>(g);
+                  !g.levelOn[i];
+    return steady;
+}
+
+void gainsAndReadsAny(LaneGroup& g, Frames4& f)
+{
+    if (steadyGroup(g))
+        gainsAndReads<true>(g, f);
     else
-        runGroup4<false>(g);
+        gainsAndReads<false>(g, f);
+}
+
+} // namespace
+
+void morva::lanes::runNarrowGroups(LaneGroup* groups, int count)
+{
+    // Two groups at a time: the passes up to the filters for each, then the
+    // filters of both side by side where they share their mode.
+    alignas(16) Frames4 f[2];
+    for (int first = 0; first < count; first += 2)
+    {
+        LaneGroup& g = groups[first];
+        const int32_t frames = g.frames < kMaxFrames ? g.frames : kMaxFrames;
+        gainsAndReadsAny(g, f[0]);
+        const int mode = FilterLanes4(g).mode();
+        if (first + 1 == count)
+        {
+            filterRunAny(g, f[0], frames, mode);
+            continue;
+        }
+        LaneGroup& h = groups[first + 1];
+        gainsAndReadsAny(h, f[1]);
+        const int other = FilterLanes4(h).mode();
+        if (mode == other && mode != 0 && h.frames == g.frames)
+        {
+            if (mode == 1)
+                filterRun2<1>(g, f[0], h, f[1], frames);
+            else if (mode == 2)
+                filterRun2<2>(g, f[0], h, f[1], frames);
+            else
+                filterRun2<3>(g, f[0], h, f[1], frames);
+        }
+        else
+        {
+            filterRunAny(g, f[0], frames, mode);
+            filterRunAny(h, f[1], h.frames < kMaxFrames ? h.frames : kMaxFrames, other);
+        }
+    }
 }
 
 #else
 
-void morva::lanes::runNarrowGroup(LaneGroup& g)
+void morva::lanes::runNarrowGroups(LaneGroup* groups, int count)
 {
-    (void)g; // not built for SSE2: never chosen
+    (void)groups, (void)count; // not built for SSE2: never chosen
 }
 
 #endif

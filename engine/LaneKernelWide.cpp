@@ -3,11 +3,11 @@
 // called when the processor has AVX2.
 #include "engine/LaneKernelBody.inc"
 
-void morva::lanes::runWideGroup(LaneGroup& g)
+void morva::lanes::runWideGroups(LaneGroup* groups, int count)
 {
 #if defined(__AVX2__)
-    runGroup<8>(g);
+    runGroups<8>(groups, count);
 #else
-    (void)g; // not built for AVX2: never chosen
+    (void)groups, (void)count; // not built for AVX2: never chosen
 #endif
 }

@@ -188,12 +188,14 @@ struct Run
     uint32_t randomLfos; // the pads whose LFO draws random values (for the block)
     bool lane[kNumPads]; // the pad runs in the fused chain (a plainly playing voice)
     bool wide;           // the chain's eight-lane build runs (else the four-lane one)
+    bool laneDirect;     // the chain adds into the outputs (no other pad comes between)
     alignas(16) float laneOut[kNumPads][2][kMaxRun]; // what the fused chain adds to its pair
     float laneSink[2][kMaxRun];                      // what its silent lanes give
     uint32_t usedMask;                               // the outputs that the run writes
     int32_t frames;
     int32_t lfoFrom; // first frame whose LFO step the pads run (frames before: done, or stopped)
-    alignas(16) unsigned char laneGroup[sizeof(lanes::LaneGroup)]; // one group of the chain
+    alignas(
+        16) unsigned char laneGroups[kNumPads / 4][sizeof(lanes::LaneGroup)]; // the chain's groups
     double lfoSongPos; // the song position at frame lfoFrom
 };
 
@@ -1599,18 +1601,20 @@ void planRun(MorvaDSP& e, Run& run)
 // The silent lane of a group that has fewer pads than lanes.
 alignas(16) const float kSilence[8] = {};
 
-// The memory lines of pad p's samples that its voice reads in the run
-// after this one (at most eight a channel), asked of the processor ahead:
-// the chain reads four or eight voices at once, in short stretches, which
-// the processor's own prefetching follows badly.
-inline void prefetchNextRun(const MorvaDSP& e, int p, const Run& run)
+// The memory lines of pad p's samples that its voice reads in this run
+// (at most eight a channel), asked of the processor ahead while the other
+// lanes are filled and the chain works out its gains: the chain reads four
+// or eight voices at once, in short stretches, which the processor's own
+// prefetching follows badly, and lines asked for a run earlier are often
+// gone again.
+inline void prefetchRun(const MorvaDSP& e, int p, const Run& run)
 {
     const StereoBufferPair& b = e.playBuffers[p];
     const double pos = e.voicePosition[p], span = (double)e.voiceRate[p] * (double)run.frames;
     const int32_t n = voice::playFrames(e, p);
-    if (!(pos >= 0.0 && span >= 0.0 && pos + 2.0 * span < (double)n)) return;
-    const int32_t from = (int32_t)(pos + span), to = (int32_t)(pos + 2.0 * span) + 3;
-    for (int32_t j = from, k = 0; j < to && j < n && k < 8; j += 16, ++k)
+    if (!(pos >= 0.0 && span >= 0.0 && pos + span < (double)n)) return;
+    const int32_t from = (int32_t)pos - 1, to = (int32_t)(pos + span) + 3;
+    for (int32_t j = from < 0 ? 0 : from, k = 0; j < to && j < n && k < 8; j += 16, ++k)
     {
         __builtin_prefetch(b.left + j);
         __builtin_prefetch(b.right + j);
@@ -1625,7 +1629,7 @@ void fillLane(const MorvaDSP& e, Run& run, lanes::LaneGroup& g, int i, int p)
     g.right[i] = b.right;
     g.pos[i] = e.voicePosition[p];
     g.rate[i] = (double)e.voiceRate[p];
-    prefetchNextRun(e, p, run);
+    prefetchRun(e, p, run);
 
     const bool linear = e.linearEnvelopes != 0;
     g.envStage[i] = e.envDecayLeft[p] > 0 ? (linear ? 2 : 1) : 0;
@@ -1674,8 +1678,17 @@ void fillLane(const MorvaDSP& e, Run& run, lanes::LaneGroup& g, int i, int p)
     g.lowR[i] = fr.low, g.bandR[i] = fr.band, g.highR[i] = fr.high, g.notchR[i] = fr.notch;
 
     g.dry[i] = e.dryFade[p];
-    g.outL[i] = run.laneOut[p][0];
-    g.outR[i] = run.laneOut[p][1];
+    if (run.laneDirect)
+    {
+        const int32_t c = pairOf(e.outputPair[p]);
+        g.outL[i] = run.acc[c];
+        g.outR[i] = run.acc[c + 1];
+    }
+    else
+    {
+        g.outL[i] = run.laneOut[p][0];
+        g.outR[i] = run.laneOut[p][1];
+    }
 }
 
 void silentLane(Run& run, lanes::LaneGroup& g, int i)
@@ -1697,8 +1710,10 @@ void silentLane(Run& run, lanes::LaneGroup& g, int i)
     g.levelOn[i] = g.panOn[i] = 0;
     g.gainCubed[i] = g.levelShift[i] = g.vol[i] = 0.f;
     g.panBase[i] = g.panShift[i] = g.pan[i] = 0.5f;
-    g.filterOn[i] = 0;
-    g.filterMode[i] = 1;
+    // (Filtered in the group's first mode, from silence: it stays silent,
+    // and the group can run its filters in that mode alone.)
+    g.filterOn[i] = 1;
+    g.filterMode[i] = i > 0 ? g.filterMode[0] : 1;
     g.f[i] = g.damping[i] = g.drive[i] = 0.f;
     g.lowL[i] = g.bandL[i] = g.highL[i] = g.notchL[i] = 0.f;
     g.lowR[i] = g.bandR[i] = g.highR[i] = g.notchR[i] = 0.f;
@@ -1745,9 +1760,17 @@ void lanesRun(MorvaDSP& e, Run& run)
     int count = 0;
     for (int p = 0; p < kNumPads; ++p)
         if (run.lane[p]) pads[count++] = p;
-    for (int first = 0; first < count; first += width)
+    // Every pad that the run hears in the chain: it adds them into their
+    // outputs itself, in their order (else each into its own arrays, and
+    // the mix adds them among the others).
+    run.laneDirect = (run.live & pads::with(e.padHasSample)) == pads::with(run.lane);
+    if (count == 0) return;
+    lanes::LaneGroup* groups = reinterpret_cast<lanes::LaneGroup*>(run.laneGroups);
+    const int groupCount = (count + width - 1) / width;
+    for (int j = 0; j < groupCount; ++j)
     {
-        lanes::LaneGroup& g = *new (run.laneGroup) lanes::LaneGroup;
+        const int first = j * width;
+        lanes::LaneGroup& g = *new (run.laneGroups[j]) lanes::LaneGroup;
         g.frames = run.frames;
         g.lfoFrom = run.lfoFrom;
         g.sinTable = e.sinTable;
@@ -1756,6 +1779,7 @@ void lanesRun(MorvaDSP& e, Run& run)
         g.songPos = run.lfoSongPos;
         g.beatsPerSample = e.beatsPerSample;
         g.songPosStride = kNumPads;
+        g.add = run.laneDirect;
         for (int i = 0; i < width; ++i)
         {
             if (first + i < count)
@@ -1763,13 +1787,14 @@ void lanesRun(MorvaDSP& e, Run& run)
             else
                 silentLane(run, g, i);
         }
-        if (wide)
-            lanes::runWideGroup(g);
-        else
-            lanes::runNarrowGroup(g);
-        for (int i = 0; i < width && first + i < count; ++i)
-            storeLane(e, run, g, i, pads[first + i]);
     }
+    if (wide)
+        lanes::runWideGroups(groups, groupCount);
+    else
+        lanes::runNarrowGroups(groups, groupCount);
+    for (int j = 0; j < groupCount; ++j)
+        for (int i = 0; i < width && j * width + i < count; ++i)
+            storeLane(e, run, groups[j], i, pads[j * width + i]);
 }
 
 // What a pad of the fused chain adds to its output pair.
@@ -1839,7 +1864,9 @@ void padsRun(MorvaDSP& e, Run& run)
     {
         const int p = pads::lowest(m);
         if (run.lane[p])
-            laneOutput(e, run, p);
+        {
+            if (!run.laneDirect) laneOutput(e, run, p);
+        }
         else if (e.padHasSample[p])
             outputRun(e, run, p);
     }

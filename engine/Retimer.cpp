@@ -10,6 +10,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <pthread.h>
 #include <semaphore.h>
 #endif
 
@@ -154,6 +155,10 @@ bool Retimer::installReady()
 
 void Retimer::run()
 {
+#if defined(__linux__)
+    // Named as the plug-in's other thread (morva-worker), for the tools that list them.
+    pthread_setname_np(pthread_self(), "morva-retime");
+#endif
     while (true)
     {
         wake.wait();

@@ -144,7 +144,7 @@ void VSTCALLBACK processDouble(AEffect* e, double** inputs, double** outputs, Vs
 
 #if defined(MORVA_NO_EDITOR)
 
-// A build without the editor (the Windows one, for now): no window
+// A build without the toolkit (a tree without platform/gui): no window
 // (effFlagsHasEditor stays clear), and the window-less worker loads and
 // renders samples. The plug-in owns it.
 class MorvaWithoutEditor : public TessiberEdit

@@ -128,10 +128,20 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
     // Sixteen pitched pads with filters of every mode, the LFO on pan,
     // level and cutoff, some with steps and swing, hit by notes while the
     // transport plays; a few with a send or ducked by a key pad, so that
-    // both the fused chain and the stages take part. Or (alike) a kit whose
-    // pads all hold, pan by the same LFO shape and low-pass.
-    auto render = [](RenderPath path, bool alike)
+    // both the fused chain and the stages take part. Or a kit whose pads
+    // all hold and pan by the same LFO shape: all low-pass, or their
+    // filter's mode changing every four or every eight pads (the chain runs
+    // the filters of two groups side by side where their modes agree).
+    enum Kit
     {
+        kMixed,
+        kAlike,
+        kByFour,
+        kByEight
+    };
+    auto render = [](RenderPath path, Kit kit)
+    {
+        const bool alike = kit != kMixed;
         setRenderPath(path);
         SoundInstance in;
         MorvaDSP& e = *in.effect;
@@ -147,7 +157,8 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
             e.setParameter(kParamSustain + p, 0.6f);
             e.setParameter(kParamCutoff + p, 0.5f + 0.02f * p);
             e.setParameter(kParamResonance + p, 0.3f);
-            e.padFilterType[p] = alike ? 1.f / 3.f : (float)(p % 4) / 3.f;
+            const int mode = kit == kByFour ? 1 + p / 4 % 3 : (kit == kByEight ? 1 + p / 8 : 1);
+            e.padFilterType[p] = alike ? (float)mode / 3.f : (float)(p % 4) / 3.f;
             e.updateFilterMode(p);
             const int lfo = kParamLfo + 16 * p;
             e.setParameter(lfo + kLfoShape, (float)(alike ? 1 : p % 5) / 5.999f + 0.01f);
@@ -190,9 +201,9 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
         setRenderPath(RenderPath::Wide);
         return stream;
     };
-    for (bool alike : {false, true})
+    for (Kit kit : {kMixed, kAlike, kByFour, kByEight})
     {
-        const auto staged = render(RenderPath::Staged, alike);
+        const auto staged = render(RenderPath::Staged, kit);
         double energy = 0;
         for (float x : staged)
             energy += (double)x * x;
@@ -200,12 +211,12 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
         for (RenderPath path : {RenderPath::Narrow, RenderPath::Wide})
         {
             if (!renderPathAvailable(path)) continue; // (AVX2 only where the processor has it)
-            const auto fused = render(path, alike);
+            const auto fused = render(path, kit);
             ASSERT_EQ(fused.size(), staged.size());
             for (size_t i = 0; i < staged.size(); ++i)
                 ASSERT_EQ(std::memcmp(&fused[i], &staged[i], sizeof(float)), 0)
-                    << renderPathName(path) << (alike ? ", kit alike" : "") << ", word " << i
-                    << ": " << fused[i] << " vs " << staged[i];
+                    << renderPathName(path) << ", kit " << kit << ", word " << i << ": " << fused[i]
+                    << " vs " << staged[i];
         }
     }
 }

@@ -1,9 +1,9 @@
 // The real plug-in in a sluggish Linux host: the host's GUI thread idles the editor
-// only every 60 ms, yet a click shows in the window at once and a knob drag redraws on
-// every move, because the window's events wake the plug-in's own thread. And the
+// only every 60 ms, or never, yet a click shows in the window at once and a knob drag
+// redraws on every move, because the window's events wake the plug-in's own thread. And the
 // plug-in is quiet: with the editor closed and nothing queued, or open with nothing
 // changing, its thread makes no wake-ups at all.
-#include "tests/platform/x11/X11TestSupport.h"
+#include "tests/platform/x11/PluginSupport.h"
 
 #include "platform/gui/x11/X11Connection.h"
 #include "platform/os/OsWorkerThread.h"
@@ -46,10 +46,13 @@ std::vector<unsigned long> grab(Display* d, Window w, int x, int y, int width, i
     return pixels;
 }
 
-// Voluntary and involuntary context switches of the plug-in's threads (by name).
-long pluginThreadSwitches()
+// Voluntary and involuntary context switches of the plug-in's threads: the process's
+// worker (morva-worker) and each instance's retime worker (morva-retime).
+// `threads`, when given, is told how many of them there are.
+long pluginThreadSwitches(int* threads = nullptr)
 {
     long total = 0;
+    if (threads) *threads = 0;
     DIR* dir = opendir("/proc/self/task");
     if (!dir) return -1;
     while (dirent* entry = readdir(dir))
@@ -58,7 +61,8 @@ long pluginThreadSwitches()
         const std::string task = std::string("/proc/self/task/") + entry->d_name;
         std::string comm;
         std::getline(std::ifstream(task + "/comm"), comm);
-        if (comm != os::WorkerThread::kName) continue;
+        if (comm != os::WorkerThread::kName && comm != "morva-retime") continue;
+        if (threads) ++*threads;
         std::ifstream status(task + "/status");
         std::string line;
         while (std::getline(status, line))
@@ -81,7 +85,8 @@ struct SluggishHost
     std::atomic<int> idles{0};
     std::thread idler;
 
-    bool start()
+    // idleMs: the host's idle period; 0 for a host that never idles the editor.
+    bool start(int idleMs = 60)
     {
         void* library = dlopen(MORVA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
         if (!library) return false;
@@ -89,21 +94,25 @@ struct SluggishHost
         effect = entry ? entry(pluginHostCallback) : nullptr;
         if (!effect) return false;
         effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0);
+        // The content folder is known: the editor's first open asks nothing (its
+        // modal question would take the clicks, whichever tests ran before).
+        giveContentRoot(effect, guitest::testTmp() + "/plugin-content");
         d = x11::openDisplayRetrying();
         if (!d) return false;
         parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 30, 200, 620, 740, 0, 0, 0);
         XMapWindow(d, parent);
         XSync(d, False);
-        // The host's GUI thread: an editor idle every 60 ms, nothing more.
+        // The host's GUI thread: an editor idle every idleMs, nothing more.
+        if (idleMs <= 0) return true;
         idling = true;
         idler = std::thread(
-            [this]
+            [this, idleMs]
             {
                 while (idling)
                 {
                     effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0);
                     ++idles;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(idleMs));
                 }
             });
         return true;
@@ -180,62 +189,68 @@ double median(std::vector<double> v)
 TEST(Responsiveness, ClicksAndDragsRedrawAtOnceWhateverTheHostsIdleRate)
 {
     SKIP_WITHOUT_DISPLAY();
-    SluggishHost host;
-    ASSERT_TRUE(host.start());
-    ASSERT_TRUE(host.openEditor());
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-
-    // Clicks on pads of the top row: from the XTest press to changed pixels of the pads.
-    const int rowX = 12, rowY = 329, rowW = 576, rowH = 50;
-    std::vector<double> clicks;
-    for (int round = 0; round < 8; ++round)
+    // A host that idles the editor every 60 ms, and one that never does.
+    for (int idleMs : {60, 0})
     {
-        const int pad = 1 + (round % 2) * 4;
-        host.moveTo(12 + 72 * pad + 34, 329 + 11);
-        std::this_thread::sleep_for(std::chrono::milliseconds(80));
-        const std::vector<unsigned long> before = grab(host.d, host.editor, rowX, rowY, rowW, rowH);
-        const auto pressed = Clock::now();
+        SCOPED_TRACE("host idle every " + std::to_string(idleMs) + " ms (0: never)");
+        SluggishHost host;
+        ASSERT_TRUE(host.start(idleMs));
+        ASSERT_TRUE(host.openEditor());
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+
+        // Clicks on pads of the top row: from the XTest press to changed pixels of the pads.
+        const int rowX = 12, rowY = 329, rowW = 576, rowH = 50;
+        std::vector<double> clicks;
+        for (int round = 0; round < 8; ++round)
+        {
+            const int pad = 1 + (round % 2) * 4;
+            host.moveTo(12 + 72 * pad + 34, 329 + 11);
+            std::this_thread::sleep_for(std::chrono::milliseconds(80));
+            const std::vector<unsigned long> before =
+                grab(host.d, host.editor, rowX, rowY, rowW, rowH);
+            const auto pressed = Clock::now();
+            host.button(true);
+            clicks.push_back(host.msUntilChanged(before, rowX, rowY, rowW, rowH, pressed));
+            host.button(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        std::string shown;
+        for (double ms : clicks)
+            shown += std::to_string((int)(ms * 10) / 10.0).substr(0, 5) + " ";
+        std::printf("idle %d ms: click to changed pixels (ms): %s\n", idleMs, shown.c_str());
+        EXPECT_EQ(std::count(clicks.begin(), clicks.end(), -1.0), 0) << shown;
+        // The median: one click delayed by a loaded machine does not decide.
+        EXPECT_LT(median(clicks), 16.0) << shown;
+
+        // The master volume knob dragged upwards from the bottom, a move every 30 ms: each
+        // move shows before the next one.
+        host.effect->setParameter(host.effect, 1, 0.f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const int kx = 553, ky = 10, kw = 32, kh = 32;
+        host.moveTo(kx + 16, ky + 16);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
         host.button(true);
-        clicks.push_back(host.msUntilChanged(before, rowX, rowY, rowW, rowH, pressed));
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        int redrawn = 0;
+        const int moves = 20;
+        std::vector<unsigned long> last = grab(host.d, host.editor, kx, ky, kw, kh);
+        for (int k = 1; k <= moves; ++k)
+        {
+            const auto moved = Clock::now();
+            host.moveTo(kx + 16, ky + 16 - 4 * k);
+            std::this_thread::sleep_until(moved + std::chrono::milliseconds(28));
+            std::vector<unsigned long> now = grab(host.d, host.editor, kx, ky, kw, kh);
+            if (now != last) ++redrawn;
+            last = now;
+            std::this_thread::sleep_until(moved + std::chrono::milliseconds(30));
+        }
         host.button(false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::printf("idle %d ms: knob drag: %d of %d moves redrawn, %d host idles meanwhile\n",
+                    idleMs, redrawn, moves, host.idles.load());
+        // Every move (one may miss its 28 ms on a loaded machine; the host's idle alone
+        // would redraw about every second move).
+        EXPECT_GE(redrawn, moves - 1);
     }
-    std::string shown;
-    for (double ms : clicks)
-        shown += std::to_string((int)(ms * 10) / 10.0).substr(0, 5) + " ";
-    std::printf("click to changed pixels (ms): %s\n", shown.c_str());
-    EXPECT_EQ(std::count(clicks.begin(), clicks.end(), -1.0), 0) << shown;
-    // The median: one click delayed by a loaded machine does not decide.
-    EXPECT_LT(median(clicks), 16.0) << shown;
-
-    // The master volume knob dragged upwards from the bottom, a move every 30 ms: each
-    // move shows before the next one.
-    host.effect->setParameter(host.effect, 1, 0.f);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const int kx = 553, ky = 10, kw = 32, kh = 32;
-    host.moveTo(kx + 16, ky + 16);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    host.button(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    int redrawn = 0;
-    const int moves = 20;
-    std::vector<unsigned long> last = grab(host.d, host.editor, kx, ky, kw, kh);
-    for (int k = 1; k <= moves; ++k)
-    {
-        const auto moved = Clock::now();
-        host.moveTo(kx + 16, ky + 16 - 4 * k);
-        std::this_thread::sleep_until(moved + std::chrono::milliseconds(28));
-        std::vector<unsigned long> now = grab(host.d, host.editor, kx, ky, kw, kh);
-        if (now != last) ++redrawn;
-        last = now;
-        std::this_thread::sleep_until(moved + std::chrono::milliseconds(30));
-    }
-    host.button(false);
-    std::printf("knob drag: %d of %d moves redrawn, %d host idles meanwhile\n", redrawn, moves,
-                host.idles.load());
-    // Every move (one may miss its 28 ms on a loaded machine; the host's idle alone
-    // would redraw about every second move).
-    EXPECT_GE(redrawn, moves - 1);
 }
 
 TEST(Responsiveness, ThePluginsThreadSleepsWhenNothingHappens)
@@ -250,7 +265,9 @@ TEST(Responsiveness, ThePluginsThreadSleepsWhenNothingHappens)
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         return pluginThreadSwitches() - before;
     };
-    ASSERT_GE(pluginThreadSwitches(), 0);
+    int threads = 0;
+    ASSERT_GE(pluginThreadSwitches(&threads), 0);
+    EXPECT_EQ(threads, 2) << "the worker and the instance's retime worker";
     // Closed, nothing queued (the host idles all the same).
     EXPECT_EQ(quietFor(5), 0);
     // Open and idle: the host keeps idling, nothing changes.

@@ -45,7 +45,9 @@ constexpr int kParamSelectedPad = 745;
 
 std::string gLibrary;
 std::string gWork;
-int gFailures = 0;
+// Checks run on several threads in the threaded cases.
+std::atomic<int> gFailures{0};
+std::atomic<long> gChecks{0}; // every check made, for the summary line
 
 void fail(const std::string& what)
 {
@@ -56,6 +58,7 @@ void fail(const std::string& what)
 #define CHECK(cond, what)                                                                          \
     do                                                                                             \
     {                                                                                              \
+        ++gChecks;                                                                                 \
         if (!(cond)) fail(what);                                                                   \
     } while (0)
 
@@ -318,12 +321,51 @@ std::vector<float> playPad0(Plugin& p, int blocks)
     return p.mix();
 }
 
+// The sound of a good chunk as a fresh instance plays it, and the check that
+// another instance given the same chunk sounds the same, whatever came before
+// (the transport stopped: the sequencer's position is the host's, not the chunk's).
+struct SameSound
+{
+    explicit SameSound(const std::vector<uint8_t>& chunk) : good(chunk)
+    {
+        Plugin fresh;
+        fresh.host.playing = false;
+        fresh.setChunk(good);
+        reference = playPad0(fresh, 6);
+    }
+    void check(Plugin& p, const std::string& after) const
+    {
+        p.host.playing = false;
+        {
+            std::lock_guard<std::mutex> hold(p.host.timeLock);
+            p.host.ppq = 0.0; // the same song position as the fresh instance's
+        }
+        p.dispatch(12, 0, 0);
+        p.dispatch(12, 0, 1);
+        p.setChunk(good);
+        const std::vector<float> m = playPad0(p, 6);
+        double diff = 0, e = 0;
+        for (size_t i = 0; i < m.size(); ++i)
+        {
+            diff += std::fabs(m[i] - reference[i]);
+            e += std::fabs(reference[i]);
+        }
+        CHECK(e > 0 && diff <= 1e-4 * e, "the good chunk sounds different after " + after + " (" +
+                                             std::to_string(diff) + " of " + std::to_string(e) +
+                                             ")");
+    }
+
+    std::vector<uint8_t> good;
+    std::vector<float> reference;
+};
+
 // ------------------------------------------------------------ single-threaded cases
 
 const float kOddValues[] = {NAN, INFINITY, -INFINITY, -1.f, 1e30f, 2.f, 0.5f};
 
 // Every index with every odd value, then a good value back: the output is
-// finite again within one control period.
+// finite again within one control period; after all of them the good chunk
+// sounds as in a fresh instance.
 void caseParameterTable()
 {
     Plugin p;
@@ -347,13 +389,14 @@ void caseParameterTable()
             p.dispatch(7, index, 0, text); // effGetParamDisplay
             p.dispatch(8, index, 0, text); // effGetParamName
             p.process(kControlPeriod);     // one control period to recover
-            bool finite = p.process(kBlock);
-            if (!finite)
-                fail("index " + std::to_string(index) + " value " + std::to_string(v) +
-                     " leaves the output non-finite");
+            CHECK(p.process(kBlock), "index " + std::to_string(index) + " value " +
+                                         std::to_string(v) + " leaves the output non-finite");
         }
         if (index % 64 == 63 || index >= kParamCount) p.setChunk(good);
     }
+    // And the sound is right again, not only finite: the good chunk plays as
+    // in a fresh instance.
+    SameSound(good).check(p, "every index with odd values");
 }
 
 // The host's time record is never kept past the call, never written.
@@ -405,10 +448,10 @@ void caseDisplayTexts()
                 bool beyond = false;
                 for (int i = op.room; i < (int)sizeof buf; ++i)
                     if (buf[i] != 0xA5) beyond = true;
-                if (!terminated || beyond)
-                    fail("text of opcode " + std::to_string(op.opcode) + " index " +
-                         std::to_string(index) + " value " + std::to_string(v) +
-                         (beyond ? " written past the host's buffer" : " not terminated"));
+                CHECK(terminated && !beyond,
+                      "text of opcode " + std::to_string(op.opcode) + " index " +
+                          std::to_string(index) + " value " + std::to_string(v) +
+                          (beyond ? " written past the host's buffer" : " not terminated"));
             }
         }
     }
@@ -483,34 +526,9 @@ void caseDamagedChunks()
         std::fclose(f);
     }
 
-    // The comparison runs with the transport stopped: the sequencer's
-    // position is the host's, not the chunk's.
     p.host.playing = false;
-    Plugin fresh;
-    fresh.host.playing = false;
-    fresh.setChunk(good);
-    const std::vector<float> reference = playPad0(fresh, 6);
-
-    auto sameSound = [&](const std::string& after)
-    {
-        {
-            std::lock_guard<std::mutex> hold(p.host.timeLock);
-            p.host.ppq = 0.0; // the same song position as the fresh instance's
-        }
-        p.dispatch(12, 0, 0);
-        p.dispatch(12, 0, 1);
-        p.setChunk(good);
-        const std::vector<float> m = playPad0(p, 6);
-        double diff = 0, e = 0;
-        for (size_t i = 0; i < m.size(); ++i)
-        {
-            diff += std::fabs(m[i] - reference[i]);
-            e += std::fabs(reference[i]);
-        }
-        if (!(e > 0) || diff > 1e-4 * e)
-            fail("the good chunk sounds different after " + after + " (" + std::to_string(diff) +
-                 " of " + std::to_string(e) + ")");
-    };
+    const SameSound same(good);
+    auto sameSound = [&](const std::string& after) { same.check(p, after); };
 
     if (std::getenv("BATTERY_DEBUG"))
     {
@@ -536,10 +554,9 @@ void caseDamagedChunks()
         const std::vector<uint8_t> before = p.chunk();
         const VstIntPtr rc = p.setChunk(bad);
         const std::vector<uint8_t> after = p.chunk();
-        if (rc == 0 && cut >= 40)
-            fail("a chunk cut at " + std::to_string(cut) + " of " + std::to_string(n) +
-                 " bytes is taken");
-        if (before != after) fail("a chunk cut at " + std::to_string(cut) + " changed the state");
+        CHECK(rc != 0 || cut < 40, "a chunk cut at " + std::to_string(cut) + " of " +
+                                       std::to_string(n) + " bytes is taken");
+        CHECK(before == after, "a chunk cut at " + std::to_string(cut) + " changed the state");
     }
     sameSound("the truncated chunks");
 
@@ -555,10 +572,10 @@ void caseDamagedChunks()
         const std::vector<uint8_t> before = p.chunk();
         const VstIntPtr rc = p.setChunk(bad);
         const std::vector<uint8_t> after = p.chunk();
-        if (rc == 0 && after != before && after != good)
-            fail("a chunk with byte " + std::to_string(at) + " flipped is taken");
-        if (rc != 0 && before != after)
-            fail("a refused chunk (byte " + std::to_string(at) + ") changed the state");
+        CHECK(rc != 0 || after == before || after == good,
+              "a chunk with byte " + std::to_string(at) + " flipped is taken");
+        CHECK(rc == 0 || before == after,
+              "a refused chunk (byte " + std::to_string(at) + ") changed the state");
         if (std::getenv("BATTERY_DEBUG"))
             std::fprintf(stderr, "flip %zu of %zu: rc %ld same %d good %d\n", at, n, (long)rc,
                          (int)(after == before), (int)(after == good));
@@ -844,12 +861,15 @@ int main(int argc, char** argv)
         if (c.threaded != threaded) continue;
         if (!only.empty() && only != c.name) continue;
         const int before = gFailures;
+        const long checksBefore = gChecks;
         const auto t0 = std::chrono::steady_clock::now();
         c.run();
         const double s =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        std::fprintf(stderr, "%-18s %s (%.1f s)\n", c.name, gFailures == before ? "ok" : "FAILED",
-                     s);
+        std::fprintf(stderr, "\n%-18s %s: %ld checks, %d failed (%.1f s)\n", c.name,
+                     gFailures == before ? "ok" : "FAILED", gChecks.load() - checksBefore,
+                     gFailures.load() - before, s);
     }
+    std::fprintf(stderr, "battery: %ld checks, %d failed\n", gChecks.load(), gFailures.load());
     return gFailures == 0 ? 0 : 1;
 }
