@@ -380,9 +380,10 @@ void modulateFilters(MorvaDSP& e, uint32_t pads)
 
         const v4i moving = toFilter != half;
         const v4f f = two * toFilter - one;
-        const v4f target = select(moving & member,
-                                  load4(e.padCut + p) * lane2 + two * (f * f * f) * (output - half),
-                                  load4(e.cutoffTarget + p));
+        const v4f targetBefore = load4(e.cutoffTarget + p);
+        const v4f target =
+            select(moving, load4(e.padCut + p) * lane2 + two * (f * f * f) * (output - half),
+                   targetBefore);
         const v4f keep = one - k;
         const v4f toward = target * keep + before * k;
         const v4i plainMode = mode < splat(0.25f);
@@ -411,8 +412,9 @@ void modulateFilters(MorvaDSP& e, uint32_t pads)
         reso = clamp01x4(reso);
         const v4f q = reso * splat(0.9f) + splat(0.1f);
 
-        const v4f targetKept = select(member, target, load4(e.cutoffTarget + p));
-        const v4f currentKept = select(member, current, before);
+        // (Lanes of pads outside the set keep their values.)
+        const v4f targetKept = group == 15u ? target : select(member, target, targetBefore);
+        const v4f currentKept = group == 15u ? current : select(member, current, before);
         std::memcpy(e.cutoffTarget + p, &targetKept, sizeof targetKept);
         std::memcpy(e.cutoffCurrent + p, &currentKept, sizeof currentKept);
         alignas(16) float currents[4], qs[4];

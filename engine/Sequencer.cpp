@@ -266,12 +266,23 @@ inline void lfoStepAll(MorvaDSP& e, double songPos)
             const __m128i shape = _mm_load_si128((const __m128i*)(t.shape + p));
             auto is = [&](int k)
             { return _mm_castsi128_ps(_mm_cmpeq_epi32(shape, _mm_set1_epi32(k))); };
-            const __m128 ramp = _mm_sub_ps(one, h);
-            const __m128 triangle = _mm_and_ps(_mm_sub_ps(_mm_add_ps(h, h), one), magnitude);
-            const __m128 square = _mm_and_ps(_mm_cmple_ps(h, half), one);
-            const __m128 out =
-                _mm_or_ps(_mm_and_ps(is(0), ramp),
-                          _mm_or_ps(_mm_and_ps(is(1), triangle), _mm_and_ps(is(4), square)));
+            auto ramp = [&] { return _mm_sub_ps(one, h); };
+            auto triangle = [&]
+            { return _mm_and_ps(_mm_sub_ps(_mm_add_ps(h, h), one), magnitude); };
+            auto square = [&] { return _mm_and_ps(_mm_cmple_ps(h, half), one); };
+            __m128 out;
+            // (Mostly the four pads have one shape.)
+            const int32_t first = t.shape[p];
+            const bool one4 = _mm_movemask_ps(is(first)) == 15;
+            if (one4 && first == 1)
+                out = triangle();
+            else if (one4 && first == 0)
+                out = ramp();
+            else if (one4 && first == 4)
+                out = square();
+            else
+                out = _mm_or_ps(_mm_and_ps(is(0), ramp()), _mm_or_ps(_mm_and_ps(is(1), triangle()),
+                                                                     _mm_and_ps(is(4), square())));
             _mm_store_ps(outputs, out);
             _mm_store_ps(phases, phase);
             const uint32_t tables = vector & (uint32_t)_mm_movemask_ps(_mm_or_ps(is(2), is(3)));
