@@ -375,6 +375,35 @@ void MorvaDSP::takeLfoTickLanes(bool blockStart)
         t.toReso[p] = l.toReso;
         running |= (uint32_t)(l.active != 0) << p;
     }
+#if defined(MORVA_SSE2)
+    // Four pads at a time (the groups with an LFO that runs).
+    const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f);
+    for (int p = 0; p < kNumPads; p += 4)
+    {
+        if (!((running >> p) & 15u)) continue;
+        const LfoRecord* l = &padLfo[p];
+        auto lanes = [l](float LfoRecord::*f)
+        { return _mm_setr_ps(l[0].*f, l[1].*f, l[2].*f, l[3].*f); };
+        const __m128i shape = _mm_setr_epi32(l[0].shape, l[1].shape, l[2].shape, l[3].shape);
+        _mm_store_ps(t.cyclesPerBeat + p, lanes(&LfoRecord::cyclesPerBeat));
+        _mm_store_ps(t.phaseOffset + p, lanes(&LfoRecord::phaseOffset));
+        _mm_store_si128((__m128i*)(t.shape + p), shape);
+        const __m128 timed = _mm_or_ps(_mm_cmpgt_ps(lanes(&LfoRecord::delay), zero),
+                                       _mm_cmpgt_ps(lanes(&LfoRecord::rise), zero));
+        const __m128 plainLanes = _mm_andnot_ps(
+            timed,
+            _mm_and_ps(_mm_and_ps(_mm_cmpeq_ps(lanes(&LfoRecord::pwm), half),
+                                  _mm_cmpeq_ps(lanes(&LfoRecord::toPitch), half)),
+                       _mm_castsi128_ps(_mm_and_si128(_mm_cmpgt_epi32(shape, _mm_set1_epi32(-1)),
+                                                      _mm_cmplt_epi32(shape, _mm_set1_epi32(5))))));
+        plain |= (uint32_t)_mm_movemask_ps(plainLanes) << p;
+        random |=
+            (uint32_t)_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(shape, _mm_set1_epi32(5))))
+            << p;
+    }
+    plain &= running;
+    random &= running;
+#else
     for (uint32_t m = running; m; m &= m - 1)
     {
         const int p = pads::lowest(m);
@@ -388,6 +417,7 @@ void MorvaDSP::takeLfoTickLanes(bool blockStart)
              (uint32_t)(l.toPitch == 0.5f) & (uint32_t)((uint32_t)l.shape <= 4u))
             << p;
     }
+#endif
     if (blockStart)
     {
         padLfoRunning = running;
