@@ -14,13 +14,32 @@ namespace x11test
 void giveContentRoot(AEffect* effect, const std::string& root)
 {
     std::system(("mkdir -p '" + root + "/Kits'").c_str());
+    sendPath(effect, root);
+    effect->setParameter(effect, 818, 399);
+}
+
+void sendPath(AEffect* effect, const std::string& path)
+{
     for (int i = 0; i < 256; ++i)
     {
         effect->setParameter(effect, 823, (float)i);
         effect->setParameter(effect, 824,
-                             (float)(unsigned char)(i < (int)root.size() ? root[i] : 0));
+                             (float)(unsigned char)(i < (int)path.size() ? path[i] : 0));
     }
-    effect->setParameter(effect, 818, 399);
+}
+
+OwnDialogsInScope::OwnDialogsInScope()
+{
+    if (const char* old = std::getenv("MORVA_DIALOGS")) before = old, had = true;
+    setenv("MORVA_DIALOGS", "own", 1);
+}
+
+OwnDialogsInScope::~OwnDialogsInScope()
+{
+    if (had)
+        setenv("MORVA_DIALOGS", before.c_str(), 1);
+    else
+        unsetenv("MORVA_DIALOGS");
 }
 
 // The library loaded as a host loads it (and kept loaded: its own singletons

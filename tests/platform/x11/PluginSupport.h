@@ -16,6 +16,21 @@ namespace x11test
 // The plug-in's content root, sent through its path channel as the editor's folder
 // check does (so that the check asks nothing when the window opens).
 void giveContentRoot(AEffect* effect, const std::string& root);
+// A path through the plug-in's path channel (823 position, 824 character, 256 of
+// them), for the file command that follows.
+void sendPath(AEffect* effect, const std::string& path);
+// The editor's own dialogs (MORVA_DIALOGS=own) for one scope.
+struct OwnDialogsInScope
+{
+    OwnDialogsInScope();
+    ~OwnDialogsInScope();
+    OwnDialogsInScope(const OwnDialogsInScope&) = delete;
+    OwnDialogsInScope& operator=(const OwnDialogsInScope&) = delete;
+
+private:
+    std::string before;
+    bool had = false;
+};
 // The library loaded (and kept loaded: its own singletons stay reachable for the leak
 // check), one instance opened; null on failure.
 AEffect* openPlugin();

@@ -394,9 +394,7 @@ float playPadOne(AEffect* effect)
 TEST(PluginWindow, TheMainMenuLoadsADrumkitThroughTheOwnFileDialog)
 {
     SKIP_WITHOUT_DISPLAY();
-    const char* dialogsBefore = std::getenv("MORVA_DIALOGS");
-    const std::string keepDialogs = dialogsBefore ? dialogsBefore : "";
-    setenv("MORVA_DIALOGS", "own", 1);
+    OwnDialogsInScope ownDialogs;
     AEffect* effect = openPlugin();
     ASSERT_NE(effect, nullptr);
     const std::string root = guitest::testTmp() + "/menu-content";
@@ -407,11 +405,7 @@ TEST(PluginWindow, TheMainMenuLoadsADrumkitThroughTheOwnFileDialog)
     const std::string kit = root + "/Kits/fixture.vdk";
     constexpr int32_t kPadOneVolume = 152;
     effect->setParameter(effect, kPadOneVolume, 0.25f);
-    for (int i = 0; i < 256; ++i)
-    {
-        effect->setParameter(effect, 823, (float)i);
-        effect->setParameter(effect, 824, (float)(unsigned char)(i < (int)kit.size() ? kit[i] : 0));
-    }
+    sendPath(effect, kit);
     effect->setParameter(effect, 818, 307);
     effect->setParameter(effect, kPadOneVolume, 0.9f);
     std::fclose(std::fopen((root + "/Kits/other.vdk").c_str(), "wb"));
@@ -501,8 +495,89 @@ TEST(PluginWindow, TheMainMenuLoadsADrumkitThroughTheOwnFileDialog)
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0);
     XDestroyWindow(d, parent);
     XCloseDisplay(d);
-    if (keepDialogs.empty())
-        unsetenv("MORVA_DIALOGS");
-    else
-        setenv("MORVA_DIALOGS", keepDialogs.c_str(), 1);
+}
+
+// A user in a Linux host whose plug-in knows no content folder: at the window's
+// first idle the question, then (after a cancelled chooser) the alert open over
+// the editor as boxes of its window, so that the window manager keeps them above
+// the editor that waits for them.
+TEST(PluginWindow, TheContentFolderQuestionsOpenOverTheEditor)
+{
+    SKIP_WITHOUT_DISPLAY();
+    OwnDialogsInScope ownDialogs;
+    AEffect* effect = openPlugin();
+    ASSERT_NE(effect, nullptr);
+    Display* d = x11::openDisplayRetrying();
+    ASSERT_NE(d, nullptr);
+    // A root that is no folder: the first idle asks for another.
+    const std::string missing = guitest::testTmp() + "/no-such-content-root";
+    std::system(("rm -rf '" + missing + "'").c_str());
+    sendPath(effect, missing); // not giveContentRoot, which makes the folder
+    effect->setParameter(effect, 818, 399);
+
+    struct Seen
+    {
+        bool found = false;
+        Window transientFor = 0;
+        int x = 0, y = 0;
+    };
+    Seen question, alert;
+    auto look = [](Display* d2, const char* title, Seen& seen)
+    {
+        const Window w = waitForNamed(d2, title);
+        if (!w) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        seen.found = true;
+        XGetTransientForHint(d2, w, &seen.transientFor);
+        Window child;
+        XTranslateCoordinates(d2, w, DefaultRootWindow(d2), 0, 0, &seen.x, &seen.y, &child);
+        return true;
+    };
+    std::atomic<bool> done{false};
+    std::thread user(
+        [&]
+        {
+            if (Display* d2 = x11::openDisplayRetrying())
+            {
+                if (look(d2, "Folder Location for MorvaData not found", question))
+                {
+                    tapKey(d2, XK_Return);
+                    if (waitForNamed(d2, "Choose a folder"))
+                    {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                        tapKey(d2, XK_Escape);
+                    }
+                    if (look(d2, "Alert!", alert)) tapKey(d2, XK_Return);
+                }
+                XCloseDisplay(d2);
+            }
+            done = true;
+        });
+    Window parent = 0;
+    const Window editor = openInHostWindow(d, effect, 30, parent);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done && std::chrono::steady_clock::now() < end)
+        idleEditor(effect, 20);
+    user.join();
+    idleEditor(effect, 50);
+    // The preferences are shared with the other tests: they get a content root back,
+    // so that no later window asks.
+    giveContentRoot(effect, guitest::testTmp() + "/plugin-content");
+    ASSERT_NE(editor, 0u);
+    int ex = 0, ey = 0;
+    Window child;
+    XTranslateCoordinates(d, editor, DefaultRootWindow(d), 0, 0, &ex, &ey, &child);
+    for (const Seen* s : {&question, &alert})
+    {
+        EXPECT_TRUE(s->found);
+        EXPECT_EQ(s->transientFor, editor);
+        EXPECT_EQ(s->x, ex + (597 - 380) / 2); // centred across the editor
+        EXPECT_GT(s->y, ey);
+        EXPECT_LT(s->y, ey + 700);
+    }
+
+    effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0);
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0);
+    XDestroyWindow(d, parent);
+    XCloseDisplay(d);
 }
