@@ -182,7 +182,9 @@ inline void filterTicks(__m128 x, __m128 fc, __m128 dm, __m128 dr, __m128& lo, _
 // eight a channel), asked of the processor ahead while the gains are
 // worked out: lines asked for earlier, when the lanes were filled, are
 // often gone again from the nearest cache by the time of the reads.
-inline void prefetchReads(const LaneGroup& g, int32_t frames)
+// (Inlined by force: GCC takes a function that only prefetches for one
+// without effects and drops the calls to it.)
+[[gnu::always_inline]] inline void prefetchReads(const LaneGroup& g, int32_t frames)
 {
     for (int i = 0; i < 4; ++i)
     {

@@ -1564,7 +1564,9 @@ alignas(16) const float kSilence[8] = {};
 // the chain reads four or eight voices at once, in short stretches, which
 // the processor's own prefetching follows badly. (The chain asks for the
 // lines of its run's reads again, into the nearest cache, just before.)
-inline void prefetchNextRun(const MorvaDSP& e, int p, const Run& run)
+// (Inlined by force: GCC takes a function that only prefetches for one
+// without effects and drops the calls to it.)
+[[gnu::always_inline]] inline void prefetchNextRun(const MorvaDSP& e, int p, const Run& run)
 {
     const StereoBufferPair& b = e.playBuffers[p];
     const double pos = e.voicePosition[p], span = (double)e.voiceRate[p] * (double)run.frames;
