@@ -75,7 +75,9 @@ void MorvaDSP::setParameter(VstInt32 index, float v)
     {
         while (gate.audioRunsElsewhere())
         {
+            if (index == kParamSelectedPad) queuedSelections.fetch_add(1);
             if (inbox.push(index, v)) return;
+            if (index == kParamSelectedPad) queuedSelections.fetch_sub(1);
             std::this_thread::sleep_for(std::chrono::microseconds(100)); // the ring is full
         }
         EngineEdit edit(gate);
@@ -91,7 +93,10 @@ void MorvaDSP::setParameter(VstInt32 index, float v)
     else if (index >= kParamLfo && index <= 519 && (index - kParamLfo) / 16 == selectedPad)
         displayTrigger(index);
 
-    // The private indices of the editing, sample and performance areas.
+    // The private indices of the editing, sample and performance areas. Many
+    // act on the selected pad: a selection this thread sent just before may
+    // still wait for the audio thread's next block start.
+    if (index >= kNumParams) settleQueuedSelection();
     if (index >= kNumParams &&
         (setEditingIndex(index, v) || setSampleIndex(index, v) || setPerformanceIndex(index, v)))
         return;

@@ -150,7 +150,21 @@ bool MorvaDSP::ensureScratchPair()
 
 void MorvaDSP::applyQueuedSettings()
 {
-    inbox.drain([this](int32_t index, float value) { MorvaDSP::setParameter(index, value); });
+    inbox.drain(
+        [this](int32_t index, float value)
+        {
+            MorvaDSP::setParameter(index, value);
+            if (index == kParamSelectedPad) queuedSelections.fetch_sub(1);
+        });
+}
+
+void MorvaDSP::settleQueuedSelection()
+{
+    if (queuedSelections.load() == 0 || gate.onAudioThread() || gate.editingHere()) return;
+    // The audio thread applies the queued sets at its next block start, before
+    // the job; when it has stopped, they are applied here.
+    if (gate.audioRunsElsewhere()) gate.runAtBlockStart([](void*) {}, this);
+    if (!inbox.empty() && !gate.audioRunsElsewhere()) EngineEdit drain(gate);
 }
 
 // ------------------------------------------------------------ sample rate

@@ -302,6 +302,11 @@ public:
     // Settings made on other threads while the audio runs (ParamInbox.h).
     morva::ParamInbox inbox;
     void applyQueuedSettings();
+    // Pad selections waiting in the inbox. A private command that acts on the
+    // selected pad, sent from a host thread right after a selection, first
+    // waits until the audio thread has applied it (settleQueuedSelection).
+    std::atomic<int32_t> queuedSelections{0};
+    void settleQueuedSelection();
     // Loop pads rendered for a new tempo on a thread of their own (Retimer.h).
     morva::Retimer retimer{*this};
 

@@ -95,36 +95,7 @@ bool MorvaDSP::setSampleIndex(int32_t index, float v)
         if (field <= 20)
             while (u > 999.9f)
                 u -= 1000.f;
-        // The selected pad as the audio thread has it once the sets queued
-        // before this edit are applied: a selection made just before, from
-        // this thread, may still wait in the inbox for a block start.
-        int32_t pad = sel;
-        if (!all && !gate.onAudioThread() && !gate.editingHere())
-        {
-            if (gate.audioRunsElsewhere())
-            {
-                struct Selection
-                {
-                    const MorvaDSP* dsp;
-                    int32_t pad;
-                } now{this, sel};
-                gate.runAtBlockStart(
-                    [](void* c)
-                    {
-                        auto* s = static_cast<Selection*>(c);
-                        s->pad = s->dsp->selectedPad;
-                    },
-                    &now);
-                pad = now.pad;
-            }
-            // Sets still waiting when the audio has stopped: applied now.
-            if (!inbox.empty() && !gate.audioRunsElsewhere())
-            {
-                EngineEdit drain(gate);
-                pad = selectedPad;
-            }
-        }
-        for (int p = all ? 0 : pad; p < (all ? kNumPads : pad + 1); ++p)
+        for (int p = all ? 0 : sel; p < (all ? kNumPads : sel + 1); ++p)
         {
             if (padStretchProtect[p]) continue;
             storePreCalcField(padPreCalc[p], field, u);

@@ -5,6 +5,7 @@
 // while the audio runs arrive whole at a block start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -148,19 +149,37 @@ TEST(AudioGate, SettingsFromAnotherThreadArriveAtABlockStart)
 }
 
 // A pad selected from another thread while the audio runs waits in the inbox
-// for the next block start; an edit of a PreCalc value sent right after it on
-// the same thread is for the pad just selected, not the one selected before.
-TEST(AudioGate, APreCalcEditRightAfterASelectionIsForTheNewlySelectedPad)
+// for the next block start; a command for the selected pad sent right after
+// it on the same thread is for the pad just selected, not the one before.
+TEST(AudioGate, ACommandRightAfterASelectionIsForTheNewlySelectedPad)
 {
-    Instance in;
-    AudioThread audio(in, std::chrono::milliseconds(2));
-    for (int pad : {5, 11, 2, 15})
+    struct Case
     {
-        in->setParameter(kParamSelectedPad, (float)pad / 16.f);
-        in->setParameter(kCmdSetPreCalcValue, 9001.f); // normalise on
+        const char* name;
+        int32_t command;
+        float value;
+        bool (*done)(Instance&, int pad);
+    } cases[] = {
+        {"PreCalc value (normalise on)", kCmdSetPreCalcValue, 9001.f,
+         [](Instance& in, int pad) { return in->padPreCalc[pad].normalise != 0; }},
+        {"sustain point", kCmdSustainPoint, 0.375f,
+         [](Instance& in, int pad) { return in->getParameter(kParamSustain + pad) == 0.375f; }},
+    };
+    for (const Case& c : cases)
+    {
+        Instance in;
+        AudioThread audio(in, std::chrono::milliseconds(2));
+        const int pads[] = {5, 11, 2, 15};
+        for (int pad : pads)
+        {
+            in->setParameter(kParamSelectedPad, (float)pad / 16.f);
+            in->setParameter(c.command, c.value);
+        }
+        audio.waitForBlocks(2); // the host parameters the commands set are applied too
+        audio.stop();
+        for (int p = 0; p < kNumPads; ++p)
+            EXPECT_EQ(c.done(in, p),
+                      std::find(std::begin(pads), std::end(pads), p) != std::end(pads))
+                << c.name << ", pad " << p;
     }
-    audio.stop();
-    for (int p = 0; p < kNumPads; ++p)
-        EXPECT_EQ(in->padPreCalc[p].normalise, p == 5 || p == 11 || p == 2 || p == 15)
-            << "pad " << p;
 }

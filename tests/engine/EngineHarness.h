@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,14 +42,20 @@ SentMidi& sentMidi();
 VstIntPtr VSTCALLBACK scriptedMaster(AEffect* effect, VstInt32 opcode, VstInt32 index,
                                      VstIntPtr value, void* ptr, float opt);
 
-// Records every message the engine hands its editor, in order.
+// Records every message the engine hands its editor, in order. The engine sends
+// from the audio thread as well as from the host's: the records are taken one at a
+// time (read them once the other threads have stopped).
 class RecordingWorker : public EngineWorker
 {
 public:
     std::vector<std::pair<int32_t, float>> params;
     std::vector<std::pair<int32_t, int32_t>> renders;
 
-    void setParameter(int32_t index, float value) override { params.emplace_back(index, value); }
+    void setParameter(int32_t index, float value) override
+    {
+        std::lock_guard<std::mutex> one(recording);
+        params.emplace_back(index, value);
+    }
     // True when the engine sent the editor that index with that value.
     bool sent(int32_t index, float value) const
     {
@@ -56,7 +63,11 @@ public:
             if (p.first == index && p.second == value) return true;
         return false;
     }
-    void renderPreCalc(int32_t pad, int32_t mode) override { renders.emplace_back(pad, mode); }
+    void renderPreCalc(int32_t pad, int32_t mode) override
+    {
+        std::lock_guard<std::mutex> one(recording);
+        renders.emplace_back(pad, mode);
+    }
     // Every job the engine asked for, as "kind pad value path".
     std::vector<std::string> jobs;
     bool loadSucceeds = false;
@@ -108,6 +119,9 @@ public:
             n += p.first == index;
         return n;
     }
+
+private:
+    std::mutex recording;
 };
 
 // A plug-in instance with a recording worker in place of the editor.

@@ -321,12 +321,51 @@ std::vector<float> playPad0(Plugin& p, int blocks)
     return p.mix();
 }
 
+// The sound of a good chunk as a fresh instance plays it, and the check that
+// another instance given the same chunk sounds the same, whatever came before
+// (the transport stopped: the sequencer's position is the host's, not the chunk's).
+struct SameSound
+{
+    explicit SameSound(const std::vector<uint8_t>& chunk) : good(chunk)
+    {
+        Plugin fresh;
+        fresh.host.playing = false;
+        fresh.setChunk(good);
+        reference = playPad0(fresh, 6);
+    }
+    void check(Plugin& p, const std::string& after) const
+    {
+        p.host.playing = false;
+        {
+            std::lock_guard<std::mutex> hold(p.host.timeLock);
+            p.host.ppq = 0.0; // the same song position as the fresh instance's
+        }
+        p.dispatch(12, 0, 0);
+        p.dispatch(12, 0, 1);
+        p.setChunk(good);
+        const std::vector<float> m = playPad0(p, 6);
+        double diff = 0, e = 0;
+        for (size_t i = 0; i < m.size(); ++i)
+        {
+            diff += std::fabs(m[i] - reference[i]);
+            e += std::fabs(reference[i]);
+        }
+        CHECK(e > 0 && diff <= 1e-4 * e, "the good chunk sounds different after " + after + " (" +
+                                             std::to_string(diff) + " of " + std::to_string(e) +
+                                             ")");
+    }
+
+    std::vector<uint8_t> good;
+    std::vector<float> reference;
+};
+
 // ------------------------------------------------------------ single-threaded cases
 
 const float kOddValues[] = {NAN, INFINITY, -INFINITY, -1.f, 1e30f, 2.f, 0.5f};
 
 // Every index with every odd value, then a good value back: the output is
-// finite again within one control period.
+// finite again within one control period; after all of them the good chunk
+// sounds as in a fresh instance.
 void caseParameterTable()
 {
     Plugin p;
@@ -355,6 +394,9 @@ void caseParameterTable()
         }
         if (index % 64 == 63 || index >= kParamCount) p.setChunk(good);
     }
+    // And the sound is right again, not only finite: the good chunk plays as
+    // in a fresh instance.
+    SameSound(good).check(p, "every index with odd values");
 }
 
 // The host's time record is never kept past the call, never written.
@@ -484,34 +526,9 @@ void caseDamagedChunks()
         std::fclose(f);
     }
 
-    // The comparison runs with the transport stopped: the sequencer's
-    // position is the host's, not the chunk's.
     p.host.playing = false;
-    Plugin fresh;
-    fresh.host.playing = false;
-    fresh.setChunk(good);
-    const std::vector<float> reference = playPad0(fresh, 6);
-
-    auto sameSound = [&](const std::string& after)
-    {
-        {
-            std::lock_guard<std::mutex> hold(p.host.timeLock);
-            p.host.ppq = 0.0; // the same song position as the fresh instance's
-        }
-        p.dispatch(12, 0, 0);
-        p.dispatch(12, 0, 1);
-        p.setChunk(good);
-        const std::vector<float> m = playPad0(p, 6);
-        double diff = 0, e = 0;
-        for (size_t i = 0; i < m.size(); ++i)
-        {
-            diff += std::fabs(m[i] - reference[i]);
-            e += std::fabs(reference[i]);
-        }
-        CHECK(e > 0 && diff <= 1e-4 * e, "the good chunk sounds different after " + after + " (" +
-                                             std::to_string(diff) + " of " + std::to_string(e) +
-                                             ")");
-    };
+    const SameSound same(good);
+    auto sameSound = [&](const std::string& after) { same.check(p, after); };
 
     if (std::getenv("BATTERY_DEBUG"))
     {
