@@ -279,3 +279,58 @@ TEST(Responsiveness, ThePluginsThreadSleepsWhenNothingHappens)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_GT(pluginThreadSwitches(), before);
 }
+
+// What the audio thread changes shows too, whatever the host's idle rate: notes played
+// into pad 1 while the editor's timer sleeps light the pad at once, also in a host that
+// never idles the editor (the audio thread wakes the plug-in's sleeping thread).
+TEST(Responsiveness, NotesFromTheAudioThreadShowWhateverTheHostsIdleRate)
+{
+    SKIP_WITHOUT_DISPLAY();
+    for (int idleMs : {60, 0})
+    {
+        SCOPED_TRACE("host idle every " + std::to_string(idleMs) + " ms (0: never)");
+        SluggishHost host;
+        ASSERT_TRUE(host.start(idleMs));
+        ASSERT_TRUE(host.openEditor());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // the timer sleeps
+        const int rowX = 12, rowY = 329, rowW = 576, rowH = 50;
+        const std::vector<unsigned long> before = grab(host.d, host.editor, rowX, rowY, rowW, rowH);
+        std::atomic<bool> stop{false};
+        const auto started = Clock::now();
+        std::thread audio(
+            [&]
+            {
+                std::vector<std::vector<float>> out(16, std::vector<float>(256));
+                std::vector<float*> outs;
+                for (auto& o : out)
+                    outs.push_back(o.data());
+                for (int k = 0; !stop.load(); ++k)
+                {
+                    if (k % 16 == 0)
+                    {
+                        VstMidiEvent e{};
+                        e.type = kVstMidiType;
+                        e.byteSize = sizeof e;
+                        e.midiData[0] = (char)0x90;
+                        e.midiData[1] = 60; // pad 1
+                        e.midiData[2] = 127;
+                        struct
+                        {
+                            VstInt32 numEvents;
+                            VstIntPtr reserved;
+                            VstEvent* events[2];
+                        } list{1, 0, {(VstEvent*)&e, nullptr}};
+                        host.effect->dispatcher(host.effect, effProcessEvents, 0, 0, &list, 0);
+                    }
+                    host.effect->processReplacing(host.effect, nullptr, outs.data(), 256);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            });
+        const double ms = host.msUntilChanged(before, rowX, rowY, rowW, rowH, started);
+        stop = true;
+        audio.join();
+        std::printf("idle %d ms: a note from the audio thread shows after %.1f ms\n", idleMs, ms);
+        EXPECT_GE(ms, 0.0) << "not within 500 ms";
+        EXPECT_LT(ms, 100.0);
+    }
+}
