@@ -328,6 +328,24 @@ public:
     // Pads whose LFO ran at the start of the block (a mask, bit p for pad p):
     // with none, the sequencer's tick does not look at the LFOs.
     uint32_t padLfoRunning = 0xFFFFu;
+    // What the control tick's LFO step and filter modulation read of each
+    // pad's LFO record, side by side (taken at each block start and at each
+    // frame at which something happened: nothing else changes these values).
+    struct LfoTickLanes
+    {
+        alignas(16) float cyclesPerBeat[morva::kNumPads];
+        alignas(16) float phaseOffset[morva::kNumPads];
+        alignas(16) int32_t shape[morva::kNumPads];
+        alignas(16) float toFilter[morva::kNumPads];
+        alignas(16) float toReso[morva::kNumPads];
+        uint32_t running = 0; // the pads whose LFO runs (a mask)
+        uint32_t plain = 0;   // those without delay, rise, pulse width or pitch, shapes 0 to 4
+        uint32_t random = 0;  // those that draw random values (at the block start)
+    };
+    LfoTickLanes lfoTickLanes;
+    // (At a block start also padLfoRunning and the random mask.)
+    void takeLfoTickLanes(bool blockStart = false);
+    bool lfoTickLanesHold() const; // (whether they are the records' values)
     // Sets pad p's filters to what modulateFilter computed last.
     void applyFilterCoefficients(int32_t p);
 

@@ -29,6 +29,7 @@
 // The outputs are only ever written, never read back: a host may hand
 // several outputs the same buffer. Each run is summed in a local array and
 // then stored into every output once.
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -332,6 +333,24 @@ void MorvaDSP::modulateFilter(int32_t p)
 namespace
 {
 
+// Whether every lane of a mask is set; whether any is.
+inline bool allLanes(v4i m)
+{
+#if defined(MORVA_SSE2)
+    return _mm_movemask_ps((__m128)m) == 15;
+#else
+    return (m[0] & m[1] & m[2] & m[3]) != 0;
+#endif
+}
+inline bool anyLane(v4i m)
+{
+#if defined(MORVA_SSE2)
+    return _mm_movemask_ps((__m128)m) != 0;
+#else
+    return (m[0] | m[1] | m[2] | m[3]) != 0;
+#endif
+}
+
 inline v4f load4(const float* v)
 {
     v4f x;
@@ -344,6 +363,7 @@ inline v4f load4(const float* v)
 // by pad in their order.
 void modulateFilters(MorvaDSP& e, uint32_t pads)
 {
+    assert(e.lfoTickLanesHold());
     const v4i bit = {1, 2, 4, 8};
     const v4f half = splat(0.5f), one = splat(1.f), two = splat(2.f);
     for (int p = 0; p < kNumPads; p += 4)
@@ -351,8 +371,8 @@ void modulateFilters(MorvaDSP& e, uint32_t pads)
         const uint32_t group = (pads >> p) & 15u;
         if (!group) continue;
         const LfoRecord* l = &e.padLfo[p];
-        const v4f toFilter = {l[0].toFilter, l[1].toFilter, l[2].toFilter, l[3].toFilter};
-        const v4f toReso = {l[0].toReso, l[1].toReso, l[2].toReso, l[3].toReso};
+        const v4f toFilter = load4(e.lfoTickLanes.toFilter + p);
+        const v4f toReso = load4(e.lfoTickLanes.toReso + p);
         const v4f output = {l[0].output, l[1].output, l[2].output, l[3].output};
         const v4i member = (splat4i((int32_t)group) & bit) != splat4i(0);
         const v4f lane2 = load4(e.lane2Cutoff + p), k = load4(e.cutoffSmoothing + p);
@@ -365,19 +385,30 @@ void modulateFilters(MorvaDSP& e, uint32_t pads)
                                   load4(e.cutoffTarget + p));
         const v4f keep = one - k;
         const v4f toward = target * keep + before * k;
-        // Modes from 0.5: halfway to a moving target, then the decay (or, on a
-        // one-shot pad from 0.75, the envelope's).
-        const v4f halfway = select(moving, half * before + half * target, before);
-        const v4f envelope = ((lane2 - half) * keep + k * load4(e.envLevel + p)) * (target + half);
-        const v4i decays = (mode < splat(0.75f)) | (load4(e.padMode + p) >= splat(0.499999f));
-        const v4f current =
-            clamp01x4(select(mode < splat(0.25f), toward,
+        const v4i plainMode = mode < splat(0.25f);
+        v4f current = toward;
+        if (!allLanes(plainMode))
+        {
+            // Modes from 0.5: halfway to a moving target, then the decay (or,
+            // on a one-shot pad from 0.75, the envelope's).
+            const v4f halfway = select(moving, half * before + half * target, before);
+            const v4f envelope =
+                ((lane2 - half) * keep + k * load4(e.envLevel + p)) * (target + half);
+            const v4i decays = (mode < splat(0.75f)) | (load4(e.padMode + p) >= splat(0.499999f));
+            current = select(plainMode, toward,
                              select(mode < half, select(before > target, toward, target),
-                                    select(decays, k * halfway, envelope))));
+                                    select(decays, k * halfway, envelope)));
+        }
+        current = clamp01x4(current);
 
         v4f reso = load4(e.padReso + p) * load4(e.lane3Reso + p);
-        const v4f r = two * toReso - one;
-        reso = clamp01x4(select(toReso != half, reso + two * (r * r * r) * (output - half), reso));
+        const v4i resoMoving = toReso != half;
+        if (anyLane(resoMoving))
+        {
+            const v4f r = two * toReso - one;
+            reso = select(resoMoving, reso + two * (r * r * r) * (output - half), reso);
+        }
+        reso = clamp01x4(reso);
         const v4f q = reso * splat(0.9f) + splat(0.1f);
 
         const v4f targetKept = select(member, target, load4(e.cutoffTarget + p));
@@ -387,14 +418,23 @@ void modulateFilters(MorvaDSP& e, uint32_t pads)
         alignas(16) float currents[4], qs[4];
         std::memcpy(currents, &current, sizeof currents);
         std::memcpy(qs, &q, sizeof qs);
-        for (int i = 0; i < 4; ++i)
+        MorvaDSP::FilterCoefficientCache* cache = &e.filterCache[p];
+        if (group == 15u)
         {
-            if (!((group >> i) & 1u)) continue;
-            MorvaDSP::FilterCoefficientCache& cache = e.filterCache[p + i];
-            cache.current = currents[i];
-            cache.q = qs[i];
-            cache.pending = true;
+            // (The usual case, without a walk over the lanes.)
+            cache[0].current = currents[0], cache[0].q = qs[0], cache[0].pending = true;
+            cache[1].current = currents[1], cache[1].q = qs[1], cache[1].pending = true;
+            cache[2].current = currents[2], cache[2].q = qs[2], cache[2].pending = true;
+            cache[3].current = currents[3], cache[3].q = qs[3], cache[3].pending = true;
         }
+        else
+            for (uint32_t m = group; m; m &= m - 1)
+            {
+                const int i = pads::lowest(m);
+                cache[i].current = currents[i];
+                cache[i].q = qs[i];
+                cache[i].pending = true;
+            }
         const uint32_t sel = (uint32_t)(e.selectedPad - p);
         if (sel < 4 && ((group >> sel) & 1u))
         {
@@ -405,7 +445,7 @@ void modulateFilters(MorvaDSP& e, uint32_t pads)
         v4i cc;
         std::memcpy(&cc, e.midiOutCcGrid[0] + p, sizeof cc);
         const v4i sends = (cc >= splat4i(1)) & (cc <= splat4i(127)) & member;
-        if (!(sends[0] | sends[1] | sends[2] | sends[3])) continue;
+        if (!anyLane(sends)) continue;
         for (int i = 0; i < 4; ++i)
         {
             if (!sends[i]) continue;
@@ -473,9 +513,11 @@ bool fullFrame(MorvaDSP& e, float& clickOut)
         }
     }
 
-    // 3. Control rate: once every 65 samples.
+    // 3. Control rate: once every 65 samples (after anything that happened
+    // above, with the LFO values as they are now).
     if (++e.controlCounter > 64)
     {
+        if (!quiet) e.takeLfoTickLanes();
         e.controlCounter = 0;
         settleSmoothed(e.masterGain);
         settleSmoothed(e.dynFollower);
@@ -1854,13 +1896,8 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
     // The LFOs that run, and those of them that draw random values (for
     // the block: no change that the block itself makes switches an LFO on
     // or off, or changes its shape).
-    run.randomLfos = 0;
-    padLfoRunning = 0;
-    for (int p = 0; p < kNumPads; ++p)
-    {
-        padLfoRunning |= (uint32_t)(padLfo[p].active != 0) << p;
-        run.randomLfos |= (uint32_t)(padLfo[p].active && padLfo[p].shape == 5) << p;
-    }
+    takeLfoTickLanes(true);
+    run.randomLfos = lfoTickLanes.random;
     // The sequencer's quiet cache lives on from run to run while no pad
     // renders and nothing happens at the full frames (see fullFrame).
     MorvaDSP::QuietTickCache tick;
@@ -1886,8 +1923,13 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
             const bool eventless = fullFrame(*this, clk);
             if (eventless && tick.valid)
                 ++tick.now; // the cache's positions moved on by the frame
-            else
+            else if (!eventless)
+            {
                 tick.valid = false; // anything may have changed
+                takeLfoTickLanes();
+            }
+            else
+                tick.valid = false;
             stillAtRest = stillAtRest && eventless;
             run.lfoFrom = 1;
             run.lfoSongPos = songPosition;
@@ -1905,13 +1947,21 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
         if (!framesOneByOne(*this, run))
         {
             const int32_t nextNote = nextNoteFrame(*this);
+            // (After a quiet first frame, or a full one at which nothing
+            // happened with the cache kept, the frames that are surely quiet
+            // come first.)
+            bool afterQuiet = tick.valid;
             while (n < room && !wrapped)
             {
-                clk = 0.f;
-                if (!quietFrame(*this, nextNote, tick, run.songPos[n], clk)) break;
-                run.click[n] = clk;
-                ++n;
-                if (hostPlaying && !tick.valid) break; // a cycle wrap
+                if (!afterQuiet)
+                {
+                    clk = 0.f;
+                    if (!quietFrame(*this, nextNote, tick, run.songPos[n], clk)) break;
+                    run.click[n] = clk;
+                    ++n;
+                    if (hostPlaying && !tick.valid) break; // a cycle wrap
+                }
+                afterQuiet = false;
                 n += surelyQuietFrames(*this, nextNote, tick, room - n,
                                        songPositions ? run.songPos + n : nullptr,
                                        anyClick ? run.click + n : nullptr);

@@ -1,8 +1,10 @@
 // The sequencer: the global sixteenth with swing and groove, every pad's own
 // position (timing offset, micro-timing, pending step offset), step changes,
 // pattern chains and queued pattern changes.
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/TextFormat.h"
 #include "engine/MorvaDSP.h"
@@ -218,14 +220,16 @@ inline int32_t globalSixteenth(MorvaDSP& e)
     return voice::floorByRounding((sp - e.swingOffset(voice::floorByRounding(sp * 4.0))) * 4.0);
 }
 
-// The LFO step of every active pad at one song position (the control tick's,
-// when no step fires). The plain ones (no delay or rise, no pulse width, no
-// pitch routing, shapes ramp to square) step four pads at a time, with the
-// operations of voice::lfoStep on each lane; the others, and a lane whose
-// cycle count is not in 0..2^31 or whose phase passes 1, step one by one (in
-// the order of the pads: random shapes draw in it).
+// The LFO step of every pad whose LFO runs, at one song position (the
+// control tick's, when no step fires). The plain ones (no delay or rise, no
+// pulse width, no pitch routing, shapes ramp to square) step four pads at a
+// time, with the operations of voice::lfoStep on each lane; the others, and
+// a lane whose cycle count is not in 0..2^31 or whose phase passes 1, step
+// one by one (in the order of the pads: random shapes draw in it).
 inline void lfoStepAll(MorvaDSP& e, double songPos)
 {
+    const MorvaDSP::LfoTickLanes& t = e.lfoTickLanes;
+    assert(e.lfoTickLanesHold());
 #if defined(MORVA_SSE2)
     const __m128d at = _mm_set1_pd(songPos);
     const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.f);
@@ -233,79 +237,86 @@ inline void lfoStepAll(MorvaDSP& e, double songPos)
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     for (int p = 0; p < kNumPads; p += 4)
     {
-        LfoRecord* l = &e.padLfo[p];
-        const uint32_t stepping = (uint32_t)(l[0].active != 0) | (uint32_t)(l[1].active != 0) << 1 |
-                                  (uint32_t)(l[2].active != 0) << 2 |
-                                  (uint32_t)(l[3].active != 0) << 3;
+        const uint32_t stepping = (t.running >> p) & 15u;
         if (!stepping) continue;
-        auto lanes = [l](float LfoRecord::*f)
-        { return _mm_setr_ps(l[0].*f, l[1].*f, l[2].*f, l[3].*f); };
-        const __m128i shape = _mm_setr_epi32(l[0].shape, l[1].shape, l[2].shape, l[3].shape);
-        // No delay and no rise (either above 0 times the LFO), no pulse
-        // width, no pitch routing, a shape from 0 to 4.
-        const __m128 timed = _mm_or_ps(_mm_cmpgt_ps(lanes(&LfoRecord::delay), zero),
-                                       _mm_cmpgt_ps(lanes(&LfoRecord::rise), zero));
-        const __m128 shapeIn = _mm_castsi128_ps(_mm_and_si128(
-            _mm_cmpgt_epi32(shape, _mm_set1_epi32(-1)), _mm_cmplt_epi32(shape, _mm_set1_epi32(5))));
-        const __m128 plain = _mm_andnot_ps(
-            timed, _mm_and_ps(_mm_and_ps(_mm_cmpeq_ps(lanes(&LfoRecord::pwm), half),
-                                         _mm_cmpeq_ps(lanes(&LfoRecord::toPitch), half)),
-                              shapeIn));
-        // The phase.
-        const __m128 origin = lanes(&LfoRecord::phaseOrigin);
-        const __m128d lo = _mm_sub_pd(at, _mm_cvtps_pd(origin));
-        const __m128d hi = _mm_sub_pd(at, _mm_cvtps_pd(_mm_movehl_ps(origin, origin)));
-        const __m128 x = _mm_and_ps(_mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)), magnitude);
-        const __m128 cycles = _mm_mul_ps(x, lanes(&LfoRecord::cyclesPerBeat));
-        const __m128 inRange = _mm_and_ps(_mm_cmpgt_ps(cycles, zero), _mm_cmplt_ps(cycles, top));
-        const __m128 phase = _mm_sub_ps(cycles, _mm_cvtepi32_ps(_mm_cvttps_epi32(cycles)));
-        __m128 h = _mm_add_ps(phase, lanes(&LfoRecord::phaseOffset));
-        const __m128 below = _mm_cmplt_ps(h, zero);
-        h = _mm_or_ps(_mm_and_ps(below, _mm_add_ps(h, one)), _mm_andnot_ps(below, h));
-        const uint32_t vector =
-            stepping & (uint32_t)_mm_movemask_ps(
-                           _mm_and_ps(_mm_andnot_ps(_mm_cmpgt_ps(h, one), inRange), plain));
-        // The wave: ramp, triangle, square, and the sine and cosine tables
-        // (index: tableIndex(h x 65535)).
-        auto is = [&](int k)
-        { return _mm_castsi128_ps(_mm_cmpeq_epi32(shape, _mm_set1_epi32(k))); };
-        const __m128 ramp = _mm_sub_ps(one, h);
-        const __m128 triangle = _mm_and_ps(_mm_sub_ps(_mm_add_ps(h, h), one), magnitude);
-        const __m128 square = _mm_and_ps(_mm_cmple_ps(h, half), one);
-        __m128 out = _mm_or_ps(_mm_and_ps(is(0), ramp),
-                               _mm_or_ps(_mm_and_ps(is(1), triangle), _mm_and_ps(is(4), square)));
+        LfoRecord* l = &e.padLfo[p];
+        const uint32_t plain = (t.plain >> p) & 15u;
+        uint32_t vector = 0;
         alignas(16) float outputs[4], phases[4];
-        _mm_store_ps(outputs, out);
-        _mm_store_ps(phases, phase);
-        const uint32_t tables = vector & (uint32_t)_mm_movemask_ps(_mm_or_ps(is(2), is(3)));
-        if (tables)
+        if (plain)
         {
-            const __m128 v = _mm_mul_ps(h, full);
-            const __m128i index = _mm_or_si128(
-                _mm_and_si128(_mm_castps_si128(_mm_cmpge_ps(v, full)), _mm_set1_epi32(65535)),
-                _mm_andnot_si128(
-                    _mm_castps_si128(_mm_cmpge_ps(v, full)),
-                    _mm_and_si128(_mm_castps_si128(_mm_cmpge_ps(v, zero)), _mm_cvttps_epi32(v))));
-            alignas(16) int32_t at4[4];
-            _mm_store_si128((__m128i*)at4, index);
-            for (int i = 0; i < 4; ++i)
-                if ((tables >> i) & 1u)
-                    outputs[i] = (l[i].shape == 2 ? e.sinTable : e.cosTable)[at4[i]];
+            // The phase.
+            const __m128 origin =
+                _mm_setr_ps(l[0].phaseOrigin, l[1].phaseOrigin, l[2].phaseOrigin, l[3].phaseOrigin);
+            const __m128d lo = _mm_sub_pd(at, _mm_cvtps_pd(origin));
+            const __m128d hi = _mm_sub_pd(at, _mm_cvtps_pd(_mm_movehl_ps(origin, origin)));
+            const __m128 x =
+                _mm_and_ps(_mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)), magnitude);
+            const __m128 cycles = _mm_mul_ps(x, _mm_load_ps(t.cyclesPerBeat + p));
+            const __m128 inRange =
+                _mm_and_ps(_mm_cmpgt_ps(cycles, zero), _mm_cmplt_ps(cycles, top));
+            const __m128 phase = _mm_sub_ps(cycles, _mm_cvtepi32_ps(_mm_cvttps_epi32(cycles)));
+            __m128 h = _mm_add_ps(phase, _mm_load_ps(t.phaseOffset + p));
+            const __m128 below = _mm_cmplt_ps(h, zero);
+            h = _mm_or_ps(_mm_and_ps(below, _mm_add_ps(h, one)), _mm_andnot_ps(below, h));
+            vector =
+                plain & (uint32_t)_mm_movemask_ps(_mm_andnot_ps(_mm_cmpgt_ps(h, one), inRange));
+            // The wave: ramp, triangle, square, and the sine and cosine
+            // tables (at tableIndex(h x 65535)).
+            const __m128i shape = _mm_load_si128((const __m128i*)(t.shape + p));
+            auto is = [&](int k)
+            { return _mm_castsi128_ps(_mm_cmpeq_epi32(shape, _mm_set1_epi32(k))); };
+            const __m128 ramp = _mm_sub_ps(one, h);
+            const __m128 triangle = _mm_and_ps(_mm_sub_ps(_mm_add_ps(h, h), one), magnitude);
+            const __m128 square = _mm_and_ps(_mm_cmple_ps(h, half), one);
+            const __m128 out =
+                _mm_or_ps(_mm_and_ps(is(0), ramp),
+                          _mm_or_ps(_mm_and_ps(is(1), triangle), _mm_and_ps(is(4), square)));
+            _mm_store_ps(outputs, out);
+            _mm_store_ps(phases, phase);
+            const uint32_t tables = vector & (uint32_t)_mm_movemask_ps(_mm_or_ps(is(2), is(3)));
+            if (tables)
+            {
+                const __m128 v = _mm_mul_ps(h, full);
+                const __m128 over = _mm_cmpge_ps(v, full);
+                const __m128i index = _mm_or_si128(
+                    _mm_and_si128(_mm_castps_si128(over), _mm_set1_epi32(65535)),
+                    _mm_andnot_si128(_mm_castps_si128(over),
+                                     _mm_and_si128(_mm_castps_si128(_mm_cmpge_ps(v, zero)),
+                                                   _mm_cvttps_epi32(v))));
+                alignas(16) int32_t at4[4];
+                _mm_store_si128((__m128i*)at4, index);
+                for (uint32_t m = tables; m; m &= m - 1)
+                {
+                    const int i = pads::lowest(m);
+                    outputs[i] = (t.shape[p + i] == 2 ? e.sinTable : e.cosTable)[at4[i]];
+                }
+            }
         }
-        for (int i = 0; i < 4; ++i)
+        if (vector == 15u)
         {
+            // (The usual case, without a walk over the lanes.)
+            l[0].phase = phases[0], l[0].output = outputs[0];
+            l[1].phase = phases[1], l[1].output = outputs[1];
+            l[2].phase = phases[2], l[2].output = outputs[2];
+            l[3].phase = phases[3], l[3].output = outputs[3];
+            continue;
+        }
+        for (uint32_t m = stepping; m; m &= m - 1)
+        {
+            const int i = pads::lowest(m);
             if ((vector >> i) & 1u)
             {
                 l[i].phase = phases[i];
                 l[i].output = outputs[i];
             }
-            else if ((stepping >> i) & 1u)
+            else
                 voice::lfoStep(e, p + i, songPos);
         }
     }
 #else
-    for (int p = 0; p < kNumPads; ++p)
-        if (e.padLfo[p].active) voice::lfoStep(e, p, songPos);
+    for (uint32_t m = t.running; m; m &= m - 1)
+        voice::lfoStep(e, pads::lowest(m), songPos);
 #endif
 }
 
@@ -316,6 +327,65 @@ inline bool stepChanges(int32_t pos, int32_t last)
 }
 
 } // namespace
+
+// Whether the side-by-side LFO values are those of the records.
+bool MorvaDSP::lfoTickLanesHold() const
+{
+    const MorvaDSP& e = *this;
+    const MorvaDSP::LfoTickLanes& t = e.lfoTickLanes;
+    for (int p = 0; p < kNumPads; ++p)
+        if (std::memcmp(&t.toFilter[p], &e.padLfo[p].toFilter, sizeof(float)) != 0 ||
+            std::memcmp(&t.toReso[p], &e.padLfo[p].toReso, sizeof(float)) != 0)
+            return false;
+    if (!e.padLfoRunning) return t.running == 0; // (the block steps no LFO)
+    for (int p = 0; p < kNumPads; ++p)
+    {
+        const LfoRecord& l = e.padLfo[p];
+        const bool plain = l.active && !(l.delay > 0.f || l.rise > 0.f) && l.pwm == 0.5f &&
+                           l.toPitch == 0.5f && l.shape >= 0 && l.shape <= 4;
+        if (((t.running >> p) & 1u) != (l.active != 0) || ((t.plain >> p) & 1u) != plain)
+            return false;
+        if (plain && (t.shape[p] != l.shape ||
+                      std::memcmp(&t.cyclesPerBeat[p], &l.cyclesPerBeat, sizeof(float)) != 0 ||
+                      std::memcmp(&t.phaseOffset[p], &l.phaseOffset, sizeof(float)) != 0))
+            return false;
+    }
+    return true;
+}
+
+void MorvaDSP::takeLfoTickLanes(bool blockStart)
+{
+    LfoTickLanes& t = lfoTickLanes;
+    uint32_t running = 0, plain = 0, random = 0;
+    for (int p = 0; p < kNumPads; ++p)
+    {
+        const LfoRecord& l = padLfo[p];
+        t.toFilter[p] = l.toFilter;
+        t.toReso[p] = l.toReso;
+        running |= (uint32_t)(l.active != 0) << p;
+    }
+    for (uint32_t m = running; m; m &= m - 1)
+    {
+        const int p = pads::lowest(m);
+        const LfoRecord& l = padLfo[p];
+        t.cyclesPerBeat[p] = l.cyclesPerBeat;
+        t.phaseOffset[p] = l.phaseOffset;
+        t.shape[p] = l.shape;
+        random |= (uint32_t)(l.shape == 5) << p;
+        plain |=
+            ((uint32_t) !(l.delay > 0.f) & (uint32_t) !(l.rise > 0.f) & (uint32_t)(l.pwm == 0.5f) &
+             (uint32_t)(l.toPitch == 0.5f) & (uint32_t)((uint32_t)l.shape <= 4u))
+            << p;
+    }
+    if (blockStart)
+    {
+        padLfoRunning = running;
+        t.random = random;
+    }
+    // (A block whose start saw no LFO run steps none.)
+    t.running = padLfoRunning ? running : 0u;
+    t.plain = padLfoRunning ? plain : 0u;
+}
 
 bool MorvaDSP::sequencerTick()
 {
@@ -387,7 +457,7 @@ bool MorvaDSP::sequencerTick()
         // (Every pad: nothing fires.)
         for (int p = 0; p < kNumPads; ++p)
             padStepPos[p] = q;
-        if (padLfoRunning) lfoStepAll(*this, songPosition); // (every pad at the song position)
+        if (lfoTickLanes.running) lfoStepAll(*this, songPosition); // (all at the song position)
         stoppedReset = 0;
         return q == sixteenthBefore;
     }
