@@ -178,6 +178,26 @@ inline void filterTicks(__m128 x, __m128 fc, __m128 dm, __m128 dr, __m128& lo, _
     }
 }
 
+// The memory lines that each lane's reads of the run fall in (at most
+// eight a channel), asked of the processor ahead while the gains are
+// worked out: lines asked for earlier, when the lanes were filled, are
+// often gone again from the nearest cache by the time of the reads.
+// (Inlined by force: GCC takes a function that only prefetches for one
+// without effects and drops the calls to it.)
+[[gnu::always_inline]] inline void prefetchReads(const LaneGroup& g, int32_t frames)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        const int32_t from = (int32_t)g.pos[i] - 1;
+        const int32_t to = (int32_t)(g.pos[i] + g.rate[i] * frames) + 3;
+        for (int32_t j = from < 0 ? 0 : from, k = 0; j < to && k < 8; j += 16, ++k)
+        {
+            __builtin_prefetch(g.left[i] + j);
+            __builtin_prefetch(g.right[i] + j);
+        }
+    }
+}
+
 // What the first passes leave for the filters and the output, frame by
 // frame: the filters' inputs and the output gain.
 struct Frames4
@@ -207,6 +227,7 @@ template <bool Steady> void gainsAndReads(LaneGroup& g, Frames4& f)
         anyColumn |= column[i] != nullptr;
     }
     const int32_t columnStride = g.songPosStride;
+    prefetchReads(g, frames);
 
     // Voice: positions of lanes 0, 1 and of lanes 2, 3.
     __m128d posA = _mm_loadu_pd(g.pos), posB = _mm_loadu_pd(g.pos + 2);

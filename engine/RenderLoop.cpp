@@ -380,9 +380,10 @@ void modulateFilters(MorvaDSP& e, uint32_t pads)
 
         const v4i moving = toFilter != half;
         const v4f f = two * toFilter - one;
-        const v4f target = select(moving & member,
-                                  load4(e.padCut + p) * lane2 + two * (f * f * f) * (output - half),
-                                  load4(e.cutoffTarget + p));
+        const v4f targetBefore = load4(e.cutoffTarget + p);
+        const v4f target =
+            select(moving, load4(e.padCut + p) * lane2 + two * (f * f * f) * (output - half),
+                   targetBefore);
         const v4f keep = one - k;
         const v4f toward = target * keep + before * k;
         const v4i plainMode = mode < splat(0.25f);
@@ -411,8 +412,9 @@ void modulateFilters(MorvaDSP& e, uint32_t pads)
         reso = clamp01x4(reso);
         const v4f q = reso * splat(0.9f) + splat(0.1f);
 
-        const v4f targetKept = select(member, target, load4(e.cutoffTarget + p));
-        const v4f currentKept = select(member, current, before);
+        // (Lanes of pads outside the set keep their values.)
+        const v4f targetKept = group == 15u ? target : select(member, target, targetBefore);
+        const v4f currentKept = group == 15u ? current : select(member, current, before);
         std::memcpy(e.cutoffTarget + p, &targetKept, sizeof targetKept);
         std::memcpy(e.cutoffCurrent + p, &currentKept, sizeof currentKept);
         alignas(16) float currents[4], qs[4];
@@ -1601,20 +1603,21 @@ void planRun(MorvaDSP& e, Run& run)
 // The silent lane of a group that has fewer pads than lanes.
 alignas(16) const float kSilence[8] = {};
 
-// The memory lines of pad p's samples that its voice reads in this run
-// (at most eight a channel), asked of the processor ahead while the other
-// lanes are filled and the chain works out its gains: the chain reads four
-// or eight voices at once, in short stretches, which the processor's own
-// prefetching follows badly, and lines asked for a run earlier are often
-// gone again.
-inline void prefetchRun(const MorvaDSP& e, int p, const Run& run)
+// The memory lines of pad p's samples that its voice reads in the run
+// after this one (at most eight a channel), asked of the processor ahead:
+// the chain reads four or eight voices at once, in short stretches, which
+// the processor's own prefetching follows badly. (The chain asks for the
+// lines of its run's reads again, into the nearest cache, just before.)
+// (Inlined by force: GCC takes a function that only prefetches for one
+// without effects and drops the calls to it.)
+[[gnu::always_inline]] inline void prefetchNextRun(const MorvaDSP& e, int p, const Run& run)
 {
     const StereoBufferPair& b = e.playBuffers[p];
     const double pos = e.voicePosition[p], span = (double)e.voiceRate[p] * (double)run.frames;
     const int32_t n = voice::playFrames(e, p);
-    if (!(pos >= 0.0 && span >= 0.0 && pos + span < (double)n)) return;
-    const int32_t from = (int32_t)pos - 1, to = (int32_t)(pos + span) + 3;
-    for (int32_t j = from < 0 ? 0 : from, k = 0; j < to && j < n && k < 8; j += 16, ++k)
+    if (!(pos >= 0.0 && span >= 0.0 && pos + 2.0 * span < (double)n)) return;
+    const int32_t from = (int32_t)(pos + span), to = (int32_t)(pos + 2.0 * span) + 3;
+    for (int32_t j = from, k = 0; j < to && j < n && k < 8; j += 16, ++k)
     {
         __builtin_prefetch(b.left + j);
         __builtin_prefetch(b.right + j);
@@ -1629,7 +1632,7 @@ void fillLane(const MorvaDSP& e, Run& run, lanes::LaneGroup& g, int i, int p)
     g.right[i] = b.right;
     g.pos[i] = e.voicePosition[p];
     g.rate[i] = (double)e.voiceRate[p];
-    prefetchRun(e, p, run);
+    prefetchNextRun(e, p, run);
 
     const bool linear = e.linearEnvelopes != 0;
     g.envStage[i] = e.envDecayLeft[p] > 0 ? (linear ? 2 : 1) : 0;

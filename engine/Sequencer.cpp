@@ -266,12 +266,23 @@ inline void lfoStepAll(MorvaDSP& e, double songPos)
             const __m128i shape = _mm_load_si128((const __m128i*)(t.shape + p));
             auto is = [&](int k)
             { return _mm_castsi128_ps(_mm_cmpeq_epi32(shape, _mm_set1_epi32(k))); };
-            const __m128 ramp = _mm_sub_ps(one, h);
-            const __m128 triangle = _mm_and_ps(_mm_sub_ps(_mm_add_ps(h, h), one), magnitude);
-            const __m128 square = _mm_and_ps(_mm_cmple_ps(h, half), one);
-            const __m128 out =
-                _mm_or_ps(_mm_and_ps(is(0), ramp),
-                          _mm_or_ps(_mm_and_ps(is(1), triangle), _mm_and_ps(is(4), square)));
+            auto ramp = [&] { return _mm_sub_ps(one, h); };
+            auto triangle = [&]
+            { return _mm_and_ps(_mm_sub_ps(_mm_add_ps(h, h), one), magnitude); };
+            auto square = [&] { return _mm_and_ps(_mm_cmple_ps(h, half), one); };
+            __m128 out;
+            // (Mostly the four pads have one shape.)
+            const int32_t first = t.shape[p];
+            const bool one4 = _mm_movemask_ps(is(first)) == 15;
+            if (one4 && first == 1)
+                out = triangle();
+            else if (one4 && first == 0)
+                out = ramp();
+            else if (one4 && first == 4)
+                out = square();
+            else
+                out = _mm_or_ps(_mm_and_ps(is(0), ramp()), _mm_or_ps(_mm_and_ps(is(1), triangle()),
+                                                                     _mm_and_ps(is(4), square())));
             _mm_store_ps(outputs, out);
             _mm_store_ps(phases, phase);
             const uint32_t tables = vector & (uint32_t)_mm_movemask_ps(_mm_or_ps(is(2), is(3)));
@@ -364,6 +375,35 @@ void MorvaDSP::takeLfoTickLanes(bool blockStart)
         t.toReso[p] = l.toReso;
         running |= (uint32_t)(l.active != 0) << p;
     }
+#if defined(MORVA_SSE2)
+    // Four pads at a time (the groups with an LFO that runs).
+    const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f);
+    for (int p = 0; p < kNumPads; p += 4)
+    {
+        if (!((running >> p) & 15u)) continue;
+        const LfoRecord* l = &padLfo[p];
+        auto lanes = [l](float LfoRecord::*f)
+        { return _mm_setr_ps(l[0].*f, l[1].*f, l[2].*f, l[3].*f); };
+        const __m128i shape = _mm_setr_epi32(l[0].shape, l[1].shape, l[2].shape, l[3].shape);
+        _mm_store_ps(t.cyclesPerBeat + p, lanes(&LfoRecord::cyclesPerBeat));
+        _mm_store_ps(t.phaseOffset + p, lanes(&LfoRecord::phaseOffset));
+        _mm_store_si128((__m128i*)(t.shape + p), shape);
+        const __m128 timed = _mm_or_ps(_mm_cmpgt_ps(lanes(&LfoRecord::delay), zero),
+                                       _mm_cmpgt_ps(lanes(&LfoRecord::rise), zero));
+        const __m128 plainLanes = _mm_andnot_ps(
+            timed,
+            _mm_and_ps(_mm_and_ps(_mm_cmpeq_ps(lanes(&LfoRecord::pwm), half),
+                                  _mm_cmpeq_ps(lanes(&LfoRecord::toPitch), half)),
+                       _mm_castsi128_ps(_mm_and_si128(_mm_cmpgt_epi32(shape, _mm_set1_epi32(-1)),
+                                                      _mm_cmplt_epi32(shape, _mm_set1_epi32(5))))));
+        plain |= (uint32_t)_mm_movemask_ps(plainLanes) << p;
+        random |=
+            (uint32_t)_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(shape, _mm_set1_epi32(5))))
+            << p;
+    }
+    plain &= running;
+    random &= running;
+#else
     for (uint32_t m = running; m; m &= m - 1)
     {
         const int p = pads::lowest(m);
@@ -377,6 +417,7 @@ void MorvaDSP::takeLfoTickLanes(bool blockStart)
              (uint32_t)(l.toPitch == 0.5f) & (uint32_t)((uint32_t)l.shape <= 4u))
             << p;
     }
+#endif
     if (blockStart)
     {
         padLfoRunning = running;

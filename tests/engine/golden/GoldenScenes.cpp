@@ -541,6 +541,31 @@ void sceneNothingLoaded(Scene& s)
     }
 }
 
+// An idle instance: nothing loaded, no LFO, no filter; the metronome on,
+// the master volume moving, notes for empty pads, a host cycle, a stop
+// and a new tempo, odd blocks.
+void sceneIdle(Scene& s)
+{
+    TessiberEdit& e = s.e();
+    e.metronomeOn = 1;
+    e.recordOn = 1;
+    s.cycleStart = 2.0;
+    s.cycleEnd = 5.37;
+    static const int sizes[] = {512, 100, 1, 512, 65, 260, 512};
+    int k = 0;
+    while (s.frame < 4 * 44100)
+    {
+        Notes n;
+        if (k % 23 == 4) n.add(0x90, 60 + k % 16, 100, k % 90);
+        if (k == 60) e.setParameter(kParamMasterVolume, 0.3f);
+        if (k == 150) s.playing = false;
+        if (k == 170) s.playing = true;
+        if (k == 200) s.tempo = 93.0;
+        s.block(sizes[k % 7], n.midi.empty() ? nullptr : n.events());
+        ++k;
+    }
+}
+
 struct Entry
 {
     const char* name;
@@ -569,6 +594,7 @@ const std::vector<Entry>& scenes()
         {"stopped", sceneStopped},
         {"rest-and-hit", sceneRestAndHit},
         {"nothing-loaded", sceneNothingLoaded},
+        {"idle", sceneIdle},
     };
     return list;
 }
