@@ -49,6 +49,8 @@ namespace
 {
 
 constexpr int32_t kMaxRun = 65; // frames per run: from one control tick to the next
+// (Only a run in which no pad takes part and no click sounds goes further:
+// it renders and writes nothing.)
 
 inline float cube(float x)
 {
@@ -1999,8 +2001,11 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
         run.frames = n;
         run.anyClick = anyClick;
 
-        // 5. and 6. The pads.
+        // 5. and 6. The pads. (A run longer than the control period has
+        // nothing to render or write.)
+        assert(n <= kMaxRun || (!run.live && !run.anyClick));
         padsRun(*this, run);
+        assert(n <= kMaxRun || !run.usedMask);
         if (run.live) tick.valid = false;
 
         for (uint32_t m = run.usedMask; m; m &= m - 1)
