@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "files/UserFolders.h"
+#include "tests/support/MidiEvents.h"
 #include "tests/support/TestFolder.h"
 
 namespace morva::test
@@ -59,21 +60,8 @@ namespace morva::test
 
 void sendNoteOn(MorvaDSP& d, int note, int velocity)
 {
-    struct
-    {
-        VstInt32 numEvents;
-        VstIntPtr reserved;
-        VstEvent* events[2];
-    } block{};
-    VstMidiEvent e{};
-    e.type = kVstMidiType;
-    e.byteSize = sizeof e;
-    e.midiData[0] = (char)0x90;
-    e.midiData[1] = (char)note;
-    e.midiData[2] = (char)velocity;
-    block.numEvents = 1;
-    block.events[0] = (VstEvent*)&e;
-    d.processEvents((VstEvents*)&block);
+    testsupport::OneMidiEvent e(0x90, (uint8_t)note, (uint8_t)velocity);
+    d.processEvents(e.events());
 }
 
 std::vector<float> playPadOne(MorvaDSP& d, int frames)

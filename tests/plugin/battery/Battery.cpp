@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/vst/VstAbi.h"
+#include "tests/support/MidiEvents.h"
 
 namespace
 {
@@ -182,19 +183,8 @@ public:
 
     void note(int key, int velocity)
     {
-        VstMidiEvent e{};
-        e.type = 1;
-        e.byteSize = sizeof e;
-        e.midiData[0] = (char)(velocity ? 0x90 : 0x80);
-        e.midiData[1] = (char)key;
-        e.midiData[2] = (char)velocity;
-        struct
-        {
-            VstInt32 numEvents;
-            VstIntPtr reserved;
-            VstEvent* events[2];
-        } list{1, 0, {reinterpret_cast<VstEvent*>(&e), nullptr}};
-        dispatch(25, 0, 0, &list); // effProcessEvents
+        morva::testsupport::OneMidiEvent e(velocity ? 0x90 : 0x80, (uint8_t)key, (uint8_t)velocity);
+        dispatch(25, 0, 0, e.events()); // effProcessEvents
     }
 
     // One block; true when every sample of it is finite.
