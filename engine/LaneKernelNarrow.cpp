@@ -199,12 +199,12 @@ inline void filterTicks(__m128 x, __m128 fc, __m128 dm, __m128 dr, __m128& lo, _
 }
 
 // What the passes hand on, frame by frame: the envelope's gain and the LFO
-// (for the smoothing), the pan's table index (for the pan gains), the
-// filters' inputs and the output gain (for the filters and the output).
+// (for the smoothing), the pan gains (for the reads), the filters' inputs
+// and the output gain (for the filters and the output).
 struct Frames4
 {
     __m128 gain[kMaxFrames], lfo[kMaxFrames];
-    __m128i index[kMaxFrames];
+    __m128 panLeft[kMaxFrames], panRight[kMaxFrames];
     __m128 l[kMaxFrames], r[kMaxFrames], gv[kMaxFrames];
 };
 
@@ -365,12 +365,16 @@ template <bool Steady> void envelopeAndLfo(LaneGroup& g, Frames4& f)
     _mm_storeu_ps(g.lfoOut, lfoOut);
 }
 
-// The second pass: one group's level and pan smoothing, frame by frame.
-// The pan smoother is a chain from frame to frame; two groups run side by
-// side (smoothRun2), so that their chains overlap.
+// The second pass: one group's level and pan smoothing and its pan gains,
+// frame by frame. The pan smoother is a chain from frame to frame; two
+// groups run side by side (smoothRun2), so that their chains overlap, and
+// the table lookups of the pan gains, off the chain, fill the time.
 struct Smoothing4
 {
     __m128 levelOn, gainCubed, levelShift, vol, panOn, panBase, panShift, pan, master, gv;
+    __m128i panIndex; // (no index yet: the first frame looks up)
+    __m128 panLeft, panRight;
+    const float* cosTable;
     bool anyLevel, anyPan, allPan;
 
     explicit Smoothing4(const LaneGroup& g)
@@ -385,6 +389,9 @@ struct Smoothing4
         pan = _mm_loadu_ps(g.pan);
         master = _mm_set1_ps(g.masterGain);
         gv = _mm_mul_ps(master, vol);
+        panIndex = _mm_set1_epi32(-1);
+        panLeft = panRight = _mm_setzero_ps();
+        cosTable = g.cosTable;
     }
     void store(LaneGroup& g) const
     {
@@ -425,7 +432,17 @@ struct Smoothing4
             panTarget = pick(
                 panOn, _mm_add_ps(panBase, _mm_mul_ps(panShift, _mm_sub_ps(lfo, half))), panBase);
         pan = smoothUnit(pan, clamp01(panTarget), 0.98f);
-        f.index[k] = _mm_cvttps_epi32(_mm_mul_ps(_mm_set1_ps(32767.f), clamp01(pan)));
+        const __m128i c = _mm_cvttps_epi32(_mm_mul_ps(_mm_set1_ps(32767.f), clamp01(pan)));
+        // (With the LFO on the pan the index moves at most frames, and a
+        // test would be mispredicted half the time: the lookup is cheaper.)
+        if (anyPan || _mm_movemask_epi8(_mm_cmpeq_epi32(c, panIndex)) != 0xFFFF)
+        {
+            panIndex = c;
+            panLeft = _mm_mul_ps(two, lookup(cosTable, c));
+            panRight = _mm_mul_ps(two, lookup(cosTable, _mm_sub_epi32(_mm_set1_epi32(32767), c)));
+        }
+        f.panLeft[k] = panLeft;
+        f.panRight[k] = panRight;
         f.gv[k] = gv;
     }
 };
@@ -452,11 +469,10 @@ void smoothRun2(LaneGroup& g, Frames4& f, LaneGroup& h, Frames4& e)
     t.store(h);
 }
 
-// The last passes before the filters: the pan gains and the voices' reads.
-template <bool Steady> void panAndReads(LaneGroup& g, Frames4& f)
+// The last pass before the filters: the voices' reads.
+template <bool Steady> void reads(LaneGroup& g, Frames4& f)
 {
     const int32_t frames = g.frames < kMaxFrames ? g.frames : kMaxFrames;
-    const __m128 zero = _mm_setzero_ps(), two = _mm_set1_ps(2.f);
 
     const float* left[4];
     const float* right[4];
@@ -472,30 +488,11 @@ template <bool Steady> void panAndReads(LaneGroup& g, Frames4& f)
 
     const bool held = Steady || heldGroup(g);
     const __m128 heldGain = _mm_mul_ps(_mm_loadu_ps(g.envSustain), _mm_loadu_ps(g.velocity));
-    const bool anyPan = Steady || anyLane(setWhere(g.panOn));
-    const float* cosTable = g.cosTable;
-    __m128i panIndex = _mm_set1_epi32(-1); // (no index yet: the first frame looks up)
-    __m128 panLeft = zero, panRight = zero;
-
-    alignas(16) __m128 panLeftAt[kMaxFrames], panRightAt[kMaxFrames];
     const __m128* gainAt = f.gain;
+    const __m128* panLeftAt = f.panLeft;
+    const __m128* panRightAt = f.panRight;
     __m128* xl = f.l;
     __m128* xr = f.r;
-
-    for (int32_t k = 0; k < frames; ++k)
-    {
-        const __m128i c = f.index[k];
-        // (With the LFO on the pan the index moves at most frames, and a
-        // test would be mispredicted half the time: the lookup is cheaper.)
-        if (anyPan || _mm_movemask_epi8(_mm_cmpeq_epi32(c, panIndex)) != 0xFFFF)
-        {
-            panIndex = c;
-            panLeft = _mm_mul_ps(two, lookup(cosTable, c));
-            panRight = _mm_mul_ps(two, lookup(cosTable, _mm_sub_epi32(_mm_set1_epi32(32767), c)));
-        }
-        panLeftAt[k] = panLeft;
-        panRightAt[k] = panRight;
-    }
 
     for (int32_t k = 0; k < frames; ++k)
     {
@@ -710,12 +707,12 @@ void envelopeAndLfoAny(LaneGroup& g, Frames4& f, bool steady)
         envelopeAndLfo<false>(g, f);
 }
 
-void panAndReadsAny(LaneGroup& g, Frames4& f, bool steady)
+void readsAny(LaneGroup& g, Frames4& f, bool steady)
 {
     if (steady)
-        panAndReads<true>(g, f);
+        reads<true>(g, f);
     else
-        panAndReads<false>(g, f);
+        reads<false>(g, f);
 }
 
 } // namespace
@@ -723,7 +720,7 @@ void panAndReadsAny(LaneGroup& g, Frames4& f, bool steady)
 void morva::lanes::runNarrowGroups(LaneGroup* groups, int count)
 {
     // Two groups at a time: the envelope and the LFO of each, the smoothing
-    // of both side by side, the pan gains and reads of each, then the
+    // and pan gains of both side by side, the reads of each, then the
     // filters of both side by side where they share their mode.
     alignas(16) Frames4 f[2];
     for (int first = 0; first < count; first += 2)
@@ -736,7 +733,7 @@ void morva::lanes::runNarrowGroups(LaneGroup* groups, int count)
         if (first + 1 == count)
         {
             smoothRun(g, f[0]);
-            panAndReadsAny(g, f[0], steady);
+            readsAny(g, f[0], steady);
             filterRunAny(g, f[0], frames, mode);
             continue;
         }
@@ -748,8 +745,8 @@ void morva::lanes::runNarrowGroups(LaneGroup* groups, int count)
             smoothRun2(g, f[0], h, f[1]);
         else
             smoothRun(g, f[0]), smoothRun(h, f[1]);
-        panAndReadsAny(g, f[0], steady);
-        panAndReadsAny(h, f[1], steadyToo);
+        readsAny(g, f[0], steady);
+        readsAny(h, f[1], steadyToo);
         const int other = FilterLanes4(h).mode();
         if (mode == other && mode != 0 && sameFrames)
         {
