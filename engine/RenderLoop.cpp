@@ -49,6 +49,8 @@ namespace
 {
 
 constexpr int32_t kMaxRun = 65; // frames per run: from one control tick to the next
+// (Only a run in which no pad takes part and no click sounds goes further:
+// it renders and writes nothing.)
 
 inline float cube(float x)
 {
@@ -578,13 +580,29 @@ int32_t nextNoteFrame(const MorvaDSP& e)
     return next;
 }
 
+// Whether the control tick would change nothing but its counter (so that
+// its frame may pass as a quiet one): no LFO runs (the full frame steps
+// them), no pad has steps, none to settle (a sample and not at rest), to
+// modulate (a filter) or to count down, the master gain on its target and
+// the gains finite.
+bool idleTick(const MorvaDSP& e)
+{
+    if (e.lfoTickLanes.running || e.masterGain != e.masterGainTarget) return false;
+    if (!(std::fabs(e.masterGain) < 1e30f) || !(std::fabs(e.dynFollower) < 1e30f) ||
+        !(std::fabs(e.dynGain) < 1e30f))
+        return false;
+    const uint32_t settle = pads::with(e.padHasSample) & ~pads::with(e.padResting);
+    return !(settle | pads::with(e.padFilterOn) | pads::with(e.padHasSteps) |
+             pads::bothAboveZero(e.padNoteState, e.padGateCountdown));
+}
+
 // Steps 1 to 4 of a frame at which nothing happens beyond the steady
 // advance (see the top of the file). Returns false, having changed nothing,
 // for any other frame. songPos receives each pad's song position.
 bool quietFrame(MorvaDSP& e, int32_t nextNote, MorvaDSP::QuietTickCache& tick, double* songPos,
                 float& clickOut)
 {
-    if (e.controlCounter + 1 > 64) return false;
+    if (e.controlCounter + 1 > 64 && !idleTick(e)) return false;
     if (e.blockFrame >= nextNote) return false;
     if (e.hostPlaying)
     {
@@ -603,7 +621,7 @@ bool quietFrame(MorvaDSP& e, int32_t nextNote, MorvaDSP::QuietTickCache& tick, d
         if (++e.barSampleCounter >= e.samplesPerBar) e.barSampleCounter = 0;
         clickOut = click(e);
     }
-    ++e.controlCounter;
+    if (++e.controlCounter > 64) e.controlCounter = 0; // (an idle tick)
     ++e.blockFrame;
     return true;
 }
@@ -620,12 +638,13 @@ int32_t surelyQuietFrames(MorvaDSP& e, int32_t nextNote, MorvaDSP::QuietTickCach
 {
     int32_t m = room;
     const int32_t toTick = 64 - e.controlCounter;
-    if (toTick < m) m = toTick;
+    // (Idle ticks may fall among them.)
+    if (toTick < m && !idleTick(e)) m = toTick;
     if (nextNote != INT32_MAX && nextNote - e.blockFrame < m) m = nextNote - e.blockFrame;
     if (m <= 0) return 0;
     if (!e.hostPlaying)
     {
-        e.controlCounter += m;
+        e.controlCounter = (e.controlCounter + m) % 65;
         e.blockFrame += m;
         if (clicks)
             for (int32_t k = 0; k < m; ++k)
@@ -706,7 +725,7 @@ int32_t surelyQuietFrames(MorvaDSP& e, int32_t nextNote, MorvaDSP::QuietTickCach
     if (clicks)
         for (int32_t j = 0; j < k; ++j)
             clicks[j] = click(e);
-    e.controlCounter += k;
+    e.controlCounter = (e.controlCounter + k) % 65;
     e.blockFrame += k;
     // Each pad's song position as the last of these frames left it.
     for (int p = 0; p < kNumPads; ++p)
@@ -1954,18 +1973,26 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
             // happened with the cache kept, the frames that are surely quiet
             // come first.)
             bool afterQuiet = tick.valid;
-            while (n < room && !wrapped)
+            // A run in which no pad takes part and no click sounds writes
+            // nothing to the outputs: while the ticks are idle it may go on
+            // past the control period, as far as the frames stay quiet (its
+            // rows of positions and clicks, which nothing reads, stop at the
+            // last).
+            const bool unbounded = run.live == 0 && !anyClick && !songPositions && idleTick(*this);
+            const int32_t reach = unbounded ? frames - done : room;
+            while (n < reach && !wrapped)
             {
                 if (!afterQuiet)
                 {
+                    const int32_t row = n < kMaxRun ? n : kMaxRun - 1;
                     clk = 0.f;
-                    if (!quietFrame(*this, nextNote, tick, run.songPos[n], clk)) break;
-                    run.click[n] = clk;
+                    if (!quietFrame(*this, nextNote, tick, run.songPos[row], clk)) break;
+                    run.click[row] = clk;
                     ++n;
                     if (hostPlaying && !tick.valid) break; // a cycle wrap
                 }
                 afterQuiet = false;
-                n += surelyQuietFrames(*this, nextNote, tick, room - n,
+                n += surelyQuietFrames(*this, nextNote, tick, reach - n,
                                        songPositions ? run.songPos + n : nullptr,
                                        anyClick ? run.click + n : nullptr);
                 wrapped = hostPlaying && !tick.valid;
@@ -1974,8 +2001,11 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
         run.frames = n;
         run.anyClick = anyClick;
 
-        // 5. and 6. The pads.
+        // 5. and 6. The pads. (A run longer than the control period has
+        // nothing to render or write.)
+        assert(n <= kMaxRun || (!run.live && !run.anyClick));
         padsRun(*this, run);
+        assert(n <= kMaxRun || !run.usedMask);
         if (run.live) tick.valid = false;
 
         for (uint32_t m = run.usedMask; m; m &= m - 1)

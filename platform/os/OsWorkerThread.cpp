@@ -159,6 +159,16 @@ void WorkerThread::kick(Client* client)
     if (isCurrent()) return; // looked at before the thread sleeps again
     if (onRealtimeThread())
     {
+#if defined(__linux__)
+        // Asleep with nothing due: nobody else may wake it. One write, which
+        // never blocks (the eventfd is non-blocking), once per such sleep.
+        if (eventFd >= 0 && sleepsForGood.exchange(false))
+        {
+            const uint64_t one = 1;
+            (void)!write(eventFd, &one, sizeof one);
+            return;
+        }
+#endif
         owed.store(true);
         return;
     }
@@ -294,12 +304,24 @@ void WorkerThread::run()
 
         long long timeout = source ? source->nextTimeoutMs() : -1;
         const int descriptor = source ? source->descriptor() : -1;
-        if (work.load()) continue;
+        // Said before the last look at the kicks: a real-time kick either sees
+        // it (and wakes the thread) or is seen here.
+        sleepsForGood.store(timeout < 0);
+        if (work.load())
+        {
+            sleepsForGood.store(false);
+            continue;
+        }
         {
             std::lock_guard<std::mutex> lock(mutex);
-            if (stopping || !calls.empty()) continue;
+            if (stopping || !calls.empty())
+            {
+                sleepsForGood.store(false);
+                continue;
+            }
         }
         waitForWork(timeout, descriptor);
+        sleepsForGood.store(false);
     }
 }
 

@@ -25,8 +25,12 @@
 // Real-time threads: the host's audio callbacks run inside a RealtimeScope. A kick
 // there only marks the client (an atomic store): the system call that wakes the thread
 // is owed, and the next wakeOwed() from an ordinary thread (the plug-in's host calls
-// do it) or the next wake-up for any other reason pays it. Nothing here allocates,
-// locks or waits on a real-time thread.
+// do it) or the next wake-up for any other reason pays it. One exception on Linux:
+// when the thread sleeps with nothing due at all (no timer: no wake-up of its own
+// will come, and a host that never idles may make no call), the first real-time kick
+// writes the eventfd itself, once per such sleep; the write never blocks (the
+// semaphore post of the retime worker is its like). Nothing here allocates, locks or
+// waits on a real-time thread.
 #pragma once
 
 #include <atomic>
@@ -122,6 +126,8 @@ private:
     EventSource* source = nullptr;
     std::atomic<bool> owed{false};
     std::atomic<bool> work{false}; // a kick or a call since the thread last looked
+    // The thread sleeps (or is about to) with no timeout: a real-time kick wakes it.
+    std::atomic<bool> sleepsForGood{false};
     bool stopping = false;
     bool signalled = false; // the condition's wake-up (without an eventfd)
     int eventFd = -1;

@@ -62,7 +62,9 @@ TEST(WorkerThread, CallsRunInOrderOnTheThreadAndKicksAreServedThere)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(c.served, 1); // one kick, one serve
 
-    // From a real-time thread the kick is only marked; an ordinary thread pays it.
+    // From a real-time thread, while the thread sleeps with nothing due: on Linux the
+    // kick wakes it at once (one write of its eventfd: nobody else might); elsewhere
+    // it is only marked, and an ordinary thread pays it.
     std::thread audio(
         [&]
         {
@@ -72,11 +74,15 @@ TEST(WorkerThread, CallsRunInOrderOnTheThreadAndKicksAreServedThere)
             w.wakeOwed(); // never on a real-time thread
         });
     audio.join();
+#if defined(__linux__)
+    EXPECT_TRUE(waitFor([&] { return c.served == 2; }));
+#else
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(c.served, 1);
     EXPECT_FALSE(os::onRealtimeThread());
     w.wakeOwed();
     EXPECT_TRUE(waitFor([&] { return c.served == 2; }));
+#endif
 
     // remove() returns after a serve under way and none follows.
     c.sleepMs = 100;

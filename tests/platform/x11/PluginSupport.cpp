@@ -69,6 +69,24 @@ void idleEditor(AEffect* effect, int ms)
     }
 }
 
+// One note-on (channel 1) handed to the plug-in as the host's events of the next block.
+void sendNote(AEffect* effect, int key, int velocity)
+{
+    VstMidiEvent e{};
+    e.type = kVstMidiType;
+    e.byteSize = sizeof e;
+    e.midiData[0] = (char)0x90;
+    e.midiData[1] = (char)key;
+    e.midiData[2] = (char)velocity;
+    struct
+    {
+        VstInt32 numEvents;
+        VstIntPtr reserved;
+        VstEvent* events[2];
+    } block{1, 0, {(VstEvent*)&e, nullptr}};
+    effect->dispatcher(effect, effProcessEvents, 0, 0, &block, 0);
+}
+
 // The host's window at (at, at) with the editor opened in it: the editor's window.
 Window openInHostWindow(Display* d, AEffect* effect, int at, Window& parent)
 {

@@ -36,6 +36,8 @@ private:
 AEffect* openPlugin();
 // The host's idle calls for a while.
 void idleEditor(AEffect* effect, int ms);
+// One note-on (channel 1) handed to the plug-in as the host's events of the next block.
+void sendNote(AEffect* effect, int key, int velocity);
 // The host's window at (at, at) with the editor opened in it: the editor's window.
 Window openInHostWindow(Display* d, AEffect* effect, int at, Window& parent);
 

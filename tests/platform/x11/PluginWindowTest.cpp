@@ -358,19 +358,7 @@ void writeToneWav(const std::string& path, int frames)
 // the first output in about 0.1 s.
 float playPadOne(AEffect* effect)
 {
-    VstMidiEvent e{};
-    e.type = kVstMidiType;
-    e.byteSize = sizeof e;
-    e.midiData[0] = (char)0x90;
-    e.midiData[1] = 60;
-    e.midiData[2] = 127;
-    struct
-    {
-        VstInt32 numEvents;
-        VstIntPtr reserved;
-        VstEvent* events[2];
-    } block{1, 0, {(VstEvent*)&e, nullptr}};
-    effect->dispatcher(effect, effProcessEvents, 0, 0, &block, 0);
+    sendNote(effect, 60, 127);
     std::vector<std::vector<float>> out(16, std::vector<float>(512));
     std::vector<float*> ptrs;
     for (auto& o : out)

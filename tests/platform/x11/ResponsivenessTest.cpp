@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -184,73 +185,83 @@ double median(std::vector<double> v)
     return v.empty() ? -1 : v[v.size() / 2];
 }
 
-} // namespace
-
-TEST(Responsiveness, ClicksAndDragsRedrawAtOnceWhateverTheHostsIdleRate)
+// `test` with the editor open in a host that idles it every 60 ms, and in one that
+// never does.
+void inHostsOfEveryIdleRate(const std::function<void(SluggishHost&, int idleMs)>& test)
 {
-    SKIP_WITHOUT_DISPLAY();
-    // A host that idles the editor every 60 ms, and one that never does.
     for (int idleMs : {60, 0})
     {
         SCOPED_TRACE("host idle every " + std::to_string(idleMs) + " ms (0: never)");
         SluggishHost host;
         ASSERT_TRUE(host.start(idleMs));
         ASSERT_TRUE(host.openEditor());
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-
-        // Clicks on pads of the top row: from the XTest press to changed pixels of the pads.
-        const int rowX = 12, rowY = 329, rowW = 576, rowH = 50;
-        std::vector<double> clicks;
-        for (int round = 0; round < 8; ++round)
-        {
-            const int pad = 1 + (round % 2) * 4;
-            host.moveTo(12 + 72 * pad + 34, 329 + 11);
-            std::this_thread::sleep_for(std::chrono::milliseconds(80));
-            const std::vector<unsigned long> before =
-                grab(host.d, host.editor, rowX, rowY, rowW, rowH);
-            const auto pressed = Clock::now();
-            host.button(true);
-            clicks.push_back(host.msUntilChanged(before, rowX, rowY, rowW, rowH, pressed));
-            host.button(false);
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        }
-        std::string shown;
-        for (double ms : clicks)
-            shown += std::to_string((int)(ms * 10) / 10.0).substr(0, 5) + " ";
-        std::printf("idle %d ms: click to changed pixels (ms): %s\n", idleMs, shown.c_str());
-        EXPECT_EQ(std::count(clicks.begin(), clicks.end(), -1.0), 0) << shown;
-        // The median: one click delayed by a loaded machine does not decide.
-        EXPECT_LT(median(clicks), 16.0) << shown;
-
-        // The master volume knob dragged upwards from the bottom, a move every 30 ms: each
-        // move shows before the next one.
-        host.effect->setParameter(host.effect, 1, 0.f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const int kx = 553, ky = 10, kw = 32, kh = 32;
-        host.moveTo(kx + 16, ky + 16);
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        host.button(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        int redrawn = 0;
-        const int moves = 20;
-        std::vector<unsigned long> last = grab(host.d, host.editor, kx, ky, kw, kh);
-        for (int k = 1; k <= moves; ++k)
-        {
-            const auto moved = Clock::now();
-            host.moveTo(kx + 16, ky + 16 - 4 * k);
-            std::this_thread::sleep_until(moved + std::chrono::milliseconds(28));
-            std::vector<unsigned long> now = grab(host.d, host.editor, kx, ky, kw, kh);
-            if (now != last) ++redrawn;
-            last = now;
-            std::this_thread::sleep_until(moved + std::chrono::milliseconds(30));
-        }
-        host.button(false);
-        std::printf("idle %d ms: knob drag: %d of %d moves redrawn, %d host idles meanwhile\n",
-                    idleMs, redrawn, moves, host.idles.load());
-        // Every move (one may miss its 28 ms on a loaded machine; the host's idle alone
-        // would redraw about every second move).
-        EXPECT_GE(redrawn, moves - 1);
+        test(host, idleMs);
     }
+}
+
+} // namespace
+
+TEST(Responsiveness, ClicksAndDragsRedrawAtOnceWhateverTheHostsIdleRate)
+{
+    SKIP_WITHOUT_DISPLAY();
+    inHostsOfEveryIdleRate(
+        [](SluggishHost& host, int idleMs)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+
+            // Clicks on pads of the top row: from the XTest press to changed pixels of the pads.
+            const int rowX = 12, rowY = 329, rowW = 576, rowH = 50;
+            std::vector<double> clicks;
+            for (int round = 0; round < 8; ++round)
+            {
+                const int pad = 1 + (round % 2) * 4;
+                host.moveTo(12 + 72 * pad + 34, 329 + 11);
+                std::this_thread::sleep_for(std::chrono::milliseconds(80));
+                const std::vector<unsigned long> before =
+                    grab(host.d, host.editor, rowX, rowY, rowW, rowH);
+                const auto pressed = Clock::now();
+                host.button(true);
+                clicks.push_back(host.msUntilChanged(before, rowX, rowY, rowW, rowH, pressed));
+                host.button(false);
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
+            std::string shown;
+            for (double ms : clicks)
+                shown += std::to_string((int)(ms * 10) / 10.0).substr(0, 5) + " ";
+            std::printf("idle %d ms: click to changed pixels (ms): %s\n", idleMs, shown.c_str());
+            EXPECT_EQ(std::count(clicks.begin(), clicks.end(), -1.0), 0) << shown;
+            // The median: one click delayed by a loaded machine does not decide.
+            EXPECT_LT(median(clicks), 16.0) << shown;
+
+            // The master volume knob dragged upwards from the bottom, a move every 30 ms: each
+            // move shows before the next one.
+            host.effect->setParameter(host.effect, 1, 0.f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const int kx = 553, ky = 10, kw = 32, kh = 32;
+            host.moveTo(kx + 16, ky + 16);
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            host.button(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            int redrawn = 0;
+            const int moves = 20;
+            std::vector<unsigned long> last = grab(host.d, host.editor, kx, ky, kw, kh);
+            for (int k = 1; k <= moves; ++k)
+            {
+                const auto moved = Clock::now();
+                host.moveTo(kx + 16, ky + 16 - 4 * k);
+                std::this_thread::sleep_until(moved + std::chrono::milliseconds(28));
+                std::vector<unsigned long> now = grab(host.d, host.editor, kx, ky, kw, kh);
+                if (now != last) ++redrawn;
+                last = now;
+                std::this_thread::sleep_until(moved + std::chrono::milliseconds(30));
+            }
+            host.button(false);
+            std::printf("idle %d ms: knob drag: %d of %d moves redrawn, %d host idles meanwhile\n",
+                        idleMs, redrawn, moves, host.idles.load());
+            // Every move (one may miss its 28 ms on a loaded machine; the host's idle alone
+            // would redraw about every second move).
+            EXPECT_GE(redrawn, moves - 1);
+        });
 }
 
 TEST(Responsiveness, ThePluginsThreadSleepsWhenNothingHappens)
@@ -278,4 +289,43 @@ TEST(Responsiveness, ThePluginsThreadSleepsWhenNothingHappens)
     host.effect->setParameter(host.effect, 1, 0.25f);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_GT(pluginThreadSwitches(), before);
+}
+
+// What the audio thread changes shows too, whatever the host's idle rate: notes played
+// into pad 1 while the editor's timer sleeps light the pad at once, also in a host that
+// never idles the editor (the audio thread wakes the plug-in's sleeping thread).
+TEST(Responsiveness, NotesFromTheAudioThreadShowWhateverTheHostsIdleRate)
+{
+    SKIP_WITHOUT_DISPLAY();
+    inHostsOfEveryIdleRate(
+        [](SluggishHost& host, int idleMs)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // the timer sleeps
+            const int rowX = 12, rowY = 329, rowW = 576, rowH = 50;
+            const std::vector<unsigned long> before =
+                grab(host.d, host.editor, rowX, rowY, rowW, rowH);
+            std::atomic<bool> stop{false};
+            const auto started = Clock::now();
+            std::thread audio(
+                [&]
+                {
+                    std::vector<std::vector<float>> out(16, std::vector<float>(256));
+                    std::vector<float*> outs;
+                    for (auto& o : out)
+                        outs.push_back(o.data());
+                    for (int k = 0; !stop.load(); ++k)
+                    {
+                        if (k % 16 == 0) sendNote(host.effect, 60, 127); // pad 1
+                        host.effect->processReplacing(host.effect, nullptr, outs.data(), 256);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    }
+                });
+            const double ms = host.msUntilChanged(before, rowX, rowY, rowW, rowH, started);
+            stop = true;
+            audio.join();
+            std::printf("idle %d ms: a note from the audio thread shows after %.1f ms\n", idleMs,
+                        ms);
+            EXPECT_GE(ms, 0.0) << "not within 500 ms";
+            EXPECT_LT(ms, 100.0);
+        });
 }
