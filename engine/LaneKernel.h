@@ -2,12 +2,13 @@
 // play plainly through a run: voice read, envelope, LFO, level and pan,
 // both filters and the dry output, lane by lane (one pad per lane). A run
 // goes through the chain in passes over small arrays of its frames: the
-// LFO; level and pan smoothing; the pan gains; the voices' reads; then the
-// filters and the output, two groups side by side. Each pass keeps its
+// envelope and the LFO; level and pan smoothing with the pan gains; the
+// voices' reads; then the filters and the output. Each pass keeps its
 // state in vector registers from the first frame to the last, and each
 // one's work within a frame is short, so that the processor overlaps many
-// frames (the filters' chain from frame to frame is the longest: two
-// groups' chains overlap). Each pad's output pair is left in its own
+// frames; the passes whose chains run from frame to frame (the smoothing,
+// the filters) take two groups side by side, so that their chains
+// overlap. Each pad's output pair is left in its own
 // arrays for the mix, which adds the pads in their order, or added
 // straight into the run's outputs when no other pad comes between.
 //

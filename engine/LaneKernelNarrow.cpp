@@ -198,40 +198,42 @@ inline void filterTicks(__m128 x, __m128 fc, __m128 dm, __m128 dr, __m128& lo, _
     }
 }
 
-// What the first passes leave for the filters and the output, frame by
-// frame: the filters' inputs and the output gain.
+// What the passes hand on, frame by frame: the envelope's gain and the LFO
+// (for the smoothing), the pan gains (for the reads), the filters' inputs
+// and the output gain (for the filters and the output).
 struct Frames4
 {
+    __m128 gain[kMaxFrames], lfo[kMaxFrames];
+    __m128 panLeft[kMaxFrames], panRight[kMaxFrames];
     __m128 l[kMaxFrames], r[kMaxFrames], gv[kMaxFrames];
 };
 
-// The passes up to the filters. Steady: a group whose every lane holds its
-// sustain and runs its LFO with one shape on its pan (not on its level)
-// from the song position alone; the others take every case lane by lane.
-template <bool Steady> void gainsAndReads(LaneGroup& g, Frames4& f)
+// Whether a group's every lane holds its sustain for the run.
+inline bool heldGroup(const LaneGroup& g)
+{
+    return !anyLane(_mm_or_ps(equalTo(g.envStage, 1), equalTo(g.envStage, 2)));
+}
+
+// The first pass: the envelope and the LFO. Steady: a group whose every
+// lane holds its sustain and runs its LFO with one shape on its pan (not
+// on its level) from the song position alone; the others take every case
+// lane by lane.
+template <bool Steady> void envelopeAndLfo(LaneGroup& g, Frames4& f)
 {
     const int32_t frames = g.frames < kMaxFrames ? g.frames : kMaxFrames;
     const int32_t lfoFrom = g.lfoFrom;
     const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.f),
                  two = _mm_set1_ps(2.f);
 
-    const float* left[4];
-    const float* right[4];
     const double* column[4];
     bool anyColumn = false;
     for (int i = 0; i < 4; ++i)
     {
-        left[i] = g.left[i] - 1; // (the reads start one before the index)
-        right[i] = g.right[i] - 1;
         column[i] = g.songPosColumn[i];
         anyColumn |= column[i] != nullptr;
     }
     const int32_t columnStride = g.songPosStride;
     prefetchReads(g, frames);
-
-    // Voice: positions of lanes 0, 1 and of lanes 2, 3.
-    __m128d posA = _mm_loadu_pd(g.pos), posB = _mm_loadu_pd(g.pos + 2);
-    const __m128d rateA = _mm_loadu_pd(g.rate), rateB = _mm_loadu_pd(g.rate + 2);
 
     // Envelope.
     const __m128 curved = equalTo(g.envStage, 1), linear = equalTo(g.envStage, 2);
@@ -253,7 +255,6 @@ template <bool Steady> void gainsAndReads(LaneGroup& g, Frames4& f)
     const __m128 staged = _mm_or_ps(curved, linear);
     const bool held = Steady || (!anyCurved && !anyLinear);
     if (held && frames > 0) level = sustain;
-    const __m128 heldGain = _mm_mul_ps(sustain, velocity);
 
     // LFO.
     const __m128 lfoOn = setWhere(g.lfoOn);
@@ -277,32 +278,6 @@ template <bool Steady> void gainsAndReads(LaneGroup& g, Frames4& f)
     const float* sinTable = g.sinTable;
     const float* cosTable = g.cosTable;
 
-    // Level and pan.
-    const __m128 levelOn = setWhere(g.levelOn);
-    const bool anyLevel = !Steady && anyLane(levelOn);
-    const __m128 gainCubed = _mm_loadu_ps(g.gainCubed), levelShift = _mm_loadu_ps(g.levelShift);
-    __m128 vol = _mm_loadu_ps(g.vol);
-    const __m128 panOn = setWhere(g.panOn);
-    const bool anyPan = Steady || anyLane(panOn), allPan = Steady || allLanes(panOn);
-    const __m128 panBase = _mm_loadu_ps(g.panBase), panShift = _mm_loadu_ps(g.panShift);
-    __m128 pan = _mm_loadu_ps(g.pan);
-    __m128i panIndex = _mm_set1_epi32(-1); // (no index yet: the first frame looks up)
-    __m128 panLeft = zero, panRight = zero;
-
-    const __m128 master = _mm_set1_ps(g.masterGain);
-    __m128 gv = _mm_mul_ps(master, vol);
-
-    // The run in passes over small arrays of frames, each with a short
-    // chain of work within a frame: the envelope and the LFO; level and pan
-    // smoothing; the pan gains; the voices' reads (the filters and the
-    // output follow in a pass of their own).
-    alignas(16) __m128 gainAt[kMaxFrames], lfoAt[kMaxFrames], panLeftAt[kMaxFrames],
-        panRightAt[kMaxFrames];
-    __m128* gvAt = f.gv;
-    __m128* xl = f.l;
-    __m128* xr = f.r;
-    alignas(16) __m128i indexAt[kMaxFrames];
-
     for (int32_t k = 0; k < frames; ++k)
     {
         // Envelope level times velocity.
@@ -322,7 +297,7 @@ template <bool Steady> void gainsAndReads(LaneGroup& g, Frames4& f)
             }
             if (anyLinear) decayLevel = pick(linear, _mm_add_ps(decayLevel, slope), decayLevel);
             level = pick(staged, decayLevel, sustain);
-            gainAt[k] = _mm_mul_ps(level, velocity);
+            f.gain[k] = _mm_mul_ps(level, velocity);
         }
 
         // LFO: the phase from the pad's song position.
@@ -379,12 +354,56 @@ template <bool Steady> void gainsAndReads(LaneGroup& g, Frames4& f)
             }
             lfoOut = allLfo ? out : pick(lfoOn, out, lfoOut);
         }
-        lfoAt[k] = lfoOut;
+        f.lfo[k] = lfoOut;
     }
 
-    for (int32_t k = 0; k < frames; ++k)
+    _mm_storeu_pd(g.envProduct, productA);
+    _mm_storeu_pd(g.envProduct + 2, productB);
+    _mm_storeu_ps(g.envDecayLevel, decayLevel);
+    _mm_storeu_ps(g.envLevel, level);
+    _mm_storeu_ps(g.lfoPhase, phase);
+    _mm_storeu_ps(g.lfoOut, lfoOut);
+}
+
+// The second pass: one group's level and pan smoothing and its pan gains,
+// frame by frame. The pan smoother is a chain from frame to frame; two
+// groups run side by side (smoothRun2), so that their chains overlap, and
+// the table lookups of the pan gains, off the chain, fill the time.
+struct Smoothing4
+{
+    __m128 levelOn, gainCubed, levelShift, vol, panOn, panBase, panShift, pan, master, gv;
+    __m128i panIndex; // (no index yet: the first frame looks up)
+    __m128 panLeft, panRight;
+    const float* cosTable;
+    bool anyLevel, anyPan, allPan;
+
+    explicit Smoothing4(const LaneGroup& g)
     {
-        const __m128 lfo = lfoAt[k];
+        levelOn = setWhere(g.levelOn);
+        anyLevel = anyLane(levelOn);
+        gainCubed = _mm_loadu_ps(g.gainCubed), levelShift = _mm_loadu_ps(g.levelShift);
+        vol = _mm_loadu_ps(g.vol);
+        panOn = setWhere(g.panOn);
+        anyPan = anyLane(panOn), allPan = allLanes(panOn);
+        panBase = _mm_loadu_ps(g.panBase), panShift = _mm_loadu_ps(g.panShift);
+        pan = _mm_loadu_ps(g.pan);
+        master = _mm_set1_ps(g.masterGain);
+        gv = _mm_mul_ps(master, vol);
+        panIndex = _mm_set1_epi32(-1);
+        panLeft = panRight = _mm_setzero_ps();
+        cosTable = g.cosTable;
+    }
+    void store(LaneGroup& g) const
+    {
+        _mm_storeu_ps(g.vol, vol);
+        _mm_storeu_ps(g.pan, pan);
+    }
+
+    [[gnu::always_inline]] inline void frame(Frames4& f, int32_t k)
+    {
+        const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.f),
+                     two = _mm_set1_ps(2.f);
+        const __m128 lfo = f.lfo[k];
 
         // Level.
         __m128 target = gainCubed;
@@ -413,13 +432,7 @@ template <bool Steady> void gainsAndReads(LaneGroup& g, Frames4& f)
             panTarget = pick(
                 panOn, _mm_add_ps(panBase, _mm_mul_ps(panShift, _mm_sub_ps(lfo, half))), panBase);
         pan = smoothUnit(pan, clamp01(panTarget), 0.98f);
-        indexAt[k] = _mm_cvttps_epi32(_mm_mul_ps(_mm_set1_ps(32767.f), clamp01(pan)));
-        gvAt[k] = gv;
-    }
-
-    for (int32_t k = 0; k < frames; ++k)
-    {
-        const __m128i c = indexAt[k];
+        const __m128i c = _mm_cvttps_epi32(_mm_mul_ps(_mm_set1_ps(32767.f), clamp01(pan)));
         // (With the LFO on the pan the index moves at most frames, and a
         // test would be mispredicted half the time: the lookup is cheaper.)
         if (anyPan || _mm_movemask_epi8(_mm_cmpeq_epi32(c, panIndex)) != 0xFFFF)
@@ -428,9 +441,58 @@ template <bool Steady> void gainsAndReads(LaneGroup& g, Frames4& f)
             panLeft = _mm_mul_ps(two, lookup(cosTable, c));
             panRight = _mm_mul_ps(two, lookup(cosTable, _mm_sub_epi32(_mm_set1_epi32(32767), c)));
         }
-        panLeftAt[k] = panLeft;
-        panRightAt[k] = panRight;
+        f.panLeft[k] = panLeft;
+        f.panRight[k] = panRight;
+        f.gv[k] = gv;
     }
+};
+
+void smoothRun(LaneGroup& g, Frames4& f)
+{
+    const int32_t frames = g.frames < kMaxFrames ? g.frames : kMaxFrames;
+    Smoothing4 s(g);
+    for (int32_t k = 0; k < frames; ++k)
+        s.frame(f, k);
+    s.store(g);
+}
+
+void smoothRun2(LaneGroup& g, Frames4& f, LaneGroup& h, Frames4& e)
+{
+    const int32_t frames = g.frames < kMaxFrames ? g.frames : kMaxFrames;
+    Smoothing4 s(g), t(h);
+    for (int32_t k = 0; k < frames; ++k)
+    {
+        s.frame(f, k);
+        t.frame(e, k);
+    }
+    s.store(g);
+    t.store(h);
+}
+
+// The last pass before the filters: the voices' reads.
+template <bool Steady> void reads(LaneGroup& g, Frames4& f)
+{
+    const int32_t frames = g.frames < kMaxFrames ? g.frames : kMaxFrames;
+
+    const float* left[4];
+    const float* right[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        left[i] = g.left[i] - 1; // (the reads start one before the index)
+        right[i] = g.right[i] - 1;
+    }
+
+    // Voice: positions of lanes 0, 1 and of lanes 2, 3.
+    __m128d posA = _mm_loadu_pd(g.pos), posB = _mm_loadu_pd(g.pos + 2);
+    const __m128d rateA = _mm_loadu_pd(g.rate), rateB = _mm_loadu_pd(g.rate + 2);
+
+    const bool held = Steady || heldGroup(g);
+    const __m128 heldGain = _mm_mul_ps(_mm_loadu_ps(g.envSustain), _mm_loadu_ps(g.velocity));
+    const __m128* gainAt = f.gain;
+    const __m128* panLeftAt = f.panLeft;
+    const __m128* panRightAt = f.panRight;
+    __m128* xl = f.l;
+    __m128* xr = f.r;
 
     for (int32_t k = 0; k < frames; ++k)
     {
@@ -458,14 +520,6 @@ template <bool Steady> void gainsAndReads(LaneGroup& g, Frames4& f)
 
     _mm_storeu_pd(g.pos, posA);
     _mm_storeu_pd(g.pos + 2, posB);
-    _mm_storeu_pd(g.envProduct, productA);
-    _mm_storeu_pd(g.envProduct + 2, productB);
-    _mm_storeu_ps(g.envDecayLevel, decayLevel);
-    _mm_storeu_ps(g.envLevel, level);
-    _mm_storeu_ps(g.lfoPhase, phase);
-    _mm_storeu_ps(g.lfoOut, lfoOut);
-    _mm_storeu_ps(g.vol, vol);
-    _mm_storeu_ps(g.pan, pan);
 }
 
 // One group's filters (two ticks each with the same input) and output over
@@ -645,36 +699,56 @@ bool steadyGroup(const LaneGroup& g)
     return steady;
 }
 
-void gainsAndReadsAny(LaneGroup& g, Frames4& f)
+void envelopeAndLfoAny(LaneGroup& g, Frames4& f, bool steady)
 {
-    if (steadyGroup(g))
-        gainsAndReads<true>(g, f);
+    if (steady)
+        envelopeAndLfo<true>(g, f);
     else
-        gainsAndReads<false>(g, f);
+        envelopeAndLfo<false>(g, f);
+}
+
+void readsAny(LaneGroup& g, Frames4& f, bool steady)
+{
+    if (steady)
+        reads<true>(g, f);
+    else
+        reads<false>(g, f);
 }
 
 } // namespace
 
 void morva::lanes::runNarrowGroups(LaneGroup* groups, int count)
 {
-    // Two groups at a time: the passes up to the filters for each, then the
+    // Two groups at a time: the envelope and the LFO of each, the smoothing
+    // and pan gains of both side by side, the reads of each, then the
     // filters of both side by side where they share their mode.
     alignas(16) Frames4 f[2];
     for (int first = 0; first < count; first += 2)
     {
         LaneGroup& g = groups[first];
         const int32_t frames = g.frames < kMaxFrames ? g.frames : kMaxFrames;
-        gainsAndReadsAny(g, f[0]);
+        const bool steady = steadyGroup(g);
+        envelopeAndLfoAny(g, f[0], steady);
         const int mode = FilterLanes4(g).mode();
         if (first + 1 == count)
         {
+            smoothRun(g, f[0]);
+            readsAny(g, f[0], steady);
             filterRunAny(g, f[0], frames, mode);
             continue;
         }
         LaneGroup& h = groups[first + 1];
-        gainsAndReadsAny(h, f[1]);
+        const bool steadyToo = steadyGroup(h);
+        envelopeAndLfoAny(h, f[1], steadyToo);
+        const bool sameFrames = h.frames == g.frames;
+        if (sameFrames)
+            smoothRun2(g, f[0], h, f[1]);
+        else
+            smoothRun(g, f[0]), smoothRun(h, f[1]);
+        readsAny(g, f[0], steady);
+        readsAny(h, f[1], steadyToo);
         const int other = FilterLanes4(h).mode();
-        if (mode == other && mode != 0 && h.frames == g.frames)
+        if (mode == other && mode != 0 && sameFrames)
         {
             if (mode == 1)
                 filterRun2<1>(g, f[0], h, f[1], frames);
