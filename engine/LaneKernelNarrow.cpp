@@ -447,19 +447,61 @@ struct Smoothing4
     }
 };
 
-void smoothRun(LaneGroup& g, Frames4& f)
+// The smoothing of a group whose volume stands still for the run (no LFO
+// on the level, every lane on its target: the output gain is the same in
+// every frame) and whose every lane's pan follows the LFO from a pan
+// between 0 and 1 (where the smoother keeps it: each step is a weighted
+// mean of the pan and a target between 0 and 1, whose weights add up to
+// exactly 1, so that the pan needs no clamping of its own). The same bits
+// as Smoothing4 with less work per frame.
+struct SteadySmoothing4
+{
+    __m128 panBase, panShift, pan, gv;
+    const float* cosTable;
+
+    explicit SteadySmoothing4(const LaneGroup& g)
+    {
+        panBase = _mm_loadu_ps(g.panBase), panShift = _mm_loadu_ps(g.panShift);
+        pan = _mm_loadu_ps(g.pan);
+        gv = _mm_mul_ps(_mm_set1_ps(g.masterGain), _mm_loadu_ps(g.vol));
+        cosTable = g.cosTable;
+    }
+    // Whether group g can take this path.
+    static bool takes(const LaneGroup& g)
+    {
+        bool steady = true;
+        for (int i = 0; i < 4; ++i)
+            steady &= !g.levelOn[i] && g.vol[i] == g.gainCubed[i] && g.panOn[i] &&
+                      g.pan[i] >= 0.f && g.pan[i] <= 1.f;
+        return steady;
+    }
+    void store(LaneGroup& g) const { _mm_storeu_ps(g.pan, pan); }
+
+    [[gnu::always_inline]] inline void frame(Frames4& f, int32_t k)
+    {
+        const __m128 half = _mm_set1_ps(0.5f), two = _mm_set1_ps(2.f);
+        const __m128 target = _mm_add_ps(panBase, _mm_mul_ps(panShift, _mm_sub_ps(f.lfo[k], half)));
+        pan = smoothUnit(pan, clamp01(target), 0.98f);
+        const __m128i c = _mm_cvttps_epi32(_mm_mul_ps(_mm_set1_ps(32767.f), pan));
+        f.panLeft[k] = _mm_mul_ps(two, lookup(cosTable, c));
+        f.panRight[k] = _mm_mul_ps(two, lookup(cosTable, _mm_sub_epi32(_mm_set1_epi32(32767), c)));
+        f.gv[k] = gv;
+    }
+};
+
+template <class Smoothing> void smoothRun(LaneGroup& g, Frames4& f)
 {
     const int32_t frames = g.frames < kMaxFrames ? g.frames : kMaxFrames;
-    Smoothing4 s(g);
+    Smoothing s(g);
     for (int32_t k = 0; k < frames; ++k)
         s.frame(f, k);
     s.store(g);
 }
 
-void smoothRun2(LaneGroup& g, Frames4& f, LaneGroup& h, Frames4& e)
+template <class Smoothing> void smoothRun2(LaneGroup& g, Frames4& f, LaneGroup& h, Frames4& e)
 {
     const int32_t frames = g.frames < kMaxFrames ? g.frames : kMaxFrames;
-    Smoothing4 s(g), t(h);
+    Smoothing s(g), t(h);
     for (int32_t k = 0; k < frames; ++k)
     {
         s.frame(f, k);
@@ -707,6 +749,22 @@ void envelopeAndLfoAny(LaneGroup& g, Frames4& f, bool steady)
         envelopeAndLfo<false>(g, f);
 }
 
+void smoothRunAny(LaneGroup& g, Frames4& f)
+{
+    if (SteadySmoothing4::takes(g))
+        smoothRun<SteadySmoothing4>(g, f);
+    else
+        smoothRun<Smoothing4>(g, f);
+}
+
+void smoothRun2Any(LaneGroup& g, Frames4& f, LaneGroup& h, Frames4& e)
+{
+    if (SteadySmoothing4::takes(g) && SteadySmoothing4::takes(h))
+        smoothRun2<SteadySmoothing4>(g, f, h, e);
+    else
+        smoothRun2<Smoothing4>(g, f, h, e);
+}
+
 void readsAny(LaneGroup& g, Frames4& f, bool steady)
 {
     if (steady)
@@ -732,7 +790,7 @@ void morva::lanes::runNarrowGroups(LaneGroup* groups, int count)
         const int mode = FilterLanes4(g).mode();
         if (first + 1 == count)
         {
-            smoothRun(g, f[0]);
+            smoothRunAny(g, f[0]);
             readsAny(g, f[0], steady);
             filterRunAny(g, f[0], frames, mode);
             continue;
@@ -742,9 +800,9 @@ void morva::lanes::runNarrowGroups(LaneGroup* groups, int count)
         envelopeAndLfoAny(h, f[1], steadyToo);
         const bool sameFrames = h.frames == g.frames;
         if (sameFrames)
-            smoothRun2(g, f[0], h, f[1]);
+            smoothRun2Any(g, f[0], h, f[1]);
         else
-            smoothRun(g, f[0]), smoothRun(h, f[1]);
+            smoothRunAny(g, f[0]), smoothRunAny(h, f[1]);
         readsAny(g, f[0], steady);
         readsAny(h, f[1], steadyToo);
         const int other = FilterLanes4(h).mode();
