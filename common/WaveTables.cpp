@@ -11,6 +11,7 @@ namespace
 // Static storage: pages the process never touches until the tables are built.
 float cosValues[kWaveTableSize];
 float sinValues[kWaveTableSize];
+float panValues[2 * kPanSteps];
 std::once_flag built;
 
 void buildTables()
@@ -23,6 +24,11 @@ void buildTables()
                            const float x = (float)i / 65536.f * 2.f * 3.14159265358979f;
                            cosValues[i] = 0.5f + 0.5f * std::cos(x);
                            sinValues[i] = 0.5f + 0.5f * std::sin(x);
+                       }
+                       for (int c = 0; c < kPanSteps; ++c)
+                       {
+                           panValues[2 * c] = 2.f * cosValues[c];
+                           panValues[2 * c + 1] = 2.f * cosValues[kPanSteps - 1 - c];
                        }
                    });
 }
@@ -39,6 +45,12 @@ const float* sharedSinTable()
 {
     buildTables();
     return sinValues;
+}
+
+const float* sharedPanGains()
+{
+    buildTables();
+    return panValues;
 }
 
 } // namespace morva

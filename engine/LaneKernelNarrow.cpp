@@ -114,6 +114,23 @@ inline __m128 lookup(const float* table, __m128i index)
     return _mm_movelh_ps(a, b);
 }
 
+// Both pan gains of each lane from the pan law's table of pairs, at the
+// lane's step c.
+inline void panGains(const float* pairs, __m128i c, __m128& left, __m128& right)
+{
+    alignas(16) uint32_t i[4]; // (never negative)
+    _mm_store_si128((__m128i*)i, c);
+    __asm__("" : "+m"(i)); // (read back from memory: fewer steps than taking the lanes apart)
+    const __m64* pair = (const __m64*)pairs; // (two floats each)
+    const auto at = [pair](uint32_t step) { return (const __m128i*)(pair + step); };
+    const __m128 a =
+        _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64(at(i[0]))), (const __m64*)at(i[1]));
+    const __m128 b =
+        _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64(at(i[2]))), (const __m64*)at(i[3]));
+    left = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+    right = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
 // The index into a table of 65536 entries for a phase h (0 for NaN).
 inline __m128i tableIndex(__m128 h)
 {
@@ -365,6 +382,58 @@ template <bool Steady> void envelopeAndLfo(LaneGroup& g, Frames4& f)
     _mm_storeu_ps(g.lfoOut, lfoOut);
 }
 
+// The first pass for a steady group (steadyLanes) whose LFO phases stay
+// plain (plainPhases): the envelope holds its sustain, and the LFO's
+// shape, the floor of its counts of cycles (their truncation) and whether
+// any phase offset is other than 0 are known ahead of the frames. The same
+// bits as envelopeAndLfo<true>.
+template <int Shape, bool Offsets> void steadyLfo(LaneGroup& g, Frames4& f)
+{
+    const int32_t frames = g.frames < kMaxFrames ? g.frames : kMaxFrames;
+    const int32_t lfoFrom = g.lfoFrom;
+    prefetchReads(g, frames);
+    const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.f), two = _mm_set1_ps(2.f);
+    const __m128 phaseOffset = _mm_loadu_ps(g.lfoOffset),
+                 cyclesPerBeat = _mm_loadu_ps(g.cyclesPerBeat);
+    const __m128d originA = _mm_loadu_pd(g.phaseOrigin), originB = _mm_loadu_pd(g.phaseOrigin + 2);
+    const __m128d rise = _mm_set1_pd(g.beatsPerSample);
+    const float* table = Shape == 2 ? g.sinTable : g.cosTable;
+    __m128 phase = _mm_loadu_ps(g.lfoPhase);
+    __m128 lfoOut = _mm_loadu_ps(g.lfoOut);
+
+    int32_t k = 0;
+    for (; k < frames && k < lfoFrom; ++k)
+        f.lfo[k] = lfoOut;
+    // The song position of frame k: lfoFrom's, risen once a frame after it.
+    __m128d at = _mm_set1_pd(g.songPos);
+    if (k < frames && k > lfoFrom) at = _mm_add_pd(at, rise);
+    for (; k < frames; at = _mm_add_pd(at, rise), ++k)
+    {
+        const __m128 cycles = _mm_mul_ps(
+            magnitude(floatsOf(_mm_sub_pd(at, originA), _mm_sub_pd(at, originB))), cyclesPerBeat);
+        phase = _mm_sub_ps(cycles, _mm_cvtepi32_ps(_mm_cvttps_epi32(cycles)));
+        __m128 h = phase;
+        if (Offsets)
+        {
+            h = _mm_add_ps(h, phaseOffset);
+            h = _mm_sub_ps(h, _mm_and_ps(_mm_cmpgt_ps(h, one), one)); // 1 taken above 1
+        }
+        if (Shape == 1)
+            lfoOut = magnitude(_mm_sub_ps(_mm_mul_ps(two, h), one)); // |2h - 1|
+        else if (Shape == 0)
+            lfoOut = _mm_sub_ps(one, h);
+        else if (Shape == 4)
+            lfoOut = _mm_and_ps(_mm_cmple_ps(h, half), one);
+        else
+            lfoOut = lookup(table, tableIndex(h));
+        f.lfo[k] = lfoOut;
+    }
+
+    if (frames > 0) _mm_storeu_ps(g.envLevel, _mm_loadu_ps(g.envSustain));
+    _mm_storeu_ps(g.lfoPhase, phase);
+    _mm_storeu_ps(g.lfoOut, lfoOut);
+}
+
 // The second pass: one group's level and pan smoothing and its pan gains,
 // frame by frame. The pan smoother is a chain from frame to frame; two
 // groups run side by side (smoothRun2), so that their chains overlap, and
@@ -457,34 +526,24 @@ struct Smoothing4
 struct SteadySmoothing4
 {
     __m128 panBase, panShift, pan, gv;
-    const float* cosTable;
+    const float* pairs;
 
     explicit SteadySmoothing4(const LaneGroup& g)
     {
         panBase = _mm_loadu_ps(g.panBase), panShift = _mm_loadu_ps(g.panShift);
         pan = _mm_loadu_ps(g.pan);
         gv = _mm_mul_ps(_mm_set1_ps(g.masterGain), _mm_loadu_ps(g.vol));
-        cosTable = g.cosTable;
-    }
-    // Whether group g can take this path.
-    static bool takes(const LaneGroup& g)
-    {
-        bool steady = true;
-        for (int i = 0; i < 4; ++i)
-            steady &= !g.levelOn[i] && g.vol[i] == g.gainCubed[i] && g.panOn[i] &&
-                      g.pan[i] >= 0.f && g.pan[i] <= 1.f;
-        return steady;
+        pairs = g.panGains;
     }
     void store(LaneGroup& g) const { _mm_storeu_ps(g.pan, pan); }
 
     [[gnu::always_inline]] inline void frame(Frames4& f, int32_t k)
     {
-        const __m128 half = _mm_set1_ps(0.5f), two = _mm_set1_ps(2.f);
+        const __m128 half = _mm_set1_ps(0.5f);
         const __m128 target = _mm_add_ps(panBase, _mm_mul_ps(panShift, _mm_sub_ps(f.lfo[k], half)));
         pan = smoothUnit(pan, clamp01(target), 0.98f);
-        const __m128i c = _mm_cvttps_epi32(_mm_mul_ps(_mm_set1_ps(32767.f), pan));
-        f.panLeft[k] = _mm_mul_ps(two, lookup(cosTable, c));
-        f.panRight[k] = _mm_mul_ps(two, lookup(cosTable, _mm_sub_epi32(_mm_set1_epi32(32767), c)));
+        panGains(pairs, _mm_cvttps_epi32(_mm_mul_ps(_mm_set1_ps(32767.f), pan)), f.panLeft[k],
+                 f.panRight[k]);
         f.gv[k] = gv;
     }
 };
@@ -731,27 +790,47 @@ void filterRunAny(LaneGroup& g, const Frames4& f, int32_t frames, int mode)
     }
 }
 
-bool steadyGroup(const LaneGroup& g)
+template <int Shape> void steadyLfoAny(LaneGroup& g, Frames4& f, int phases)
 {
-    bool steady = true;
-    for (int i = 0; i < 4; ++i)
-        steady &= g.envStage[i] == 0 && g.lfoOn[i] && g.lfoShape[i] == g.lfoShape[0] &&
-                  g.lfoShape[i] >= 0 && g.lfoShape[i] <= 4 && !g.songPosColumn[i] && g.panOn[i] &&
-                  !g.levelOn[i];
-    return steady;
+    if (phases == 1)
+        steadyLfo<Shape, false>(g, f);
+    else
+        steadyLfo<Shape, true>(g, f);
 }
 
 void envelopeAndLfoAny(LaneGroup& g, Frames4& f, bool steady)
 {
-    if (steady)
-        envelopeAndLfo<true>(g, f);
-    else
-        envelopeAndLfo<false>(g, f);
+    const int phases = steady ? morva::lanes::plainPhases(g, 4) : 0;
+    if (phases == 0)
+    {
+        if (steady)
+            envelopeAndLfo<true>(g, f);
+        else
+            envelopeAndLfo<false>(g, f);
+        return;
+    }
+    switch (g.lfoShape[0])
+    {
+    case 0:
+        steadyLfoAny<0>(g, f, phases);
+        break;
+    case 1:
+        steadyLfoAny<1>(g, f, phases);
+        break;
+    case 2:
+        steadyLfoAny<2>(g, f, phases);
+        break;
+    case 3:
+        steadyLfoAny<3>(g, f, phases);
+        break;
+    default:
+        steadyLfoAny<4>(g, f, phases);
+    }
 }
 
 void smoothRunAny(LaneGroup& g, Frames4& f)
 {
-    if (SteadySmoothing4::takes(g))
+    if (morva::lanes::steadySmoothing(g, 4))
         smoothRun<SteadySmoothing4>(g, f);
     else
         smoothRun<Smoothing4>(g, f);
@@ -759,7 +838,7 @@ void smoothRunAny(LaneGroup& g, Frames4& f)
 
 void smoothRun2Any(LaneGroup& g, Frames4& f, LaneGroup& h, Frames4& e)
 {
-    if (SteadySmoothing4::takes(g) && SteadySmoothing4::takes(h))
+    if (morva::lanes::steadySmoothing(g, 4) && morva::lanes::steadySmoothing(h, 4))
         smoothRun2<SteadySmoothing4>(g, f, h, e);
     else
         smoothRun2<Smoothing4>(g, f, h, e);
@@ -785,7 +864,7 @@ void morva::lanes::runNarrowGroups(LaneGroup* groups, int count)
     {
         LaneGroup& g = groups[first];
         const int32_t frames = g.frames < kMaxFrames ? g.frames : kMaxFrames;
-        const bool steady = steadyGroup(g);
+        const bool steady = morva::lanes::steadyLanes(g, 4);
         envelopeAndLfoAny(g, f[0], steady);
         const int mode = FilterLanes4(g).mode();
         if (first + 1 == count)
@@ -796,7 +875,7 @@ void morva::lanes::runNarrowGroups(LaneGroup* groups, int count)
             continue;
         }
         LaneGroup& h = groups[first + 1];
-        const bool steadyToo = steadyGroup(h);
+        const bool steadyToo = morva::lanes::steadyLanes(h, 4);
         envelopeAndLfoAny(h, f[1], steadyToo);
         const bool sameFrames = h.frames == g.frames;
         if (sameFrames)
