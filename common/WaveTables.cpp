@@ -11,7 +11,6 @@ namespace
 // Static storage: pages the process never touches until the tables are built.
 float cosValues[kWaveTableSize];
 float sinValues[kWaveTableSize];
-float panValues[2 * kPanSteps];
 std::once_flag built;
 
 void buildTables()
@@ -24,11 +23,6 @@ void buildTables()
                            const float x = (float)i / 65536.f * 2.f * 3.14159265358979f;
                            cosValues[i] = 0.5f + 0.5f * std::cos(x);
                            sinValues[i] = 0.5f + 0.5f * std::sin(x);
-                       }
-                       for (int c = 0; c < kPanSteps; ++c)
-                       {
-                           panValues[2 * c] = 2.f * cosValues[c];
-                           panValues[2 * c + 1] = 2.f * cosValues[kPanSteps - 1 - c];
                        }
                    });
 }
@@ -45,12 +39,6 @@ const float* sharedSinTable()
 {
     buildTables();
     return sinValues;
-}
-
-const float* sharedPanGains()
-{
-    buildTables();
-    return panValues;
 }
 
 } // namespace morva

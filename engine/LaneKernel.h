@@ -71,7 +71,6 @@ struct LaneGroup
     float lfoPhase[kMaxWidth], lfoOffset[kMaxWidth], lfoOut[kMaxWidth];
     const float* sinTable;
     const float* cosTable;
-    const float* panGains; // the pan law's gains of each step side by side
 
     // Level and pan with their smoothers.
     int32_t levelOn[kMaxWidth];

@@ -115,23 +115,6 @@ inline __m128 lookup(const float* table, __m128i index)
     return _mm_movelh_ps(a, b);
 }
 
-// Both pan gains of each lane from the pan law's table of pairs, at the
-// lane's step c.
-inline void panGains(const float* pairs, __m128i c, __m128& left, __m128& right)
-{
-    alignas(16) uint32_t i[4]; // (never negative)
-    _mm_store_si128((__m128i*)i, c);
-    __asm__("" : "+m"(i)); // (read back from memory: fewer steps than taking the lanes apart)
-    const __m64* pair = (const __m64*)pairs; // (two floats each)
-    const auto at = [pair](uint32_t step) { return (const __m128i*)(pair + step); };
-    const __m128 a =
-        _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64(at(i[0]))), (const __m64*)at(i[1]));
-    const __m128 b =
-        _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64(at(i[2]))), (const __m64*)at(i[3]));
-    left = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
-    right = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
-}
-
 // The index into a table of 65536 entries for a phase h (0 for NaN).
 inline __m128i tableIndex(__m128 h)
 {
@@ -522,14 +505,12 @@ struct Smoothing4
 struct SteadySmoothing4
 {
     __m128 panBase, panShift, pan, gv;
-    const float* pairs;
 
     explicit SteadySmoothing4(const LaneGroup& g)
     {
         panBase = _mm_loadu_ps(g.panBase), panShift = _mm_loadu_ps(g.panShift);
         pan = _mm_loadu_ps(g.pan);
         gv = _mm_mul_ps(_mm_set1_ps(g.masterGain), _mm_loadu_ps(g.vol));
-        pairs = g.panGains;
     }
     void store(LaneGroup& g) const { _mm_storeu_ps(g.pan, pan); }
 
@@ -538,8 +519,7 @@ struct SteadySmoothing4
         const __m128 half = _mm_set1_ps(0.5f);
         const __m128 target = _mm_add_ps(panBase, _mm_mul_ps(panShift, _mm_sub_ps(f.lfo[k], half)));
         pan = smoothUnit(pan, clamp01(target), 0.98f);
-        panGains(pairs, _mm_cvttps_epi32(_mm_mul_ps(_mm_set1_ps(32767.f), pan)), f.panLeft[k],
-                 f.panRight[k]);
+        morva::voice::panGains(pan, f.panLeft[k], f.panRight[k]);
         f.gv[k] = gv;
     }
 };

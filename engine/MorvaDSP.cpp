@@ -57,7 +57,6 @@ MorvaDSP::MorvaDSP(audioMasterCallback master) : AudioEffectX(master, 1, kNumPar
     static_assert(kTableSize == kWaveTableSize);
     cosTable = sharedCosTable();
     sinTable = sharedSinTable();
-    panGains = sharedPanGains();
 
     programsAreChunks(true);
     setInitialDelay(0);

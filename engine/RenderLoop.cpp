@@ -1797,7 +1797,6 @@ void lanesRun(MorvaDSP& e, Run& run)
         g.lfoFrom = run.lfoFrom;
         g.sinTable = e.sinTable;
         g.cosTable = e.cosTable;
-        g.panGains = e.panGains;
         g.masterGain = e.masterGain;
         g.songPos = run.lfoSongPos;
         g.beatsPerSample = e.beatsPerSample;

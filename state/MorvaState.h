@@ -320,11 +320,9 @@ struct MorvaState
     int8_t browserCategory;
 
     // Tables: the process's shared cosine and sine tables (common/WaveTables.h),
-    // kTableSize entries each, and its pan law's gains, set by the engine's
-    // constructor.
+    // kTableSize entries each, set by the engine's constructor.
     const float* cosTable;
     const float* sinTable;
-    const float* panGains;
 
     // Editor channel.
     char currentFile[morva::kPathLength];
