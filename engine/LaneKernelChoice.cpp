@@ -38,13 +38,28 @@ int plainPhases(const LaneGroup& g, int lanes)
     return offsets ? 2 : 1;
 }
 
-bool steadySmoothing(const LaneGroup& g, int lanes)
+bool unitLfo(const LaneGroup& g, int lanes)
+{
+    bool unit = true;
+    for (int i = 0; i < lanes; ++i)
+        unit &=
+            g.lfoOffset[i] <= 1.f && (g.lfoFrom <= 0 || (g.lfoOut[i] >= 0.f && g.lfoOut[i] <= 1.f));
+    return unit;
+}
+
+int steadySmoothing(const LaneGroup& g, int lanes, bool unit)
 {
     bool steady = true;
     for (int i = 0; i < lanes; ++i)
+    {
         steady &= !g.levelOn[i] && g.vol[i] == g.gainCubed[i] && g.panOn[i] && g.pan[i] >= 0.f &&
                   g.pan[i] <= 1.f;
-    return steady;
+        // The target panBase + panShift (lfo - 1/2), each step rounded,
+        // lies between the two below: every rounding keeps the order.
+        const float reach = std::fabs(g.panShift[i]) * 0.5f;
+        unit &= g.panBase[i] - reach >= 0.f && g.panBase[i] + reach <= 1.f;
+    }
+    return steady ? (unit ? 2 : 1) : 0;
 }
 
 } // namespace morva::lanes
