@@ -391,6 +391,7 @@ template <int Shape, bool Offsets> void steadyLfo(LaneGroup& g, Frames4& f)
     // The song position of frame k: lfoFrom's, risen once a frame after it.
     __m128d at = _mm_set1_pd(g.songPos);
     if (k < frames && k > lfoFrom) at = _mm_add_pd(at, rise);
+#pragma GCC unroll 2
     for (; k < frames; at = _mm_add_pd(at, rise), ++k)
     {
         const __m128 cycles = _mm_mul_ps(
@@ -538,6 +539,7 @@ template <class Smoothing> void smoothRun2(LaneGroup& g, Frames4& f, LaneGroup& 
 {
     const int32_t frames = g.frames < kMaxFrames ? g.frames : kMaxFrames;
     Smoothing s(g), t(h);
+#pragma GCC unroll 2
     for (int32_t k = 0; k < frames; ++k)
     {
         s.frame(f, k);
