@@ -131,13 +131,16 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
     // both the fused chain and the stages take part. Or a kit whose pads
     // all hold and pan by the same LFO shape: all low-pass, or their
     // filter's mode changing every four or every eight pads (the chain runs
-    // the filters of two groups side by side where their modes agree).
+    // the filters of two groups side by side where their modes agree); or
+    // all low-pass on one output pair (the chain adds lane after lane into
+    // the same outputs).
     enum Kit
     {
         kMixed,
         kAlike,
         kByFour,
-        kByEight
+        kByEight,
+        kOnePair
     };
     auto render = [](RenderPath path, Kit kit)
     {
@@ -167,7 +170,7 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
             if (p % 3 == 0 && !alike) e.setParameter(lfo + kLfoToLevel, 0.7f);
             if (p % 3 == 1) e.setParameter(lfo + kLfoToFilter, 0.8f);
             if (p % 4 == 1) e.setParameter(lfo + kLfoRetrig, 1.f);
-            e.outputPair[p] = (p % 8) * 2;
+            e.outputPair[p] = kit == kOnePair ? 2 : (p % 8) * 2;
             if (p % 5 == 2 && !alike)
             {
                 PatternRecord& r = e.currentPattern(p);
@@ -201,7 +204,7 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
         setRenderPath(RenderPath::Wide);
         return stream;
     };
-    for (Kit kit : {kMixed, kAlike, kByFour, kByEight})
+    for (Kit kit : {kMixed, kAlike, kByFour, kByEight, kOnePair})
     {
         const auto staged = render(RenderPath::Staged, kit);
         double energy = 0;
