@@ -134,7 +134,9 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
     // the filters of two groups side by side where their modes agree); or
     // pads that hold, all with the triangle, or the first eight with one LFO
     // shape and the others with another, with phase offsets on some and
-    // hard pans on others.
+    // hard pans on others; or all
+    // low-pass on one output pair (the chain adds lane after lane into the
+    // same outputs).
     enum Kit
     {
         kMixed,
@@ -143,7 +145,8 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
         kByEight,
         kTriangle,
         kRampAndSine,
-        kCosineAndSquare
+        kCosineAndSquare,
+        kOnePair
     };
     auto render = [](RenderPath path, Kit kit)
     {
@@ -155,8 +158,8 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
         for (int p = 0; p < 16; ++p)
         {
             installSample(e, p, sine(60000, 90.f + 31.f * p, 0.4f), sine(60000, 91.f + 29.f * p));
-            // (Hard pans in the last kit: the LFO pushes their targets past
-            // the sides.)
+            // (Hard pans in the cosine and square kit: the LFO pushes their
+            // targets past the sides.)
             in.settle(p, 0.7f,
                       kit == kCosineAndSquare && p >= 8 ? (float)(p % 2) : 0.1f + 0.05f * p);
             e.setParameter(kParamPitch + p, 0.3f + 0.025f * p);
@@ -184,7 +187,7 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
             if (p % 3 == 0 && !alike) e.setParameter(lfo + kLfoToLevel, 0.7f);
             if (p % 3 == 1) e.setParameter(lfo + kLfoToFilter, 0.8f);
             if (p % 4 == 1) e.setParameter(lfo + kLfoRetrig, 1.f);
-            e.outputPair[p] = (p % 8) * 2;
+            e.outputPair[p] = kit == kOnePair ? 2 : (p % 8) * 2;
             if (p % 5 == 2 && !alike)
             {
                 PatternRecord& r = e.currentPattern(p);
@@ -218,7 +221,8 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
         setRenderPath(RenderPath::Wide);
         return stream;
     };
-    for (Kit kit : {kMixed, kAlike, kByFour, kByEight, kTriangle, kRampAndSine, kCosineAndSquare})
+    for (Kit kit :
+         {kMixed, kAlike, kByFour, kByEight, kTriangle, kRampAndSine, kCosineAndSquare, kOnePair})
     {
         const auto staged = render(RenderPath::Staged, kit);
         double energy = 0;
