@@ -134,9 +134,8 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
     // the filters of two groups side by side where their modes agree); or
     // pads that hold, all with the triangle, or the first eight with one LFO
     // shape and the others with another, with phase offsets on some and
-    // hard pans on others; or all
-    // low-pass on one output pair (the chain adds lane after lane into the
-    // same outputs).
+    // hard pans on others; or all low-pass on one output pair (the chain
+    // adds lane after lane into the same outputs).
     enum Kit
     {
         kMixed,
