@@ -1643,73 +1643,81 @@ alignas(16) const float kSilence[8] = {};
     }
 }
 
-// Pad p into lane i of group g.
-void fillLane(const MorvaDSP& e, Run& run, lanes::LaneGroup& g, int i, int p)
+// Pads p .. p + N - 1 into lanes i .. i + N - 1 of group g: the fields
+// that lie side by side in the pads' arrays N at a time, the others pad by
+// pad.
+template <int N> void fillLanes(const MorvaDSP& e, Run& run, lanes::LaneGroup& g, int i, int p)
 {
-    const StereoBufferPair& b = e.playBuffers[p];
-    g.left[i] = b.left;
-    g.right[i] = b.right;
-    g.pos[i] = e.voicePosition[p];
-    g.rate[i] = (double)e.voiceRate[p];
-    prefetchNextRun(e, p, run);
-
-    const bool linear = e.linearEnvelopes != 0;
-    g.envStage[i] = e.envDecayLeft[p] > 0 ? (linear ? 2 : 1) : 0;
-    g.envProduct[i] = e.envCurveProduct[p][1];
-    g.envMultiplier[i] = e.envCurveMultiplier[p][1];
-    g.envFloor[i] = e.envCurveFloor[p][1];
-    g.envInverse[i] = e.envCurveInverse[p][1];
-    g.envOneMinusSustain[i] = 1.0 - e.envSustain[p];
-    g.envSustain[i] = e.envSustain[p];
-    g.envDecayLevel[i] = e.envDecayLevel[p];
-    g.envDecaySlope[i] = e.envDecaySlope[p];
-    g.envLevel[i] = e.envLevel[p];
-    g.velocity[i] = e.voiceVelocity[p];
-
-    const LfoRecord& l = e.padLfo[p];
-    const bool lfoOn = e.hostPlaying && l.active;
-    g.lfoOn[i] = lfoOn;
-    g.lfoShape[i] = l.shape;
-    g.lfoOut[i] = l.output;
-    g.lfoOffset[i] = l.phaseOffset;
-    g.lfoPhase[i] = l.phase;
-    g.cyclesPerBeat[i] = l.cyclesPerBeat;
-    g.phaseOrigin[i] = (double)l.phaseOrigin;
-    // A pad with steps: its own song positions, as the quiet frames gave them.
-    g.songPosColumn[i] = lfoOn && e.padHasSteps[p] && run.lfoFrom < run.frames
-                             ? &run.songPos[run.lfoFrom][p]
-                             : nullptr;
-
-    g.levelOn[i] = l.toLevel != 0.5f;
-    g.gainCubed[i] = e.volCubed[p];
-    g.levelShift[i] = cube(l.toLevel - 0.5f);
-    g.vol[i] = e.volSmoothed[p];
-    g.panOn[i] = l.toPan != 0.5f;
-    g.panBase[i] = e.padPan[p] + e.lane5Pan[p];
-    g.panShift[i] = cube(2.f * (l.toPan - 0.5f));
-    g.pan[i] = e.panSmoothed[p];
-
-    const StateVariableFilter& fl = e.padFilters[2 * p];
-    const StateVariableFilter& fr = e.padFilters[2 * p + 1];
-    g.filterOn[i] = e.padFilterOn[p] != 0;
-    g.filterMode[i] = e.padFilterMode[p];
-    g.f[i] = fl.f;
-    g.damping[i] = fl.damping;
-    g.drive[i] = fl.drive;
-    g.lowL[i] = fl.low, g.bandL[i] = fl.band, g.highL[i] = fl.high, g.notchL[i] = fl.notch;
-    g.lowR[i] = fr.low, g.bandR[i] = fr.band, g.highR[i] = fr.high, g.notchR[i] = fr.notch;
-
-    g.dry[i] = e.dryFade[p];
-    if (run.laneDirect)
+    auto copy = [&](auto* to, const auto* from) { std::memcpy(to + i, from + p, N * sizeof *to); };
+    copy(g.pos, e.voicePosition);
+    copy(g.envSustain, e.envSustain);
+    copy(g.envDecayLevel, e.envDecayLevel);
+    copy(g.envDecaySlope, e.envDecaySlope);
+    copy(g.envLevel, e.envLevel);
+    copy(g.velocity, e.voiceVelocity);
+    copy(g.gainCubed, e.volCubed);
+    copy(g.vol, e.volSmoothed);
+    copy(g.pan, e.panSmoothed);
+    copy(g.dry, e.dryFade);
+    const int32_t decaying = e.linearEnvelopes != 0 ? 2 : 1;
+    const bool hostPlaying = e.hostPlaying;
+    const bool lfoFrames = run.lfoFrom < run.frames;
+    for (int k = 0; k < N; ++k)
     {
-        const int32_t c = pairOf(e.outputPair[p]);
-        g.outL[i] = run.acc[c];
-        g.outR[i] = run.acc[c + 1];
-    }
-    else
-    {
-        g.outL[i] = run.laneOut[p][0];
-        g.outR[i] = run.laneOut[p][1];
+        const int q = p + k, j = i + k;
+        const StereoBufferPair& b = e.playBuffers[q];
+        g.left[j] = b.left;
+        g.right[j] = b.right;
+        g.rate[j] = (double)e.voiceRate[q];
+        prefetchNextRun(e, q, run);
+
+        g.envStage[j] = e.envDecayLeft[q] > 0 ? decaying : 0;
+        g.envProduct[j] = e.envCurveProduct[q][1];
+        g.envMultiplier[j] = e.envCurveMultiplier[q][1];
+        g.envFloor[j] = e.envCurveFloor[q][1];
+        g.envInverse[j] = e.envCurveInverse[q][1];
+        g.envOneMinusSustain[j] = 1.0 - e.envSustain[q];
+
+        const LfoRecord& l = e.padLfo[q];
+        const bool lfoOn = hostPlaying && l.active;
+        g.lfoOn[j] = lfoOn;
+        g.lfoShape[j] = l.shape;
+        g.lfoOut[j] = l.output;
+        g.lfoOffset[j] = l.phaseOffset;
+        g.lfoPhase[j] = l.phase;
+        g.cyclesPerBeat[j] = l.cyclesPerBeat;
+        g.phaseOrigin[j] = (double)l.phaseOrigin;
+        // A pad with steps: its own song positions, as the quiet frames gave them.
+        g.songPosColumn[j] =
+            lfoOn && e.padHasSteps[q] && lfoFrames ? &run.songPos[run.lfoFrom][q] : nullptr;
+
+        g.levelOn[j] = l.toLevel != 0.5f;
+        g.levelShift[j] = cube(l.toLevel - 0.5f);
+        g.panOn[j] = l.toPan != 0.5f;
+        g.panBase[j] = e.padPan[q] + e.lane5Pan[q];
+        g.panShift[j] = cube(2.f * (l.toPan - 0.5f));
+
+        const StateVariableFilter& fl = e.padFilters[2 * q];
+        const StateVariableFilter& fr = e.padFilters[2 * q + 1];
+        g.filterOn[j] = e.padFilterOn[q] != 0;
+        g.filterMode[j] = e.padFilterMode[q];
+        g.f[j] = fl.f;
+        g.damping[j] = fl.damping;
+        g.drive[j] = fl.drive;
+        g.lowL[j] = fl.low, g.bandL[j] = fl.band, g.highL[j] = fl.high, g.notchL[j] = fl.notch;
+        g.lowR[j] = fr.low, g.bandR[j] = fr.band, g.highR[j] = fr.high, g.notchR[j] = fr.notch;
+
+        if (run.laneDirect)
+        {
+            const int32_t c = pairOf(e.outputPair[q]);
+            g.outL[j] = run.acc[c];
+            g.outR[j] = run.acc[c + 1];
+        }
+        else
+        {
+            g.outL[j] = run.laneOut[q][0];
+            g.outR[j] = run.laneOut[q][1];
+        }
     }
 }
 
@@ -1744,33 +1752,48 @@ void silentLane(Run& run, lanes::LaneGroup& g, int i)
     g.outR[i] = run.laneSink[1];
 }
 
-// What the chain changed, back into pad p's state.
-void storeLane(MorvaDSP& e, const Run& run, const lanes::LaneGroup& g, int i, int p)
+// What the chain changed, back into pads p .. p + N - 1 from lanes i ..
+// i + N - 1 (the fields side by side in the pads' arrays N at a time).
+template <int N>
+void storeLanes(MorvaDSP& e, const Run& run, const lanes::LaneGroup& g, int i, int p)
 {
-    e.voicePosition[p] = g.pos[i];
-    if (e.envDecayLeft[p] > 0)
+    auto copy = [&](auto* to, const auto* from) { std::memcpy(to + p, from + i, N * sizeof *to); };
+    copy(e.voicePosition, g.pos);
+    copy(e.envLevel, g.envLevel);
+    copy(e.volSmoothed, g.vol);
+    copy(e.panSmoothed, g.pan);
+    const bool lfoFrames = run.lfoFrom < run.frames;
+    for (int k = 0; k < N; ++k)
     {
-        e.envDecayLeft[p] -= run.frames;
-        e.envCurveProduct[p][1] = g.envProduct[i];
-        e.envDecayLevel[p] = g.envDecayLevel[i];
+        const int q = p + k, j = i + k;
+        if (e.envDecayLeft[q] > 0)
+        {
+            e.envDecayLeft[q] -= run.frames;
+            e.envCurveProduct[q][1] = g.envProduct[j];
+            e.envDecayLevel[q] = g.envDecayLevel[j];
+        }
+        else
+            e.envHoldLeft[q] -= run.frames;
+        if (g.lfoOn[j] && lfoFrames)
+        {
+            e.padLfo[q].phase = g.lfoPhase[j];
+            e.padLfo[q].output = g.lfoOut[j];
+        }
+        if (g.filterOn[j])
+        {
+            StateVariableFilter& fl = e.padFilters[2 * q];
+            StateVariableFilter& fr = e.padFilters[2 * q + 1];
+            fl.low = g.lowL[j], fl.band = g.bandL[j], fl.high = g.highL[j], fl.notch = g.notchL[j];
+            fr.low = g.lowR[j], fr.band = g.bandR[j], fr.high = g.highR[j], fr.notch = g.notchR[j];
+        }
     }
-    else
-        e.envHoldLeft[p] -= run.frames;
-    e.envLevel[p] = g.envLevel[i];
-    if (g.lfoOn[i] && run.lfoFrom < run.frames)
-    {
-        e.padLfo[p].phase = g.lfoPhase[i];
-        e.padLfo[p].output = g.lfoOut[i];
-    }
-    e.volSmoothed[p] = g.vol[i];
-    e.panSmoothed[p] = g.pan[i];
-    if (g.filterOn[i])
-    {
-        StateVariableFilter& fl = e.padFilters[2 * p];
-        StateVariableFilter& fr = e.padFilters[2 * p + 1];
-        fl.low = g.lowL[i], fl.band = g.bandL[i], fl.high = g.highL[i], fl.notch = g.notchL[i];
-        fr.low = g.lowR[i], fr.band = g.bandR[i], fr.high = g.highR[i], fr.notch = g.notchR[i];
-    }
+}
+
+// Whether lanes from first on hold four pads side by side (then their
+// fields go to and from the lanes four at a time).
+inline bool fourSideBySide(const int* pads, int count, int first)
+{
+    return first % 4 == 0 && first + 4 <= count && pads[first + 3] == pads[first] + 3;
 }
 
 // The pads that play plainly, in groups of the chain's width.
@@ -1804,8 +1827,10 @@ void lanesRun(MorvaDSP& e, Run& run)
         g.add = run.laneDirect;
         for (int i = 0; i < width; ++i)
         {
-            if (first + i < count)
-                fillLane(e, run, g, i, pads[first + i]);
+            if (fourSideBySide(pads, count, first + i))
+                fillLanes<4>(e, run, g, i, pads[first + i]), i += 3;
+            else if (first + i < count)
+                fillLanes<1>(e, run, g, i, pads[first + i]);
             else
                 silentLane(run, g, i);
         }
@@ -1814,9 +1839,14 @@ void lanesRun(MorvaDSP& e, Run& run)
         lanes::runWideGroups(groups, groupCount);
     else
         lanes::runNarrowGroups(groups, groupCount);
-    for (int j = 0; j < groupCount; ++j)
-        for (int i = 0; i < width && j * width + i < count; ++i)
-            storeLane(e, run, groups[j], i, pads[j * width + i]);
+    for (int at = 0; at < count; ++at)
+    {
+        lanes::LaneGroup& g = groups[at / width];
+        if (fourSideBySide(pads, count, at))
+            storeLanes<4>(e, run, g, at % width, pads[at]), at += 3;
+        else
+            storeLanes<1>(e, run, g, at % width, pads[at]);
+    }
 }
 
 // What a pad of the fused chain adds to its output pair.
