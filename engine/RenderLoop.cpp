@@ -255,6 +255,55 @@ inline void settlePadState(MorvaDSP& e, int p)
     settleSmoothed(e.envPrevLevel[p]);
 }
 
+// settlePadState for each pad of the set (with SSE2 the smoothed values
+// four pads at a time, and each filter's four state words at once).
+void settlePads(MorvaDSP& e, uint32_t set)
+{
+#if defined(MORVA_SSE2)
+    float* const smoothed[] = {e.volSmoothed,   e.panSmoothed,  e.sendSmoothed, e.dryFade,
+                               e.cutoffCurrent, e.cutoffTarget, e.envLevel,     e.envPrevLevel};
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 huge = _mm_set1_ps(1e30f);
+    for (int p = 0; p < kNumPads; p += 4)
+    {
+        const uint32_t four = (set >> p) & 15u;
+        if (!four) continue;
+        const __m128i bits =
+            _mm_and_si128(_mm_set1_epi32((int32_t)four), _mm_setr_epi32(1, 2, 4, 8));
+        const __m128 in = _mm_castsi128_ps(_mm_cmpgt_epi32(bits, _mm_setzero_si128()));
+        for (float* v : smoothed)
+        {
+            const __m128 x = _mm_loadu_ps(v + p);
+            // (NaN or infinite: not below 1e30 in magnitude.)
+            const __m128 wild = _mm_andnot_ps(_mm_cmplt_ps(_mm_and_ps(x, magnitude), huge), in);
+            if (_mm_movemask_ps(wild)) _mm_storeu_ps(v + p, _mm_andnot_ps(wild, x));
+        }
+    }
+    const __m128 tiny = _mm_set_ss(1e-15f);
+    for (uint32_t m = set; m; m &= m - 1)
+    {
+        StateVariableFilter* f = &e.padFilters[2 * pads::lowest(m)];
+        for (int c = 0; c < 2; ++c)
+        {
+            // low, band, high, notch: their largest magnitude as settleFilter
+            // finds it (x > y ? x : y, as the processor's maximum takes it).
+            const __m128 w = _mm_loadu_ps(&f[c].low);
+            const __m128 a = _mm_and_ps(w, magnitude);
+            const __m128 pairs = _mm_max_ps(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1)));
+            const __m128 most = _mm_max_ss(pairs, _mm_movehl_ps(pairs, pairs));
+            const __m128 wild = _mm_cmpnlt_ps(a, huge);
+            if (_mm_movemask_ps(_mm_cmplt_ss(most, tiny)) & 1)
+                _mm_storeu_ps(&f[c].low, _mm_setzero_ps());
+            else if (_mm_movemask_ps(wild))
+                _mm_storeu_ps(&f[c].low, _mm_andnot_ps(wild, w));
+        }
+    }
+#else
+    for (uint32_t m = set; m; m &= m - 1)
+        settlePadState(e, pads::lowest(m));
+#endif
+}
+
 // Metronome click (started by the sequencer on each quarter).
 inline float click(MorvaDSP& e)
 {
@@ -544,8 +593,7 @@ bool fullFrame(MorvaDSP& e, float& clickOut)
         if (!counting)
         {
             // (Each pad's own state only: the same in two passes.)
-            for (uint32_t m = settle; m; m &= m - 1)
-                settlePadState(e, pads::lowest(m));
+            settlePads(e, settle);
             if (filtered) modulateFilters(e, filtered);
         }
         else
