@@ -675,6 +675,26 @@ bool quietFrame(MorvaDSP& e, int32_t nextNote, MorvaDSP::QuietTickCache& tick, d
     return true;
 }
 
+// Each pad's song position at song position sp: (sp - timing) - offset
+// where stepped is set, else sp (with SSE2 two pads at a time).
+inline void songPositionsAt(double* to, double sp, const double* timing, const double* offset,
+                            const int64_t* stepped)
+{
+#if defined(MORVA_SSE2)
+    const __m128d at = _mm_set1_pd(sp);
+    for (int p = 0; p < kNumPads; p += 2)
+    {
+        const __m128d own =
+            _mm_sub_pd(_mm_sub_pd(at, _mm_load_pd(timing + p)), _mm_load_pd(offset + p));
+        const __m128d mask = _mm_castsi128_pd(_mm_load_si128((const __m128i*)(stepped + p)));
+        _mm_storeu_pd(to + p, _mm_or_pd(_mm_and_pd(mask, own), _mm_andnot_pd(mask, at)));
+    }
+#else
+    for (int p = 0; p < kNumPads; ++p)
+        to[p] = stepped[p] ? (sp - timing[p]) - offset[p] : sp;
+#endif
+}
+
 // After a quiet frame: the frames after it that are surely quiet as well
 // (at most room), done in one go. Nothing but the song position, the
 // counters and the click moves there: no control tick and no queued note
@@ -710,15 +730,23 @@ int32_t surelyQuietFrames(MorvaDSP& e, int32_t nextNote, MorvaDSP::QuietTickCach
     const VstTimeInfo* ti = e.timeInfo;
     const bool cycle = ti && (ti->flags & kVstTransportCycleActive);
     const double bps = e.beatsPerSample;
-    double offset[kNumPads];
+    // A pad with steps: behind the song position by its time offset and its
+    // step's offset (the others at the song position).
+    alignas(16) double timing[kNumPads], offset[kNumPads];
+    alignas(16) int64_t stepped[kNumPads];
     if (songPos)
-        for (int p = 0; p < kNumPads; ++p)
-            offset[p] = -1.0; // a pad without steps: at the song position
+    {
+        std::memset(timing, 0, sizeof timing);
+        std::memset(offset, 0, sizeof offset);
+        std::memset(stepped, 0, sizeof stepped);
+    }
     if (songPos)
         for (int i = 0; i < tick.stepPadCount; ++i)
         {
             const int p = tick.stepPads[i];
+            timing[p] = e.padTimingOffset[p];
             offset[p] = tick.padOffset[p];
+            stepped[p] = tick.padOffset[p] == -1.0 ? 0 : -1; // (as if it had none)
         }
     double sp = e.songPosition, last = sp;
     int32_t k = 0;
@@ -731,9 +759,7 @@ int32_t surelyQuietFrames(MorvaDSP& e, int32_t nextNote, MorvaDSP::QuietTickCach
     }
     while (k < m)
     {
-        if (songPos)
-            for (int p = 0; p < kNumPads; ++p)
-                songPos[k][p] = offset[p] == -1.0 ? sp : (sp - e.padTimingOffset[p]) - offset[p];
+        if (songPos) songPositionsAt(songPos[k], sp, timing, offset, stepped);
         last = sp;
         sp += bps;
         ++k;
