@@ -594,7 +594,7 @@ bool fullFrame(MorvaDSP& e, float& clickOut)
         if (!counting)
         {
             // (Each pad's own state only: the same in two passes.)
-            settlePads(e, settle);
+            if (settle) settlePads(e, settle);
             if (filtered) modulateFilters(e, filtered);
         }
         else
