@@ -137,7 +137,9 @@ inline void transpose(__m128 q0, __m128 q1, __m128 q2, __m128 q3, __m128& s0, __
     s3 = _mm_movehl_ps(t3, t2);
 }
 
-// The 4-point interpolation between the four columns, weights of t.
+// The 4-point interpolation between the four columns, weights of t: a, b,
+// c and -d. (The last column's product is subtracted: the same bits as
+// adding that of the negated weight, without the negation.)
 struct Weights
 {
     __m128 a, b, c, d;
@@ -152,11 +154,11 @@ struct Weights
         a = _mm_add_ps(_mm_sub_ps(g, h), q);
         b = _mm_sub_ps(_mm_sub_ps(one, _mm_mul_ps(two, g)), q3);
         c = _mm_add_ps(_mm_add_ps(h, g), q3);
-        d = _mm_xor_ps(q, _mm_set1_ps(-0.f));
+        d = q;
     }
     __m128 sum(__m128 s0, __m128 s1, __m128 s2, __m128 s3) const
     {
-        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a, s0), _mm_mul_ps(d, s3)),
+        return _mm_add_ps(_mm_sub_ps(_mm_mul_ps(a, s0), _mm_mul_ps(d, s3)),
                           _mm_add_ps(_mm_mul_ps(b, s1), _mm_mul_ps(c, s2)));
     }
 };
@@ -502,8 +504,11 @@ template <bool Steady> void reads(LaneGroup& g, Frames4& f)
         const __m128i idxA = _mm_cvttpd_epi32(posA), idxB = _mm_cvttpd_epi32(posB);
         const __m128 t = floatsOf(_mm_sub_pd(posA, _mm_cvtepi32_pd(idxA)),
                                   _mm_sub_pd(posB, _mm_cvtepi32_pd(idxB)));
+        // The indices through memory: four loads from a store, where the
+        // compiler's own choice (a shuffle and a move for each) costs more.
         alignas(16) uint32_t idx[4]; // (the positions are positive)
         _mm_store_si128((__m128i*)idx, _mm_unpacklo_epi64(idxA, idxB));
+        asm("" : "+m"(idx));
 
         // The reads.
         __m128 s0, s1, s2, s3;
