@@ -11,6 +11,7 @@
 //   - the choice of LFO shape, level routing and filter output, made once
 //     for a group whose lanes all agree (built on its own for that case).
 #include "engine/LaneKernel.h"
+#include "engine/PanLaw.h"
 
 #if defined(__SSE2__)
 
@@ -375,9 +376,8 @@ template <bool Steady> void envelopeAndLfo(LaneGroup& g, Frames4& f)
 struct Smoothing4
 {
     __m128 levelOn, gainCubed, levelShift, vol, panOn, panBase, panShift, pan, master, gv;
-    __m128i panIndex; // (no index yet: the first frame looks up)
+    __m128 panAt; // the pan of the gains (none yet: the first frame works them out)
     __m128 panLeft, panRight;
-    const float* cosTable;
     bool anyLevel, anyPan, allPan;
 
     explicit Smoothing4(const LaneGroup& g)
@@ -392,9 +392,8 @@ struct Smoothing4
         pan = _mm_loadu_ps(g.pan);
         master = _mm_set1_ps(g.masterGain);
         gv = _mm_mul_ps(master, vol);
-        panIndex = _mm_set1_epi32(-1);
+        panAt = _mm_set1_ps(__builtin_nanf(""));
         panLeft = panRight = _mm_setzero_ps();
-        cosTable = g.cosTable;
     }
     void store(LaneGroup& g) const
     {
@@ -435,14 +434,11 @@ struct Smoothing4
             panTarget = pick(
                 panOn, _mm_add_ps(panBase, _mm_mul_ps(panShift, _mm_sub_ps(lfo, half))), panBase);
         pan = smoothUnit(pan, clamp01(panTarget), 0.98f);
-        const __m128i c = _mm_cvttps_epi32(_mm_mul_ps(_mm_set1_ps(32767.f), clamp01(pan)));
-        // (With the LFO on the pan the index moves at most frames, and a
-        // test would be mispredicted half the time: the lookup is cheaper.)
-        if (anyPan || _mm_movemask_epi8(_mm_cmpeq_epi32(c, panIndex)) != 0xFFFF)
+        // (Without the LFO on the pan the gains stand still while the pan does.)
+        if (anyPan || _mm_movemask_ps(_mm_cmpneq_ps(pan, panAt)) != 0)
         {
-            panIndex = c;
-            panLeft = _mm_mul_ps(two, lookup(cosTable, c));
-            panRight = _mm_mul_ps(two, lookup(cosTable, _mm_sub_epi32(_mm_set1_epi32(32767), c)));
+            panAt = pan;
+            morva::voice::panGains(clamp01(pan), panLeft, panRight);
         }
         f.panLeft[k] = panLeft;
         f.panRight[k] = panRight;

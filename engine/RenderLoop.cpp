@@ -39,6 +39,7 @@
 #include "engine/LaneKernel.h"
 #include "engine/MorvaDSP.h"
 #include "engine/PadSets.h"
+#include "engine/PanLaw.h"
 #include "engine/RenderPath.h"
 #include "engine/SeqMath.h"
 #include "engine/VoiceStep.h"
@@ -918,9 +919,10 @@ struct LevelAndPan
             if (panAmount != 0.5f) panTarget += panShift * (out - 0.5f);
             panTarget = clamp01(panTarget);
             pan = smooth(pan, panTarget, 0.98f);
-            const int32_t c = (int32_t)(32767.f * clamp01(pan));
-            float l = run.x[k].f[2 * p] * (2.f * cosTable[c]);
-            float r = run.x[k].f[2 * p + 1] * (2.f * cosTable[32767 - c]);
+            float gainL, gainR;
+            voice::panGains(clamp01(pan), gainL, gainR);
+            float l = run.x[k].f[2 * p] * gainL;
+            float r = run.x[k].f[2 * p + 1] * gainR;
             if (gain)
             {
                 l *= gain[k];
@@ -1041,10 +1043,8 @@ struct LevelAndPan4
         if (anyPan) panTarget = select(panOn, panBase + panShift * (out - half), panBase);
         panTarget = select(sounding, clamp01x4(panTarget), pan0);
         pan = smooth4(pan, panTarget, 0.98f);
-        const v4i c = (v4i)_mm_cvttps_epi32((__m128)(splat(32767.f) * clamp01x4(pan)));
-        const v4f cosL{cosTable[c[0]], cosTable[c[1]], cosTable[c[2]], cosTable[c[3]]};
-        const v4f cosR{cosTable[32767 - c[0]], cosTable[32767 - c[1]], cosTable[32767 - c[2]],
-                       cosTable[32767 - c[3]]};
+        v4f gainL, gainR;
+        voice::panGains(clamp01x4(pan), gainL, gainR);
 
         // The pads' samples: lanes (L0, R0, L1, R1) and (L2, R2, L3, R3).
         v4f& xa = run.x[k].v[2 * j];
@@ -1052,8 +1052,8 @@ struct LevelAndPan4
         const __m128 a = (__m128)xa, b = (__m128)xb;
         v4f l = (v4f)_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
         v4f r = (v4f)_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
-        v4f nl = l * (splat(2.f) * cosL);
-        v4f nr = r * (splat(2.f) * cosR);
+        v4f nl = l * gainL;
+        v4f nr = r * gainR;
         if (anyDucked)
         {
             const v4f g = select(useBefore, splat(run.gainBefore[k]),

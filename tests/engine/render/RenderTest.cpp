@@ -26,7 +26,7 @@ TEST(Render, NoteOnChannelOnePlaysPadOneFromItsFrame)
     runBlock(e, out);
 
     const float vel = 100.f / 127.f, gain = 0.9f * 0.9f * 0.9f;
-    const float panL = 2.f * e.cosTable[16383], panR = 2.f * e.cosTable[16384];
+    const float panL = 1.f, panR = 1.f; // the pan law's centre
     for (int i = 0; i < 10; ++i)
     {
         ASSERT_EQ(out.ch[0][i], 0.f) << i;
@@ -91,8 +91,9 @@ TEST(Render, OutputPairChoosesTheChannels)
 
 TEST(Render, PanLaw)
 {
-    // Left gain 1 + cos(pi pan), right gain 1 - cos(pi pan).
-    const float pans[] = {0.f, 0.25f, 0.5f, 0.75f, 1.f};
+    // Left gain 1 + cos(pi pan), right gain 1 - cos(pi pan), to within a
+    // few parts in ten million; the far side of a hard pan below -140 dB.
+    const float pans[] = {0.f, 0.1f, 0.25f, 0.37f, 0.5f, 0.75f, 0.9f, 1.f};
     for (float pan : pans)
     {
         SoundInstance in;
@@ -102,9 +103,11 @@ TEST(Render, PanLaw)
         e.triggerPad(0, 1.f);
         Outputs out(256);
         runBlock(e, out);
-        const float c = std::cos(3.14159265f * pan);
-        EXPECT_NEAR(out.ch[0][200], 0.5f * (1.f + c), 1e-3) << pan;
-        EXPECT_NEAR(out.ch[1][200], 0.5f * (1.f - c), 1e-3) << pan;
+        const double c = std::cos(3.14159265358979 * pan);
+        EXPECT_NEAR(out.ch[0][200], 0.5 * (1.0 + c), 1e-6) << pan;
+        EXPECT_NEAR(out.ch[1][200], 0.5 * (1.0 - c), 1e-6) << pan;
+        EXPECT_GE(out.ch[0][200], 0.f) << pan;
+        EXPECT_GE(out.ch[1][200], 0.f) << pan;
     }
 }
 
