@@ -18,7 +18,8 @@
 // build). Elsewhere the render loop runs its stages one after the other.
 // All do the same operations on each pad in the same order, without fused
 // multiply-adds, so they give the same bits. This header holds plain data
-// only: nothing in it is compiled differently in the builds.
+// and functions compiled once for every processor (LaneKernelChoice.cpp):
+// nothing in it is compiled differently in the builds.
 #pragma once
 
 #include <cstdint>
@@ -93,6 +94,21 @@ struct LaneGroup
     float* outL[kMaxWidth];
     float* outR[kMaxWidth];
 };
+
+// The paths a group can take, over its first lanes (4 or 8):
+// - steadyLanes: every lane holds its sustain and runs its LFO with one
+//   shape (0 to 4) on its pan (not on its level) from the song position
+//   alone;
+// - plainPhases: 0, or every lane's LFO phase is the fraction of a count
+//   of cycles between 0 and 2^30 in every frame of the run (its floor is
+//   its truncation) and every phase offset is at least 0 (the phase plus
+//   the offset is never below 0): 1 with every offset 0, 2 with some other;
+// - steadySmoothing: no LFO on the level and every volume on its target
+//   (the output gain stands still for the run), every pan moved by the
+//   LFO, from a pan between 0 and 1.
+bool steadyLanes(const LaneGroup& g, int lanes);
+int plainPhases(const LaneGroup& g, int lanes);
+bool steadySmoothing(const LaneGroup& g, int lanes);
 
 // The groups of one run (in the order of their pads; every group has the
 // same frames), on eight lanes (AVX2, x86-64 only) or four (SSE2, lanes 4

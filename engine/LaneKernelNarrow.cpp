@@ -369,6 +369,58 @@ template <bool Steady> void envelopeAndLfo(LaneGroup& g, Frames4& f)
     _mm_storeu_ps(g.lfoOut, lfoOut);
 }
 
+// The first pass for a steady group (steadyLanes) whose LFO phases stay
+// plain (plainPhases): the envelope holds its sustain, and the LFO's
+// shape, the floor of its counts of cycles (their truncation) and whether
+// any phase offset is other than 0 are known ahead of the frames. The same
+// bits as envelopeAndLfo<true>.
+template <int Shape, bool Offsets> void steadyLfo(LaneGroup& g, Frames4& f)
+{
+    const int32_t frames = g.frames < kMaxFrames ? g.frames : kMaxFrames;
+    const int32_t lfoFrom = g.lfoFrom;
+    prefetchReads(g, frames);
+    const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.f), two = _mm_set1_ps(2.f);
+    const __m128 phaseOffset = _mm_loadu_ps(g.lfoOffset),
+                 cyclesPerBeat = _mm_loadu_ps(g.cyclesPerBeat);
+    const __m128d originA = _mm_loadu_pd(g.phaseOrigin), originB = _mm_loadu_pd(g.phaseOrigin + 2);
+    const __m128d rise = _mm_set1_pd(g.beatsPerSample);
+    const float* table = Shape == 2 ? g.sinTable : g.cosTable;
+    __m128 phase = _mm_loadu_ps(g.lfoPhase);
+    __m128 lfoOut = _mm_loadu_ps(g.lfoOut);
+
+    int32_t k = 0;
+    for (; k < frames && k < lfoFrom; ++k)
+        f.lfo[k] = lfoOut;
+    // The song position of frame k: lfoFrom's, risen once a frame after it.
+    __m128d at = _mm_set1_pd(g.songPos);
+    if (k < frames && k > lfoFrom) at = _mm_add_pd(at, rise);
+    for (; k < frames; at = _mm_add_pd(at, rise), ++k)
+    {
+        const __m128 cycles = _mm_mul_ps(
+            magnitude(floatsOf(_mm_sub_pd(at, originA), _mm_sub_pd(at, originB))), cyclesPerBeat);
+        phase = _mm_sub_ps(cycles, _mm_cvtepi32_ps(_mm_cvttps_epi32(cycles)));
+        __m128 h = phase;
+        if (Offsets)
+        {
+            h = _mm_add_ps(h, phaseOffset);
+            h = _mm_sub_ps(h, _mm_and_ps(_mm_cmpgt_ps(h, one), one)); // 1 taken above 1
+        }
+        if (Shape == 1)
+            lfoOut = magnitude(_mm_sub_ps(_mm_mul_ps(two, h), one)); // |2h - 1|
+        else if (Shape == 0)
+            lfoOut = _mm_sub_ps(one, h);
+        else if (Shape == 4)
+            lfoOut = _mm_and_ps(_mm_cmple_ps(h, half), one);
+        else
+            lfoOut = lookup(table, tableIndex(h));
+        f.lfo[k] = lfoOut;
+    }
+
+    if (frames > 0) _mm_storeu_ps(g.envLevel, _mm_loadu_ps(g.envSustain));
+    _mm_storeu_ps(g.lfoPhase, phase);
+    _mm_storeu_ps(g.lfoOut, lfoOut);
+}
+
 // The second pass: one group's level and pan smoothing and its pan gains,
 // frame by frame. The pan smoother is a chain from frame to frame; two
 // groups run side by side (smoothRun2), so that their chains overlap, and
@@ -446,19 +498,48 @@ struct Smoothing4
     }
 };
 
-void smoothRun(LaneGroup& g, Frames4& f)
+// The smoothing of a group whose volume stands still for the run (no LFO
+// on the level, every lane on its target: the output gain is the same in
+// every frame) and whose every lane's pan follows the LFO from a pan
+// between 0 and 1 (where the smoother keeps it: each step is a weighted
+// mean of the pan and a target between 0 and 1, whose weights add up to
+// exactly 1, so that the pan needs no clamping of its own). The same bits
+// as Smoothing4 with less work per frame.
+struct SteadySmoothing4
+{
+    __m128 panBase, panShift, pan, gv;
+
+    explicit SteadySmoothing4(const LaneGroup& g)
+    {
+        panBase = _mm_loadu_ps(g.panBase), panShift = _mm_loadu_ps(g.panShift);
+        pan = _mm_loadu_ps(g.pan);
+        gv = _mm_mul_ps(_mm_set1_ps(g.masterGain), _mm_loadu_ps(g.vol));
+    }
+    void store(LaneGroup& g) const { _mm_storeu_ps(g.pan, pan); }
+
+    [[gnu::always_inline]] inline void frame(Frames4& f, int32_t k)
+    {
+        const __m128 half = _mm_set1_ps(0.5f);
+        const __m128 target = _mm_add_ps(panBase, _mm_mul_ps(panShift, _mm_sub_ps(f.lfo[k], half)));
+        pan = smoothUnit(pan, clamp01(target), 0.98f);
+        morva::voice::panGains(pan, f.panLeft[k], f.panRight[k]);
+        f.gv[k] = gv;
+    }
+};
+
+template <class Smoothing> void smoothRun(LaneGroup& g, Frames4& f)
 {
     const int32_t frames = g.frames < kMaxFrames ? g.frames : kMaxFrames;
-    Smoothing4 s(g);
+    Smoothing s(g);
     for (int32_t k = 0; k < frames; ++k)
         s.frame(f, k);
     s.store(g);
 }
 
-void smoothRun2(LaneGroup& g, Frames4& f, LaneGroup& h, Frames4& e)
+template <class Smoothing> void smoothRun2(LaneGroup& g, Frames4& f, LaneGroup& h, Frames4& e)
 {
     const int32_t frames = g.frames < kMaxFrames ? g.frames : kMaxFrames;
-    Smoothing4 s(g), t(h);
+    Smoothing s(g), t(h);
     for (int32_t k = 0; k < frames; ++k)
     {
         s.frame(f, k);
@@ -699,22 +780,58 @@ void filterRunAny(LaneGroup& g, const Frames4& f, int32_t frames, int mode)
     }
 }
 
-bool steadyGroup(const LaneGroup& g)
+template <int Shape> void steadyLfoAny(LaneGroup& g, Frames4& f, int phases)
 {
-    bool steady = true;
-    for (int i = 0; i < 4; ++i)
-        steady &= g.envStage[i] == 0 && g.lfoOn[i] && g.lfoShape[i] == g.lfoShape[0] &&
-                  g.lfoShape[i] >= 0 && g.lfoShape[i] <= 4 && !g.songPosColumn[i] && g.panOn[i] &&
-                  !g.levelOn[i];
-    return steady;
+    if (phases == 1)
+        steadyLfo<Shape, false>(g, f);
+    else
+        steadyLfo<Shape, true>(g, f);
 }
 
 void envelopeAndLfoAny(LaneGroup& g, Frames4& f, bool steady)
 {
-    if (steady)
-        envelopeAndLfo<true>(g, f);
+    const int phases = steady ? morva::lanes::plainPhases(g, 4) : 0;
+    if (phases == 0)
+    {
+        if (steady)
+            envelopeAndLfo<true>(g, f);
+        else
+            envelopeAndLfo<false>(g, f);
+        return;
+    }
+    switch (g.lfoShape[0])
+    {
+    case 0:
+        steadyLfoAny<0>(g, f, phases);
+        break;
+    case 1:
+        steadyLfoAny<1>(g, f, phases);
+        break;
+    case 2:
+        steadyLfoAny<2>(g, f, phases);
+        break;
+    case 3:
+        steadyLfoAny<3>(g, f, phases);
+        break;
+    default:
+        steadyLfoAny<4>(g, f, phases);
+    }
+}
+
+void smoothRunAny(LaneGroup& g, Frames4& f)
+{
+    if (morva::lanes::steadySmoothing(g, 4))
+        smoothRun<SteadySmoothing4>(g, f);
     else
-        envelopeAndLfo<false>(g, f);
+        smoothRun<Smoothing4>(g, f);
+}
+
+void smoothRun2Any(LaneGroup& g, Frames4& f, LaneGroup& h, Frames4& e)
+{
+    if (morva::lanes::steadySmoothing(g, 4) && morva::lanes::steadySmoothing(h, 4))
+        smoothRun2<SteadySmoothing4>(g, f, h, e);
+    else
+        smoothRun2<Smoothing4>(g, f, h, e);
 }
 
 void readsAny(LaneGroup& g, Frames4& f, bool steady)
@@ -737,24 +854,24 @@ void morva::lanes::runNarrowGroups(LaneGroup* groups, int count)
     {
         LaneGroup& g = groups[first];
         const int32_t frames = g.frames < kMaxFrames ? g.frames : kMaxFrames;
-        const bool steady = steadyGroup(g);
+        const bool steady = morva::lanes::steadyLanes(g, 4);
         envelopeAndLfoAny(g, f[0], steady);
         const int mode = FilterLanes4(g).mode();
         if (first + 1 == count)
         {
-            smoothRun(g, f[0]);
+            smoothRunAny(g, f[0]);
             readsAny(g, f[0], steady);
             filterRunAny(g, f[0], frames, mode);
             continue;
         }
         LaneGroup& h = groups[first + 1];
-        const bool steadyToo = steadyGroup(h);
+        const bool steadyToo = morva::lanes::steadyLanes(h, 4);
         envelopeAndLfoAny(h, f[1], steadyToo);
         const bool sameFrames = h.frames == g.frames;
         if (sameFrames)
-            smoothRun2(g, f[0], h, f[1]);
+            smoothRun2Any(g, f[0], h, f[1]);
         else
-            smoothRun(g, f[0]), smoothRun(h, f[1]);
+            smoothRunAny(g, f[0]), smoothRunAny(h, f[1]);
         readsAny(g, f[0], steady);
         readsAny(h, f[1], steadyToo);
         const int other = FilterLanes4(h).mode();

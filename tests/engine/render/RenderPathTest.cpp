@@ -131,13 +131,18 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
     // both the fused chain and the stages take part. Or a kit whose pads
     // all hold and pan by the same LFO shape: all low-pass, or their
     // filter's mode changing every four or every eight pads (the chain runs
-    // the filters of two groups side by side where their modes agree).
+    // the filters of two groups side by side where their modes agree); or
+    // pads that hold, all with the triangle, or the first eight with one LFO
+    // shape and the others with another, with phase offsets on some.
     enum Kit
     {
         kMixed,
         kAlike,
         kByFour,
-        kByEight
+        kByEight,
+        kTriangle,
+        kRampAndSine,
+        kCosineAndSquare
     };
     auto render = [](RenderPath path, Kit kit)
     {
@@ -153,15 +158,23 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
             e.setParameter(kParamPitch + p, 0.3f + 0.025f * p);
             e.setParameter(kParamFine + p, 0.45f);
             e.setParameter(kParamHold + p, alike ? 1.f : 0.5f);
-            e.setParameter(kParamDecay + p, 0.05f + 0.01f * p);
-            e.setParameter(kParamSustain + p, 0.6f);
+            if (kit < kTriangle)
+            {
+                e.setParameter(kParamDecay + p, 0.05f + 0.01f * p);
+                e.setParameter(kParamSustain + p, 0.6f);
+            }
             e.setParameter(kParamCutoff + p, 0.5f + 0.02f * p);
             e.setParameter(kParamResonance + p, 0.3f);
             const int mode = kit == kByFour ? 1 + p / 4 % 3 : (kit == kByEight ? 1 + p / 8 : 1);
             e.padFilterType[p] = alike ? (float)mode / 3.f : (float)(p % 4) / 3.f;
             e.updateFilterMode(p);
             const int lfo = kParamLfo + 16 * p;
-            e.setParameter(lfo + kLfoShape, (float)(alike ? 1 : p % 5) / 5.999f + 0.01f);
+            int shape = alike ? 1 : p % 5;
+            if (kit == kRampAndSine) shape = p < 8 ? 0 : 2;
+            if (kit == kCosineAndSquare) shape = p < 8 ? 3 : 4;
+            e.setParameter(lfo + kLfoShape, (float)shape / 5.999f + 0.01f);
+            if ((kit == kRampAndSine && p / 4 % 2 == 1) || (kit == kCosineAndSquare && p >= 12))
+                e.setParameter(lfo + kLfoPhase, 0.35f);
             e.setParameter(lfo + kLfoRate, 0.2f + 0.03f * p);
             e.setParameter(lfo + kLfoToPan, 0.3f);
             if (p % 3 == 0 && !alike) e.setParameter(lfo + kLfoToLevel, 0.7f);
@@ -201,7 +214,7 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
         setRenderPath(RenderPath::Wide);
         return stream;
     };
-    for (Kit kit : {kMixed, kAlike, kByFour, kByEight})
+    for (Kit kit : {kMixed, kAlike, kByFour, kByEight, kTriangle, kRampAndSine, kCosineAndSquare})
     {
         const auto staged = render(RenderPath::Staged, kit);
         double energy = 0;
