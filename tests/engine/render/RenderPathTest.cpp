@@ -133,7 +133,9 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
     // filter's mode changing every four or every eight pads (the chain runs
     // the filters of two groups side by side where their modes agree); or
     // pads that hold, all with the triangle, or the first eight with one LFO
-    // shape and the others with another, with phase offsets on some.
+    // shape and the others with another, with phase offsets on some; or all
+    // low-pass on one output pair (the chain adds lane after lane into the
+    // same outputs).
     enum Kit
     {
         kMixed,
@@ -142,7 +144,8 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
         kByEight,
         kTriangle,
         kRampAndSine,
-        kCosineAndSquare
+        kCosineAndSquare,
+        kOnePair
     };
     auto render = [](RenderPath path, Kit kit)
     {
@@ -180,7 +183,7 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
             if (p % 3 == 0 && !alike) e.setParameter(lfo + kLfoToLevel, 0.7f);
             if (p % 3 == 1) e.setParameter(lfo + kLfoToFilter, 0.8f);
             if (p % 4 == 1) e.setParameter(lfo + kLfoRetrig, 1.f);
-            e.outputPair[p] = (p % 8) * 2;
+            e.outputPair[p] = kit == kOnePair ? 2 : (p % 8) * 2;
             if (p % 5 == 2 && !alike)
             {
                 PatternRecord& r = e.currentPattern(p);
@@ -214,7 +217,8 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
         setRenderPath(RenderPath::Wide);
         return stream;
     };
-    for (Kit kit : {kMixed, kAlike, kByFour, kByEight, kTriangle, kRampAndSine, kCosineAndSquare})
+    for (Kit kit :
+         {kMixed, kAlike, kByFour, kByEight, kTriangle, kRampAndSine, kCosineAndSquare, kOnePair})
     {
         const auto staged = render(RenderPath::Staged, kit);
         double energy = 0;
