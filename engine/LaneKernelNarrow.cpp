@@ -138,10 +138,13 @@ inline void transpose(__m128 q0, __m128 q1, __m128 q2, __m128 q3, __m128& s0, __
     s3 = _mm_movehl_ps(t3, t2);
 }
 
-// The 4-point interpolation between the four columns, weights of t.
+// The 4-point interpolation between the four columns, weights of t: a, b,
+// c and -d. (The last column's product is subtracted: the same bits as
+// adding that of the negated weight, without the negation.)
 struct Weights
 {
     __m128 a, b, c, d;
+    Weights() = default;
     explicit Weights(__m128 t)
     {
         const __m128 one = _mm_set1_ps(1.f), two = _mm_set1_ps(2.f), three = _mm_set1_ps(3.f);
@@ -153,11 +156,11 @@ struct Weights
         a = _mm_add_ps(_mm_sub_ps(g, h), q);
         b = _mm_sub_ps(_mm_sub_ps(one, _mm_mul_ps(two, g)), q3);
         c = _mm_add_ps(_mm_add_ps(h, g), q3);
-        d = _mm_xor_ps(q, _mm_set1_ps(-0.f));
+        d = q;
     }
     __m128 sum(__m128 s0, __m128 s1, __m128 s2, __m128 s3) const
     {
-        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a, s0), _mm_mul_ps(d, s3)),
+        return _mm_add_ps(_mm_sub_ps(_mm_mul_ps(a, s0), _mm_mul_ps(d, s3)),
                           _mm_add_ps(_mm_mul_ps(b, s1), _mm_mul_ps(c, s2)));
     }
 };
@@ -571,29 +574,40 @@ template <bool Steady> void reads(LaneGroup& g, Frames4& f)
     __m128* xl = f.l;
     __m128* xr = f.r;
 
+    // First the positions, indices and weights of every frame, then the
+    // reads and sums of one channel and of the other. The work of each loop
+    // within a frame is short and every frame's its own, so the processor
+    // runs many frames at once; in one loop for all, the long chain from a
+    // position through its weights and reads to the sums kept it to fewer.
+    struct Step
+    {
+        Weights w;
+        alignas(16) uint32_t idx[4]; // (the positions are positive)
+    } steps[kMaxFrames];
     for (int32_t k = 0; k < frames; ++k)
     {
-        // Position, index and fraction.
         posA = _mm_add_pd(posA, rateA);
         posB = _mm_add_pd(posB, rateB);
         const __m128i idxA = _mm_cvttpd_epi32(posA), idxB = _mm_cvttpd_epi32(posB);
         const __m128 t = floatsOf(_mm_sub_pd(posA, _mm_cvtepi32_pd(idxA)),
                                   _mm_sub_pd(posB, _mm_cvtepi32_pd(idxB)));
-        alignas(16) uint32_t idx[4]; // (the positions are positive)
-        _mm_store_si128((__m128i*)idx, _mm_unpacklo_epi64(idxA, idxB));
-
-        // The reads.
-        __m128 s0, s1, s2, s3;
-        transpose(_mm_loadu_ps(left[0] + idx[0]), _mm_loadu_ps(left[1] + idx[1]),
-                  _mm_loadu_ps(left[2] + idx[2]), _mm_loadu_ps(left[3] + idx[3]), s0, s1, s2, s3);
-        const Weights w(t);
-        xl[k] = _mm_mul_ps(_mm_mul_ps(w.sum(s0, s1, s2, s3), held ? heldGain : gainAt[k]),
-                           panLeftAt[k]);
-        transpose(_mm_loadu_ps(right[0] + idx[0]), _mm_loadu_ps(right[1] + idx[1]),
-                  _mm_loadu_ps(right[2] + idx[2]), _mm_loadu_ps(right[3] + idx[3]), s0, s1, s2, s3);
-        xr[k] = _mm_mul_ps(_mm_mul_ps(w.sum(s0, s1, s2, s3), held ? heldGain : gainAt[k]),
-                           panRightAt[k]);
+        _mm_store_si128((__m128i*)steps[k].idx, _mm_unpacklo_epi64(idxA, idxB));
+        steps[k].w = Weights(t);
     }
+    auto channel = [&](const float* const* from, const __m128* panAt, __m128* x)
+    {
+        for (int32_t k = 0; k < frames; ++k)
+        {
+            const uint32_t* at = steps[k].idx;
+            __m128 s0, s1, s2, s3;
+            transpose(_mm_loadu_ps(from[0] + at[0]), _mm_loadu_ps(from[1] + at[1]),
+                      _mm_loadu_ps(from[2] + at[2]), _mm_loadu_ps(from[3] + at[3]), s0, s1, s2, s3);
+            x[k] = _mm_mul_ps(
+                _mm_mul_ps(steps[k].w.sum(s0, s1, s2, s3), held ? heldGain : gainAt[k]), panAt[k]);
+        }
+    };
+    channel(left, panLeftAt, xl);
+    channel(right, panRightAt, xr);
 
     _mm_storeu_pd(g.pos, posA);
     _mm_storeu_pd(g.pos + 2, posB);
