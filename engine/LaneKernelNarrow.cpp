@@ -524,6 +524,27 @@ template <bool Clamp> struct SteadySmoothing4
     }
 };
 
+// The smoothing of a group whose volume and pan stand still for the run
+// (stillSmoothing): the gains of the first frame in every frame, the same
+// bits as Smoothing4.
+struct StillSmoothing4
+{
+    __m128 panLeft, panRight, gv;
+
+    explicit StillSmoothing4(const LaneGroup& g)
+    {
+        gv = _mm_mul_ps(_mm_set1_ps(g.masterGain), _mm_loadu_ps(g.vol));
+        morva::voice::panGains(clamp01(_mm_loadu_ps(g.pan)), panLeft, panRight);
+    }
+    void store(LaneGroup&) const {}
+    [[gnu::always_inline]] inline void frame(Frames4& f, int32_t k)
+    {
+        f.panLeft[k] = panLeft;
+        f.panRight[k] = panRight;
+        f.gv[k] = gv;
+    }
+};
+
 template <class Smoothing> void smoothRun(LaneGroup& g, Frames4& f)
 {
     const int32_t frames = g.frames < kMaxFrames ? g.frames : kMaxFrames;
@@ -832,6 +853,8 @@ bool envelopeAndLfoAny(LaneGroup& g, Frames4& f, bool steady)
     return unit;
 }
 
+// (A group whose pan stands still takes no steady path: those move the
+// pan by the LFO.)
 void smoothRunAny(LaneGroup& g, Frames4& f, bool unit)
 {
     const int steady = morva::lanes::steadySmoothing(g, 4, unit);
@@ -839,6 +862,8 @@ void smoothRunAny(LaneGroup& g, Frames4& f, bool unit)
         smoothRun<SteadySmoothing4<false>>(g, f);
     else if (steady == 1)
         smoothRun<SteadySmoothing4<true>>(g, f);
+    else if (morva::lanes::stillSmoothing(g, 4))
+        smoothRun<StillSmoothing4>(g, f);
     else
         smoothRun<Smoothing4>(g, f);
 }
@@ -851,6 +876,8 @@ void smoothRun2Any(LaneGroup& g, Frames4& f, bool unit, LaneGroup& h, Frames4& e
         smoothRun2<SteadySmoothing4<false>>(g, f, h, e);
     else if (steady != 0 && steadyToo != 0)
         smoothRun2<SteadySmoothing4<true>>(g, f, h, e);
+    else if (morva::lanes::stillSmoothing(g, 4) || morva::lanes::stillSmoothing(h, 4))
+        smoothRunAny(g, f, unit), smoothRunAny(h, e, unitToo);
     else
         smoothRun2<Smoothing4>(g, f, h, e);
 }
