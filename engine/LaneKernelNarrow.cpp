@@ -394,6 +394,7 @@ template <int Shape, bool Offsets> void steadyLfo(LaneGroup& g, Frames4& f)
     // The song position of frame k: lfoFrom's, risen once a frame after it.
     __m128d at = _mm_set1_pd(g.songPos);
     if (k < frames && k > lfoFrom) at = _mm_add_pd(at, rise);
+#pragma GCC unroll 2
     for (; k < frames; at = _mm_add_pd(at, rise), ++k)
     {
         const __m128 cycles = _mm_mul_ps(
@@ -503,9 +504,10 @@ struct Smoothing4
 // every frame) and whose every lane's pan follows the LFO from a pan
 // between 0 and 1 (where the smoother keeps it: each step is a weighted
 // mean of the pan and a target between 0 and 1, whose weights add up to
-// exactly 1, so that the pan needs no clamping of its own). The same bits
-// as Smoothing4 with less work per frame.
-struct SteadySmoothing4
+// exactly 1, so that the pan needs no clamping of its own); without Clamp,
+// every target is known to lie between 0 and 1 as well (steadySmoothing).
+// The same bits as Smoothing4 with less work per frame.
+template <bool Clamp> struct SteadySmoothing4
 {
     __m128 panBase, panShift, pan, gv;
 
@@ -521,7 +523,7 @@ struct SteadySmoothing4
     {
         const __m128 half = _mm_set1_ps(0.5f);
         const __m128 target = _mm_add_ps(panBase, _mm_mul_ps(panShift, _mm_sub_ps(f.lfo[k], half)));
-        pan = smoothUnit(pan, clamp01(target), 0.98f);
+        pan = smoothUnit(pan, Clamp ? clamp01(target) : target, 0.98f);
         morva::voice::panGains(pan, f.panLeft[k], f.panRight[k]);
         f.gv[k] = gv;
     }
@@ -540,6 +542,7 @@ template <class Smoothing> void smoothRun2(LaneGroup& g, Frames4& f, LaneGroup& 
 {
     const int32_t frames = g.frames < kMaxFrames ? g.frames : kMaxFrames;
     Smoothing s(g), t(h);
+#pragma GCC unroll 2
     for (int32_t k = 0; k < frames; ++k)
     {
         s.frame(f, k);
@@ -812,7 +815,9 @@ template <int Shape> void steadyLfoAny(LaneGroup& g, Frames4& f, int phases)
         steadyLfo<Shape, true>(g, f);
 }
 
-void envelopeAndLfoAny(LaneGroup& g, Frames4& f, bool steady)
+// The first pass of group g; whether every LFO output of the run lies
+// between 0 and 1 (unitLfo).
+bool envelopeAndLfoAny(LaneGroup& g, Frames4& f, bool steady)
 {
     const int phases = steady ? morva::lanes::plainPhases(g, 4) : 0;
     if (phases == 0)
@@ -821,8 +826,9 @@ void envelopeAndLfoAny(LaneGroup& g, Frames4& f, bool steady)
             envelopeAndLfo<true>(g, f);
         else
             envelopeAndLfo<false>(g, f);
-        return;
+        return false;
     }
+    const bool unit = morva::lanes::unitLfo(g, 4);
     switch (g.lfoShape[0])
     {
     case 0:
@@ -840,20 +846,28 @@ void envelopeAndLfoAny(LaneGroup& g, Frames4& f, bool steady)
     default:
         steadyLfoAny<4>(g, f, phases);
     }
+    return unit;
 }
 
-void smoothRunAny(LaneGroup& g, Frames4& f)
+void smoothRunAny(LaneGroup& g, Frames4& f, bool unit)
 {
-    if (morva::lanes::steadySmoothing(g, 4))
-        smoothRun<SteadySmoothing4>(g, f);
+    const int steady = morva::lanes::steadySmoothing(g, 4, unit);
+    if (steady == 2)
+        smoothRun<SteadySmoothing4<false>>(g, f);
+    else if (steady == 1)
+        smoothRun<SteadySmoothing4<true>>(g, f);
     else
         smoothRun<Smoothing4>(g, f);
 }
 
-void smoothRun2Any(LaneGroup& g, Frames4& f, LaneGroup& h, Frames4& e)
+void smoothRun2Any(LaneGroup& g, Frames4& f, bool unit, LaneGroup& h, Frames4& e, bool unitToo)
 {
-    if (morva::lanes::steadySmoothing(g, 4) && morva::lanes::steadySmoothing(h, 4))
-        smoothRun2<SteadySmoothing4>(g, f, h, e);
+    const int steady = morva::lanes::steadySmoothing(g, 4, unit),
+              steadyToo = morva::lanes::steadySmoothing(h, 4, unitToo);
+    if (steady == 2 && steadyToo == 2)
+        smoothRun2<SteadySmoothing4<false>>(g, f, h, e);
+    else if (steady != 0 && steadyToo != 0)
+        smoothRun2<SteadySmoothing4<true>>(g, f, h, e);
     else
         smoothRun2<Smoothing4>(g, f, h, e);
 }
@@ -879,11 +893,11 @@ void morva::lanes::runNarrowGroups(LaneGroup* groups, int count)
         LaneGroup& g = groups[first];
         const int32_t frames = g.frames < kMaxFrames ? g.frames : kMaxFrames;
         const bool steady = morva::lanes::steadyLanes(g, 4);
-        envelopeAndLfoAny(g, f[0], steady);
+        const bool unit = envelopeAndLfoAny(g, f[0], steady);
         const int mode = FilterLanes4(g).mode();
         if (first + 1 == count)
         {
-            smoothRunAny(g, f[0]);
+            smoothRunAny(g, f[0], unit);
             readsAny(g, f[0], steady);
             LaneGroup* const gs[1] = {&g};
             const Frames4* const fs[1] = {&f[0]};
@@ -892,12 +906,12 @@ void morva::lanes::runNarrowGroups(LaneGroup* groups, int count)
         }
         LaneGroup& h = groups[first + 1];
         const bool steadyToo = morva::lanes::steadyLanes(h, 4);
-        envelopeAndLfoAny(h, f[1], steadyToo);
+        const bool unitToo = envelopeAndLfoAny(h, f[1], steadyToo);
         const bool sameFrames = h.frames == g.frames;
         if (sameFrames)
-            smoothRun2Any(g, f[0], h, f[1]);
+            smoothRun2Any(g, f[0], unit, h, f[1], unitToo);
         else
-            smoothRunAny(g, f[0]), smoothRunAny(h, f[1]);
+            smoothRunAny(g, f[0], unit), smoothRunAny(h, f[1], unitToo);
         readsAny(g, f[0], steady);
         readsAny(h, f[1], steadyToo);
         const int other = FilterLanes4(h).mode();
