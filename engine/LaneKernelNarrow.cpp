@@ -618,10 +618,10 @@ template <bool Steady> void reads(LaneGroup& g, Frames4& f)
 
 // One group's filters (two ticks each with the same input) and output over
 // the run, frame by frame. Mode 1, 2, 3: every lane filtered, with the
-// low, band or high-pass output; 4: every lane filtered, each with its own
-// output; 0: lane by lane. The high-pass and notch
-// outputs feed no later tick: only the last frame's are kept (the frames
-// before leave them out of the state carried from frame to frame).
+// low, band or high-pass output; 4: every lane filtered, each with the
+// output of its own mode; 0: lane by lane. The high-pass and notch outputs
+// feed no later tick: only the last frame's are kept (the frames before
+// leave them out of the state carried from frame to frame).
 struct FilterLanes4
 {
     __m128 filterOn, takeLow, takeBand, fc, dm, dr, dry;
@@ -673,7 +673,7 @@ struct FilterLanes4
             _mm_storeu_ps(g.notchR, noR);
     }
 
-    // Frame k's output (before the transpose) into ol, or; Last: the
+    // Frame k's output (before the transpose) into ol, orr; Last: the
     // run's last frame, which keeps the high-pass and notch outputs.
     template <int Mode, bool Last>
     [[gnu::always_inline]] inline void frame(const Frames4& f, int32_t k, __m128& ol, __m128& orr)
@@ -760,9 +760,10 @@ struct FilterLanes4
     }
 };
 
-// N groups in the same mode side by side, over the same frames: each
-// filter's chain from frame to frame is long, and the groups' chains
-// overlap. The groups' outputs go out in their order.
+// N groups side by side over the same frames, in one of the modes above
+// (groups whose modes differ run in 4 or 0): each filter's chain from
+// frame to frame is long, and the groups' chains overlap. The groups'
+// outputs go out in their order.
 template <int Mode, int N>
 void filterRuns(LaneGroup* const* g, const Frames4* const* f, int32_t frames)
 {
