@@ -618,9 +618,10 @@ template <bool Steady> void reads(LaneGroup& g, Frames4& f)
 
 // One group's filters (two ticks each with the same input) and output over
 // the run, frame by frame. Mode 1, 2, 3: every lane filtered, with the
-// low, band or high-pass output; 0: lane by lane. The high-pass and notch
-// outputs feed no later tick: only the last frame's are kept (the frames
-// before leave them out of the state carried from frame to frame).
+// low, band or high-pass output; 4: every lane filtered, each with the
+// output of its own mode; 0: lane by lane. The high-pass and notch outputs
+// feed no later tick: only the last frame's are kept (the frames before
+// leave them out of the state carried from frame to frame).
 struct FilterLanes4
 {
     __m128 filterOn, takeLow, takeBand, fc, dm, dr, dry;
@@ -655,13 +656,14 @@ struct FilterLanes4
         if (add) v = _mm_add_ps(_mm_loadu_ps(out), v);
         _mm_storeu_ps(out, v);
     }
-    // The mode that every lane shares (1, 2, 3), or 0.
+    // The mode that every lane shares (1, 2, 3), 4 (every lane filtered,
+    // modes differ) or 0.
     int mode() const
     {
         if (!allLanes(filterOn)) return 0;
         if (allLanes(takeLow)) return 1;
         if (allLanes(takeBand)) return 2;
-        return anyLane(_mm_or_ps(takeLow, takeBand)) ? 0 : 3;
+        return anyLane(_mm_or_ps(takeLow, takeBand)) ? 4 : 3;
     }
     void store(LaneGroup& g) const
     {
@@ -671,7 +673,7 @@ struct FilterLanes4
             _mm_storeu_ps(g.notchR, noR);
     }
 
-    // Frame k's output (before the transpose) into ol, or; Last: the
+    // Frame k's output (before the transpose) into ol, orr; Last: the
     // run's last frame, which keeps the high-pass and notch outputs.
     template <int Mode, bool Last>
     [[gnu::always_inline]] inline void frame(const Frames4& f, int32_t k, __m128& ol, __m128& orr)
@@ -688,8 +690,16 @@ struct FilterLanes4
         {
             loL = lo, baL = ba, loR = lo2, baR = ba2;
             if constexpr (Last) hiL = hi, noL = no, hiR = hi2, noR = no2;
-            l = Mode == 1 ? lo : (Mode == 2 ? ba : hi);
-            r = Mode == 1 ? lo2 : (Mode == 2 ? ba2 : hi2);
+            if constexpr (Mode == 4)
+            {
+                l = pick(takeLow, lo, pick(takeBand, ba, hi));
+                r = pick(takeLow, lo2, pick(takeBand, ba2, hi2));
+            }
+            else
+            {
+                l = Mode == 1 ? lo : (Mode == 2 ? ba : hi);
+                r = Mode == 1 ? lo2 : (Mode == 2 ? ba2 : hi2);
+            }
         }
         else
         {
@@ -750,9 +760,10 @@ struct FilterLanes4
     }
 };
 
-// N groups in the same mode side by side, over the same frames: each
-// filter's chain from frame to frame is long, and the groups' chains
-// overlap. The groups' outputs go out in their order.
+// N groups side by side over the same frames, in one of the modes above
+// (groups whose modes differ run in 4 or 0): each filter's chain from
+// frame to frame is long, and the groups' chains overlap. The groups'
+// outputs go out in their order.
 template <int Mode, int N>
 void filterRuns(LaneGroup* const* g, const Frames4* const* f, int32_t frames)
 {
@@ -791,6 +802,8 @@ void filterRunsIn(int mode, LaneGroup* const* g, const Frames4* const* f, int32_
         filterRuns<2, N>(g, f, frames);
     else if (mode == 3)
         filterRuns<3, N>(g, f, frames);
+    else if (mode == 4)
+        filterRuns<4, N>(g, f, frames);
     else
         filterRuns<0, N>(g, f, frames);
 }
@@ -905,8 +918,8 @@ void morva::lanes::runNarrowGroups(LaneGroup* groups, int count)
         const int other = FilterLanes4(h).mode();
         LaneGroup* const gs[2] = {&g, &h};
         const Frames4* const fs[2] = {&f[0], &f[1]};
-        if (sameFrames) // (groups whose modes differ go lane by lane)
-            filterRunsIn<2>(mode == other ? mode : 0, gs, fs, frames);
+        if (sameFrames) // (groups whose modes differ: each lane by its own)
+            filterRunsIn<2>(mode == other ? mode : (mode && other ? 4 : 0), gs, fs, frames);
         else
         {
             filterRunsIn<1>(mode, gs, fs, frames);
