@@ -233,7 +233,7 @@ inline bool heldGroup(const LaneGroup& g)
 // lane holds its sustain and runs its LFO with one shape on its pan (not
 // on its level) from the song position alone; the others take every case
 // lane by lane.
-template <bool Steady> void envelopeAndLfo(LaneGroup& g, Frames4& f)
+template <bool Steady, bool LastOnly = false> void envelopeAndLfo(LaneGroup& g, Frames4& f)
 {
     const int32_t frames = g.frames < kMaxFrames ? g.frames : kMaxFrames;
     const int32_t lfoFrom = g.lfoFrom;
@@ -319,6 +319,11 @@ template <bool Steady> void envelopeAndLfo(LaneGroup& g, Frames4& f)
         if (anyLfo && k >= lfoFrom)
         {
             if (k > lfoFrom) songPos += beatsPerSample;
+            if (LastOnly && k + 1 < frames)
+            {
+                f.lfo[k] = lfoOut;
+                continue;
+            }
             __m128d padA = _mm_set1_pd(songPos), padB = padA;
             if (!Steady && anyColumn)
             {
@@ -842,7 +847,16 @@ bool envelopeAndLfoAny(LaneGroup& g, Frames4& f, bool steady)
         if (steady)
             envelopeAndLfo<true>(g, f);
         else
-            envelopeAndLfo<false>(g, f);
+        {
+            // With the LFO on neither the level nor the pan of any lane, its
+            // output goes to no frame: the last frame's, for the pad's
+            // record, is all that counts (each frame's output comes from its
+            // song position alone).
+            if (anyLane(_mm_or_ps(setWhere(g.panOn), setWhere(g.levelOn))))
+                envelopeAndLfo<false>(g, f);
+            else
+                envelopeAndLfo<false, true>(g, f);
+        }
         return false;
     }
     const bool unit = morva::lanes::unitLfo(g, 4);

@@ -217,6 +217,9 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
             runBlock(e, out);
             for (int c = 0; c < 16; ++c)
                 stream.insert(stream.end(), out.ch[c].begin(), out.ch[c].end());
+            // (And each pad's LFO as the block leaves it.)
+            for (int p = 0; p < 16; ++p)
+                stream.insert(stream.end(), {e.padLfo[p].phase, e.padLfo[p].output});
         }
         setTransport(false);
         setRenderPath(RenderPath::Wide);
