@@ -103,12 +103,18 @@ struct LaneGroup
 //   of cycles between 0 and 2^30 in every frame of the run (its floor is
 //   its truncation) and every phase offset is at least 0 (the phase plus
 //   the offset is never below 0): 1 with every offset 0, 2 with some other;
-// - steadySmoothing: no LFO on the level and every volume on its target
-//   (the output gain stands still for the run), every pan moved by the
-//   LFO, from a pan between 0 and 1.
+// - unitLfo, for plain phases: every LFO output of the run lies between 0
+//   and 1 (every phase offset is at most 1, and the output given for the
+//   frames before lfoFrom lies between 0 and 1);
+// - steadySmoothing: 0, or no LFO on the level and every volume on its
+//   target (the output gain stands still for the run), every pan moved by
+//   the LFO, from a pan between 0 and 1: 2 when, with unit set (every LFO
+//   output between 0 and 1), every pan target also lies between 0 and 1,
+//   else 1.
 bool steadyLanes(const LaneGroup& g, int lanes);
 int plainPhases(const LaneGroup& g, int lanes);
-bool steadySmoothing(const LaneGroup& g, int lanes);
+bool unitLfo(const LaneGroup& g, int lanes);
+int steadySmoothing(const LaneGroup& g, int lanes, bool unit);
 
 // The groups of one run (in the order of their pads; every group has the
 // same frames), on eight lanes (AVX2, x86-64 only) or four (SSE2, lanes 4

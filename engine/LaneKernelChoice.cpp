@@ -8,17 +8,23 @@
 namespace morva::lanes
 {
 
-bool steadyLanes(const LaneGroup& g, int lanes)
+// (Each test of every lane is made, joined by bitwise ands, over a count
+// of lanes known to the compiler, so that it can take the lanes side by
+// side without branches.)
+namespace
 {
-    bool steady = true;
+
+template <int lanes> bool steadyLanesOf(const LaneGroup& g)
+{
+    int steady = 1;
     for (int i = 0; i < lanes; ++i)
-        steady &= g.envStage[i] == 0 && g.lfoOn[i] && g.lfoShape[i] == g.lfoShape[0] &&
-                  g.lfoShape[i] >= 0 && g.lfoShape[i] <= 4 && !g.songPosColumn[i] && g.panOn[i] &&
-                  !g.levelOn[i];
-    return steady;
+        steady &= (g.envStage[i] == 0) & (g.lfoOn[i] != 0) & (g.lfoShape[i] == g.lfoShape[0]) &
+                  (g.lfoShape[i] >= 0) & (g.lfoShape[i] <= 4) & (g.songPosColumn[i] == nullptr) &
+                  (g.panOn[i] != 0) & (g.levelOn[i] == 0);
+    return steady != 0;
 }
 
-int plainPhases(const LaneGroup& g, int lanes)
+template <int lanes> int plainPhasesOf(const LaneGroup& g)
 {
     // The song position at frame k lies at most 4 x beatsPerSample x k
     // above the first one (each rounded addition at most triples what it
@@ -27,24 +33,63 @@ int plainPhases(const LaneGroup& g, int lanes)
     const double rise = g.beatsPerSample;
     const int32_t frames = g.frames < kMaxFrames ? g.frames : kMaxFrames;
     if (!(rise >= 0.0 && rise <= 1.0)) return 0;
-    bool offsets = false;
+    const double far = 4.0 * rise * frames + 1.0;
+    int plain = 1, offsets = 0;
     for (int i = 0; i < lanes; ++i)
     {
-        const double most = (std::fabs(g.songPos - g.phaseOrigin[i]) + 4.0 * rise * frames + 1.0) *
-                            (double)g.cyclesPerBeat[i];
-        if (!(g.cyclesPerBeat[i] >= 0.f && most < 1073741824.0 && g.lfoOffset[i] >= 0.f)) return 0;
+        const double most = (std::fabs(g.songPos - g.phaseOrigin[i]) + far) * g.cyclesPerBeat[i];
+        plain &= (g.cyclesPerBeat[i] >= 0.f) & (most < 1073741824.0) & (g.lfoOffset[i] >= 0.f);
         offsets |= g.lfoOffset[i] != 0.f;
     }
-    return offsets ? 2 : 1;
+    return plain ? (offsets ? 2 : 1) : 0;
 }
 
-bool steadySmoothing(const LaneGroup& g, int lanes)
+template <int lanes> bool unitLfoOf(const LaneGroup& g)
 {
-    bool steady = true;
+    int unit = 1;
     for (int i = 0; i < lanes; ++i)
-        steady &= !g.levelOn[i] && g.vol[i] == g.gainCubed[i] && g.panOn[i] && g.pan[i] >= 0.f &&
-                  g.pan[i] <= 1.f;
-    return steady;
+        unit &= (g.lfoOffset[i] <= 1.f) & (g.lfoOut[i] >= 0.f) & (g.lfoOut[i] <= 1.f);
+    int offsets = 1;
+    for (int i = 0; i < lanes; ++i)
+        offsets &= g.lfoOffset[i] <= 1.f;
+    return g.lfoFrom <= 0 ? offsets != 0 : unit != 0;
+}
+
+template <int lanes> int steadySmoothingOf(const LaneGroup& g, bool unit)
+{
+    int steady = 1, within = unit;
+    for (int i = 0; i < lanes; ++i)
+    {
+        steady &= (g.levelOn[i] == 0) & (g.vol[i] == g.gainCubed[i]) & (g.panOn[i] != 0) &
+                  (g.pan[i] >= 0.f) & (g.pan[i] <= 1.f);
+        // The target panBase + panShift (lfo - 1/2), each step rounded,
+        // lies between the two below: every rounding keeps the order.
+        const float reach = std::fabs(g.panShift[i]) * 0.5f;
+        within &= (g.panBase[i] - reach >= 0.f) & (g.panBase[i] + reach <= 1.f);
+    }
+    return steady ? (within ? 2 : 1) : 0;
+}
+
+} // namespace
+
+bool steadyLanes(const LaneGroup& g, int lanes)
+{
+    return lanes == 8 ? steadyLanesOf<8>(g) : steadyLanesOf<4>(g);
+}
+
+int plainPhases(const LaneGroup& g, int lanes)
+{
+    return lanes == 8 ? plainPhasesOf<8>(g) : plainPhasesOf<4>(g);
+}
+
+bool unitLfo(const LaneGroup& g, int lanes)
+{
+    return lanes == 8 ? unitLfoOf<8>(g) : unitLfoOf<4>(g);
+}
+
+int steadySmoothing(const LaneGroup& g, int lanes, bool unit)
+{
+    return lanes == 8 ? steadySmoothingOf<8>(g, unit) : steadySmoothingOf<4>(g, unit);
 }
 
 } // namespace morva::lanes

@@ -394,6 +394,7 @@ template <int Shape, bool Offsets> void steadyLfo(LaneGroup& g, Frames4& f)
     // The song position of frame k: lfoFrom's, risen once a frame after it.
     __m128d at = _mm_set1_pd(g.songPos);
     if (k < frames && k > lfoFrom) at = _mm_add_pd(at, rise);
+#pragma GCC unroll 2
     for (; k < frames; at = _mm_add_pd(at, rise), ++k)
     {
         const __m128 cycles = _mm_mul_ps(
@@ -503,9 +504,10 @@ struct Smoothing4
 // every frame) and whose every lane's pan follows the LFO from a pan
 // between 0 and 1 (where the smoother keeps it: each step is a weighted
 // mean of the pan and a target between 0 and 1, whose weights add up to
-// exactly 1, so that the pan needs no clamping of its own). The same bits
-// as Smoothing4 with less work per frame.
-struct SteadySmoothing4
+// exactly 1, so that the pan needs no clamping of its own); without Clamp,
+// every target is known to lie between 0 and 1 as well (steadySmoothing).
+// The same bits as Smoothing4 with less work per frame.
+template <bool Clamp> struct SteadySmoothing4
 {
     __m128 panBase, panShift, pan, gv;
 
@@ -521,7 +523,7 @@ struct SteadySmoothing4
     {
         const __m128 half = _mm_set1_ps(0.5f);
         const __m128 target = _mm_add_ps(panBase, _mm_mul_ps(panShift, _mm_sub_ps(f.lfo[k], half)));
-        pan = smoothUnit(pan, clamp01(target), 0.98f);
+        pan = smoothUnit(pan, Clamp ? clamp01(target) : target, 0.98f);
         morva::voice::panGains(pan, f.panLeft[k], f.panRight[k]);
         f.gv[k] = gv;
     }
@@ -540,6 +542,7 @@ template <class Smoothing> void smoothRun2(LaneGroup& g, Frames4& f, LaneGroup& 
 {
     const int32_t frames = g.frames < kMaxFrames ? g.frames : kMaxFrames;
     Smoothing s(g), t(h);
+#pragma GCC unroll 2
     for (int32_t k = 0; k < frames; ++k)
     {
         s.frame(f, k);
@@ -618,7 +621,10 @@ template <bool Steady> void reads(LaneGroup& g, Frames4& f)
 
 // One group's filters (two ticks each with the same input) and output over
 // the run, frame by frame. Mode 1, 2, 3: every lane filtered, with the
-// low, band or high-pass output; 0: lane by lane.
+// low, band or high-pass output; 4: every lane filtered, each with the
+// output of its own mode; 0: lane by lane. The high-pass and notch outputs
+// feed no later tick: only the last frame's are kept (the frames before
+// leave them out of the state carried from frame to frame).
 struct FilterLanes4
 {
     __m128 filterOn, takeLow, takeBand, fc, dm, dr, dry;
@@ -626,9 +632,10 @@ struct FilterLanes4
     float* outL[4];
     float* outR[4];
     bool add;
-    __m128 bufL[4], bufR[4];
 
-    explicit FilterLanes4(const LaneGroup& g)
+    FilterLanes4() = default;
+    explicit FilterLanes4(const LaneGroup& g) { setUp(g); }
+    void setUp(const LaneGroup& g)
     {
         filterOn = setWhere(g.filterOn);
         takeLow = equalTo(g.filterMode, 1);
@@ -652,13 +659,14 @@ struct FilterLanes4
         if (add) v = _mm_add_ps(_mm_loadu_ps(out), v);
         _mm_storeu_ps(out, v);
     }
-    // The mode that every lane shares (1, 2, 3), or 0.
+    // The mode that every lane shares (1, 2, 3), 4 (every lane filtered,
+    // modes differ) or 0.
     int mode() const
     {
         if (!allLanes(filterOn)) return 0;
         if (allLanes(takeLow)) return 1;
         if (allLanes(takeBand)) return 2;
-        return anyLane(_mm_or_ps(takeLow, takeBand)) ? 0 : 3;
+        return anyLane(_mm_or_ps(takeLow, takeBand)) ? 4 : 3;
     }
     void store(LaneGroup& g) const
     {
@@ -668,8 +676,10 @@ struct FilterLanes4
             _mm_storeu_ps(g.notchR, noR);
     }
 
-    template <int Mode>
-    [[gnu::always_inline]] inline void frame(const Frames4& f, int32_t k, int32_t at)
+    // Frame k's output (before the transpose) into ol, orr; Last: the
+    // run's last frame, which keeps the high-pass and notch outputs.
+    template <int Mode, bool Last>
+    [[gnu::always_inline]] inline void frame(const Frames4& f, int32_t k, __m128& ol, __m128& orr)
     {
         const __m128 hiClamp = _mm_set1_ps(0.9999f), loClamp = _mm_set1_ps(-0.9999f);
         __m128 l = f.l[k], r = f.r[k];
@@ -681,49 +691,69 @@ struct FilterLanes4
         filterTicks(y, fc, dm, dr, lo2, ba2, hi2, no2);
         if constexpr (Mode != 0)
         {
-            loL = lo, baL = ba, hiL = hi, noL = no;
-            loR = lo2, baR = ba2, hiR = hi2, noR = no2;
-            l = Mode == 1 ? lo : (Mode == 2 ? ba : hi);
-            r = Mode == 1 ? lo2 : (Mode == 2 ? ba2 : hi2);
+            loL = lo, baL = ba, loR = lo2, baR = ba2;
+            if constexpr (Last) hiL = hi, noL = no, hiR = hi2, noR = no2;
+            if constexpr (Mode == 4)
+            {
+                l = pick(takeLow, lo, pick(takeBand, ba, hi));
+                r = pick(takeLow, lo2, pick(takeBand, ba2, hi2));
+            }
+            else
+            {
+                l = Mode == 1 ? lo : (Mode == 2 ? ba : hi);
+                r = Mode == 1 ? lo2 : (Mode == 2 ? ba2 : hi2);
+            }
         }
         else
         {
             const __m128 fl = pick(takeLow, lo, pick(takeBand, ba, hi));
             const __m128 fr = pick(takeLow, lo2, pick(takeBand, ba2, hi2));
             loL = pick(filterOn, lo, loL), baL = pick(filterOn, ba, baL);
-            hiL = pick(filterOn, hi, hiL), noL = pick(filterOn, no, noL);
             loR = pick(filterOn, lo2, loR), baR = pick(filterOn, ba2, baR);
-            hiR = pick(filterOn, hi2, hiR), noR = pick(filterOn, no2, noR);
+            if constexpr (Last)
+            {
+                hiL = pick(filterOn, hi, hiL), noL = pick(filterOn, no, noL);
+                hiR = pick(filterOn, hi2, hiR), noR = pick(filterOn, no2, noR);
+            }
             l = pick(filterOn, fl, l);
             r = pick(filterOn, fr, r);
         }
-
-        // Output, four frames at a time into each lane's arrays.
-        bufL[k - at] = _mm_mul_ps(_mm_mul_ps(l, dry), f.gv[k]);
-        bufR[k - at] = _mm_mul_ps(_mm_mul_ps(r, dry), f.gv[k]);
-        if (k - at == 3)
-        {
-            __m128 a0, a1, a2, a3;
-            transpose(bufL[0], bufL[1], bufL[2], bufL[3], a0, a1, a2, a3);
-            put(outL[0] + at, a0);
-            put(outL[1] + at, a1);
-            put(outL[2] + at, a2);
-            put(outL[3] + at, a3);
-            transpose(bufR[0], bufR[1], bufR[2], bufR[3], a0, a1, a2, a3);
-            put(outR[0] + at, a0);
-            put(outR[1] + at, a1);
-            put(outR[2] + at, a2);
-            put(outR[3] + at, a3);
-        }
+        ol = _mm_mul_ps(_mm_mul_ps(l, dry), f.gv[k]);
+        orr = _mm_mul_ps(_mm_mul_ps(r, dry), f.gv[k]);
     }
-    // The frames from at on that did not fill four.
-    void finish(int32_t at, int32_t frames)
+    // Four frames from at (frame by frame) into each lane's arrays.
+    [[gnu::always_inline]] inline void putFour(int32_t at, const __m128* bl, const __m128* br) const
     {
-        for (int32_t j = 0; at + j < frames; ++j)
+        __m128 a0, a1, a2, a3;
+        transpose(bl[0], bl[1], bl[2], bl[3], a0, a1, a2, a3);
+        put(outL[0] + at, a0);
+        put(outL[1] + at, a1);
+        put(outL[2] + at, a2);
+        put(outL[3] + at, a3);
+        transpose(br[0], br[1], br[2], br[3], a0, a1, a2, a3);
+        put(outR[0] + at, a0);
+        put(outR[1] + at, a1);
+        put(outR[2] + at, a2);
+        put(outR[3] + at, a3);
+    }
+    // The frames from at to the end (one to four of them).
+    template <int Mode> void last(const Frames4& f, int32_t at, int32_t frames)
+    {
+        __m128 bl[4], br[4];
+        const int32_t n = frames - at;
+        for (int32_t j = 0; j + 1 < n; ++j)
+            frame<Mode, false>(f, at + j, bl[j], br[j]);
+        frame<Mode, true>(f, frames - 1, bl[n - 1], br[n - 1]);
+        if (n == 4)
+        {
+            putFour(at, bl, br);
+            return;
+        }
+        for (int32_t j = 0; j < n; ++j)
         {
             alignas(16) float a[4], b[4];
-            _mm_store_ps(a, bufL[j]);
-            _mm_store_ps(b, bufR[j]);
+            _mm_store_ps(a, bl[j]);
+            _mm_store_ps(b, br[j]);
             for (int i = 0; i < 4; ++i)
             {
                 outL[i][at + j] = add ? outL[i][at + j] + a[i] : a[i];
@@ -733,54 +763,52 @@ struct FilterLanes4
     }
 };
 
-template <int Mode> void filterRun(LaneGroup& g, const Frames4& f, int32_t frames)
+// N groups side by side over the same frames, in one of the modes above
+// (groups whose modes differ run in 4 or 0): each filter's chain from
+// frame to frame is long, and the groups' chains overlap. The groups'
+// outputs go out in their order.
+template <int Mode, int N>
+void filterRuns(LaneGroup* const* g, const Frames4* const* f, int32_t frames)
 {
-    FilterLanes4 s(g);
+    FilterLanes4 s[N];
+#pragma GCC unroll 4
+    for (int n = 0; n < N; ++n)
+        s[n].setUp(*g[n]);
     int32_t at = 0;
-    for (int32_t k = 0; k < frames; ++k)
+    for (; at + 4 < frames; at += 4)
     {
-        s.frame<Mode>(f, k, at);
-        if (k - at == 3) at = k + 1;
+        __m128 bl[N][4], br[N][4];
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j)
+#pragma GCC unroll 4
+            for (int n = 0; n < N; ++n)
+                s[n].template frame<Mode, false>(*f[n], at + j, bl[n][j], br[n][j]);
+#pragma GCC unroll 4
+        for (int n = 0; n < N; ++n)
+            s[n].putFour(at, bl[n], br[n]);
     }
-    s.finish(at, frames);
-    s.store(g);
+    if (at < frames)
+#pragma GCC unroll 4
+        for (int n = 0; n < N; ++n)
+            s[n].template last<Mode>(*f[n], at, frames);
+#pragma GCC unroll 4
+    for (int n = 0; n < N; ++n)
+        s[n].store(*g[n]);
 }
 
-// Two groups in the same mode side by side: each filter's chain from frame
-// to frame is long, and two groups' chains overlap.
-template <int Mode>
-void filterRun2(LaneGroup& g, const Frames4& f, LaneGroup& h, const Frames4& e, int32_t frames)
+template <int N>
+void filterRunsIn(int mode, LaneGroup* const* g, const Frames4* const* f, int32_t frames)
 {
-    FilterLanes4 s(g), t(h);
-    int32_t at = 0;
-    for (int32_t k = 0; k < frames; ++k)
-    {
-        s.frame<Mode>(f, k, at);
-        t.frame<Mode>(e, k, at);
-        if (k - at == 3) at = k + 1;
-    }
-    s.finish(at, frames);
-    t.finish(at, frames);
-    s.store(g);
-    t.store(h);
-}
-
-void filterRunAny(LaneGroup& g, const Frames4& f, int32_t frames, int mode)
-{
-    switch (mode)
-    {
-    case 1:
-        filterRun<1>(g, f, frames);
-        break;
-    case 2:
-        filterRun<2>(g, f, frames);
-        break;
-    case 3:
-        filterRun<3>(g, f, frames);
-        break;
-    default:
-        filterRun<0>(g, f, frames);
-    }
+    if (mode == 1)
+        filterRuns<1, N>(g, f, frames);
+    else if (mode == 2)
+        filterRuns<2, N>(g, f, frames);
+    else if (mode == 3)
+        filterRuns<3, N>(g, f, frames);
+    else if (mode == 4)
+        filterRuns<4, N>(g, f, frames);
+    else
+        filterRuns<0, N>(g, f, frames);
 }
 
 template <int Shape> void steadyLfoAny(LaneGroup& g, Frames4& f, int phases)
@@ -791,7 +819,9 @@ template <int Shape> void steadyLfoAny(LaneGroup& g, Frames4& f, int phases)
         steadyLfo<Shape, true>(g, f);
 }
 
-void envelopeAndLfoAny(LaneGroup& g, Frames4& f, bool steady)
+// The first pass of group g; whether every LFO output of the run lies
+// between 0 and 1 (unitLfo).
+bool envelopeAndLfoAny(LaneGroup& g, Frames4& f, bool steady)
 {
     const int phases = steady ? morva::lanes::plainPhases(g, 4) : 0;
     if (phases == 0)
@@ -800,8 +830,9 @@ void envelopeAndLfoAny(LaneGroup& g, Frames4& f, bool steady)
             envelopeAndLfo<true>(g, f);
         else
             envelopeAndLfo<false>(g, f);
-        return;
+        return false;
     }
+    const bool unit = morva::lanes::unitLfo(g, 4);
     switch (g.lfoShape[0])
     {
     case 0:
@@ -819,20 +850,28 @@ void envelopeAndLfoAny(LaneGroup& g, Frames4& f, bool steady)
     default:
         steadyLfoAny<4>(g, f, phases);
     }
+    return unit;
 }
 
-void smoothRunAny(LaneGroup& g, Frames4& f)
+void smoothRunAny(LaneGroup& g, Frames4& f, bool unit)
 {
-    if (morva::lanes::steadySmoothing(g, 4))
-        smoothRun<SteadySmoothing4>(g, f);
+    const int steady = morva::lanes::steadySmoothing(g, 4, unit);
+    if (steady == 2)
+        smoothRun<SteadySmoothing4<false>>(g, f);
+    else if (steady == 1)
+        smoothRun<SteadySmoothing4<true>>(g, f);
     else
         smoothRun<Smoothing4>(g, f);
 }
 
-void smoothRun2Any(LaneGroup& g, Frames4& f, LaneGroup& h, Frames4& e)
+void smoothRun2Any(LaneGroup& g, Frames4& f, bool unit, LaneGroup& h, Frames4& e, bool unitToo)
 {
-    if (morva::lanes::steadySmoothing(g, 4) && morva::lanes::steadySmoothing(h, 4))
-        smoothRun2<SteadySmoothing4>(g, f, h, e);
+    const int steady = morva::lanes::steadySmoothing(g, 4, unit),
+              steadyToo = morva::lanes::steadySmoothing(h, 4, unitToo);
+    if (steady == 2 && steadyToo == 2)
+        smoothRun2<SteadySmoothing4<false>>(g, f, h, e);
+    else if (steady != 0 && steadyToo != 0)
+        smoothRun2<SteadySmoothing4<true>>(g, f, h, e);
     else
         smoothRun2<Smoothing4>(g, f, h, e);
 }
@@ -851,46 +890,43 @@ void morva::lanes::runNarrowGroups(LaneGroup* groups, int count)
 {
     // Two groups at a time: the envelope and the LFO of each, the smoothing
     // and pan gains of both side by side, the reads of each, then the
-    // filters of both side by side where they share their mode.
+    // filters of both side by side (lane by lane where their modes differ).
     alignas(16) Frames4 f[2];
     for (int first = 0; first < count; first += 2)
     {
         LaneGroup& g = groups[first];
         const int32_t frames = g.frames < kMaxFrames ? g.frames : kMaxFrames;
         const bool steady = morva::lanes::steadyLanes(g, 4);
-        envelopeAndLfoAny(g, f[0], steady);
+        const bool unit = envelopeAndLfoAny(g, f[0], steady);
         const int mode = FilterLanes4(g).mode();
         if (first + 1 == count)
         {
-            smoothRunAny(g, f[0]);
+            smoothRunAny(g, f[0], unit);
             readsAny(g, f[0], steady);
-            filterRunAny(g, f[0], frames, mode);
+            LaneGroup* const gs[1] = {&g};
+            const Frames4* const fs[1] = {&f[0]};
+            filterRunsIn<1>(mode, gs, fs, frames);
             continue;
         }
         LaneGroup& h = groups[first + 1];
         const bool steadyToo = morva::lanes::steadyLanes(h, 4);
-        envelopeAndLfoAny(h, f[1], steadyToo);
+        const bool unitToo = envelopeAndLfoAny(h, f[1], steadyToo);
         const bool sameFrames = h.frames == g.frames;
         if (sameFrames)
-            smoothRun2Any(g, f[0], h, f[1]);
+            smoothRun2Any(g, f[0], unit, h, f[1], unitToo);
         else
-            smoothRunAny(g, f[0]), smoothRunAny(h, f[1]);
+            smoothRunAny(g, f[0], unit), smoothRunAny(h, f[1], unitToo);
         readsAny(g, f[0], steady);
         readsAny(h, f[1], steadyToo);
         const int other = FilterLanes4(h).mode();
-        if (mode == other && mode != 0 && sameFrames)
-        {
-            if (mode == 1)
-                filterRun2<1>(g, f[0], h, f[1], frames);
-            else if (mode == 2)
-                filterRun2<2>(g, f[0], h, f[1], frames);
-            else
-                filterRun2<3>(g, f[0], h, f[1], frames);
-        }
+        LaneGroup* const gs[2] = {&g, &h};
+        const Frames4* const fs[2] = {&f[0], &f[1]};
+        if (sameFrames) // (groups whose modes differ: each lane by its own)
+            filterRunsIn<2>(mode == other ? mode : (mode && other ? 4 : 0), gs, fs, frames);
         else
         {
-            filterRunAny(g, f[0], frames, mode);
-            filterRunAny(h, f[1], h.frames < kMaxFrames ? h.frames : kMaxFrames, other);
+            filterRunsIn<1>(mode, gs, fs, frames);
+            filterRunsIn<1>(other, gs + 1, fs + 1, h.frames < kMaxFrames ? h.frames : kMaxFrames);
         }
     }
 }

@@ -256,6 +256,55 @@ inline void settlePadState(MorvaDSP& e, int p)
     settleSmoothed(e.envPrevLevel[p]);
 }
 
+// settlePadState for each pad of the set (with SSE2 the smoothed values
+// four pads at a time, and each filter's four state words at once).
+void settlePads(MorvaDSP& e, uint32_t set)
+{
+#if defined(MORVA_SSE2)
+    float* const smoothed[] = {e.volSmoothed,   e.panSmoothed,  e.sendSmoothed, e.dryFade,
+                               e.cutoffCurrent, e.cutoffTarget, e.envLevel,     e.envPrevLevel};
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 huge = _mm_set1_ps(1e30f);
+    for (int p = 0; p < kNumPads; p += 4)
+    {
+        const uint32_t four = (set >> p) & 15u;
+        if (!four) continue;
+        const __m128i bits =
+            _mm_and_si128(_mm_set1_epi32((int32_t)four), _mm_setr_epi32(1, 2, 4, 8));
+        const __m128 in = _mm_castsi128_ps(_mm_cmpgt_epi32(bits, _mm_setzero_si128()));
+        for (float* v : smoothed)
+        {
+            const __m128 x = _mm_loadu_ps(v + p);
+            // (NaN or infinite: not below 1e30 in magnitude.)
+            const __m128 wild = _mm_andnot_ps(_mm_cmplt_ps(_mm_and_ps(x, magnitude), huge), in);
+            if (_mm_movemask_ps(wild)) _mm_storeu_ps(v + p, _mm_andnot_ps(wild, x));
+        }
+    }
+    const __m128 tiny = _mm_set_ss(1e-15f);
+    for (uint32_t m = set; m; m &= m - 1)
+    {
+        StateVariableFilter* f = &e.padFilters[2 * pads::lowest(m)];
+        for (int c = 0; c < 2; ++c)
+        {
+            // low, band, high, notch: their largest magnitude as settleFilter
+            // finds it (x > y ? x : y, as the processor's maximum takes it).
+            const __m128 w = _mm_loadu_ps(&f[c].low);
+            const __m128 a = _mm_and_ps(w, magnitude);
+            const __m128 pairs = _mm_max_ps(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1)));
+            const __m128 most = _mm_max_ss(pairs, _mm_movehl_ps(pairs, pairs));
+            const __m128 wild = _mm_cmpnlt_ps(a, huge);
+            if (_mm_movemask_ps(_mm_cmplt_ss(most, tiny)) & 1)
+                _mm_storeu_ps(&f[c].low, _mm_setzero_ps());
+            else if (_mm_movemask_ps(wild))
+                _mm_storeu_ps(&f[c].low, _mm_andnot_ps(wild, w));
+        }
+    }
+#else
+    for (uint32_t m = set; m; m &= m - 1)
+        settlePadState(e, pads::lowest(m));
+#endif
+}
+
 // Metronome click (started by the sequencer on each quarter).
 inline float click(MorvaDSP& e)
 {
@@ -545,8 +594,7 @@ bool fullFrame(MorvaDSP& e, float& clickOut)
         if (!counting)
         {
             // (Each pad's own state only: the same in two passes.)
-            for (uint32_t m = settle; m; m &= m - 1)
-                settlePadState(e, pads::lowest(m));
+            if (settle) settlePads(e, settle);
             if (filtered) modulateFilters(e, filtered);
         }
         else
@@ -627,6 +675,26 @@ bool quietFrame(MorvaDSP& e, int32_t nextNote, MorvaDSP::QuietTickCache& tick, d
     return true;
 }
 
+// Each pad's song position at song position sp: (sp - timing) - offset
+// where stepped is set, else sp (with SSE2 two pads at a time).
+inline void songPositionsAt(double* to, double sp, const double* timing, const double* offset,
+                            const int64_t* stepped)
+{
+#if defined(MORVA_SSE2)
+    const __m128d at = _mm_set1_pd(sp);
+    for (int p = 0; p < kNumPads; p += 2)
+    {
+        const __m128d own =
+            _mm_sub_pd(_mm_sub_pd(at, _mm_load_pd(timing + p)), _mm_load_pd(offset + p));
+        const __m128d mask = _mm_castsi128_pd(_mm_load_si128((const __m128i*)(stepped + p)));
+        _mm_storeu_pd(to + p, _mm_or_pd(_mm_and_pd(mask, own), _mm_andnot_pd(mask, at)));
+    }
+#else
+    for (int p = 0; p < kNumPads; ++p)
+        to[p] = stepped[p] ? (sp - timing[p]) - offset[p] : sp;
+#endif
+}
+
 // After a quiet frame: the frames after it that are surely quiet as well
 // (at most room), done in one go. Nothing but the song position, the
 // counters and the click moves there: no control tick and no queued note
@@ -662,15 +730,23 @@ int32_t surelyQuietFrames(MorvaDSP& e, int32_t nextNote, MorvaDSP::QuietTickCach
     const VstTimeInfo* ti = e.timeInfo;
     const bool cycle = ti && (ti->flags & kVstTransportCycleActive);
     const double bps = e.beatsPerSample;
-    double offset[kNumPads];
+    // A pad with steps: behind the song position by its time offset and its
+    // step's offset (the others at the song position).
+    alignas(16) double timing[kNumPads], offset[kNumPads];
+    alignas(16) int64_t stepped[kNumPads];
     if (songPos)
-        for (int p = 0; p < kNumPads; ++p)
-            offset[p] = -1.0; // a pad without steps: at the song position
+    {
+        std::memset(timing, 0, sizeof timing);
+        std::memset(offset, 0, sizeof offset);
+        std::memset(stepped, 0, sizeof stepped);
+    }
     if (songPos)
         for (int i = 0; i < tick.stepPadCount; ++i)
         {
             const int p = tick.stepPads[i];
+            timing[p] = e.padTimingOffset[p];
             offset[p] = tick.padOffset[p];
+            stepped[p] = tick.padOffset[p] == -1.0 ? 0 : -1; // (as if it had none)
         }
     double sp = e.songPosition, last = sp;
     int32_t k = 0;
@@ -683,9 +759,7 @@ int32_t surelyQuietFrames(MorvaDSP& e, int32_t nextNote, MorvaDSP::QuietTickCach
     }
     while (k < m)
     {
-        if (songPos)
-            for (int p = 0; p < kNumPads; ++p)
-                songPos[k][p] = offset[p] == -1.0 ? sp : (sp - e.padTimingOffset[p]) - offset[p];
+        if (songPos) songPositionsAt(songPos[k], sp, timing, offset, stepped);
         last = sp;
         sp += bps;
         ++k;
@@ -1643,73 +1717,81 @@ alignas(16) const float kSilence[8] = {};
     }
 }
 
-// Pad p into lane i of group g.
-void fillLane(const MorvaDSP& e, Run& run, lanes::LaneGroup& g, int i, int p)
+// Pads p .. p + N - 1 into lanes i .. i + N - 1 of group g: the fields
+// that lie side by side in the pads' arrays N at a time, the others pad by
+// pad.
+template <int N> void fillLanes(const MorvaDSP& e, Run& run, lanes::LaneGroup& g, int i, int p)
 {
-    const StereoBufferPair& b = e.playBuffers[p];
-    g.left[i] = b.left;
-    g.right[i] = b.right;
-    g.pos[i] = e.voicePosition[p];
-    g.rate[i] = (double)e.voiceRate[p];
-    prefetchNextRun(e, p, run);
-
-    const bool linear = e.linearEnvelopes != 0;
-    g.envStage[i] = e.envDecayLeft[p] > 0 ? (linear ? 2 : 1) : 0;
-    g.envProduct[i] = e.envCurveProduct[p][1];
-    g.envMultiplier[i] = e.envCurveMultiplier[p][1];
-    g.envFloor[i] = e.envCurveFloor[p][1];
-    g.envInverse[i] = e.envCurveInverse[p][1];
-    g.envOneMinusSustain[i] = 1.0 - e.envSustain[p];
-    g.envSustain[i] = e.envSustain[p];
-    g.envDecayLevel[i] = e.envDecayLevel[p];
-    g.envDecaySlope[i] = e.envDecaySlope[p];
-    g.envLevel[i] = e.envLevel[p];
-    g.velocity[i] = e.voiceVelocity[p];
-
-    const LfoRecord& l = e.padLfo[p];
-    const bool lfoOn = e.hostPlaying && l.active;
-    g.lfoOn[i] = lfoOn;
-    g.lfoShape[i] = l.shape;
-    g.lfoOut[i] = l.output;
-    g.lfoOffset[i] = l.phaseOffset;
-    g.lfoPhase[i] = l.phase;
-    g.cyclesPerBeat[i] = l.cyclesPerBeat;
-    g.phaseOrigin[i] = (double)l.phaseOrigin;
-    // A pad with steps: its own song positions, as the quiet frames gave them.
-    g.songPosColumn[i] = lfoOn && e.padHasSteps[p] && run.lfoFrom < run.frames
-                             ? &run.songPos[run.lfoFrom][p]
-                             : nullptr;
-
-    g.levelOn[i] = l.toLevel != 0.5f;
-    g.gainCubed[i] = e.volCubed[p];
-    g.levelShift[i] = cube(l.toLevel - 0.5f);
-    g.vol[i] = e.volSmoothed[p];
-    g.panOn[i] = l.toPan != 0.5f;
-    g.panBase[i] = e.padPan[p] + e.lane5Pan[p];
-    g.panShift[i] = cube(2.f * (l.toPan - 0.5f));
-    g.pan[i] = e.panSmoothed[p];
-
-    const StateVariableFilter& fl = e.padFilters[2 * p];
-    const StateVariableFilter& fr = e.padFilters[2 * p + 1];
-    g.filterOn[i] = e.padFilterOn[p] != 0;
-    g.filterMode[i] = e.padFilterMode[p];
-    g.f[i] = fl.f;
-    g.damping[i] = fl.damping;
-    g.drive[i] = fl.drive;
-    g.lowL[i] = fl.low, g.bandL[i] = fl.band, g.highL[i] = fl.high, g.notchL[i] = fl.notch;
-    g.lowR[i] = fr.low, g.bandR[i] = fr.band, g.highR[i] = fr.high, g.notchR[i] = fr.notch;
-
-    g.dry[i] = e.dryFade[p];
-    if (run.laneDirect)
+    auto copy = [&](auto* to, const auto* from) { std::memcpy(to + i, from + p, N * sizeof *to); };
+    copy(g.pos, e.voicePosition);
+    copy(g.envSustain, e.envSustain);
+    copy(g.envDecayLevel, e.envDecayLevel);
+    copy(g.envDecaySlope, e.envDecaySlope);
+    copy(g.envLevel, e.envLevel);
+    copy(g.velocity, e.voiceVelocity);
+    copy(g.gainCubed, e.volCubed);
+    copy(g.vol, e.volSmoothed);
+    copy(g.pan, e.panSmoothed);
+    copy(g.dry, e.dryFade);
+    const int32_t decaying = e.linearEnvelopes != 0 ? 2 : 1;
+    const bool hostPlaying = e.hostPlaying;
+    const bool lfoFrames = run.lfoFrom < run.frames;
+    for (int k = 0; k < N; ++k)
     {
-        const int32_t c = pairOf(e.outputPair[p]);
-        g.outL[i] = run.acc[c];
-        g.outR[i] = run.acc[c + 1];
-    }
-    else
-    {
-        g.outL[i] = run.laneOut[p][0];
-        g.outR[i] = run.laneOut[p][1];
+        const int q = p + k, j = i + k;
+        const StereoBufferPair& b = e.playBuffers[q];
+        g.left[j] = b.left;
+        g.right[j] = b.right;
+        g.rate[j] = (double)e.voiceRate[q];
+        prefetchNextRun(e, q, run);
+
+        g.envStage[j] = e.envDecayLeft[q] > 0 ? decaying : 0;
+        g.envProduct[j] = e.envCurveProduct[q][1];
+        g.envMultiplier[j] = e.envCurveMultiplier[q][1];
+        g.envFloor[j] = e.envCurveFloor[q][1];
+        g.envInverse[j] = e.envCurveInverse[q][1];
+        g.envOneMinusSustain[j] = 1.0 - e.envSustain[q];
+
+        const LfoRecord& l = e.padLfo[q];
+        const bool lfoOn = hostPlaying && l.active;
+        g.lfoOn[j] = lfoOn;
+        g.lfoShape[j] = l.shape;
+        g.lfoOut[j] = l.output;
+        g.lfoOffset[j] = l.phaseOffset;
+        g.lfoPhase[j] = l.phase;
+        g.cyclesPerBeat[j] = l.cyclesPerBeat;
+        g.phaseOrigin[j] = (double)l.phaseOrigin;
+        // A pad with steps: its own song positions, as the quiet frames gave them.
+        g.songPosColumn[j] =
+            lfoOn && e.padHasSteps[q] && lfoFrames ? &run.songPos[run.lfoFrom][q] : nullptr;
+
+        g.levelOn[j] = l.toLevel != 0.5f;
+        g.levelShift[j] = cube(l.toLevel - 0.5f);
+        g.panOn[j] = l.toPan != 0.5f;
+        g.panBase[j] = e.padPan[q] + e.lane5Pan[q];
+        g.panShift[j] = cube(2.f * (l.toPan - 0.5f));
+
+        const StateVariableFilter& fl = e.padFilters[2 * q];
+        const StateVariableFilter& fr = e.padFilters[2 * q + 1];
+        g.filterOn[j] = e.padFilterOn[q] != 0;
+        g.filterMode[j] = e.padFilterMode[q];
+        g.f[j] = fl.f;
+        g.damping[j] = fl.damping;
+        g.drive[j] = fl.drive;
+        g.lowL[j] = fl.low, g.bandL[j] = fl.band, g.highL[j] = fl.high, g.notchL[j] = fl.notch;
+        g.lowR[j] = fr.low, g.bandR[j] = fr.band, g.highR[j] = fr.high, g.notchR[j] = fr.notch;
+
+        if (run.laneDirect)
+        {
+            const int32_t c = pairOf(e.outputPair[q]);
+            g.outL[j] = run.acc[c];
+            g.outR[j] = run.acc[c + 1];
+        }
+        else
+        {
+            g.outL[j] = run.laneOut[q][0];
+            g.outR[j] = run.laneOut[q][1];
+        }
     }
 }
 
@@ -1744,33 +1826,48 @@ void silentLane(Run& run, lanes::LaneGroup& g, int i)
     g.outR[i] = run.laneSink[1];
 }
 
-// What the chain changed, back into pad p's state.
-void storeLane(MorvaDSP& e, const Run& run, const lanes::LaneGroup& g, int i, int p)
+// What the chain changed, back into pads p .. p + N - 1 from lanes i ..
+// i + N - 1 (the fields side by side in the pads' arrays N at a time).
+template <int N>
+void storeLanes(MorvaDSP& e, const Run& run, const lanes::LaneGroup& g, int i, int p)
 {
-    e.voicePosition[p] = g.pos[i];
-    if (e.envDecayLeft[p] > 0)
+    auto copy = [&](auto* to, const auto* from) { std::memcpy(to + p, from + i, N * sizeof *to); };
+    copy(e.voicePosition, g.pos);
+    copy(e.envLevel, g.envLevel);
+    copy(e.volSmoothed, g.vol);
+    copy(e.panSmoothed, g.pan);
+    const bool lfoFrames = run.lfoFrom < run.frames;
+    for (int k = 0; k < N; ++k)
     {
-        e.envDecayLeft[p] -= run.frames;
-        e.envCurveProduct[p][1] = g.envProduct[i];
-        e.envDecayLevel[p] = g.envDecayLevel[i];
+        const int q = p + k, j = i + k;
+        if (e.envDecayLeft[q] > 0)
+        {
+            e.envDecayLeft[q] -= run.frames;
+            e.envCurveProduct[q][1] = g.envProduct[j];
+            e.envDecayLevel[q] = g.envDecayLevel[j];
+        }
+        else
+            e.envHoldLeft[q] -= run.frames;
+        if (g.lfoOn[j] && lfoFrames)
+        {
+            e.padLfo[q].phase = g.lfoPhase[j];
+            e.padLfo[q].output = g.lfoOut[j];
+        }
+        if (g.filterOn[j])
+        {
+            StateVariableFilter& fl = e.padFilters[2 * q];
+            StateVariableFilter& fr = e.padFilters[2 * q + 1];
+            fl.low = g.lowL[j], fl.band = g.bandL[j], fl.high = g.highL[j], fl.notch = g.notchL[j];
+            fr.low = g.lowR[j], fr.band = g.bandR[j], fr.high = g.highR[j], fr.notch = g.notchR[j];
+        }
     }
-    else
-        e.envHoldLeft[p] -= run.frames;
-    e.envLevel[p] = g.envLevel[i];
-    if (g.lfoOn[i] && run.lfoFrom < run.frames)
-    {
-        e.padLfo[p].phase = g.lfoPhase[i];
-        e.padLfo[p].output = g.lfoOut[i];
-    }
-    e.volSmoothed[p] = g.vol[i];
-    e.panSmoothed[p] = g.pan[i];
-    if (g.filterOn[i])
-    {
-        StateVariableFilter& fl = e.padFilters[2 * p];
-        StateVariableFilter& fr = e.padFilters[2 * p + 1];
-        fl.low = g.lowL[i], fl.band = g.bandL[i], fl.high = g.highL[i], fl.notch = g.notchL[i];
-        fr.low = g.lowR[i], fr.band = g.bandR[i], fr.high = g.highR[i], fr.notch = g.notchR[i];
-    }
+}
+
+// Whether lanes from first on hold four pads side by side (then their
+// fields go to and from the lanes four at a time).
+inline bool fourSideBySide(const int* pads, int count, int first)
+{
+    return first % 4 == 0 && first + 4 <= count && pads[first + 3] == pads[first] + 3;
 }
 
 // The pads that play plainly, in groups of the chain's width.
@@ -1804,8 +1901,10 @@ void lanesRun(MorvaDSP& e, Run& run)
         g.add = run.laneDirect;
         for (int i = 0; i < width; ++i)
         {
-            if (first + i < count)
-                fillLane(e, run, g, i, pads[first + i]);
+            if (fourSideBySide(pads, count, first + i))
+                fillLanes<4>(e, run, g, i, pads[first + i]), i += 3;
+            else if (first + i < count)
+                fillLanes<1>(e, run, g, i, pads[first + i]);
             else
                 silentLane(run, g, i);
         }
@@ -1814,9 +1913,14 @@ void lanesRun(MorvaDSP& e, Run& run)
         lanes::runWideGroups(groups, groupCount);
     else
         lanes::runNarrowGroups(groups, groupCount);
-    for (int j = 0; j < groupCount; ++j)
-        for (int i = 0; i < width && j * width + i < count; ++i)
-            storeLane(e, run, groups[j], i, pads[j * width + i]);
+    for (int at = 0; at < count; ++at)
+    {
+        lanes::LaneGroup& g = groups[at / width];
+        if (fourSideBySide(pads, count, at))
+            storeLanes<4>(e, run, g, at % width, pads[at]), at += 3;
+        else
+            storeLanes<1>(e, run, g, at % width, pads[at]);
+    }
 }
 
 // What a pad of the fused chain adds to its output pair.

@@ -133,9 +133,9 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
     // filter's mode changing every four or every eight pads (the chain runs
     // the filters of two groups side by side where their modes agree); or
     // pads that hold, all with the triangle, or the first eight with one LFO
-    // shape and the others with another, with phase offsets on some; or all
-    // low-pass on one output pair (the chain adds lane after lane into the
-    // same outputs).
+    // shape and the others with another, with phase offsets on some and
+    // hard pans on others; or all low-pass on one output pair (the chain
+    // adds lane after lane into the same outputs).
     enum Kit
     {
         kMixed,
@@ -157,7 +157,10 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
         for (int p = 0; p < 16; ++p)
         {
             installSample(e, p, sine(60000, 90.f + 31.f * p, 0.4f), sine(60000, 91.f + 29.f * p));
-            in.settle(p, 0.7f, 0.1f + 0.05f * p);
+            // (Hard pans in the cosine and square kit: the LFO pushes their
+            // targets past the sides.)
+            in.settle(p, 0.7f,
+                      kit == kCosineAndSquare && p >= 8 ? (float)(p % 2) : 0.1f + 0.05f * p);
             e.setParameter(kParamPitch + p, 0.3f + 0.025f * p);
             e.setParameter(kParamFine + p, 0.45f);
             e.setParameter(kParamHold + p, alike ? 1.f : 0.5f);
