@@ -4,6 +4,7 @@
 
 #include "common/TextFormat.h"
 #include "engine/MorvaDSP.h"
+#include "engine/VoiceMath.h" // (MORVA_SSE2)
 #include "engine/VoiceStep.h"
 
 using namespace morva;
@@ -83,9 +84,8 @@ void MorvaDSP::updateLfo(int32_t pad)
     voice::lfoStep(*this, pad, padSongPos[pad]);
 }
 
-void MorvaDSP::applyFilterCoefficients(int32_t p)
+const MorvaDSP::FilterCoefficientCache& MorvaDSP::refreshFilterCache(int32_t p)
 {
-    if (p < 0 || p >= kNumPads) return;
     FilterCoefficientCache& cache = filterCache[p];
     cache.pending = false;
     // The mapper's exponential and the resonance's power only when their
@@ -107,6 +107,13 @@ void MorvaDSP::applyFilterCoefficients(int32_t p)
         cache.dampingOf = cache.q;
     }
     cache.valid = true;
+    return cache;
+}
+
+void MorvaDSP::applyFilterCoefficients(int32_t p)
+{
+    if (p < 0 || p >= kNumPads) return;
+    const FilterCoefficientCache& cache = refreshFilterCache(p);
     StateVariableFilter& left = padFilters[2 * p];
     StateVariableFilter& right = padFilters[2 * p + 1];
     left.setCoefficientsDamped(cache.hz, cache.damping, engineRate);
@@ -114,4 +121,67 @@ void MorvaDSP::applyFilterCoefficients(int32_t p)
         right.copyCoefficients(left);
     else
         right.setCoefficientsDamped(cache.hz, cache.damping, engineRate);
+}
+
+void MorvaDSP::applyFilterCoefficients4(int32_t p)
+{
+    if (p < 0 || p + 4 > kNumPads) return;
+#if defined(MORVA_SSE2)
+    // StateVariableFilter::setCoefficientsDamped on the four left filters,
+    // lane by lane the same operations; the right ones copy them (or, at
+    // another oversampling, compute their own).
+    alignas(16) float hz[4], bound[4], over[4];
+    StateVariableFilter* fs = &padFilters[2 * p];
+    for (int i = 0; i < 4; ++i)
+    {
+        const FilterCoefficientCache& cache = refreshFilterCache(p + i);
+        hz[i] = cache.hz;
+        bound[i] = cache.damping;
+        const int32_t o = fs[2 * i].oversampling;
+        over[i] = (float)(o > 0 ? o : 1);
+    }
+    auto pick = [](__m128 mask, __m128 yes, __m128 no)
+    { return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no)); };
+    const __m128 rate = _mm_set1_ps(engineRate), h = _mm_load_ps(hz);
+    const __m128 least = _mm_set1_ps(31.f), quarter = _mm_set1_ps(0.25f), two = _mm_set1_ps(2.f);
+    __m128 c = _mm_min_ps(h, rate); // h < rate ? h : rate
+    c = pick(_mm_or_ps(_mm_cmpngt_ps(c, least), _mm_cmpunord_ps(h, h)), least, c);
+    __m128 x = _mm_div_ps(c, _mm_mul_ps(rate, _mm_load_ps(over)));
+    x = pick(_mm_cmpnlt_ps(x, quarter), quarter, x);
+    x = _mm_mul_ps(x, _mm_set1_ps(3.1415925f));
+    const __m128 xx = _mm_mul_ps(x, x);
+    const __m128 poly =
+        _mm_sub_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.00761f), x), x), _mm_set1_ps(0.16605f));
+    const __m128 f =
+        _mm_mul_ps(_mm_mul_ps(two, x), _mm_add_ps(_mm_set1_ps(1.f), _mm_mul_ps(xx, poly)));
+    __m128 l = _mm_sub_ps(_mm_div_ps(two, f), _mm_div_ps(f, two));
+    l = pick(_mm_cmpgt_ps(l, two), two, l);
+    const __m128 damping = _mm_min_ps(l, _mm_load_ps(bound)); // l < bound ? l : bound
+    alignas(16) float cs[4], fv[4], dv[4];
+    _mm_store_ps(cs, c);
+    _mm_store_ps(fv, f);
+    _mm_store_ps(dv, damping);
+    for (int i = 0; i < 4; ++i)
+    {
+        StateVariableFilter& left = fs[2 * i];
+        StateVariableFilter& right = fs[2 * i + 1];
+        left.cutoff = cs[i];
+        left.f = fv[i];
+        left.damping = dv[i];
+        left.band = (left.band + 1e-18f) - 1e-18f;
+        if (right.oversampling == left.oversampling)
+        {
+            // (copyCoefficients)
+            right.cutoff = cs[i];
+            right.f = fv[i];
+            right.damping = dv[i];
+            right.band = (right.band + 1e-18f) - 1e-18f;
+        }
+        else
+            right.setCoefficientsDamped(hz[i], bound[i], engineRate);
+    }
+#else
+    for (int i = 0; i < 4; ++i)
+        applyFilterCoefficients(p + i);
+#endif
 }

@@ -346,10 +346,16 @@ public:
     // (At a block start also padLfoRunning and the random mask.)
     void takeLfoTickLanes(bool blockStart = false);
     bool lfoTickLanesHold() const; // (whether they are the records' values)
-    // Sets pad p's filters to what modulateFilter computed last.
+    // Sets pad p's filters to what modulateFilter computed last; the same
+    // for pads p .. p + 3.
     void applyFilterCoefficients(int32_t p);
+    void applyFilterCoefficients4(int32_t p);
 
 private:
+    // The mapped cutoff and the damping bound of pad p's last tick (worked
+    // out again only where their inputs changed), its coefficients no
+    // longer pending.
+    const FilterCoefficientCache& refreshFilterCache(int32_t p);
     bool reallocPair(StereoBufferPair& pair, int32_t frames);
     void freePair(StereoBufferPair& pair);
 

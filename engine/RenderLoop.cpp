@@ -1653,14 +1653,24 @@ bool choosePads(MorvaDSP& e, Run& run, int32_t room)
     const uint32_t resting = restingPads(e, key, loaded & ~drawing);
     std::memset(run.lane, 0, sizeof run.lane);
     std::memset(run.skip, 1, sizeof run.skip);
-    run.live = 0;
+    run.live = (loaded | drawing) & ~resting;
+    // The filter coefficients, four pads at a time where all four are due.
+    uint32_t pending = 0;
+    for (uint32_t m = run.live; m; m &= m - 1)
+        pending |= (uint32_t)e.filterCache[pads::lowest(m)].pending << pads::lowest(m);
+    for (int p = 0; p < kNumPads && pending; p += 4)
+        if (((pending >> p) & 15u) == 15u)
+        {
+            e.applyFilterCoefficients4(p);
+            pending &= ~(15u << p);
+        }
+    for (uint32_t m = pending; m; m &= m - 1)
+        e.applyFilterCoefficients(pads::lowest(m));
     bool songPositions = false;
-    for (uint32_t m = (loaded | drawing) & ~resting; m; m &= m - 1)
+    for (uint32_t m = run.live; m; m &= m - 1)
     {
         const int p = pads::lowest(m);
         run.skip[p] = false;
-        run.live |= 1u << p;
-        if (e.filterCache[p].pending) e.applyFilterCoefficients(p);
         run.lane[p] = fused && playsPlainly(e, p, key, room);
         // (The fused chain takes a pad's song positions from the quiet
         // frames when it has steps: their swing offset may change.)
