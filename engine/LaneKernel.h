@@ -110,11 +110,15 @@ struct LaneGroup
 //   target (the output gain stands still for the run), every pan moved by
 //   the LFO, from a pan between 0 and 1: 2 when, with unit set (every LFO
 //   output between 0 and 1), every pan target also lies between 0 and 1,
-//   else 1.
+//   else 1;
+// - stillSmoothing: no LFO on the level or the pan, every volume on its
+//   target and every pan on its own (where the smoother keeps them): the
+//   output gain and the pan gains stand still for the run.
 bool steadyLanes(const LaneGroup& g, int lanes);
 int plainPhases(const LaneGroup& g, int lanes);
 bool unitLfo(const LaneGroup& g, int lanes);
 int steadySmoothing(const LaneGroup& g, int lanes, bool unit);
+bool stillSmoothing(const LaneGroup& g, int lanes);
 
 // The groups of one run (in the order of their pads; every group has the
 // same frames), on eight lanes (AVX2, x86-64 only) or four (SSE2, lanes 4

@@ -2,6 +2,7 @@
 // same answers for both widths of the chain (compiled once, for every
 // processor).
 #include <cmath>
+#include <cstring>
 
 #include "engine/LaneKernel.h"
 
@@ -70,7 +71,30 @@ template <int lanes> int steadySmoothingOf(const LaneGroup& g, bool unit)
     return steady ? (within ? 2 : 1) : 0;
 }
 
+template <int lanes> bool stillSmoothingOf(const LaneGroup& g)
+{
+    int still = 1;
+    for (int i = 0; i < lanes; ++i)
+    {
+        // The pan's target as the smoother clamps it (NaN gives 0), bit for
+        // bit (a zero's sign too).
+        const float a = g.panBase[i] >= 0.f ? g.panBase[i] : 0.f;
+        const float target = 1.f < a ? 1.f : a;
+        uint32_t pan, on;
+        std::memcpy(&pan, &g.pan[i], sizeof pan);
+        std::memcpy(&on, &target, sizeof on);
+        still &=
+            (g.levelOn[i] == 0) & (g.vol[i] == g.gainCubed[i]) & (g.panOn[i] == 0) & (pan == on);
+    }
+    return still != 0;
+}
+
 } // namespace
+
+bool stillSmoothing(const LaneGroup& g, int lanes)
+{
+    return lanes == 8 ? stillSmoothingOf<8>(g) : stillSmoothingOf<4>(g);
+}
 
 bool steadyLanes(const LaneGroup& g, int lanes)
 {

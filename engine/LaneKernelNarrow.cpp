@@ -212,6 +212,17 @@ struct Frames4
     __m128 l[kMaxFrames], r[kMaxFrames], gv[kMaxFrames];
 };
 
+// The output of LFO shape 0 (ramp down), 1 (triangle), 4 (square) or 2, 3
+// (from table) at the phase h.
+[[gnu::always_inline]] inline __m128 shapeAt(int shape, __m128 h, const float* table)
+{
+    const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.f), two = _mm_set1_ps(2.f);
+    if (shape == 1) return magnitude(_mm_sub_ps(_mm_mul_ps(two, h), one)); // |2h - 1|
+    if (shape == 0) return _mm_sub_ps(one, h);
+    if (shape == 4) return _mm_and_ps(_mm_cmple_ps(h, half), one);
+    return lookup(table, tableIndex(h));
+}
+
 // Whether a group's every lane holds its sustain for the run.
 inline bool heldGroup(const LaneGroup& g)
 {
@@ -330,16 +341,7 @@ template <bool Steady> void envelopeAndLfo(LaneGroup& g, Frames4& f)
             h = _mm_sub_ps(h, _mm_and_ps(_mm_cmpgt_ps(h, one), one));  // 1 taken above 1
             __m128 out = half;
             if (Steady)
-            {
-                if (steadyShape == 1)
-                    out = magnitude(_mm_sub_ps(_mm_mul_ps(two, h), one)); // |2h - 1|
-                else if (steadyShape == 0)
-                    out = _mm_sub_ps(one, h);
-                else if (steadyShape == 4)
-                    out = _mm_and_ps(_mm_cmple_ps(h, half), one);
-                else
-                    out = lookup(steadyShape == 2 ? sinTable : cosTable, tableIndex(h));
-            }
+                out = shapeAt(steadyShape, h, steadyShape == 2 ? sinTable : cosTable);
             else
             {
                 if (anyRamp) out = pick(isRamp, _mm_sub_ps(one, h), out);
@@ -379,7 +381,7 @@ template <int Shape, bool Offsets> void steadyLfo(LaneGroup& g, Frames4& f)
     const int32_t frames = g.frames < kMaxFrames ? g.frames : kMaxFrames;
     const int32_t lfoFrom = g.lfoFrom;
     prefetchReads(g, frames);
-    const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.f), two = _mm_set1_ps(2.f);
+    const __m128 one = _mm_set1_ps(1.f);
     const __m128 phaseOffset = _mm_loadu_ps(g.lfoOffset),
                  cyclesPerBeat = _mm_loadu_ps(g.cyclesPerBeat);
     const __m128d originA = _mm_loadu_pd(g.phaseOrigin), originB = _mm_loadu_pd(g.phaseOrigin + 2);
@@ -406,14 +408,7 @@ template <int Shape, bool Offsets> void steadyLfo(LaneGroup& g, Frames4& f)
             h = _mm_add_ps(h, phaseOffset);
             h = _mm_sub_ps(h, _mm_and_ps(_mm_cmpgt_ps(h, one), one)); // 1 taken above 1
         }
-        if (Shape == 1)
-            lfoOut = magnitude(_mm_sub_ps(_mm_mul_ps(two, h), one)); // |2h - 1|
-        else if (Shape == 0)
-            lfoOut = _mm_sub_ps(one, h);
-        else if (Shape == 4)
-            lfoOut = _mm_and_ps(_mm_cmple_ps(h, half), one);
-        else
-            lfoOut = lookup(table, tableIndex(h));
+        lfoOut = shapeAt(Shape, h, table);
         f.lfo[k] = lfoOut;
     }
 
@@ -525,6 +520,27 @@ template <bool Clamp> struct SteadySmoothing4
         const __m128 target = _mm_add_ps(panBase, _mm_mul_ps(panShift, _mm_sub_ps(f.lfo[k], half)));
         pan = smoothUnit(pan, Clamp ? clamp01(target) : target, 0.98f);
         morva::voice::panGains(pan, f.panLeft[k], f.panRight[k]);
+        f.gv[k] = gv;
+    }
+};
+
+// The smoothing of a group whose volume and pan stand still for the run
+// (stillSmoothing): the gains of the first frame in every frame, the same
+// bits as Smoothing4.
+struct StillSmoothing4
+{
+    __m128 panLeft, panRight, gv;
+
+    explicit StillSmoothing4(const LaneGroup& g)
+    {
+        gv = _mm_mul_ps(_mm_set1_ps(g.masterGain), _mm_loadu_ps(g.vol));
+        morva::voice::panGains(clamp01(_mm_loadu_ps(g.pan)), panLeft, panRight);
+    }
+    void store(LaneGroup&) const {}
+    [[gnu::always_inline]] inline void frame(Frames4& f, int32_t k)
+    {
+        f.panLeft[k] = panLeft;
+        f.panRight[k] = panRight;
         f.gv[k] = gv;
     }
 };
@@ -853,6 +869,8 @@ bool envelopeAndLfoAny(LaneGroup& g, Frames4& f, bool steady)
     return unit;
 }
 
+// (A group whose pan stands still takes no steady path: those move the
+// pan by the LFO.)
 void smoothRunAny(LaneGroup& g, Frames4& f, bool unit)
 {
     const int steady = morva::lanes::steadySmoothing(g, 4, unit);
@@ -860,6 +878,8 @@ void smoothRunAny(LaneGroup& g, Frames4& f, bool unit)
         smoothRun<SteadySmoothing4<false>>(g, f);
     else if (steady == 1)
         smoothRun<SteadySmoothing4<true>>(g, f);
+    else if (morva::lanes::stillSmoothing(g, 4))
+        smoothRun<StillSmoothing4>(g, f);
     else
         smoothRun<Smoothing4>(g, f);
 }
@@ -872,6 +892,8 @@ void smoothRun2Any(LaneGroup& g, Frames4& f, bool unit, LaneGroup& h, Frames4& e
         smoothRun2<SteadySmoothing4<false>>(g, f, h, e);
     else if (steady != 0 && steadyToo != 0)
         smoothRun2<SteadySmoothing4<true>>(g, f, h, e);
+    else if (morva::lanes::stillSmoothing(g, 4) || morva::lanes::stillSmoothing(h, 4))
+        smoothRunAny(g, f, unit), smoothRunAny(h, e, unitToo);
     else
         smoothRun2<Smoothing4>(g, f, h, e);
 }

@@ -135,7 +135,8 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
     // pads that hold, all with the triangle, or the first eight with one LFO
     // shape and the others with another, with phase offsets on some and
     // hard pans on others; or all low-pass on one output pair (the chain
-    // adds lane after lane into the same outputs).
+    // adds lane after lane into the same outputs); or pads that hold with
+    // the LFO on their filters alone (their pans stand still once there).
     enum Kit
     {
         kMixed,
@@ -145,7 +146,8 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
         kTriangle,
         kRampAndSine,
         kCosineAndSquare,
-        kOnePair
+        kOnePair,
+        kStillPans
     };
     auto render = [](RenderPath path, Kit kit)
     {
@@ -182,9 +184,9 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
             if ((kit == kRampAndSine && p / 4 % 2 == 1) || (kit == kCosineAndSquare && p >= 12))
                 e.setParameter(lfo + kLfoPhase, 0.35f);
             e.setParameter(lfo + kLfoRate, 0.2f + 0.03f * p);
-            e.setParameter(lfo + kLfoToPan, 0.3f);
+            e.setParameter(lfo + kLfoToPan, kit == kStillPans ? 0.5f : 0.3f);
             if (p % 3 == 0 && !alike) e.setParameter(lfo + kLfoToLevel, 0.7f);
-            if (p % 3 == 1) e.setParameter(lfo + kLfoToFilter, 0.8f);
+            if (p % 3 == 1 || kit == kStillPans) e.setParameter(lfo + kLfoToFilter, 0.8f);
             if (p % 4 == 1) e.setParameter(lfo + kLfoRetrig, 1.f);
             e.outputPair[p] = kit == kOnePair ? 2 : (p % 8) * 2;
             if (p % 5 == 2 && !alike)
@@ -220,8 +222,8 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
         setRenderPath(RenderPath::Wide);
         return stream;
     };
-    for (Kit kit :
-         {kMixed, kAlike, kByFour, kByEight, kTriangle, kRampAndSine, kCosineAndSquare, kOnePair})
+    for (Kit kit : {kMixed, kAlike, kByFour, kByEight, kTriangle, kRampAndSine, kCosineAndSquare,
+                    kOnePair, kStillPans})
     {
         const auto staged = render(RenderPath::Staged, kit);
         double energy = 0;
