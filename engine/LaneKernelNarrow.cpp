@@ -598,11 +598,12 @@ template <bool Steady> void reads(LaneGroup& g, Frames4& f)
     __m128* xl = f.l;
     __m128* xr = f.r;
 
-    // First the positions, indices and weights of every frame, then the
-    // reads and sums of one channel and of the other. The work of each loop
-    // within a frame is short and every frame's its own, so the processor
-    // runs many frames at once; in one loop for all, the long chain from a
-    // position through its weights and reads to the sums kept it to fewer.
+    // First the positions, indices and fractions of every frame, then their
+    // weights, then the reads and sums of one channel and of the other. The
+    // work of each loop within a frame is short and every frame's its own,
+    // so the processor runs many frames at once; in one loop for all, the
+    // long chain from a position through its weights and reads to the sums
+    // kept it to fewer.
     struct Step
     {
         Weights w;
@@ -613,11 +614,13 @@ template <bool Steady> void reads(LaneGroup& g, Frames4& f)
         posA = _mm_add_pd(posA, rateA);
         posB = _mm_add_pd(posB, rateB);
         const __m128i idxA = _mm_cvttpd_epi32(posA), idxB = _mm_cvttpd_epi32(posB);
-        const __m128 t = floatsOf(_mm_sub_pd(posA, _mm_cvtepi32_pd(idxA)),
-                                  _mm_sub_pd(posB, _mm_cvtepi32_pd(idxB)));
+        // (The fraction waits in the place of the first weight.)
+        steps[k].w.a = floatsOf(_mm_sub_pd(posA, _mm_cvtepi32_pd(idxA)),
+                                _mm_sub_pd(posB, _mm_cvtepi32_pd(idxB)));
         _mm_store_si128((__m128i*)steps[k].idx, _mm_unpacklo_epi64(idxA, idxB));
-        steps[k].w = Weights(t);
     }
+    for (int32_t k = 0; k < frames; ++k)
+        steps[k].w = Weights(steps[k].w.a);
     auto channel = [&](const float* const* from, const __m128* panAt, __m128* x)
     {
         for (int32_t k = 0; k < frames; ++k)

@@ -1485,7 +1485,7 @@ void outputRun(MorvaDSP& e, Run& run, int p)
 // runs, follows the song position alone (no delay or rise, PWM, random
 // shape, phase offset within 0..1); no dynamics, no send, its dry fade
 // recovered, no repeater split.
-bool playsPlainly(const MorvaDSP& e, int p, int key, int32_t frames)
+[[maybe_unused]] bool playsPlainly(const MorvaDSP& e, int p, int key, int32_t frames)
 {
     if (!e.padHasSample[p] || e.midiExporting || p == key) return false;
     if (key >= 0 && e.padDynamicsOn[p]) return false;
@@ -1523,6 +1523,93 @@ bool playsPlainly(const MorvaDSP& e, int p, int key, int32_t frames)
     if (s > 0.03124f || e.sendSmoothed[p] > 0.05f || e.dryFade[p] < 0.95f) return false;
     if (e.repeatPeriod > 0 && e.padRepeatFlag[p]) return false;
     return true;
+}
+
+// The pads among those given that play plainly (playsPlainly), with SSE2
+// four pads at a time.
+uint32_t plainPads(const MorvaDSP& e, int key, int32_t frames, uint32_t among)
+{
+#if defined(MORVA_SSE2)
+    if (e.midiExporting || !among) return 0;
+    uint32_t flags = pads::with(e.padHasSample) & ~pads::with(e.padReverse);
+    if (key >= 0) flags &= ~pads::with(e.padDynamicsOn) & ~(key < kNumPads ? 1u << key : 0u);
+    if (e.repeatPeriod > 0) flags &= ~pads::with(e.padRepeatFlag);
+    among &= flags;
+    const bool hostPlaying = e.hostPlaying != 0;
+    const __m128i zeroI = _mm_setzero_si128();
+    const __m128d span = _mm_set1_pd((double)(frames + 1)), one = _mm_set1_pd(1.0);
+    auto ints = [](const int32_t* v) { return _mm_loadu_si128((const __m128i*)v); };
+    auto floats = [](const float* v) { return _mm_loadu_ps(v); };
+    auto mask = [](__m128i m) { return (uint32_t)_mm_movemask_ps(_mm_castsi128_ps(m)); };
+    // Two lanes of doubles (their masks of 64 bits) as the bits of pads 0, 1.
+    auto pairBits = [](__m128d m) { return (uint32_t)_mm_movemask_pd(m); };
+    uint32_t plain = 0;
+    for (int p = 0; p < kNumPads; p += 4)
+    {
+        if (!((among >> p) & 15u)) continue;
+        const __m128i framesI = _mm_set1_epi32(frames);
+        // The voice: sounding, one-shot forward, no crossfade or fade-in.
+        uint32_t m =
+            mask(_mm_cmpgt_epi32(ints(e.voiceLength + p), zeroI)) &
+            ~mask(_mm_cmpgt_epi32(ints(e.crossfadeCountdown + p), zeroI)) &
+            ~mask(_mm_cmpgt_epi32(ints(e.voiceFadeIn + p), zeroI)) &
+            (uint32_t)_mm_movemask_ps(_mm_cmpnge_ps(floats(e.padMode + p), _mm_set1_ps(0.499999f)));
+        // The envelope: no attack, and its decay or hold lasts the frames.
+        const __m128i decay = ints(e.envDecayLeft + p);
+        const __m128i decaying = _mm_cmpgt_epi32(decay, zeroI);
+        const __m128i lasts = _mm_or_si128(
+            _mm_and_si128(decaying, _mm_cmpgt_epi32(decay, framesI)),
+            _mm_andnot_si128(decaying, _mm_cmpgt_epi32(ints(e.envHoldLeft + p), framesI)));
+        m &= ~mask(_mm_cmpgt_epi32(ints(e.envAttackLeft + p), zeroI)) & mask(lasts);
+        // No send, no send tail, the dry fade recovered.
+        const __m128 send = _mm_add_ps(floats(e.lane8Send + p), floats(e.padSend + p));
+        m &= (uint32_t)_mm_movemask_ps(
+            _mm_and_ps(_mm_and_ps(_mm_cmpngt_ps(send, _mm_set1_ps(0.03124f)),
+                                  _mm_cmpngt_ps(floats(e.sendSmoothed + p), _mm_set1_ps(0.05f))),
+                       _mm_cmpnlt_ps(floats(e.dryFade + p), _mm_set1_ps(0.95f))));
+        // One rate, not 1.
+        const __m128 rate = floats(e.voiceRate + p);
+        m &= (uint32_t)_mm_movemask_ps(_mm_and_ps(
+            _mm_and_ps(_mm_cmpgt_ps(rate, _mm_setzero_ps()), _mm_cmplt_ps(rate, _mm_set1_ps(64.f))),
+            _mm_cmpneq_ps(rate, _mm_set1_ps(1.f))));
+        // Every read of the run inside the sample.
+        alignas(16) int32_t n[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            const StereoBufferPair& b = e.playBuffers[p + i];
+            if (!b.left || !b.right) m &= ~(1u << i);
+            n[i] = voice::playFrames(e, p + i);
+            // The LFO, if it runs, from the song position alone.
+            const LfoRecord& l = e.padLfo[p + i];
+            if (hostPlaying && l.active &&
+                (l.delay > 0.f || l.rise > 0.f || l.pwm != 0.5f || l.shape == 5 ||
+                 !(l.phaseOffset >= 0.f && l.phaseOffset <= 1.f) || l.toPitch != 0.5f))
+                m &= ~(1u << i);
+        }
+        // (n - 2 in 32 bits, as the pad by pad test takes it.)
+        const __m128i last = _mm_sub_epi32(_mm_load_si128((const __m128i*)n), _mm_set1_epi32(2));
+        const __m128d lastA = _mm_cvtepi32_pd(last);
+        const __m128d lastB = _mm_cvtepi32_pd(_mm_unpackhi_epi64(last, last));
+        for (int h = 0; h < 2; ++h)
+        {
+            const __m128d pos = _mm_loadu_pd(e.voicePosition + p + 2 * h);
+            const __m128 r = h == 0 ? rate : _mm_movehl_ps(rate, rate);
+            const __m128d rateD = _mm_cvtps_pd(r);
+            const __m128d ok = _mm_and_pd(
+                _mm_and_pd(_mm_cmpge_pd(pos, _mm_setzero_pd()),
+                           _mm_cmpge_pd(_mm_add_pd(pos, rateD), one)),
+                _mm_cmplt_pd(_mm_add_pd(pos, _mm_mul_pd(span, rateD)), h == 0 ? lastA : lastB));
+            m &= ~((3u & ~pairBits(ok)) << (2 * h));
+        }
+        plain |= (m & 15u) << p;
+    }
+    return plain & among;
+#else
+    uint32_t plain = 0;
+    for (uint32_t m = among; m; m &= m - 1)
+        plain |= (uint32_t)playsPlainly(e, pads::lowest(m), key, frames) << pads::lowest(m);
+    return plain;
+#endif
 }
 
 static_assert(offsetof(StateVariableFilter, notch) == offsetof(StateVariableFilter, low) + 12);
@@ -1666,12 +1753,14 @@ bool choosePads(MorvaDSP& e, Run& run, int32_t room)
         }
     for (uint32_t m = pending; m; m &= m - 1)
         e.applyFilterCoefficients(pads::lowest(m));
+    const uint32_t plain = fused ? plainPads(e, key, room, run.live) : 0u;
     bool songPositions = false;
     for (uint32_t m = run.live; m; m &= m - 1)
     {
         const int p = pads::lowest(m);
         run.skip[p] = false;
-        run.lane[p] = fused && playsPlainly(e, p, key, room);
+        run.lane[p] = (plain >> p) & 1u;
+        assert(run.lane[p] == (fused && playsPlainly(e, p, key, room)));
         // (The fused chain takes a pad's song positions from the quiet
         // frames when it has steps: their swing offset may change.)
         songPositions |= (!run.lane[p] || e.padHasSteps[p]) && e.hostPlaying && e.padLfo[p].active;
