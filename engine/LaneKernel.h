@@ -108,9 +108,10 @@ struct LaneGroup
 //   frames before lfoFrom lies between 0 and 1);
 // - steadySmoothing: 0, or no LFO on the level and every volume on its
 //   target (the output gain stands still for the run), every pan moved by
-//   the LFO, from a pan between 0 and 1: 2 when, with unit set (every LFO
-//   output between 0 and 1), every pan target also lies between 0 and 1,
-//   else 1;
+//   the LFO (or standing on its base with the LFO off, as a silent lane's
+//   does; at least one moved), from a pan between 0 and 1: 2 when, with
+//   unit set (every LFO output between 0 and 1), every pan target also
+//   lies between 0 and 1, else 1;
 // - stillSmoothing: no LFO on the level or the pan, every volume on its
 //   target and every pan on its own (where the smoother keeps them): the
 //   output gain and the pan gains stand still for the run.

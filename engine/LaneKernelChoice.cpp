@@ -58,17 +58,27 @@ template <int lanes> bool unitLfoOf(const LaneGroup& g)
 
 template <int lanes> int steadySmoothingOf(const LaneGroup& g, bool unit)
 {
-    int steady = 1, within = unit;
+    int steady = 1, within = unit, any = 0;
     for (int i = 0; i < lanes; ++i)
     {
-        steady &= (g.levelOn[i] == 0) & (g.vol[i] == g.gainCubed[i]) & (g.panOn[i] != 0) &
-                  (g.pan[i] >= 0.f) & (g.pan[i] <= 1.f);
+        // A lane whose pan the LFO does not move takes the same steps where
+        // its LFO stands still (off: its output as given in every frame) and
+        // adds nothing to the pan's base (an output of 1/2, or no reach).
+        const float moved = g.panBase[i] + g.panShift[i] * (g.lfoOut[i] - 0.5f);
+        uint32_t base, target;
+        std::memcpy(&base, &g.panBase[i], sizeof base);
+        std::memcpy(&target, &moved, sizeof target);
+        const int stands = (g.panOn[i] == 0) & (g.lfoOn[i] == 0) & (target == base);
+        steady &= (g.levelOn[i] == 0) & (g.vol[i] == g.gainCubed[i]) &
+                  ((g.panOn[i] != 0) | stands) & (g.pan[i] >= 0.f) & (g.pan[i] <= 1.f);
+        any |= g.panOn[i] != 0;
         // The target panBase + panShift (lfo - 1/2), each step rounded,
         // lies between the two below: every rounding keeps the order.
         const float reach = std::fabs(g.panShift[i]) * 0.5f;
         within &= (g.panBase[i] - reach >= 0.f) & (g.panBase[i] + reach <= 1.f);
     }
-    return steady ? (within ? 2 : 1) : 0;
+    // (With no pan moved at all, stillSmoothing may take the group.)
+    return steady && any ? (within ? 2 : 1) : 0;
 }
 
 template <int lanes> bool stillSmoothingOf(const LaneGroup& g)

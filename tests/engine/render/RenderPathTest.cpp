@@ -136,7 +136,8 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
     // shape and the others with another, with phase offsets on some and
     // hard pans on others; or all low-pass on one output pair (the chain
     // adds lane after lane into the same outputs); or pads that hold with
-    // the LFO on their filters alone (their pans stand still once there).
+    // the LFO on their filters alone (their pans stand still once there); or
+    // twelve of the triangle kit's pads played (silent lanes beside them).
     enum Kit
     {
         kMixed,
@@ -147,7 +148,8 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
         kRampAndSine,
         kCosineAndSquare,
         kOnePair,
-        kStillPans
+        kStillPans,
+        kTwelve
     };
     auto render = [](RenderPath path, Kit kit)
     {
@@ -209,7 +211,7 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
             if (b % 11 == 0)
             {
                 MidiBatch notes;
-                for (int p = 0; p < 16; ++p)
+                for (int p = 0; p < (kit == kTwelve ? 12 : 16); ++p)
                     notes.noteOn(1, 60 + p, 40 + 5 * p, (b * 37 + p * 13) % 512);
                 notes.sendTo(e);
             }
@@ -226,7 +228,7 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
         return stream;
     };
     for (Kit kit : {kMixed, kAlike, kByFour, kByEight, kTriangle, kRampAndSine, kCosineAndSquare,
-                    kOnePair, kStillPans})
+                    kOnePair, kStillPans, kTwelve})
     {
         const auto staged = render(RenderPath::Staged, kit);
         double energy = 0;
