@@ -11,9 +11,18 @@
 // first to the reference and the cost per block of the silent and the empty
 // instance against the sounding kit.
 //
+// The figures are each scene's fastest of five repetitions, the scenes'
+// repetitions interleaved in a random order, so that a busy machine slows
+// the engine and the reference alike and the best run of each stands for
+// what it costs (the console shows the repetitions' mean, median, spread
+// and minimum). Flags of the benchmark library given on the command line
+// take precedence (--benchmark_repetitions=1: one run of each).
+//
 // bench_engine --blocks=N renders N blocks of each without timing, for
 // instruction counts (bench/engine/callgrind.sh).
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdio>
@@ -40,6 +49,12 @@ constexpr int kBeatFrames = 22050; // one quarter note at 120 BPM
 constexpr int kSampleFrames = 3 * 44100;
 
 VstTimeInfo hostTime{};
+
+// The repetitions' fastest run, beside their mean and median.
+double fastest(const std::vector<double>& v)
+{
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
 
 VstIntPtr VSTCALLBACK benchHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float)
 {
@@ -230,7 +245,7 @@ void BM_EngineProcessReplacing(benchmark::State& state)
 {
     measure(state, EngineRig::kNotes);
 }
-BENCHMARK(BM_EngineProcessReplacing);
+BENCHMARK(BM_EngineProcessReplacing)->ComputeStatistics("min", fastest);
 
 // The same with the four-lane SSE2 build of the fused chain, as on
 // processors without AVX2 and in the 32-bit Windows build.
@@ -238,7 +253,7 @@ void BM_EngineNarrow(benchmark::State& state)
 {
     measure(state, EngineRig::kNotes, RenderPath::Narrow);
 }
-BENCHMARK(BM_EngineNarrow);
+BENCHMARK(BM_EngineNarrow)->ComputeStatistics("min", fastest);
 
 // The same kit played by its patterns: the sequencer's per-sample work for
 // 16 pads with steps.
@@ -246,7 +261,7 @@ void BM_EngineSequenced(benchmark::State& state)
 {
     measure(state, EngineRig::kSequenced);
 }
-BENCHMARK(BM_EngineSequenced);
+BENCHMARK(BM_EngineSequenced)->ComputeStatistics("min", fastest);
 
 // The kit after its pads have finished sounding, and an instance with
 // nothing loaded: both should cost next to nothing.
@@ -254,13 +269,13 @@ void BM_EngineSilentPads(benchmark::State& state)
 {
     measure(state, EngineRig::kSilent);
 }
-BENCHMARK(BM_EngineSilentPads);
+BENCHMARK(BM_EngineSilentPads)->ComputeStatistics("min", fastest);
 
 void BM_EngineNothingLoaded(benchmark::State& state)
 {
     measure(state, EngineRig::kEmpty);
 }
-BENCHMARK(BM_EngineNothingLoaded);
+BENCHMARK(BM_EngineNothingLoaded)->ComputeStatistics("min", fastest);
 
 // The reference: what 16 pitched stereo voices with a filter cost when
 // written in the most direct way.
@@ -332,9 +347,10 @@ void BM_ReferenceLoop(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kVoices * kFrames);
 }
-BENCHMARK(BM_ReferenceLoop);
+BENCHMARK(BM_ReferenceLoop)->ComputeStatistics("min", fastest);
 
-// Prints the usual table and keeps CPU nanoseconds per voice-frame.
+// Prints the usual table and keeps CPU nanoseconds per voice-frame: the
+// repetitions' fastest, or the one run without repetitions.
 class VoiceFrameReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -345,9 +361,13 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
         {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-            const double seconds = run.cpu_accumulated_time / (double)run.iterations;
-            nsPerVoiceFrame[run.run_name.function_name] = seconds * 1e9 / (kVoices * kFrames);
+            const bool fastestRun =
+                run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+            if (!(run.run_type == Run::RT_Iteration || fastestRun) || run.iterations == 0) continue;
+            const double ns =
+                run.cpu_accumulated_time / (double)run.iterations * 1e9 / (kVoices * kFrames);
+            const std::string& name = run.run_name.function_name;
+            if (fastestRun || !nsPerVoiceFrame.count(name)) nsPerVoiceFrame[name] = ns;
         }
     }
 };
@@ -437,8 +457,18 @@ int main(int argc, char** argv)
         std::printf("%d blocks of %d frames, %d voices\n", blocks, kFrames, kVoices);
         return 0;
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // Five interleaved repetitions of every scene unless the command line
+    // says otherwise (its flags come after these and take precedence).
+    std::vector<char*> args{argv[0]};
+    static char repetitions[] = "--benchmark_repetitions=5";
+    static char interleaved[] = "--benchmark_enable_random_interleaving=true";
+    static char aggregates[] = "--benchmark_display_aggregates_only=true";
+    args.insert(args.end(), {repetitions, interleaved, aggregates});
+    args.insert(args.end(), argv + 1, argv + argc);
+    int count = (int)args.size();
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     VoiceFrameReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto& m = reporter.nsPerVoiceFrame;
