@@ -47,13 +47,13 @@ template <int lanes> int plainPhasesOf(const LaneGroup& g)
 
 template <int lanes> bool unitLfoOf(const LaneGroup& g)
 {
+    // (The outputs given for the frames before lfoFrom count only when
+    // there are such frames.)
+    const bool given = g.lfoFrom > 0;
     int unit = 1;
     for (int i = 0; i < lanes; ++i)
-        unit &= (g.lfoOffset[i] <= 1.f) & (g.lfoOut[i] >= 0.f) & (g.lfoOut[i] <= 1.f);
-    int offsets = 1;
-    for (int i = 0; i < lanes; ++i)
-        offsets &= g.lfoOffset[i] <= 1.f;
-    return g.lfoFrom <= 0 ? offsets != 0 : unit != 0;
+        unit &= (g.lfoOffset[i] <= 1.f) & (!given | ((g.lfoOut[i] >= 0.f) & (g.lfoOut[i] <= 1.f)));
+    return unit != 0;
 }
 
 template <int lanes> int steadySmoothingOf(const LaneGroup& g, bool unit)

@@ -974,7 +974,7 @@ struct LevelAndPan
         e.panSmoothed[p] = pan;
     }
 
-    void frame(Run& run, int32_t k, const float* cosTable)
+    void frame(Run& run, int32_t k)
     {
         const float out = run.v[k][p]; // the LFO output, from stage 1a
         float target = gainCubed;
@@ -1019,7 +1019,7 @@ void levelAndPanEach(MorvaDSP& e, Run& run, const int* pads, const float* const*
         LevelAndPan g;
         g.load(e, pads[j], gains[j]);
         for (int32_t k = from; k < to; ++k)
-            g.frame(run, k, e.cosTable);
+            g.frame(run, k);
         g.store(e);
     }
 }
@@ -1088,7 +1088,7 @@ struct LevelAndPan4
         }
     }
 
-    void frame(Run& run, int32_t k, const float* cosTable)
+    void frame(Run& run, int32_t k)
     {
         // Level: the pad's gain, moved by the LFO's level routing.
         const v4f half = splat(0.5f);
@@ -1169,7 +1169,7 @@ void levelAndPan(MorvaDSP& e, Run& run, const bool* take, int key, int32_t from,
     }
     for (int32_t k = from; k < to; ++k)
         for (int g = 0; g < count; ++g)
-            groups[g].frame(run, k, e.cosTable);
+            groups[g].frame(run, k);
     for (int g = 0; g < count; ++g)
         groups[g].store(e, use + 4 * groups[g].j);
 #else
