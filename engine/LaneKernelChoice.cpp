@@ -49,10 +49,11 @@ template <int lanes> bool unitLfoOf(const LaneGroup& g)
 {
     // (The outputs given for the frames before lfoFrom count only when
     // there are such frames.)
-    const bool given = g.lfoFrom > 0;
+    const int given = g.lfoFrom > 0;
     int unit = 1;
     for (int i = 0; i < lanes; ++i)
-        unit &= (g.lfoOffset[i] <= 1.f) & (!given | ((g.lfoOut[i] >= 0.f) & (g.lfoOut[i] <= 1.f)));
+        unit &= (g.lfoOffset[i] <= 1.f) &
+                ((given == 0) | ((g.lfoOut[i] >= 0.f) & (g.lfoOut[i] <= 1.f)));
     return unit != 0;
 }
 
