@@ -363,6 +363,12 @@ private:
     // kept with the engine rather than on the calling thread's stack.
     static constexpr size_t kRenderScratchBytes = 65536;
     alignas(16) unsigned char renderScratch[kRenderScratchBytes];
+    // The host's outputs of the last block that rendered, and those of them
+    // that the render loop writes straight into (sharing no frame with
+    // another output), for up to ownFrames frames (RenderLoop.cpp).
+    float* outputsSeen[16] = {};
+    float* ownOutputs[16] = {};
+    int32_t ownFrames = -1;
 
     // Host blocks inside processReplacing now (see beginOfflineRender).
     std::atomic<int32_t> hostBlocksRunning{0};

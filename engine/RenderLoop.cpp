@@ -178,13 +178,16 @@ struct Run
     alignas(16) float v[kMaxRun][kNumPads];       // the smoothed volume
     alignas(16) uint8_t state[kMaxRun][kNumPads]; // PadState
     double songPos[kMaxRun][kNumPads];            // each pad's song position, for its LFO
-    float acc[16][kMaxRun];                       // the outputs
-    float gainBefore[kMaxRun];                    // dynamics gain before the key pad's frame
-    float gainAfter[kMaxRun];                     // and after it
-    MaskLanes filterRun;                          // the lane's filter runs in the wide stage
-    MaskLanes takeLow;                            // its output is the low-pass (mode 1)
-    MaskLanes takeBand;   // its output is the band-pass (mode 2); else high-pass
-    float click[kMaxRun]; // the metronome, on outputs 1 and 2
+    float* acc[16];                               // the outputs, from the run's first frame
+    float* host[16]; // the host's output where the run writes straight into it, else null
+    int32_t at;      // the run's first frame in the block
+    float accStore[16][kMaxRun]; // the outputs that go through the run (then copied)
+    float gainBefore[kMaxRun];   // dynamics gain before the key pad's frame
+    float gainAfter[kMaxRun];    // and after it
+    MaskLanes filterRun;         // the lane's filter runs in the wide stage
+    MaskLanes takeLow;           // its output is the low-pass (mode 1)
+    MaskLanes takeBand;          // its output is the band-pass (mode 2); else high-pass
+    float click[kMaxRun];        // the metronome, on outputs 1 and 2
     bool anyClick;
     bool skip[kNumPads]; // the pad leaves the frame loop for the run (empty or at rest)
     uint32_t live;       // the pads that do not (a mask)
@@ -1782,8 +1785,15 @@ void planRun(MorvaDSP& e, Run& run)
             used |= 3u << 14;
     }
     run.usedMask = used;
+    // (An output of the host's own is silent where the run writes it.)
     for (uint32_t m = used; m; m &= m - 1)
-        std::memset(run.acc[pads::lowest(m)], 0, sizeof(float) * (size_t)run.frames);
+    {
+        const int c = pads::lowest(m);
+        if (run.host[c])
+            run.acc[c] = run.host[c] + run.at;
+        else
+            std::memset(run.acc[c], 0, sizeof(float) * (size_t)run.frames);
+    }
     if (run.anyClick)
         for (int32_t k = 0; k < run.frames; ++k)
         {
@@ -2097,6 +2107,24 @@ void padsRun(MorvaDSP& e, Run& run)
     }
 }
 
+// The outputs that the runs write straight into (the others go through the
+// run's accumulators and are copied there, output after output): those of
+// the host's buffers that share none of the block's frames with another
+// output (hosts point several outputs at one buffer, or at overlapping
+// ones).
+void findOwnOutputs(float* const* out, int32_t frames, float** own)
+{
+    const uintptr_t bytes = sizeof(float) * (size_t)frames;
+    for (int c = 0; c < 16; ++c)
+        own[c] = out[c];
+    for (int c = 0; c < 16; ++c)
+        for (int d = c + 1; d < 16; ++d)
+        {
+            const uintptr_t a = (uintptr_t)out[c], b = (uintptr_t)out[d];
+            if (out[c] && out[d] && a < b + bytes && b < a + bytes) own[c] = own[d] = nullptr;
+        }
+}
+
 } // namespace
 
 void MorvaDSP::renderBlock(float** outputs, int32_t frames)
@@ -2118,6 +2146,16 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
 
     static_assert(sizeof(Run) <= kRenderScratchBytes && alignof(Run) <= 16);
     Run& run = *new (renderScratch) Run; // a plain record: nothing to construct or destroy
+    // (Worked out again only when the host's buffers change.)
+    if (frames > ownFrames || std::memcmp(out, outputsSeen, sizeof out) != 0)
+    {
+        findOwnOutputs(out, frames, ownOutputs);
+        std::memcpy(outputsSeen, out, sizeof out);
+        ownFrames = frames;
+    }
+    std::memcpy(run.host, ownOutputs, sizeof run.host);
+    for (int c = 0; c < 16; ++c)
+        run.acc[c] = run.accStore[c];
     // The LFOs that run, and those of them that draw random values (for
     // the block: no change that the block itself makes switches an LFO on
     // or off, or changes its shape).
@@ -2202,6 +2240,7 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
             }
         }
         run.frames = n;
+        run.at = done;
         run.anyClick = anyClick;
 
         // 5. and 6. The pads. (A run longer than the control period has
@@ -2214,7 +2253,10 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
         for (uint32_t m = run.usedMask; m; m &= m - 1)
         {
             const int c = pads::lowest(m);
-            if (out[c]) std::memcpy(out[c] + done, run.acc[c], sizeof(float) * (size_t)n);
+            if (run.host[c])
+                run.acc[c] = run.accStore[c];
+            else if (out[c])
+                std::memcpy(out[c] + done, run.acc[c], sizeof(float) * (size_t)n);
         }
         done += n;
     }
