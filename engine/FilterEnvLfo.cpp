@@ -4,6 +4,7 @@
 
 #include "common/TextFormat.h"
 #include "engine/MorvaDSP.h"
+#include "engine/PadSets.h"
 #include "engine/VoiceMath.h" // (MORVA_SSE2)
 #include "engine/VoiceStep.h"
 
@@ -132,16 +133,77 @@ void MorvaDSP::applyFilterCoefficients4(int32_t p)
     // another oversampling, compute their own).
     alignas(16) float hz[4], bound[4], over[4];
     StateVariableFilter* fs = &padFilters[2 * p];
+    FilterCoefficientCache* cache = &filterCache[p];
+    const Tarnwick::Utility::CExpMapper& mapper = *cutoffMapper;
+    auto pick = [](__m128 mask, __m128 yes, __m128 no)
+    { return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no)); };
+    const __m128 key = _mm_setr_ps(mapper.logMin, mapper.logRange, mapper.min, mapper.max);
+    __m128 stale = _mm_setzero_ps();
+    for (int i = 0; i < 4; ++i)
+        stale = _mm_or_ps(stale, _mm_cmpneq_ps(_mm_loadu_ps(&cache[i].logMin), key));
+    if ((cache[0].valid & cache[1].valid & cache[2].valid & cache[3].valid) &&
+        !_mm_movemask_ps(stale))
+    {
+        // (The usual case: refreshFilterCache on the four lanes, the
+        // mapper's exponential and the resonance's power only for the lanes
+        // whose input changed, the rest side by side.)
+        auto lanes = [cache](float FilterCoefficientCache::*f)
+        { return _mm_setr_ps(cache[0].*f, cache[1].*f, cache[2].*f, cache[3].*f); };
+        const __m128 current = lanes(&FilterCoefficientCache::current);
+        __m128 mapped = lanes(&FilterCoefficientCache::hz);
+        const __m128 remap = _mm_cmpneq_ps(current, lanes(&FilterCoefficientCache::hzOf));
+        const uint32_t moved = (uint32_t)_mm_movemask_ps(remap);
+        if (moved)
+        {
+            // (CExpMapper::map.)
+            alignas(16) float logValue[4], raw[4] = {};
+            _mm_store_ps(logValue, _mm_add_ps(_mm_mul_ps(_mm_set1_ps(mapper.logRange), current),
+                                              _mm_set1_ps(mapper.logMin)));
+            for (uint32_t m = moved; m; m &= m - 1)
+            {
+                const int i = pads::lowest(m);
+                raw[i] = std::exp(logValue[i]);
+            }
+            const __m128 r = _mm_load_ps(raw), least = _mm_set1_ps(mapper.min),
+                         most = _mm_set1_ps(mapper.max);
+            __m128 value = pick(_mm_cmpgt_ps(r, most), most, r);
+            value = pick(_mm_cmplt_ps(r, least), least, value);
+            value = pick(_mm_cmpord_ps(value, value), value, least);
+            mapped = pick(remap, value, mapped);
+            alignas(16) float values[4];
+            _mm_store_ps(values, value);
+            for (uint32_t m = moved; m; m &= m - 1)
+            {
+                const int i = pads::lowest(m);
+                cache[i].hz = values[i];
+                cache[i].hzOf = cache[i].current;
+            }
+        }
+        _mm_store_ps(hz, mapped);
+        for (int i = 0; i < 4; ++i)
+        {
+            FilterCoefficientCache& c = cache[i];
+            if (c.q != c.dampingOf)
+            {
+                c.damping = StateVariableFilter::resonanceDamping(c.q);
+                c.dampingOf = c.q;
+            }
+            c.pending = false;
+            bound[i] = c.damping;
+        }
+    }
+    else
+        for (int i = 0; i < 4; ++i)
+        {
+            const FilterCoefficientCache& c = refreshFilterCache(p + i);
+            hz[i] = c.hz;
+            bound[i] = c.damping;
+        }
     for (int i = 0; i < 4; ++i)
     {
-        const FilterCoefficientCache& cache = refreshFilterCache(p + i);
-        hz[i] = cache.hz;
-        bound[i] = cache.damping;
         const int32_t o = fs[2 * i].oversampling;
         over[i] = (float)(o > 0 ? o : 1);
     }
-    auto pick = [](__m128 mask, __m128 yes, __m128 no)
-    { return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no)); };
     const __m128 rate = _mm_set1_ps(engineRate), h = _mm_load_ps(hz);
     const __m128 least = _mm_set1_ps(31.f), quarter = _mm_set1_ps(0.25f), two = _mm_set1_ps(2.f);
     __m128 c = _mm_min_ps(h, rate); // h < rate ? h : rate
