@@ -315,10 +315,9 @@ void settlePads(MorvaDSP& e, uint32_t set)
         uint32_t any = low | high << 16;
         any |= any >> 1;
         any |= any >> 2;
-        // The filters of the pads of the set, two nibbles per pad.
-        uint32_t theirs = 0;
-        for (uint32_t m = four; m; m &= m - 1)
-            theirs |= 0x11u << (8 * pads::lowest(m));
+        // The filters of the pads of the set, two nibbles per pad (bit i of
+        // four to bit 8 i, then to bit 8 i + 4 as well).
+        const uint32_t theirs = ((four * 0x204081u) & 0x01010101u) * 0x11u;
         if (!_mm_movemask_ps(_mm_castsi128_ps(wild)) && (any & theirs) == theirs) continue;
         for (uint32_t m = four; m; m &= m - 1)
         {
@@ -406,10 +405,9 @@ void MorvaDSP::modulateFilter(int32_t p)
 
     // The coefficients are set on the filters when the pad next runs (a pad
     // at rest or without a sample skips them).
-    FilterCoefficientCache& cache = filterCache[p];
-    cache.current = current;
-    cache.q = reso * 0.9f + 0.1f;
-    cache.pending = true;
+    filterLanes.current[p] = current;
+    filterLanes.q[p] = reso * 0.9f + 0.1f;
+    filterCache[p].pending = true;
 
     const int32_t cc = midiOutCcGrid[0][p];
     if (cc >= 1 && cc <= 127)
@@ -510,26 +508,16 @@ void modulateFilters(MorvaDSP& e, uint32_t pads)
         const v4f currentKept = group == 15u ? current : select(member, current, before);
         std::memcpy(e.cutoffTarget + p, &targetKept, sizeof targetKept);
         std::memcpy(e.cutoffCurrent + p, &currentKept, sizeof currentKept);
-        alignas(16) float currents[4], qs[4];
+        alignas(16) float currents[4];
         std::memcpy(currents, &current, sizeof currents);
-        std::memcpy(qs, &q, sizeof qs);
-        MorvaDSP::FilterCoefficientCache* cache = &e.filterCache[p];
-        if (group == 15u)
-        {
-            // (The usual case, without a walk over the lanes.)
-            cache[0].current = currents[0], cache[0].q = qs[0], cache[0].pending = true;
-            cache[1].current = currents[1], cache[1].q = qs[1], cache[1].pending = true;
-            cache[2].current = currents[2], cache[2].q = qs[2], cache[2].pending = true;
-            cache[3].current = currents[3], cache[3].q = qs[3], cache[3].pending = true;
-        }
-        else
-            for (uint32_t m = group; m; m &= m - 1)
-            {
-                const int i = pads::lowest(m);
-                cache[i].current = currents[i];
-                cache[i].q = qs[i];
-                cache[i].pending = true;
-            }
+        MorvaDSP::FilterCoefficientLanes& lanes = e.filterLanes;
+        const v4f currentSet =
+            group == 15u ? current : select(member, current, load4(lanes.current + p));
+        const v4f qSet = group == 15u ? q : select(member, q, load4(lanes.q + p));
+        std::memcpy(lanes.current + p, &currentSet, sizeof currentSet);
+        std::memcpy(lanes.q + p, &qSet, sizeof qSet);
+        for (int i = 0; i < 4; ++i)
+            e.filterCache[p + i].pending |= (group >> i) & 1u;
         const uint32_t sel = (uint32_t)(e.selectedPad - p);
         if (sel < 4 && ((group >> sel) & 1u))
         {
