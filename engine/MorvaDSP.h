@@ -318,15 +318,27 @@ public:
     // Loop pads rendered for a new tempo on a thread of their own (Retimer.h).
     morva::Retimer retimer{*this};
 
-    // What modulateFilter last computed from the cutoff and the resonance
-    // (the mapper's exponential and the resonance's power), per pad.
+    // What modulateFilter last computed from each pad's cutoff and
+    // resonance, and what came of them (the mapper's exponential and the
+    // resonance's power, worked out again only where their inputs changed;
+    // NaN inputs stand for none yet), the pads side by side.
+    struct FilterCoefficientLanes
+    {
+        alignas(16) float current[morva::kNumPads] = {}; // the last tick's cutoff (0..1)
+        alignas(16) float q[morva::kNumPads] = {};       // and resonance
+        alignas(16) float hzOf[morva::kNumPads];         // the cutoff that hz maps
+        alignas(16) float hz[morva::kNumPads] = {};
+        alignas(16) float dampingOf[morva::kNumPads]; // the resonance of the damping bound
+        alignas(16) float damping[morva::kNumPads] = {};
+        float logMin = 0, logRange = 0, min = 0, max = 0; // the mapper that gave each hz
+        FilterCoefficientLanes();
+    };
+    FilterCoefficientLanes filterLanes;
+    // Whether a pad's coefficients of the last tick wait to be set on its
+    // filters.
     struct FilterCoefficientCache
     {
-        bool valid = false;
-        float current = 0, q = 0; // the last tick's cutoff (0..1) and resonance
-        float hzOf = 0, logMin = 0, logRange = 0, min = 0, max = 0, hz = 0; // the mapping
-        float dampingOf = 0, damping = 0; // the resonance's damping bound
-        bool pending = false;             // computed at the tick, not yet set on the filters
+        bool pending = false;
     };
     FilterCoefficientCache filterCache[morva::kNumPads];
 
@@ -363,7 +375,7 @@ private:
     // The mapped cutoff and the damping bound of pad p's last tick (worked
     // out again only where their inputs changed), its coefficients no
     // longer pending.
-    const FilterCoefficientCache& refreshFilterCache(int32_t p);
+    void refreshFilterCache(int32_t p);
     bool reallocPair(StereoBufferPair& pair, int32_t frames);
     void freePair(StereoBufferPair& pair);
 

@@ -276,7 +276,11 @@ inline void settlePadState(MorvaDSP& e, int p)
 }
 
 // settlePadState for each pad of the set (with SSE2 the smoothed values
-// four pads at a time, and each filter's four state words at once).
+// four pads at a time, and each filter's four state words at once). Four
+// pads at a time it first looks whether there is anything to do: no value
+// NaN, infinite or beyond 1e30 in magnitude (where the bits of a magnitude,
+// as an integer, are not below those of 1e30), and in each filter a state
+// word not below 1e-15 (the same on the bits).
 void settlePads(MorvaDSP& e, uint32_t set)
 {
 #if defined(MORVA_SSE2)
@@ -284,38 +288,74 @@ void settlePads(MorvaDSP& e, uint32_t set)
                                e.cutoffCurrent, e.cutoffTarget, e.envLevel,     e.envPrevLevel};
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     const __m128 huge = _mm_set1_ps(1e30f);
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i hugeBits = _mm_sub_epi32(_mm_castps_si128(huge), one); // (x > it: x >= 1e30)
+    const __m128i tinyBits = _mm_sub_epi32(_mm_castps_si128(_mm_set1_ps(1e-15f)), one);
+    auto magnitudeBits = [&](const float* v)
+    { return _mm_castps_si128(_mm_and_ps(_mm_loadu_ps(v), magnitude)); };
+    const __m128 tiny = _mm_set_ss(1e-15f);
     for (int p = 0; p < kNumPads; p += 4)
     {
         const uint32_t four = (set >> p) & 15u;
         if (!four) continue;
-        const __m128i bits =
-            _mm_and_si128(_mm_set1_epi32((int32_t)four), _mm_setr_epi32(1, 2, 4, 8));
-        const __m128 in = _mm_castsi128_ps(_mm_cmpgt_epi32(bits, _mm_setzero_si128()));
-        for (float* v : smoothed)
+        __m128i wild = _mm_setzero_si128();
+        for (const float* v : smoothed)
+            wild = _mm_or_si128(wild, _mm_cmpgt_epi32(magnitudeBits(v + p), hugeBits));
+        if (_mm_movemask_ps(_mm_castsi128_ps(wild)))
         {
-            const __m128 x = _mm_loadu_ps(v + p);
-            // (NaN or infinite: not below 1e30 in magnitude.)
-            const __m128 wild = _mm_andnot_ps(_mm_cmplt_ps(_mm_and_ps(x, magnitude), huge), in);
-            if (_mm_movemask_ps(wild)) _mm_storeu_ps(v + p, _mm_andnot_ps(wild, x));
+            const __m128i bits =
+                _mm_and_si128(_mm_set1_epi32((int32_t)four), _mm_setr_epi32(1, 2, 4, 8));
+            const __m128 in = _mm_castsi128_ps(_mm_cmpgt_epi32(bits, _mm_setzero_si128()));
+            for (float* v : smoothed)
+            {
+                const __m128 x = _mm_loadu_ps(v + p);
+                // (NaN or infinite: not below 1e30 in magnitude.)
+                const __m128 out = _mm_andnot_ps(_mm_cmplt_ps(_mm_and_ps(x, magnitude), huge), in);
+                if (_mm_movemask_ps(out)) _mm_storeu_ps(v + p, _mm_andnot_ps(out, x));
+            }
         }
-    }
-    const __m128 tiny = _mm_set_ss(1e-15f);
-    for (uint32_t m = set; m; m &= m - 1)
-    {
-        StateVariableFilter* f = &e.padFilters[2 * pads::lowest(m)];
-        for (int c = 0; c < 2; ++c)
+        // The eight filters of the four pads: their words, four filters to
+        // a vector of bytes (a byte's bits set where the word is not below
+        // 1e-15), and whether any word is wild.
+        const StateVariableFilter* f = &e.padFilters[2 * p];
+        __m128i words[8];
+        wild = _mm_setzero_si128();
+        for (int c = 0; c < 8; ++c)
         {
-            // low, band, high, notch: their largest magnitude as settleFilter
-            // finds it (x > y ? x : y, as the processor's maximum takes it).
-            const __m128 w = _mm_loadu_ps(&f[c].low);
-            const __m128 a = _mm_and_ps(w, magnitude);
-            const __m128 pairs = _mm_max_ps(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1)));
-            const __m128 most = _mm_max_ss(pairs, _mm_movehl_ps(pairs, pairs));
-            const __m128 wild = _mm_cmpnlt_ps(a, huge);
-            if (_mm_movemask_ps(_mm_cmplt_ss(most, tiny)) & 1)
-                _mm_storeu_ps(&f[c].low, _mm_setzero_ps());
-            else if (_mm_movemask_ps(wild))
-                _mm_storeu_ps(&f[c].low, _mm_andnot_ps(wild, w));
+            const __m128i a = magnitudeBits(&f[c].low);
+            wild = _mm_or_si128(wild, _mm_cmpgt_epi32(a, hugeBits));
+            words[c] = _mm_cmpgt_epi32(a, tinyBits);
+        }
+        const uint32_t low = (uint32_t)_mm_movemask_epi8(_mm_packs_epi16(
+            _mm_packs_epi32(words[0], words[1]), _mm_packs_epi32(words[2], words[3])));
+        const uint32_t high = (uint32_t)_mm_movemask_epi8(_mm_packs_epi16(
+            _mm_packs_epi32(words[4], words[5]), _mm_packs_epi32(words[6], words[7])));
+        // (A nibble per filter: its first bit set where any of its four is.)
+        uint32_t any = low | high << 16;
+        any |= any >> 1;
+        any |= any >> 2;
+        // The filters of the pads of the set, two nibbles per pad (bit i of
+        // four to bit 8 i, then to bit 8 i + 4 as well).
+        const uint32_t theirs = ((four * 0x204081u) & 0x01010101u) * 0x11u;
+        if (!_mm_movemask_ps(_mm_castsi128_ps(wild)) && (any & theirs) == theirs) continue;
+        for (uint32_t m = four; m; m &= m - 1)
+        {
+            StateVariableFilter* g = &e.padFilters[2 * (p + pads::lowest(m))];
+            for (int c = 0; c < 2; ++c)
+            {
+                // low, band, high, notch: their largest magnitude as
+                // settleFilter finds it (x > y ? x : y, as the processor's
+                // maximum takes it).
+                const __m128 w = _mm_loadu_ps(&g[c].low);
+                const __m128 a = _mm_and_ps(w, magnitude);
+                const __m128 pairs = _mm_max_ps(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1)));
+                const __m128 most = _mm_max_ss(pairs, _mm_movehl_ps(pairs, pairs));
+                const __m128 out = _mm_cmpnlt_ps(a, huge);
+                if (_mm_movemask_ps(_mm_cmplt_ss(most, tiny)) & 1)
+                    _mm_storeu_ps(&g[c].low, _mm_setzero_ps());
+                else if (_mm_movemask_ps(out))
+                    _mm_storeu_ps(&g[c].low, _mm_andnot_ps(out, w));
+            }
         }
     }
 #else
@@ -384,10 +424,9 @@ void MorvaDSP::modulateFilter(int32_t p)
 
     // The coefficients are set on the filters when the pad next runs (a pad
     // at rest or without a sample skips them).
-    FilterCoefficientCache& cache = filterCache[p];
-    cache.current = current;
-    cache.q = reso * 0.9f + 0.1f;
-    cache.pending = true;
+    filterLanes.current[p] = current;
+    filterLanes.q[p] = reso * 0.9f + 0.1f;
+    filterCache[p].pending = true;
 
     const int32_t cc = midiOutCcGrid[0][p];
     if (cc >= 1 && cc <= 127)
@@ -488,26 +527,16 @@ void modulateFilters(MorvaDSP& e, uint32_t pads)
         const v4f currentKept = group == 15u ? current : select(member, current, before);
         std::memcpy(e.cutoffTarget + p, &targetKept, sizeof targetKept);
         std::memcpy(e.cutoffCurrent + p, &currentKept, sizeof currentKept);
-        alignas(16) float currents[4], qs[4];
+        alignas(16) float currents[4];
         std::memcpy(currents, &current, sizeof currents);
-        std::memcpy(qs, &q, sizeof qs);
-        MorvaDSP::FilterCoefficientCache* cache = &e.filterCache[p];
-        if (group == 15u)
-        {
-            // (The usual case, without a walk over the lanes.)
-            cache[0].current = currents[0], cache[0].q = qs[0], cache[0].pending = true;
-            cache[1].current = currents[1], cache[1].q = qs[1], cache[1].pending = true;
-            cache[2].current = currents[2], cache[2].q = qs[2], cache[2].pending = true;
-            cache[3].current = currents[3], cache[3].q = qs[3], cache[3].pending = true;
-        }
-        else
-            for (uint32_t m = group; m; m &= m - 1)
-            {
-                const int i = pads::lowest(m);
-                cache[i].current = currents[i];
-                cache[i].q = qs[i];
-                cache[i].pending = true;
-            }
+        MorvaDSP::FilterCoefficientLanes& lanes = e.filterLanes;
+        const v4f currentSet =
+            group == 15u ? current : select(member, current, load4(lanes.current + p));
+        const v4f qSet = group == 15u ? q : select(member, q, load4(lanes.q + p));
+        std::memcpy(lanes.current + p, &currentSet, sizeof currentSet);
+        std::memcpy(lanes.q + p, &qSet, sizeof qSet);
+        for (int i = 0; i < 4; ++i)
+            e.filterCache[p + i].pending |= (group >> i) & 1u;
         const uint32_t sel = (uint32_t)(e.selectedPad - p);
         if (sel < 4 && ((group >> sel) & 1u))
         {
