@@ -215,6 +215,9 @@ struct Run
     LaneSpan spans[kNumPads]; // the groups' lanes (planLanes)
     int32_t spanCount;
     int32_t laneCount; // (the lanes after them in the last group are silent)
+    bool plainTaken;   // plainSteady and plainLast hold (see takeSteadyPlain)
+    uint32_t plainSteady;
+    alignas(16) int32_t plainLast[kNumPads];
 #if !defined(NDEBUG)
     alignas(16) unsigned char laneCheck[sizeof(lanes::LaneGroup)];
 #endif
@@ -1573,17 +1576,42 @@ void outputRun(MorvaDSP& e, Run& run, int p)
     return true;
 }
 
+#if defined(MORVA_SSE2)
+// What of playsPlainly stays the same until something happens (a note, a
+// step, a setting at the block start): the pads whose play pair is there and
+// whose LFO, if it runs, follows the song position alone; and each pad's
+// last frame that a read may reach (its play frames less 2, in 32 bits).
+void takeSteadyPlain(const MorvaDSP& e, Run& run)
+{
+    const bool hostPlaying = e.hostPlaying != 0;
+    uint32_t steady = 0;
+    for (int p = 0; p < kNumPads; ++p)
+    {
+        const StereoBufferPair& b = e.playBuffers[p];
+        const LfoRecord& l = e.padLfo[p];
+        const bool lfo = !(hostPlaying && l.active) ||
+                         !(l.delay > 0.f || l.rise > 0.f || l.pwm != 0.5f || l.shape == 5 ||
+                           !(l.phaseOffset >= 0.f && l.phaseOffset <= 1.f) || l.toPitch != 0.5f);
+        steady |= (uint32_t)(b.left && b.right && lfo) << p;
+        run.plainLast[p] = (int32_t)((uint32_t)voice::playFrames(e, p) - 2u);
+    }
+    run.plainSteady = steady;
+    run.plainTaken = true;
+}
+#endif
+
 // The pads among those given that play plainly (playsPlainly), with SSE2
 // four pads at a time.
-uint32_t plainPads(const MorvaDSP& e, int key, int32_t frames, uint32_t among)
+uint32_t plainPads(const MorvaDSP& e, [[maybe_unused]] Run& run, int key, int32_t frames,
+                   uint32_t among)
 {
 #if defined(MORVA_SSE2)
     if (e.midiExporting || !among) return 0;
     uint32_t flags = pads::with(e.padHasSample) & ~pads::with(e.padReverse);
     if (key >= 0) flags &= ~pads::with(e.padDynamicsOn) & ~(key < kNumPads ? 1u << key : 0u);
     if (e.repeatPeriod > 0) flags &= ~pads::with(e.padRepeatFlag);
-    among &= flags;
-    const bool hostPlaying = e.hostPlaying != 0;
+    if (!run.plainTaken) takeSteadyPlain(e, run);
+    among &= flags & run.plainSteady;
     const __m128i zeroI = _mm_setzero_si128();
     const __m128d span = _mm_set1_pd((double)(frames + 1)), one = _mm_set1_pd(1.0);
     auto ints = [](const int32_t* v) { return _mm_loadu_si128((const __m128i*)v); };
@@ -1621,21 +1649,7 @@ uint32_t plainPads(const MorvaDSP& e, int key, int32_t frames, uint32_t among)
             _mm_and_ps(_mm_cmpgt_ps(rate, _mm_setzero_ps()), _mm_cmplt_ps(rate, _mm_set1_ps(64.f))),
             _mm_cmpneq_ps(rate, _mm_set1_ps(1.f))));
         // Every read of the run inside the sample.
-        alignas(16) int32_t n[4];
-        for (int i = 0; i < 4; ++i)
-        {
-            const StereoBufferPair& b = e.playBuffers[p + i];
-            if (!b.left || !b.right) m &= ~(1u << i);
-            n[i] = voice::playFrames(e, p + i);
-            // The LFO, if it runs, from the song position alone.
-            const LfoRecord& l = e.padLfo[p + i];
-            if (hostPlaying && l.active &&
-                (l.delay > 0.f || l.rise > 0.f || l.pwm != 0.5f || l.shape == 5 ||
-                 !(l.phaseOffset >= 0.f && l.phaseOffset <= 1.f) || l.toPitch != 0.5f))
-                m &= ~(1u << i);
-        }
-        // (n - 2 in 32 bits, as the pad by pad test takes it.)
-        const __m128i last = _mm_sub_epi32(_mm_load_si128((const __m128i*)n), _mm_set1_epi32(2));
+        const __m128i last = _mm_load_si128((const __m128i*)(run.plainLast + p));
         const __m128d lastA = _mm_cvtepi32_pd(last);
         const __m128d lastB = _mm_cvtepi32_pd(_mm_unpackhi_epi64(last, last));
         for (int h = 0; h < 2; ++h)
@@ -1801,7 +1815,7 @@ bool choosePads(MorvaDSP& e, Run& run, int32_t room)
         }
     for (uint32_t m = pending; m; m &= m - 1)
         e.applyFilterCoefficients(pads::lowest(m));
-    const uint32_t plain = fused ? plainPads(e, key, room, run.live) : 0u;
+    const uint32_t plain = fused ? plainPads(e, run, key, room, run.live) : 0u;
     bool songPositions = false;
     for (uint32_t m = run.live; m; m &= m - 1)
     {
@@ -1862,11 +1876,15 @@ alignas(16) const float kSilence[8] = {};
     const double pos = e.voicePosition[p], span = (double)e.voiceRate[p] * (double)run.frames;
     const int32_t n = voice::playFrames(e, p);
     if (!(pos >= 0.0 && span >= 0.0 && pos + 2.0 * span < (double)n)) return;
+    // (Lines of 16 frames from from to to, as far as the sample goes.)
     const int32_t from = (int32_t)(pos + span), to = (int32_t)(pos + 2.0 * span) + 3;
-    for (int32_t j = from, k = 0; j < to && j < n && k < 8; j += 16, ++k)
+    const int32_t lines = ((to < n ? to : n) - from + 15) >> 4;
+    const float* l = b.left + from;
+    const float* r = b.right + from;
+    for (int32_t k = 0; k < (lines < 8 ? lines : 8); ++k)
     {
-        __builtin_prefetch(b.left + j);
-        __builtin_prefetch(b.right + j);
+        __builtin_prefetch(l + 16 * k);
+        __builtin_prefetch(r + 16 * k);
     }
 }
 
@@ -2288,7 +2306,7 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
 
     static_assert(sizeof(Run) <= kRenderScratchBytes && alignof(Run) <= 16);
     Run& run = *new (renderScratch) Run; // a plain record: nothing to construct or destroy
-    run.lanesKept = false;
+    run.lanesKept = run.plainTaken = false;
     // (Worked out again only when the host's buffers change.)
     if (frames > outputPlan.frames || std::memcmp(out, outputPlan.seen, sizeof out) != 0)
         planOutputs(outputPlan, out, frames, run);
@@ -2327,7 +2345,7 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
             {
                 tick.valid = false; // anything may have changed
                 takeLfoTickLanes();
-                run.lanesKept = false;
+                run.lanesKept = run.plainTaken = false;
             }
             else
                 tick.valid = false;
