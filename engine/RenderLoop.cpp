@@ -214,8 +214,9 @@ struct Run
     uint32_t keptLanes;       // of these pads (and 1 << 16 with the eight-lane build)
     LaneSpan spans[kNumPads]; // the groups' lanes (planLanes)
     int32_t spanCount;
-    int32_t laneCount; // (the lanes after them in the last group are silent)
-    bool plainTaken;   // plainSteady and plainLast hold (see takeSteadyPlain)
+    int32_t laneCount;  // (the lanes after them in the last group are silent)
+    uint32_t stepLanes; // those of their pads that have steps
+    bool plainTaken;    // plainSteady and plainLast hold (see takeSteadyPlain)
     uint32_t plainSteady;
     alignas(16) int32_t plainLast[kNumPads];
 #if !defined(NDEBUG)
@@ -1964,6 +1965,7 @@ template <int N> void keptLanes(const MorvaDSP& e, lanes::LaneGroup& g, int i, i
         g.lfoOffset[j] = l.phaseOffset;
         g.cyclesPerBeat[j] = l.cyclesPerBeat;
         g.phaseOrigin[j] = (double)l.phaseOrigin;
+        g.songPosColumn[j] = nullptr; // (see runLanes)
 
         g.levelOn[j] = l.toLevel != 0.5f;
         g.levelShift[j] = cube(l.toLevel - 0.5f);
@@ -2061,20 +2063,35 @@ template <int N> void runLanes(const MorvaDSP& e, Run& run, lanes::LaneGroup& g,
     copy(g.pan, e.panSmoothed);
     const int32_t decaying = e.linearEnvelopes != 0 ? 2 : 1;
     const bool lfoFrames = run.lfoFrom < run.frames;
+#if defined(MORVA_SSE2)
+    if constexpr (N == 4)
+    {
+        const __m128i decay = _mm_loadu_si128((const __m128i*)(e.envDecayLeft + p));
+        _mm_storeu_si128(
+            (__m128i*)(g.envStage + i),
+            _mm_and_si128(_mm_cmpgt_epi32(decay, _mm_setzero_si128()), _mm_set1_epi32(decaying)));
+    }
+#endif
     for (int k = 0; k < N; ++k)
     {
         const int q = p + k, j = i + k;
         prefetchNextRun(e, q, run);
 
-        g.envStage[j] = e.envDecayLeft[q] > 0 ? decaying : 0;
+#if defined(MORVA_SSE2)
+        if constexpr (N != 4)
+#endif
+            g.envStage[j] = e.envDecayLeft[q] > 0 ? decaying : 0;
         g.envProduct[j] = e.envCurveProduct[q][1];
 
         const LfoRecord& l = e.padLfo[q];
         g.lfoOut[j] = l.output;
         g.lfoPhase[j] = l.phase;
-        // A pad with steps: its own song positions, as the quiet frames gave them.
-        g.songPosColumn[j] =
-            g.lfoOn[j] && e.padHasSteps[q] && lfoFrames ? &run.songPos[run.lfoFrom][q] : nullptr;
+        // A pad with steps: its own song positions, as the quiet frames gave
+        // them (the others' stay null, from keptLanes).
+        if (run.stepLanes)
+            g.songPosColumn[j] = g.lfoOn[j] && e.padHasSteps[q] && lfoFrames
+                                     ? &run.songPos[run.lfoFrom][q]
+                                     : nullptr;
 
         const StateVariableFilter& fl = e.padFilters[2 * q];
         g.f[j] = fl.f;
@@ -2241,7 +2258,11 @@ void lanesRun(MorvaDSP& e, Run& run)
     }
     const uint32_t lanes = chosen | (wide ? 1u << 16 : 0u);
     const bool kept = run.lanesKept && run.keptLanes == lanes;
-    if (!kept) planLanes(run, chosen, width);
+    if (!kept)
+    {
+        planLanes(run, chosen, width);
+        run.stepLanes = chosen & pads::with(e.padHasSteps);
+    }
     lanes::LaneGroup* groups = reinterpret_cast<lanes::LaneGroup*>(run.laneGroups);
     const int count = run.laneCount, groupCount = (count + width - 1) / width;
     for (int j = 0; j < groupCount; ++j)
