@@ -103,6 +103,14 @@ public:
     // The same into outputs that are already silent (writes only the ones
     // that the pads, the send and the metronome use).
     void renderCleared(float** outputs, int32_t frames);
+    // Where the render loop writes the host's outputs (outputPlan).
+    struct OutputPlan
+    {
+        float* seen[16] = {};
+        int32_t frames = -1;
+        uintptr_t base[16] = {}, mask[16] = {};
+        uint32_t throughRun = 0, copied = 0;
+    };
 
     // ---- sequencer, chains and groove
     // The sequencer's work at a sample in full; returns whether nothing
@@ -375,6 +383,11 @@ private:
     // kept with the engine rather than on the calling thread's stack.
     static constexpr size_t kRenderScratchBytes = 65536;
     alignas(16) unsigned char renderScratch[kRenderScratchBytes];
+    // Where the render loop writes the host's outputs, worked out for the
+    // buffers of the last block that rendered and up to frames frames:
+    // straight into those that share no frame with another output, the
+    // others through the run's own memory (RenderLoop.cpp).
+    OutputPlan outputPlan;
 
     // Host blocks inside processReplacing now (see beginOfflineRender).
     std::atomic<int32_t> hostBlocksRunning{0};

@@ -172,19 +172,30 @@ enum PadState : uint8_t
     kPadRingOut = 3, // idle, the filter rings out
 };
 
+// Lanes of one group that hold pads side by side: four from lane, pad on,
+// or one.
+struct LaneSpan
+{
+    uint8_t group, lane, pad;
+    bool four;
+};
+
 struct Run
 {
     FloatLanes x[kMaxRun];                        // each pad's stereo sample, in the filter lanes
     alignas(16) float v[kMaxRun][kNumPads];       // the smoothed volume
     alignas(16) uint8_t state[kMaxRun][kNumPads]; // PadState
     double songPos[kMaxRun][kNumPads];            // each pad's song position, for its LFO
-    float acc[16][kMaxRun];                       // the outputs
-    float gainBefore[kMaxRun];                    // dynamics gain before the key pad's frame
-    float gainAfter[kMaxRun];                     // and after it
-    MaskLanes filterRun;                          // the lane's filter runs in the wide stage
-    MaskLanes takeLow;                            // its output is the low-pass (mode 1)
-    MaskLanes takeBand;   // its output is the band-pass (mode 2); else high-pass
-    float click[kMaxRun]; // the metronome, on outputs 1 and 2
+    float* acc[16];                               // the outputs, from the run's first frame
+    const MorvaDSP::OutputPlan* outputs;          // where they are (see planOutputs)
+    int32_t at;                                   // the run's first frame in the block
+    float accStore[16][kMaxRun]; // the outputs that go through the run (then copied)
+    float gainBefore[kMaxRun];   // dynamics gain before the key pad's frame
+    float gainAfter[kMaxRun];    // and after it
+    MaskLanes filterRun;         // the lane's filter runs in the wide stage
+    MaskLanes takeLow;           // its output is the low-pass (mode 1)
+    MaskLanes takeBand;          // its output is the band-pass (mode 2); else high-pass
+    float click[kMaxRun];        // the metronome, on outputs 1 and 2
     bool anyClick;
     bool skip[kNumPads]; // the pad leaves the frame loop for the run (empty or at rest)
     uint32_t live;       // the pads that do not (a mask)
@@ -199,6 +210,17 @@ struct Run
     int32_t lfoFrom; // first frame whose LFO step the pads run (frames before: done, or stopped)
     alignas(
         16) unsigned char laneGroups[kNumPads / 4][sizeof(lanes::LaneGroup)]; // the chain's groups
+    bool lanesKept;           // the groups keep their fields for the next run of the same pads
+    uint32_t keptLanes;       // of these pads (and 1 << 16 with the eight-lane build)
+    LaneSpan spans[kNumPads]; // the groups' lanes (planLanes)
+    int32_t spanCount;
+    int32_t laneCount; // (the lanes after them in the last group are silent)
+    bool plainTaken;   // plainSteady and plainLast hold (see takeSteadyPlain)
+    uint32_t plainSteady;
+    alignas(16) int32_t plainLast[kNumPads];
+#if !defined(NDEBUG)
+    alignas(16) unsigned char laneCheck[sizeof(lanes::LaneGroup)];
+#endif
     double lfoSongPos; // the song position at frame lfoFrom
 };
 
@@ -1563,17 +1585,42 @@ void outputRun(MorvaDSP& e, Run& run, int p)
     return true;
 }
 
+#if defined(MORVA_SSE2)
+// What of playsPlainly stays the same until something happens (a note, a
+// step, a setting at the block start): the pads whose play pair is there and
+// whose LFO, if it runs, follows the song position alone; and each pad's
+// last frame that a read may reach (its play frames less 2, in 32 bits).
+void takeSteadyPlain(const MorvaDSP& e, Run& run)
+{
+    const bool hostPlaying = e.hostPlaying != 0;
+    uint32_t steady = 0;
+    for (int p = 0; p < kNumPads; ++p)
+    {
+        const StereoBufferPair& b = e.playBuffers[p];
+        const LfoRecord& l = e.padLfo[p];
+        const bool lfo = !(hostPlaying && l.active) ||
+                         !(l.delay > 0.f || l.rise > 0.f || l.pwm != 0.5f || l.shape == 5 ||
+                           !(l.phaseOffset >= 0.f && l.phaseOffset <= 1.f) || l.toPitch != 0.5f);
+        steady |= (uint32_t)(b.left && b.right && lfo) << p;
+        run.plainLast[p] = (int32_t)((uint32_t)voice::playFrames(e, p) - 2u);
+    }
+    run.plainSteady = steady;
+    run.plainTaken = true;
+}
+#endif
+
 // The pads among those given that play plainly (playsPlainly), with SSE2
 // four pads at a time.
-uint32_t plainPads(const MorvaDSP& e, int key, int32_t frames, uint32_t among)
+uint32_t plainPads(const MorvaDSP& e, [[maybe_unused]] Run& run, int key, int32_t frames,
+                   uint32_t among)
 {
 #if defined(MORVA_SSE2)
     if (e.midiExporting || !among) return 0;
     uint32_t flags = pads::with(e.padHasSample) & ~pads::with(e.padReverse);
     if (key >= 0) flags &= ~pads::with(e.padDynamicsOn) & ~(key < kNumPads ? 1u << key : 0u);
     if (e.repeatPeriod > 0) flags &= ~pads::with(e.padRepeatFlag);
-    among &= flags;
-    const bool hostPlaying = e.hostPlaying != 0;
+    if (!run.plainTaken) takeSteadyPlain(e, run);
+    among &= flags & run.plainSteady;
     const __m128i zeroI = _mm_setzero_si128();
     const __m128d span = _mm_set1_pd((double)(frames + 1)), one = _mm_set1_pd(1.0);
     auto ints = [](const int32_t* v) { return _mm_loadu_si128((const __m128i*)v); };
@@ -1611,21 +1658,7 @@ uint32_t plainPads(const MorvaDSP& e, int key, int32_t frames, uint32_t among)
             _mm_and_ps(_mm_cmpgt_ps(rate, _mm_setzero_ps()), _mm_cmplt_ps(rate, _mm_set1_ps(64.f))),
             _mm_cmpneq_ps(rate, _mm_set1_ps(1.f))));
         // Every read of the run inside the sample.
-        alignas(16) int32_t n[4];
-        for (int i = 0; i < 4; ++i)
-        {
-            const StereoBufferPair& b = e.playBuffers[p + i];
-            if (!b.left || !b.right) m &= ~(1u << i);
-            n[i] = voice::playFrames(e, p + i);
-            // The LFO, if it runs, from the song position alone.
-            const LfoRecord& l = e.padLfo[p + i];
-            if (hostPlaying && l.active &&
-                (l.delay > 0.f || l.rise > 0.f || l.pwm != 0.5f || l.shape == 5 ||
-                 !(l.phaseOffset >= 0.f && l.phaseOffset <= 1.f) || l.toPitch != 0.5f))
-                m &= ~(1u << i);
-        }
-        // (n - 2 in 32 bits, as the pad by pad test takes it.)
-        const __m128i last = _mm_sub_epi32(_mm_load_si128((const __m128i*)n), _mm_set1_epi32(2));
+        const __m128i last = _mm_load_si128((const __m128i*)(run.plainLast + p));
         const __m128d lastA = _mm_cvtepi32_pd(last);
         const __m128d lastB = _mm_cvtepi32_pd(_mm_unpackhi_epi64(last, last));
         for (int h = 0; h < 2; ++h)
@@ -1791,7 +1824,7 @@ bool choosePads(MorvaDSP& e, Run& run, int32_t room)
         }
     for (uint32_t m = pending; m; m &= m - 1)
         e.applyFilterCoefficients(pads::lowest(m));
-    const uint32_t plain = fused ? plainPads(e, key, room, run.live) : 0u;
+    const uint32_t plain = fused ? plainPads(e, run, key, room, run.live) : 0u;
     bool songPositions = false;
     for (uint32_t m = run.live; m; m &= m - 1)
     {
@@ -1820,7 +1853,13 @@ void planRun(MorvaDSP& e, Run& run)
             used |= 3u << 14;
     }
     run.usedMask = used;
-    for (uint32_t m = used; m; m &= m - 1)
+    if (!used) return;
+    // (An output of the host's own is silent where the run writes it.)
+    const MorvaDSP::OutputPlan& o = *run.outputs;
+    const uintptr_t at = sizeof(float) * (uintptr_t)run.at;
+    for (int c = 0; c < 16; ++c)
+        run.acc[c] = reinterpret_cast<float*>(o.base[c] + (at & o.mask[c]));
+    for (uint32_t m = used & o.throughRun; m; m &= m - 1)
         std::memset(run.acc[pads::lowest(m)], 0, sizeof(float) * (size_t)run.frames);
     if (run.anyClick)
         for (int32_t k = 0; k < run.frames; ++k)
@@ -1846,33 +1885,32 @@ alignas(16) const float kSilence[8] = {};
     const double pos = e.voicePosition[p], span = (double)e.voiceRate[p] * (double)run.frames;
     const int32_t n = voice::playFrames(e, p);
     if (!(pos >= 0.0 && span >= 0.0 && pos + 2.0 * span < (double)n)) return;
+    // (Lines of 16 frames from from to to, as far as the sample goes.)
     const int32_t from = (int32_t)(pos + span), to = (int32_t)(pos + 2.0 * span) + 3;
-    for (int32_t j = from, k = 0; j < to && j < n && k < 8; j += 16, ++k)
+    const int32_t lines = ((to < n ? to : n) - from + 15) >> 4;
+    const float* l = b.left + from;
+    const float* r = b.right + from;
+    for (int32_t k = 0; k < (lines < 8 ? lines : 8); ++k)
     {
-        __builtin_prefetch(b.left + j);
-        __builtin_prefetch(b.right + j);
+        __builtin_prefetch(l + 16 * k);
+        __builtin_prefetch(r + 16 * k);
     }
 }
 
 // Pads p .. p + N - 1 into lanes i .. i + N - 1 of group g: the fields
-// that lie side by side in the pads' arrays N at a time, the others pad by
-// pad.
-template <int N> void fillLanes(const MorvaDSP& e, Run& run, lanes::LaneGroup& g, int i, int p)
+// that change only where something happens (a note, a step, a setting at
+// the block start) or when the pad leaves the chain, kept in the group
+// from run to run while they hold (see lanesRun). The fields that lie side
+// by side in the pads' arrays go N at a time, the others pad by pad.
+template <int N> void keptLanes(const MorvaDSP& e, lanes::LaneGroup& g, int i, int p)
 {
     auto copy = [&](auto* to, const auto* from) { std::memcpy(to + i, from + p, N * sizeof *to); };
-    copy(g.pos, e.voicePosition);
     copy(g.envSustain, e.envSustain);
-    copy(g.envDecayLevel, e.envDecayLevel);
     copy(g.envDecaySlope, e.envDecaySlope);
-    copy(g.envLevel, e.envLevel);
     copy(g.velocity, e.voiceVelocity);
     copy(g.gainCubed, e.volCubed);
-    copy(g.vol, e.volSmoothed);
-    copy(g.pan, e.panSmoothed);
     copy(g.dry, e.dryFade);
-    const int32_t decaying = e.linearEnvelopes != 0 ? 2 : 1;
     const bool hostPlaying = e.hostPlaying;
-    const bool lfoFrames = run.lfoFrom < run.frames;
     for (int k = 0; k < N; ++k)
     {
         const int q = p + k, j = i + k;
@@ -1880,27 +1918,18 @@ template <int N> void fillLanes(const MorvaDSP& e, Run& run, lanes::LaneGroup& g
         g.left[j] = b.left;
         g.right[j] = b.right;
         g.rate[j] = (double)e.voiceRate[q];
-        prefetchNextRun(e, q, run);
 
-        g.envStage[j] = e.envDecayLeft[q] > 0 ? decaying : 0;
-        g.envProduct[j] = e.envCurveProduct[q][1];
         g.envMultiplier[j] = e.envCurveMultiplier[q][1];
         g.envFloor[j] = e.envCurveFloor[q][1];
         g.envInverse[j] = e.envCurveInverse[q][1];
         g.envOneMinusSustain[j] = 1.0 - e.envSustain[q];
 
         const LfoRecord& l = e.padLfo[q];
-        const bool lfoOn = hostPlaying && l.active;
-        g.lfoOn[j] = lfoOn;
+        g.lfoOn[j] = hostPlaying && l.active;
         g.lfoShape[j] = l.shape;
-        g.lfoOut[j] = l.output;
         g.lfoOffset[j] = l.phaseOffset;
-        g.lfoPhase[j] = l.phase;
         g.cyclesPerBeat[j] = l.cyclesPerBeat;
         g.phaseOrigin[j] = (double)l.phaseOrigin;
-        // A pad with steps: its own song positions, as the quiet frames gave them.
-        g.songPosColumn[j] =
-            lfoOn && e.padHasSteps[q] && lfoFrames ? &run.songPos[run.lfoFrom][q] : nullptr;
 
         g.levelOn[j] = l.toLevel != 0.5f;
         g.levelShift[j] = cube(l.toLevel - 0.5f);
@@ -1908,10 +1937,41 @@ template <int N> void fillLanes(const MorvaDSP& e, Run& run, lanes::LaneGroup& g
         g.panBase[j] = e.padPan[q] + e.lane5Pan[q];
         g.panShift[j] = cube(2.f * (l.toPan - 0.5f));
 
-        const StateVariableFilter& fl = e.padFilters[2 * q];
-        const StateVariableFilter& fr = e.padFilters[2 * q + 1];
         g.filterOn[j] = e.padFilterOn[q] != 0;
         g.filterMode[j] = e.padFilterMode[q];
+    }
+}
+
+// The same for the fields that the chain changes, that the control tick
+// changes (the LFO steps, the filter coefficients, the settling of states
+// that went non-finite), and those of the run itself: filled at every run.
+template <int N> void runLanes(const MorvaDSP& e, Run& run, lanes::LaneGroup& g, int i, int p)
+{
+    auto copy = [&](auto* to, const auto* from) { std::memcpy(to + i, from + p, N * sizeof *to); };
+    copy(g.pos, e.voicePosition);
+    copy(g.envDecayLevel, e.envDecayLevel);
+    copy(g.envLevel, e.envLevel);
+    copy(g.vol, e.volSmoothed);
+    copy(g.pan, e.panSmoothed);
+    const int32_t decaying = e.linearEnvelopes != 0 ? 2 : 1;
+    const bool lfoFrames = run.lfoFrom < run.frames;
+    for (int k = 0; k < N; ++k)
+    {
+        const int q = p + k, j = i + k;
+        prefetchNextRun(e, q, run);
+
+        g.envStage[j] = e.envDecayLeft[q] > 0 ? decaying : 0;
+        g.envProduct[j] = e.envCurveProduct[q][1];
+
+        const LfoRecord& l = e.padLfo[q];
+        g.lfoOut[j] = l.output;
+        g.lfoPhase[j] = l.phase;
+        // A pad with steps: its own song positions, as the quiet frames gave them.
+        g.songPosColumn[j] =
+            g.lfoOn[j] && e.padHasSteps[q] && lfoFrames ? &run.songPos[run.lfoFrom][q] : nullptr;
+
+        const StateVariableFilter& fl = e.padFilters[2 * q];
+        const StateVariableFilter& fr = e.padFilters[2 * q + 1];
         g.f[j] = fl.f;
         g.damping[j] = fl.damping;
         g.drive[j] = fl.drive;
@@ -2000,63 +2060,128 @@ void storeLanes(MorvaDSP& e, const Run& run, const lanes::LaneGroup& g, int i, i
     }
 }
 
-// Whether lanes from first on hold four pads side by side (then their
-// fields go to and from the lanes four at a time).
-inline bool fourSideBySide(const int* pads, int count, int first)
+// The lanes of the run's groups (see lanesRun), one stretch of side by side
+// pads after the other: four in one group that lie side by side in the
+// pads' arrays too (their fields go to and from the lanes four at a time),
+// else one.
+void planLanes(Run& run, uint32_t chosen, int width)
 {
-    return first % 4 == 0 && first + 4 <= count && pads[first + 3] == pads[first] + 3;
+    int pads[kNumPads];
+    int count = 0;
+    for (uint32_t m = chosen; m; m &= m - 1)
+        pads[count++] = pads::lowest(m);
+    int n = 0;
+    for (int at = 0; at < count; ++n)
+    {
+        const bool four = at % 4 == 0 && at + 4 <= count && pads[at + 3] == pads[at] + 3;
+        run.spans[n] = {(uint8_t)(at / width), (uint8_t)(at % width), (uint8_t)pads[at], four};
+        at += four ? 4 : 1;
+    }
+    run.spanCount = n;
+    run.laneCount = count;
 }
 
-// The pads that play plainly, in groups of the chain's width.
+// The fields of one group that are the same for each of its runs (see
+// runLanes for those filled at every run).
+void groupRun(const MorvaDSP& e, const Run& run, lanes::LaneGroup& g)
+{
+    g.frames = run.frames;
+    g.lfoFrom = run.lfoFrom;
+    g.sinTable = e.sinTable;
+    g.cosTable = e.cosTable;
+    g.masterGain = e.masterGain;
+    g.songPos = run.lfoSongPos;
+    g.beatsPerSample = e.beatsPerSample;
+    g.songPosStride = kNumPads;
+    g.add = run.laneDirect;
+}
+
+// The pads that play plainly, in groups of the chain's width. The groups
+// keep the fields of keptLanes from one run to the next while the same
+// pads play plainly and nothing happens at the full frames between (the
+// block's first run fills them all).
 void lanesRun(MorvaDSP& e, Run& run)
 {
     const bool wide = run.wide;
     const int width = wide ? 8 : 4;
-    int pads[kNumPads];
-    int count = 0;
-    for (int p = 0; p < kNumPads; ++p)
-        if (run.lane[p]) pads[count++] = p;
     // Every pad that the run hears in the chain: it adds them into their
     // outputs itself, in their order (else each into its own arrays, and
     // the mix adds them among the others).
-    run.laneDirect = (run.live & pads::with(e.padHasSample)) == pads::with(run.lane);
-    if (count == 0) return;
+    const uint32_t chosen = pads::with(run.lane);
+    run.laneDirect = (run.live & pads::with(e.padHasSample)) == chosen;
+    if (!chosen)
+    {
+        run.lanesKept = false;
+        return;
+    }
+    const uint32_t lanes = chosen | (wide ? 1u << 16 : 0u);
+    const bool kept = run.lanesKept && run.keptLanes == lanes;
+    if (!kept) planLanes(run, chosen, width);
     lanes::LaneGroup* groups = reinterpret_cast<lanes::LaneGroup*>(run.laneGroups);
-    const int groupCount = (count + width - 1) / width;
+    const int count = run.laneCount, groupCount = (count + width - 1) / width;
     for (int j = 0; j < groupCount; ++j)
     {
-        const int first = j * width;
-        lanes::LaneGroup& g = *new (run.laneGroups[j]) lanes::LaneGroup;
-        g.frames = run.frames;
-        g.lfoFrom = run.lfoFrom;
-        g.sinTable = e.sinTable;
-        g.cosTable = e.cosTable;
-        g.masterGain = e.masterGain;
-        g.songPos = run.lfoSongPos;
-        g.beatsPerSample = e.beatsPerSample;
-        g.songPosStride = kNumPads;
-        g.add = run.laneDirect;
-        for (int i = 0; i < width; ++i)
+        if (!kept)
         {
-            if (fourSideBySide(pads, count, first + i))
-                fillLanes<4>(e, run, g, i, pads[first + i]), i += 3;
-            else if (first + i < count)
-                fillLanes<1>(e, run, g, i, pads[first + i]);
-            else
-                silentLane(run, g, i);
+#if !defined(NDEBUG)
+            // (Cleared first, so that a group filled at once and one kept
+            // from run to run compare alike.)
+            std::memset(run.laneGroups[j], 0, sizeof run.laneGroups[j]);
+#endif
+            new (run.laneGroups[j]) lanes::LaneGroup;
+        }
+        groupRun(e, run, groups[j]);
+    }
+    for (int k = 0; k < run.spanCount; ++k)
+    {
+        const LaneSpan s = run.spans[k];
+        lanes::LaneGroup& g = groups[s.group];
+        if (s.four)
+        {
+            if (!kept) keptLanes<4>(e, g, s.lane, s.pad);
+            runLanes<4>(e, run, g, s.lane, s.pad);
+        }
+        else
+        {
+            if (!kept) keptLanes<1>(e, g, s.lane, s.pad);
+            runLanes<1>(e, run, g, s.lane, s.pad);
         }
     }
+    for (int at = count; at < groupCount * width; ++at)
+        silentLane(run, groups[at / width], at % width);
+#if !defined(NDEBUG)
+    // A kept group holds what filling it at once gives.
+    if (kept)
+        for (int j = 0; j < groupCount; ++j)
+        {
+            lanes::LaneGroup& whole = *reinterpret_cast<lanes::LaneGroup*>(run.laneCheck);
+            std::memset(run.laneCheck, 0, sizeof run.laneCheck);
+            groupRun(e, run, whole);
+            for (int k = 0; k < run.spanCount; ++k)
+                for (int i = 0; i < (run.spans[k].four ? 4 : 1); ++i)
+                    if (run.spans[k].group == j)
+                    {
+                        keptLanes<1>(e, whole, run.spans[k].lane + i, run.spans[k].pad + i);
+                        runLanes<1>(e, run, whole, run.spans[k].lane + i, run.spans[k].pad + i);
+                    }
+            for (int at = count; at < groupCount * width; ++at)
+                if (at / width == j) silentLane(run, whole, at % width);
+            assert(std::memcmp(&whole, &groups[j], sizeof whole) == 0);
+        }
+#endif
+    run.keptLanes = lanes;
+    run.lanesKept = true;
     if (wide)
         lanes::runWideGroups(groups, groupCount);
     else
         lanes::runNarrowGroups(groups, groupCount);
-    for (int at = 0; at < count; ++at)
+    for (int k = 0; k < run.spanCount; ++k)
     {
-        lanes::LaneGroup& g = groups[at / width];
-        if (fourSideBySide(pads, count, at))
-            storeLanes<4>(e, run, g, at % width, pads[at]), at += 3;
+        const LaneSpan s = run.spans[k];
+        if (s.four)
+            storeLanes<4>(e, run, groups[s.group], s.lane, s.pad);
         else
-            storeLanes<1>(e, run, g, at % width, pads[at]);
+            storeLanes<1>(e, run, groups[s.group], s.lane, s.pad);
     }
 }
 
@@ -2092,7 +2217,11 @@ void laneOutput(MorvaDSP& e, Run& run, int p)
 void padsRun(MorvaDSP& e, Run& run)
 {
     planRun(e, run);
-    if (!run.live) return;
+    if (!run.live)
+    {
+        run.lanesKept = false;
+        return;
+    }
     lanesRun(e, run);
     const int key = e.dynamicsKeyPad;
     const bool keyPad = key >= 0 && key < kNumPads;
@@ -2135,6 +2264,36 @@ void padsRun(MorvaDSP& e, Run& run)
     }
 }
 
+// Where the runs write the outputs: straight into those of the host's
+// buffers that share none of the block's frames with another output (hosts
+// point several outputs at one buffer, or at overlapping ones); the others
+// into the run's accStore, copied into the host's buffers (where it has
+// one) after the run, output after output.
+void planOutputs(MorvaDSP::OutputPlan& o, float* const* out, int32_t frames, Run& run)
+{
+    const uintptr_t bytes = sizeof(float) * (size_t)frames;
+    uint32_t own = 0;
+    for (int c = 0; c < 16; ++c)
+        own |= (uint32_t)(out[c] != nullptr) << c;
+    for (int c = 0; c < 16; ++c)
+        for (int d = c + 1; d < 16; ++d)
+        {
+            const uintptr_t a = (uintptr_t)out[c], b = (uintptr_t)out[d];
+            if (out[c] && out[d] && a < b + bytes && b < a + bytes) own &= ~(1u << c | 1u << d);
+        }
+    o.throughRun = ~own & 0xFFFFu;
+    o.copied = 0;
+    for (int c = 0; c < 16; ++c)
+    {
+        const bool straight = (own >> c) & 1u;
+        o.base[c] = (uintptr_t)(straight ? out[c] : run.accStore[c]);
+        o.mask[c] = straight ? ~(uintptr_t)0 : 0; // (moves on with the run's first frame)
+        o.copied |= (uint32_t)(!straight && out[c]) << c;
+        o.seen[c] = out[c];
+    }
+    o.frames = frames;
+}
+
 } // namespace
 
 void MorvaDSP::renderBlock(float** outputs, int32_t frames)
@@ -2156,6 +2315,11 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
 
     static_assert(sizeof(Run) <= kRenderScratchBytes && alignof(Run) <= 16);
     Run& run = *new (renderScratch) Run; // a plain record: nothing to construct or destroy
+    run.lanesKept = run.plainTaken = false;
+    // (Worked out again only when the host's buffers change.)
+    if (frames > outputPlan.frames || std::memcmp(out, outputPlan.seen, sizeof out) != 0)
+        planOutputs(outputPlan, out, frames, run);
+    run.outputs = &outputPlan;
     // The LFOs that run, and those of them that draw random values (for
     // the block: no change that the block itself makes switches an LFO on
     // or off, or changes its shape).
@@ -2190,6 +2354,7 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
             {
                 tick.valid = false; // anything may have changed
                 takeLfoTickLanes();
+                run.lanesKept = run.plainTaken = false;
             }
             else
                 tick.valid = false;
@@ -2240,6 +2405,7 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
             }
         }
         run.frames = n;
+        run.at = done;
         run.anyClick = anyClick;
 
         // 5. and 6. The pads. (A run longer than the control period has
@@ -2249,10 +2415,10 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
         assert(n <= kMaxRun || !run.usedMask);
         if (run.live) tick.valid = false;
 
-        for (uint32_t m = run.usedMask; m; m &= m - 1)
+        for (uint32_t m = run.usedMask & outputPlan.copied; m; m &= m - 1)
         {
             const int c = pads::lowest(m);
-            if (out[c]) std::memcpy(out[c] + done, run.acc[c], sizeof(float) * (size_t)n);
+            std::memcpy(out[c] + done, run.acc[c], sizeof(float) * (size_t)n);
         }
         done += n;
     }
