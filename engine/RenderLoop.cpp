@@ -279,56 +279,83 @@ inline void settlePadState(MorvaDSP& e, int p)
     settleSmoothed(e.envPrevLevel[p]);
 }
 
-// settlePadState for each pad of the set (with SSE2 the smoothed values
-// four pads at a time, and each filter's four state words at once). Four
-// pads at a time it first looks whether there is anything to do: no value
-// NaN, infinite or beyond 1e30 in magnitude (where the bits of a magnitude,
-// as an integer, are not below those of 1e30), and in each filter a state
-// word not below 1e-15 (the same on the bits).
+#if defined(MORVA_SSE2)
+// The smoothed values of settlePadState.
+float (MorvaState::*const kSmoothed[])[kNumPads] = {
+    &MorvaState::volSmoothed, &MorvaState::panSmoothed,   &MorvaState::sendSmoothed,
+    &MorvaState::dryFade,     &MorvaState::cutoffCurrent, &MorvaState::cutoffTarget,
+    &MorvaState::envLevel,    &MorvaState::envPrevLevel};
+
+// settlePadState for the pads p + i of the set four (bit i for pad p + i),
+// the smoothed values side by side and each filter's four state words at
+// once.
+[[gnu::noinline]] void settleFour(MorvaDSP& e, int p, uint32_t four)
+{
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 huge = _mm_set1_ps(1e30f), tiny = _mm_set_ss(1e-15f);
+    const __m128i bits = _mm_and_si128(_mm_set1_epi32((int32_t)four), _mm_setr_epi32(1, 2, 4, 8));
+    const __m128 in = _mm_castsi128_ps(_mm_cmpgt_epi32(bits, _mm_setzero_si128()));
+    for (float(MorvaState::*array)[kNumPads] : kSmoothed)
+    {
+        float* v = e.*array + p;
+        const __m128 x = _mm_loadu_ps(v);
+        // (NaN or infinite: not below 1e30 in magnitude.)
+        const __m128 out = _mm_andnot_ps(_mm_cmplt_ps(_mm_and_ps(x, magnitude), huge), in);
+        if (_mm_movemask_ps(out)) _mm_storeu_ps(v, _mm_andnot_ps(out, x));
+    }
+    for (uint32_t m = four; m; m &= m - 1)
+    {
+        StateVariableFilter* f = &e.padFilters[2 * (p + pads::lowest(m))];
+        for (int c = 0; c < 2; ++c)
+        {
+            // low, band, high, notch: their largest magnitude as settleFilter
+            // finds it (x > y ? x : y, as the processor's maximum takes it).
+            const __m128 w = _mm_loadu_ps(&f[c].low);
+            const __m128 a = _mm_and_ps(w, magnitude);
+            const __m128 pairs = _mm_max_ps(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1)));
+            const __m128 most = _mm_max_ss(pairs, _mm_movehl_ps(pairs, pairs));
+            const __m128 out = _mm_cmpnlt_ps(a, huge);
+            if (_mm_movemask_ps(_mm_cmplt_ss(most, tiny)) & 1)
+                _mm_storeu_ps(&f[c].low, _mm_setzero_ps());
+            else if (_mm_movemask_ps(out))
+                _mm_storeu_ps(&f[c].low, _mm_andnot_ps(out, w));
+        }
+    }
+}
+#endif
+
+// settlePadState for each pad of the set. Four pads at a time it first
+// looks whether there is anything to do, on the bits of the magnitudes (as
+// integers they order as the magnitudes do, NaN above infinity): whether
+// any smoothed value or filter word is NaN, infinite or not below 1e30, and
+// whether each filter has a word not below 1e-15. (The sign bit of a
+// magnitude's bits plus 2^31 - b is set where they are not below b.)
 void settlePads(MorvaDSP& e, uint32_t set)
 {
 #if defined(MORVA_SSE2)
-    float* const smoothed[] = {e.volSmoothed,   e.panSmoothed,  e.sendSmoothed, e.dryFade,
-                               e.cutoffCurrent, e.cutoffTarget, e.envLevel,     e.envPrevLevel};
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 huge = _mm_set1_ps(1e30f);
-    const __m128i one = _mm_set1_epi32(1);
-    const __m128i hugeBits = _mm_sub_epi32(_mm_castps_si128(huge), one); // (x > it: x >= 1e30)
-    const __m128i tinyBits = _mm_sub_epi32(_mm_castps_si128(_mm_set1_ps(1e-15f)), one);
+    const __m128i top = _mm_set1_epi32(INT32_MIN);
+    const __m128i hugeTo = _mm_sub_epi32(top, _mm_castps_si128(_mm_set1_ps(1e30f)));
+    const __m128i tinyTo = _mm_sub_epi32(top, _mm_castps_si128(_mm_set1_ps(1e-15f)));
     auto magnitudeBits = [&](const float* v)
     { return _mm_castps_si128(_mm_and_ps(_mm_loadu_ps(v), magnitude)); };
-    const __m128 tiny = _mm_set_ss(1e-15f);
     for (int p = 0; p < kNumPads; p += 4)
     {
         const uint32_t four = (set >> p) & 15u;
         if (!four) continue;
         __m128i wild = _mm_setzero_si128();
-        for (const float* v : smoothed)
-            wild = _mm_or_si128(wild, _mm_cmpgt_epi32(magnitudeBits(v + p), hugeBits));
-        if (_mm_movemask_ps(_mm_castsi128_ps(wild)))
-        {
-            const __m128i bits =
-                _mm_and_si128(_mm_set1_epi32((int32_t)four), _mm_setr_epi32(1, 2, 4, 8));
-            const __m128 in = _mm_castsi128_ps(_mm_cmpgt_epi32(bits, _mm_setzero_si128()));
-            for (float* v : smoothed)
-            {
-                const __m128 x = _mm_loadu_ps(v + p);
-                // (NaN or infinite: not below 1e30 in magnitude.)
-                const __m128 out = _mm_andnot_ps(_mm_cmplt_ps(_mm_and_ps(x, magnitude), huge), in);
-                if (_mm_movemask_ps(out)) _mm_storeu_ps(v + p, _mm_andnot_ps(out, x));
-            }
-        }
-        // The eight filters of the four pads: their words, four filters to
-        // a vector of bytes (a byte's bits set where the word is not below
-        // 1e-15), and whether any word is wild.
+        for (float(MorvaState::*array)[kNumPads] : kSmoothed)
+            wild = _mm_or_si128(wild, _mm_add_epi32(magnitudeBits(e.*array + p), hugeTo));
+        // The eight filters of the four pads: their words four filters to a
+        // vector of bytes (a byte's sign set where the word is not below
+        // 1e-15).
         const StateVariableFilter* f = &e.padFilters[2 * p];
         __m128i words[8];
-        wild = _mm_setzero_si128();
         for (int c = 0; c < 8; ++c)
         {
             const __m128i a = magnitudeBits(&f[c].low);
-            wild = _mm_or_si128(wild, _mm_cmpgt_epi32(a, hugeBits));
-            words[c] = _mm_cmpgt_epi32(a, tinyBits);
+            wild = _mm_or_si128(wild, _mm_add_epi32(a, hugeTo));
+            words[c] = _mm_add_epi32(a, tinyTo);
         }
         const uint32_t low = (uint32_t)_mm_movemask_epi8(_mm_packs_epi16(
             _mm_packs_epi32(words[0], words[1]), _mm_packs_epi32(words[2], words[3])));
@@ -341,26 +368,8 @@ void settlePads(MorvaDSP& e, uint32_t set)
         // The filters of the pads of the set, two nibbles per pad (bit i of
         // four to bit 8 i, then to bit 8 i + 4 as well).
         const uint32_t theirs = ((four * 0x204081u) & 0x01010101u) * 0x11u;
-        if (!_mm_movemask_ps(_mm_castsi128_ps(wild)) && (any & theirs) == theirs) continue;
-        for (uint32_t m = four; m; m &= m - 1)
-        {
-            StateVariableFilter* g = &e.padFilters[2 * (p + pads::lowest(m))];
-            for (int c = 0; c < 2; ++c)
-            {
-                // low, band, high, notch: their largest magnitude as
-                // settleFilter finds it (x > y ? x : y, as the processor's
-                // maximum takes it).
-                const __m128 w = _mm_loadu_ps(&g[c].low);
-                const __m128 a = _mm_and_ps(w, magnitude);
-                const __m128 pairs = _mm_max_ps(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1)));
-                const __m128 most = _mm_max_ss(pairs, _mm_movehl_ps(pairs, pairs));
-                const __m128 out = _mm_cmpnlt_ps(a, huge);
-                if (_mm_movemask_ps(_mm_cmplt_ss(most, tiny)) & 1)
-                    _mm_storeu_ps(&g[c].low, _mm_setzero_ps());
-                else if (_mm_movemask_ps(out))
-                    _mm_storeu_ps(&g[c].low, _mm_andnot_ps(out, w));
-            }
-        }
+        if (_mm_movemask_ps(_mm_castsi128_ps(wild)) || (any & theirs) != theirs)
+            settleFour(e, p, four);
     }
 #else
     for (uint32_t m = set; m; m &= m - 1)
@@ -540,7 +549,7 @@ void modulateFilters(MorvaDSP& e, uint32_t pads)
         std::memcpy(lanes.current + p, &currentSet, sizeof currentSet);
         std::memcpy(lanes.q + p, &qSet, sizeof qSet);
         for (int i = 0; i < 4; ++i)
-            e.filterCache[p + i].pending |= (group >> i) & 1u;
+            if (group == 15u || ((group >> i) & 1u)) e.filterCache[p + i].pending = true;
         const uint32_t sel = (uint32_t)(e.selectedPad - p);
         if (sel < 4 && ((group >> sel) & 1u))
         {
