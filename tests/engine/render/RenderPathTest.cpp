@@ -138,7 +138,9 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
     // hard pans on others; or all low-pass on one output pair (the chain
     // adds lane after lane into the same outputs); or pads that hold with
     // the LFO on their filters alone (their pans stand still once there); or
-    // twelve of the triangle kit's pads played (silent lanes beside them).
+    // twelve of the triangle kit's pads played (silent lanes beside them); or
+    // the alike kit with steps that hit nothing but move each pad's pan at
+    // every step while it plays in the chain.
     enum Kit
     {
         kMixed,
@@ -150,7 +152,8 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
         kCosineAndSquare,
         kOnePair,
         kStillPans,
-        kTwelve
+        kTwelve,
+        kStepPans
     };
     auto render = [](RenderPath path, Kit kit)
     {
@@ -192,6 +195,17 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
             if (p % 3 == 1 || kit == kStillPans) e.setParameter(lfo + kLfoToFilter, 0.8f);
             if (p % 4 == 1) e.setParameter(lfo + kLfoRetrig, 1.f);
             e.outputPair[p] = kit == kOnePair ? 2 : (p % 8) * 2;
+            if (kit == kStepPans)
+            {
+                PatternRecord& r = e.currentPattern(p);
+                for (int st = 0; st < 16; ++st)
+                {
+                    r.lanes[kLaneLevel][st] = 0.f;
+                    r.lanes[kLanePan][st] = st % 2 ? 0.2f + 0.03f * p : 0.8f - 0.02f * p;
+                    r.stepEnables[st] = 1;
+                }
+                e.updatePatternFlags(p);
+            }
             if (p % 5 == 2 && !alike)
             {
                 PatternRecord& r = e.currentPattern(p);
@@ -229,7 +243,7 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
         return stream;
     };
     for (Kit kit : {kMixed, kAlike, kByFour, kByEight, kTriangle, kRampAndSine, kCosineAndSquare,
-                    kOnePair, kStillPans, kTwelve})
+                    kOnePair, kStillPans, kTwelve, kStepPans})
     {
         const auto staged = render(RenderPath::Staged, kit);
         double energy = 0;
