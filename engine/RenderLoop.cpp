@@ -214,8 +214,9 @@ struct Run
     uint32_t keptLanes;       // of these pads (and 1 << 16 with the eight-lane build)
     LaneSpan spans[kNumPads]; // the groups' lanes (planLanes)
     int32_t spanCount;
-    int32_t laneCount; // (the lanes after them in the last group are silent)
-    bool plainTaken;   // plainSteady and plainLast hold (see takeSteadyPlain)
+    int32_t laneCount;  // (the lanes after them in the last group are silent)
+    uint32_t stepLanes; // those of their pads that have steps
+    bool plainTaken;    // plainSteady and plainLast hold (see takeSteadyPlain)
     uint32_t plainSteady;
     alignas(16) int32_t plainLast[kNumPads];
 #if !defined(NDEBUG)
@@ -1809,13 +1810,19 @@ bool choosePads(MorvaDSP& e, Run& run, int32_t room)
     const uint32_t drawing = e.hostPlaying ? run.randomLfos : 0u;
     const uint32_t loaded = pads::with(e.padHasSample);
     const uint32_t resting = restingPads(e, key, loaded & ~drawing);
-    std::memset(run.lane, 0, sizeof run.lane);
-    std::memset(run.skip, 1, sizeof run.skip);
     run.live = (loaded | drawing) & ~resting;
     // The filter coefficients, four pads at a time where all four are due.
     uint32_t pending = 0;
-    for (uint32_t m = run.live; m; m &= m - 1)
-        pending |= (uint32_t)e.filterCache[pads::lowest(m)].pending << pads::lowest(m);
+    if constexpr (sizeof e.filterCache == kNumPads)
+    {
+        // (One flag a pad, side by side.)
+        uint8_t flags[kNumPads];
+        std::memcpy(flags, e.filterCache, sizeof flags);
+        pending = pads::with(flags) & run.live;
+    }
+    else
+        for (uint32_t m = run.live; m; m &= m - 1)
+            pending |= (uint32_t)e.filterCache[pads::lowest(m)].pending << pads::lowest(m);
     for (int p = 0; p < kNumPads && pending; p += 4)
         if (((pending >> p) & 15u) == 15u)
         {
@@ -1825,26 +1832,62 @@ bool choosePads(MorvaDSP& e, Run& run, int32_t room)
     for (uint32_t m = pending; m; m &= m - 1)
         e.applyFilterCoefficients(pads::lowest(m));
     const uint32_t plain = fused ? plainPads(e, run, key, room, run.live) : 0u;
-    bool songPositions = false;
+    pads::flag(run.skip, ~run.live);
+    pads::flag(run.lane, plain);
+#if !defined(NDEBUG)
     for (uint32_t m = run.live; m; m &= m - 1)
-    {
-        const int p = pads::lowest(m);
-        run.skip[p] = false;
-        run.lane[p] = (plain >> p) & 1u;
-        assert(run.lane[p] == (fused && playsPlainly(e, p, key, room)));
-        // (The fused chain takes a pad's song positions from the quiet
-        // frames when it has steps: their swing offset may change.)
-        songPositions |= (!run.lane[p] || e.padHasSteps[p]) && e.hostPlaying && e.padLfo[p].active;
-    }
+        assert(run.lane[pads::lowest(m)] == (fused && playsPlainly(e, pads::lowest(m), key, room)));
+#endif
     std::memcpy(e.padResting, run.skip, sizeof run.skip);
-    return songPositions;
+    // (The fused chain takes a pad's song positions from the quiet frames
+    // when it has steps: their swing offset may change.)
+    if (!e.hostPlaying) return false;
+    uint32_t lfos = 0;
+    for (uint32_t m = run.live & (~plain | pads::with(e.padHasSteps)); m; m &= m - 1)
+        lfos |= (uint32_t)(e.padLfo[pads::lowest(m)].active != 0) << pads::lowest(m);
+    return lfos != 0;
 }
 
 // Which outputs the run writes; clears them and adds the metronome.
 void planRun(MorvaDSP& e, Run& run)
 {
     uint32_t used = run.anyClick ? 3u : 0u;
-    for (uint32_t m = run.live & pads::with(e.padHasSample); m; m &= m - 1)
+    const uint32_t among = run.live & pads::with(e.padHasSample);
+#if defined(MORVA_SSE2)
+    if (among)
+    {
+        // Four pads at a time: each pad's pair as its two bits (3 << pairOf, as
+        // 3 times the power of two of a float's exponent), and whether it sends.
+        uint32_t sending = e.repeatPeriod > 0 ? pads::with(e.padRepeatFlag) : 0u;
+        const __m128i zero = _mm_setzero_si128();
+        __m128i pairs = zero;
+        for (int p = 0; p < kNumPads; p += 4)
+        {
+            const uint32_t four = (among >> p) & 15u;
+            if (!four) continue;
+            const __m128i member = _mm_cmpgt_epi32(
+                _mm_and_si128(_mm_set1_epi32((int32_t)four), _mm_setr_epi32(1, 2, 4, 8)), zero);
+            const __m128i c = _mm_loadu_si128((const __m128i*)(e.outputPair + p));
+            const __m128i inRange =
+                _mm_andnot_si128(_mm_cmplt_epi32(c, zero), _mm_cmplt_epi32(c, _mm_set1_epi32(15)));
+            const __m128i pair = _mm_and_si128(_mm_and_si128(c, _mm_set1_epi32(~1)), inRange);
+            const __m128i power = _mm_cvttps_epi32(
+                _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(pair, _mm_set1_epi32(127)), 23)));
+            pairs = _mm_or_si128(
+                pairs, _mm_and_si128(member, _mm_add_epi32(power, _mm_add_epi32(power, power))));
+            const __m128 s = _mm_add_ps(_mm_loadu_ps(e.lane8Send + p), _mm_loadu_ps(e.padSend + p));
+            const __m128 send =
+                _mm_or_ps(_mm_cmpgt_ps(s, _mm_set1_ps(0.03124f)),
+                          _mm_cmpgt_ps(_mm_loadu_ps(e.sendSmoothed + p), _mm_set1_ps(0.05f)));
+            sending |= (uint32_t)_mm_movemask_ps(send) << p;
+        }
+        pairs = _mm_or_si128(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(1, 0, 3, 2)));
+        pairs = _mm_or_si128(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(2, 3, 0, 1)));
+        used |= (uint32_t)_mm_cvtsi128_si32(pairs);
+        if (sending & among) used |= 3u << 14;
+    }
+#else
+    for (uint32_t m = among; m; m &= m - 1)
     {
         const int p = pads::lowest(m);
         used |= 3u << pairOf(e.outputPair[p]);
@@ -1852,6 +1895,7 @@ void planRun(MorvaDSP& e, Run& run)
         if (s > 0.03124f || e.sendSmoothed[p] > 0.05f || (e.repeatPeriod > 0 && e.padRepeatFlag[p]))
             used |= 3u << 14;
     }
+#endif
     run.usedMask = used;
     if (!used) return;
     // (An output of the host's own is silent where the run writes it.)
@@ -1930,6 +1974,7 @@ template <int N> void keptLanes(const MorvaDSP& e, lanes::LaneGroup& g, int i, i
         g.lfoOffset[j] = l.phaseOffset;
         g.cyclesPerBeat[j] = l.cyclesPerBeat;
         g.phaseOrigin[j] = (double)l.phaseOrigin;
+        g.songPosColumn[j] = nullptr; // (see runLanes)
 
         g.levelOn[j] = l.toLevel != 0.5f;
         g.levelShift[j] = cube(l.toLevel - 0.5f);
@@ -1939,6 +1984,78 @@ template <int N> void keptLanes(const MorvaDSP& e, lanes::LaneGroup& g, int i, i
 
         g.filterOn[j] = e.padFilterOn[q] != 0;
         g.filterMode[j] = e.padFilterMode[q];
+    }
+}
+
+// The filter states of pads p .. p + N - 1 (low, band, high and notch of
+// each pad's two filters) into lanes i .. i + N - 1 of group g; with SSE2
+// four pads side by side at once.
+template <int N> inline void statesIn(const MorvaDSP& e, lanes::LaneGroup& g, int i, int p)
+{
+    const StateVariableFilter* f = &e.padFilters[2 * p];
+#if defined(MORVA_SSE2)
+    if constexpr (N == 4)
+    {
+        static_assert(offsetof(StateVariableFilter, notch) ==
+                      offsetof(StateVariableFilter, low) + 12);
+        for (int c = 0; c < 2; ++c)
+        {
+            __m128 a = _mm_loadu_ps(&f[c].low), b = _mm_loadu_ps(&f[2 + c].low);
+            __m128 d = _mm_loadu_ps(&f[4 + c].low), h = _mm_loadu_ps(&f[6 + c].low);
+            _MM_TRANSPOSE4_PS(a, b, d, h);
+            _mm_storeu_ps((c ? g.lowR : g.lowL) + i, a);
+            _mm_storeu_ps((c ? g.bandR : g.bandL) + i, b);
+            _mm_storeu_ps((c ? g.highR : g.highL) + i, d);
+            _mm_storeu_ps((c ? g.notchR : g.notchL) + i, h);
+        }
+        return;
+    }
+#endif
+    for (int k = 0; k < N; ++k)
+    {
+        const StateVariableFilter& fl = f[2 * k];
+        const StateVariableFilter& fr = f[2 * k + 1];
+        const int j = i + k;
+        g.lowL[j] = fl.low, g.bandL[j] = fl.band, g.highL[j] = fl.high, g.notchL[j] = fl.notch;
+        g.lowR[j] = fr.low, g.bandR[j] = fr.band, g.highR[j] = fr.high, g.notchR[j] = fr.notch;
+    }
+}
+
+// And back, for the lanes whose filter is on.
+template <int N> inline void statesOut(MorvaDSP& e, const lanes::LaneGroup& g, int i, int p)
+{
+    StateVariableFilter* f = &e.padFilters[2 * p];
+#if defined(MORVA_SSE2)
+    if constexpr (N == 4)
+    {
+        const __m128i off =
+            _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i*)(g.filterOn + i)), _mm_setzero_si128());
+        if (!_mm_movemask_epi8(off))
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                __m128 a = _mm_loadu_ps((c ? g.lowR : g.lowL) + i);
+                __m128 b = _mm_loadu_ps((c ? g.bandR : g.bandL) + i);
+                __m128 d = _mm_loadu_ps((c ? g.highR : g.highL) + i);
+                __m128 h = _mm_loadu_ps((c ? g.notchR : g.notchL) + i);
+                _MM_TRANSPOSE4_PS(a, b, d, h);
+                _mm_storeu_ps(&f[c].low, a);
+                _mm_storeu_ps(&f[2 + c].low, b);
+                _mm_storeu_ps(&f[4 + c].low, d);
+                _mm_storeu_ps(&f[6 + c].low, h);
+            }
+            return;
+        }
+    }
+#endif
+    for (int k = 0; k < N; ++k)
+    {
+        const int j = i + k;
+        if (!g.filterOn[j]) continue;
+        StateVariableFilter& fl = f[2 * k];
+        StateVariableFilter& fr = f[2 * k + 1];
+        fl.low = g.lowL[j], fl.band = g.bandL[j], fl.high = g.highL[j], fl.notch = g.notchL[j];
+        fr.low = g.lowR[j], fr.band = g.bandR[j], fr.high = g.highR[j], fr.notch = g.notchR[j];
     }
 }
 
@@ -1955,28 +2072,40 @@ template <int N> void runLanes(const MorvaDSP& e, Run& run, lanes::LaneGroup& g,
     copy(g.pan, e.panSmoothed);
     const int32_t decaying = e.linearEnvelopes != 0 ? 2 : 1;
     const bool lfoFrames = run.lfoFrom < run.frames;
+#if defined(MORVA_SSE2)
+    if constexpr (N == 4)
+    {
+        const __m128i decay = _mm_loadu_si128((const __m128i*)(e.envDecayLeft + p));
+        _mm_storeu_si128(
+            (__m128i*)(g.envStage + i),
+            _mm_and_si128(_mm_cmpgt_epi32(decay, _mm_setzero_si128()), _mm_set1_epi32(decaying)));
+    }
+#endif
     for (int k = 0; k < N; ++k)
     {
         const int q = p + k, j = i + k;
         prefetchNextRun(e, q, run);
 
-        g.envStage[j] = e.envDecayLeft[q] > 0 ? decaying : 0;
+#if defined(MORVA_SSE2)
+        if constexpr (N != 4)
+#endif
+            g.envStage[j] = e.envDecayLeft[q] > 0 ? decaying : 0;
         g.envProduct[j] = e.envCurveProduct[q][1];
 
         const LfoRecord& l = e.padLfo[q];
         g.lfoOut[j] = l.output;
         g.lfoPhase[j] = l.phase;
-        // A pad with steps: its own song positions, as the quiet frames gave them.
-        g.songPosColumn[j] =
-            g.lfoOn[j] && e.padHasSteps[q] && lfoFrames ? &run.songPos[run.lfoFrom][q] : nullptr;
+        // A pad with steps: its own song positions, as the quiet frames gave
+        // them (the others' stay null, from keptLanes).
+        if (run.stepLanes)
+            g.songPosColumn[j] = g.lfoOn[j] && e.padHasSteps[q] && lfoFrames
+                                     ? &run.songPos[run.lfoFrom][q]
+                                     : nullptr;
 
         const StateVariableFilter& fl = e.padFilters[2 * q];
-        const StateVariableFilter& fr = e.padFilters[2 * q + 1];
         g.f[j] = fl.f;
         g.damping[j] = fl.damping;
         g.drive[j] = fl.drive;
-        g.lowL[j] = fl.low, g.bandL[j] = fl.band, g.highL[j] = fl.high, g.notchL[j] = fl.notch;
-        g.lowR[j] = fr.low, g.bandR[j] = fr.band, g.highR[j] = fr.high, g.notchR[j] = fr.notch;
 
         if (run.laneDirect)
         {
@@ -1990,6 +2119,7 @@ template <int N> void runLanes(const MorvaDSP& e, Run& run, lanes::LaneGroup& g,
             g.outR[j] = run.laneOut[q][1];
         }
     }
+    statesIn<N>(e, g, i, p);
 }
 
 void silentLane(Run& run, lanes::LaneGroup& g, int i)
@@ -2034,30 +2164,51 @@ void storeLanes(MorvaDSP& e, const Run& run, const lanes::LaneGroup& g, int i, i
     copy(e.volSmoothed, g.vol);
     copy(e.panSmoothed, g.pan);
     const bool lfoFrames = run.lfoFrom < run.frames;
+#if defined(MORVA_SSE2)
+    if constexpr (N == 4)
+    {
+        // The envelope's countdown (the decay's where it runs, else the
+        // hold's), and the decay's state where it runs.
+        const __m128i decay = _mm_loadu_si128((const __m128i*)(e.envDecayLeft + p));
+        const __m128i hold = _mm_loadu_si128((const __m128i*)(e.envHoldLeft + p));
+        const __m128i decaying = _mm_cmpgt_epi32(decay, _mm_setzero_si128());
+        const __m128i frames = _mm_set1_epi32(run.frames);
+        _mm_storeu_si128((__m128i*)(e.envDecayLeft + p),
+                         _mm_sub_epi32(decay, _mm_and_si128(decaying, frames)));
+        _mm_storeu_si128((__m128i*)(e.envHoldLeft + p),
+                         _mm_sub_epi32(hold, _mm_andnot_si128(decaying, frames)));
+        if (const int m = _mm_movemask_ps(_mm_castsi128_ps(decaying)))
+            for (int k = 0; k < 4; ++k)
+                if ((m >> k) & 1)
+                {
+                    e.envCurveProduct[p + k][1] = g.envProduct[i + k];
+                    e.envDecayLevel[p + k] = g.envDecayLevel[i + k];
+                }
+    }
+#endif
     for (int k = 0; k < N; ++k)
     {
         const int q = p + k, j = i + k;
-        if (e.envDecayLeft[q] > 0)
+#if defined(MORVA_SSE2)
+        if constexpr (N != 4)
+#endif
         {
-            e.envDecayLeft[q] -= run.frames;
-            e.envCurveProduct[q][1] = g.envProduct[j];
-            e.envDecayLevel[q] = g.envDecayLevel[j];
+            if (e.envDecayLeft[q] > 0)
+            {
+                e.envDecayLeft[q] -= run.frames;
+                e.envCurveProduct[q][1] = g.envProduct[j];
+                e.envDecayLevel[q] = g.envDecayLevel[j];
+            }
+            else
+                e.envHoldLeft[q] -= run.frames;
         }
-        else
-            e.envHoldLeft[q] -= run.frames;
         if (g.lfoOn[j] && lfoFrames)
         {
             e.padLfo[q].phase = g.lfoPhase[j];
             e.padLfo[q].output = g.lfoOut[j];
         }
-        if (g.filterOn[j])
-        {
-            StateVariableFilter& fl = e.padFilters[2 * q];
-            StateVariableFilter& fr = e.padFilters[2 * q + 1];
-            fl.low = g.lowL[j], fl.band = g.bandL[j], fl.high = g.highL[j], fl.notch = g.notchL[j];
-            fr.low = g.lowR[j], fr.band = g.bandR[j], fr.high = g.highR[j], fr.notch = g.notchR[j];
-        }
     }
+    statesOut<N>(e, g, i, p);
 }
 
 // The lanes of the run's groups (see lanesRun), one stretch of side by side
@@ -2116,7 +2267,11 @@ void lanesRun(MorvaDSP& e, Run& run)
     }
     const uint32_t lanes = chosen | (wide ? 1u << 16 : 0u);
     const bool kept = run.lanesKept && run.keptLanes == lanes;
-    if (!kept) planLanes(run, chosen, width);
+    if (!kept)
+    {
+        planLanes(run, chosen, width);
+        run.stepLanes = chosen & pads::with(e.padHasSteps);
+    }
     lanes::LaneGroup* groups = reinterpret_cast<lanes::LaneGroup*>(run.laneGroups);
     const int count = run.laneCount, groupCount = (count + width - 1) / width;
     for (int j = 0; j < groupCount; ++j)
@@ -2252,16 +2407,16 @@ void padsRun(MorvaDSP& e, Run& run)
     // 6. (Without a key pad the follower does not move.)
     if (!keyPad) e.dynFollower = e.dynFollower < 1e-10f ? 0.f : e.dynFollower;
 
-    for (uint32_t m = run.live; m; m &= m - 1)
-    {
-        const int p = pads::lowest(m);
-        if (run.lane[p])
+    // (With every pad of the run in the chain, the chain wrote the outputs.)
+    if (!run.laneDirect)
+        for (uint32_t m = run.live; m; m &= m - 1)
         {
-            if (!run.laneDirect) laneOutput(e, run, p);
+            const int p = pads::lowest(m);
+            if (run.lane[p])
+                laneOutput(e, run, p);
+            else if (e.padHasSample[p])
+                outputRun(e, run, p);
         }
-        else if (e.padHasSample[p])
-            outputRun(e, run, p);
-    }
 }
 
 // Where the runs write the outputs: straight into those of the host's
