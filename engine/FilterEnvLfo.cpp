@@ -1,9 +1,12 @@
 // Filter mode, envelope curve coefficients and the per-pad LFO.
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "common/TextFormat.h"
+#include "engine/ExpLanes.h"
 #include "engine/MorvaDSP.h"
+#include "engine/PadSets.h"
 #include "engine/VoiceMath.h" // (MORVA_SSE2)
 #include "engine/VoiceStep.h"
 
@@ -84,64 +87,122 @@ void MorvaDSP::updateLfo(int32_t pad)
     voice::lfoStep(*this, pad, padSongPos[pad]);
 }
 
-const MorvaDSP::FilterCoefficientCache& MorvaDSP::refreshFilterCache(int32_t p)
+MorvaDSP::FilterCoefficientLanes::FilterCoefficientLanes()
 {
-    FilterCoefficientCache& cache = filterCache[p];
-    cache.pending = false;
-    // The mapper's exponential and the resonance's power only when their
-    // inputs change.
-    const Tarnwick::Utility::CExpMapper& mapper = *cutoffMapper;
-    if (!cache.valid || cache.current != cache.hzOf || mapper.logMin != cache.logMin ||
-        mapper.logRange != cache.logRange || mapper.min != cache.min || mapper.max != cache.max)
+    for (int p = 0; p < kNumPads; ++p)
+        hzOf[p] = dampingOf[p] = std::numeric_limits<float>::quiet_NaN();
+}
+
+namespace
+{
+
+// The mapped cutoffs stand for the mapper as it is now: if it changed, none
+// is mapped yet.
+inline void followMapper(MorvaDSP::FilterCoefficientLanes& c,
+                         const Tarnwick::Utility::CExpMapper& mapper)
+{
+    if (mapper.logMin == c.logMin && mapper.logRange == c.logRange && mapper.min == c.min &&
+        mapper.max == c.max)
+        return;
+    c.logMin = mapper.logMin;
+    c.logRange = mapper.logRange;
+    c.min = mapper.min;
+    c.max = mapper.max;
+    for (int p = 0; p < kNumPads; ++p)
+        c.hzOf[p] = std::numeric_limits<float>::quiet_NaN();
+}
+
+} // namespace
+
+void MorvaDSP::refreshFilterCache(int32_t p)
+{
+    FilterCoefficientLanes& c = filterLanes;
+    filterCache[p].pending = false;
+    followMapper(c, *cutoffMapper);
+    if (c.current[p] != c.hzOf[p])
     {
-        cache.hz = cutoffMapper->map(cache.current);
-        cache.hzOf = cache.current;
-        cache.logMin = mapper.logMin;
-        cache.logRange = mapper.logRange;
-        cache.min = mapper.min;
-        cache.max = mapper.max;
+        c.hz[p] = cutoffMapper->valueAt(c.current[p]);
+        c.hzOf[p] = c.current[p];
     }
-    if (!cache.valid || cache.q != cache.dampingOf)
+    if (c.q[p] != c.dampingOf[p])
     {
-        cache.damping = StateVariableFilter::resonanceDamping(cache.q);
-        cache.dampingOf = cache.q;
+        c.damping[p] = StateVariableFilter::resonanceDamping(c.q[p]);
+        c.dampingOf[p] = c.q[p];
     }
-    cache.valid = true;
-    return cache;
 }
 
 void MorvaDSP::applyFilterCoefficients(int32_t p)
 {
     if (p < 0 || p >= kNumPads) return;
-    const FilterCoefficientCache& cache = refreshFilterCache(p);
+    refreshFilterCache(p);
+    const float hz = filterLanes.hz[p], damping = filterLanes.damping[p];
     StateVariableFilter& left = padFilters[2 * p];
     StateVariableFilter& right = padFilters[2 * p + 1];
-    left.setCoefficientsDamped(cache.hz, cache.damping, engineRate);
+    left.setCoefficientsDamped(hz, damping, engineRate);
     if (right.oversampling == left.oversampling)
         right.copyCoefficients(left);
     else
-        right.setCoefficientsDamped(cache.hz, cache.damping, engineRate);
+        right.setCoefficientsDamped(hz, damping, engineRate);
 }
 
 void MorvaDSP::applyFilterCoefficients4(int32_t p)
 {
     if (p < 0 || p + 4 > kNumPads) return;
 #if defined(MORVA_SSE2)
-    // StateVariableFilter::setCoefficientsDamped on the four left filters,
-    // lane by lane the same operations; the right ones copy them (or, at
-    // another oversampling, compute their own).
-    alignas(16) float hz[4], bound[4], over[4];
+    // refreshFilterCache on the four pads side by side (the mapper's
+    // exponential and the resonance's power lane by lane where their input
+    // changed), then StateVariableFilter::setCoefficientsDamped on the four
+    // left filters, lane by lane the same operations; the right ones copy
+    // them (or, at another oversampling, compute their own).
+    FilterCoefficientLanes& cl = filterLanes;
+    const Tarnwick::Utility::CExpMapper& mapper = *cutoffMapper;
+    followMapper(cl, mapper);
+    for (int i = 0; i < 4; ++i)
+        filterCache[p + i].pending = false;
+    auto pick = [](__m128 mask, __m128 yes, __m128 no)
+    { return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no)); };
+    const __m128 current = _mm_load_ps(cl.current + p), q = _mm_load_ps(cl.q + p);
+    const __m128 hzOf = _mm_load_ps(cl.hzOf + p), remap = _mm_cmpneq_ps(current, hzOf);
+    if (const uint32_t moved = (uint32_t)_mm_movemask_ps(remap))
+    {
+        // (CExpMapper::valueAt side by side.)
+        const __m128 logValue = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(mapper.logRange), current),
+                                           _mm_set1_ps(mapper.logMin));
+#if defined(MORVA_EXP_LANES)
+        (void)moved;
+        const __m128 r = voice::expLanes(logValue);
+#else
+        alignas(16) float logValues[4], raw[4] = {};
+        _mm_store_ps(logValues, logValue);
+        for (uint32_t m = moved; m; m &= m - 1)
+        {
+            const int i = pads::lowest(m);
+            raw[i] = std::exp(logValues[i]);
+        }
+        const __m128 r = _mm_load_ps(raw);
+#endif
+        const __m128 least = _mm_set1_ps(mapper.min), most = _mm_set1_ps(mapper.max);
+        __m128 value = pick(_mm_cmplt_ps(r, least), least, pick(_mm_cmpgt_ps(r, most), most, r));
+        value = pick(_mm_cmpord_ps(value, value), value, least);
+        _mm_store_ps(cl.hz + p, pick(remap, value, _mm_load_ps(cl.hz + p)));
+        _mm_store_ps(cl.hzOf + p, pick(remap, current, hzOf));
+    }
+    for (uint32_t m = (uint32_t)_mm_movemask_ps(_mm_cmpneq_ps(q, _mm_load_ps(cl.dampingOf + p))); m;
+         m &= m - 1)
+    {
+        const int i = p + pads::lowest(m);
+        cl.damping[i] = StateVariableFilter::resonanceDamping(cl.q[i]);
+        cl.dampingOf[i] = cl.q[i];
+    }
+    alignas(16) float over[4];
     StateVariableFilter* fs = &padFilters[2 * p];
     for (int i = 0; i < 4; ++i)
     {
-        const FilterCoefficientCache& cache = refreshFilterCache(p + i);
-        hz[i] = cache.hz;
-        bound[i] = cache.damping;
         const int32_t o = fs[2 * i].oversampling;
         over[i] = (float)(o > 0 ? o : 1);
     }
-    auto pick = [](__m128 mask, __m128 yes, __m128 no)
-    { return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no)); };
+    const float* hz = cl.hz + p;
+    const float* bound = cl.damping + p;
     const __m128 rate = _mm_set1_ps(engineRate), h = _mm_load_ps(hz);
     const __m128 least = _mm_set1_ps(31.f), quarter = _mm_set1_ps(0.25f), two = _mm_set1_ps(2.f);
     __m128 c = _mm_min_ps(h, rate); // h < rate ? h : rate

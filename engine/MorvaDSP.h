@@ -103,6 +103,14 @@ public:
     // The same into outputs that are already silent (writes only the ones
     // that the pads, the send and the metronome use).
     void renderCleared(float** outputs, int32_t frames);
+    // Where the render loop writes the host's outputs (outputPlan).
+    struct OutputPlan
+    {
+        float* seen[16] = {};
+        int32_t frames = -1;
+        uintptr_t base[16] = {}, mask[16] = {};
+        uint32_t throughRun = 0, copied = 0;
+    };
 
     // ---- sequencer, chains and groove
     // The sequencer's work at a sample in full; returns whether nothing
@@ -310,15 +318,27 @@ public:
     // Loop pads rendered for a new tempo on a thread of their own (Retimer.h).
     morva::Retimer retimer{*this};
 
-    // What modulateFilter last computed from the cutoff and the resonance
-    // (the mapper's exponential and the resonance's power), per pad.
+    // What modulateFilter last computed from each pad's cutoff and
+    // resonance, and what came of them (the mapper's exponential and the
+    // resonance's power, worked out again only where their inputs changed;
+    // NaN inputs stand for none yet), the pads side by side.
+    struct FilterCoefficientLanes
+    {
+        alignas(16) float current[morva::kNumPads] = {}; // the last tick's cutoff (0..1)
+        alignas(16) float q[morva::kNumPads] = {};       // and resonance
+        alignas(16) float hzOf[morva::kNumPads];         // the cutoff that hz maps
+        alignas(16) float hz[morva::kNumPads] = {};
+        alignas(16) float dampingOf[morva::kNumPads]; // the resonance of the damping bound
+        alignas(16) float damping[morva::kNumPads] = {};
+        float logMin = 0, logRange = 0, min = 0, max = 0; // the mapper that gave each hz
+        FilterCoefficientLanes();
+    };
+    FilterCoefficientLanes filterLanes;
+    // Whether a pad's coefficients of the last tick wait to be set on its
+    // filters.
     struct FilterCoefficientCache
     {
-        bool valid = false;
-        float current = 0, q = 0; // the last tick's cutoff (0..1) and resonance
-        float hzOf = 0, logMin = 0, logRange = 0, min = 0, max = 0, hz = 0; // the mapping
-        float dampingOf = 0, damping = 0; // the resonance's damping bound
-        bool pending = false;             // computed at the tick, not yet set on the filters
+        bool pending = false;
     };
     FilterCoefficientCache filterCache[morva::kNumPads];
 
@@ -355,7 +375,7 @@ private:
     // The mapped cutoff and the damping bound of pad p's last tick (worked
     // out again only where their inputs changed), its coefficients no
     // longer pending.
-    const FilterCoefficientCache& refreshFilterCache(int32_t p);
+    void refreshFilterCache(int32_t p);
     bool reallocPair(StereoBufferPair& pair, int32_t frames);
     void freePair(StereoBufferPair& pair);
 
@@ -363,6 +383,11 @@ private:
     // kept with the engine rather than on the calling thread's stack.
     static constexpr size_t kRenderScratchBytes = 65536;
     alignas(16) unsigned char renderScratch[kRenderScratchBytes];
+    // Where the render loop writes the host's outputs, worked out for the
+    // buffers of the last block that rendered and up to frames frames:
+    // straight into those that share no frame with another output, the
+    // others through the run's own memory (RenderLoop.cpp).
+    OutputPlan outputPlan;
 
     // Host blocks inside processReplacing now (see beginOfflineRender).
     std::atomic<int32_t> hostBlocksRunning{0};

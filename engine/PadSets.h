@@ -40,6 +40,27 @@ inline uint32_t with(const bool* flags)
     return with(bytes);
 }
 
+// Each pad's flag: whether it is in the set.
+inline void flag(bool* flags, uint32_t set)
+{
+    uint8_t bytes[kNumPads];
+#if defined(MORVA_SSE2)
+    // (The set's low byte to the first eight bytes, its high byte to the
+    // others; then each byte's own bit.)
+    __m128i x = _mm_cvtsi32_si128((int)set);
+    x = _mm_unpacklo_epi8(x, x);
+    x = _mm_unpacklo_epi16(x, x);
+    x = _mm_unpacklo_epi32(x, x);
+    const __m128i bits = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    x = _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(x, bits), bits), _mm_set1_epi8(1));
+    _mm_storeu_si128((__m128i*)bytes, x);
+#else
+    for (int p = 0; p < kNumPads; ++p)
+        bytes[p] = (uint8_t)((set >> p) & 1u);
+#endif
+    std::memcpy(flags, bytes, sizeof bytes);
+}
+
 // The pads whose a and b are both above 0.
 inline uint32_t bothAboveZero(const int32_t* a, const int32_t* b)
 {

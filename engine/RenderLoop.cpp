@@ -172,19 +172,30 @@ enum PadState : uint8_t
     kPadRingOut = 3, // idle, the filter rings out
 };
 
+// Lanes of one group that hold pads side by side: four from lane, pad on,
+// or one.
+struct LaneSpan
+{
+    uint8_t group, lane, pad;
+    bool four;
+};
+
 struct Run
 {
     FloatLanes x[kMaxRun];                        // each pad's stereo sample, in the filter lanes
     alignas(16) float v[kMaxRun][kNumPads];       // the smoothed volume
     alignas(16) uint8_t state[kMaxRun][kNumPads]; // PadState
     double songPos[kMaxRun][kNumPads];            // each pad's song position, for its LFO
-    float acc[16][kMaxRun];                       // the outputs
-    float gainBefore[kMaxRun];                    // dynamics gain before the key pad's frame
-    float gainAfter[kMaxRun];                     // and after it
-    MaskLanes filterRun;                          // the lane's filter runs in the wide stage
-    MaskLanes takeLow;                            // its output is the low-pass (mode 1)
-    MaskLanes takeBand;   // its output is the band-pass (mode 2); else high-pass
-    float click[kMaxRun]; // the metronome, on outputs 1 and 2
+    float* acc[16];                               // the outputs, from the run's first frame
+    const MorvaDSP::OutputPlan* outputs;          // where they are (see planOutputs)
+    int32_t at;                                   // the run's first frame in the block
+    float accStore[16][kMaxRun]; // the outputs that go through the run (then copied)
+    float gainBefore[kMaxRun];   // dynamics gain before the key pad's frame
+    float gainAfter[kMaxRun];    // and after it
+    MaskLanes filterRun;         // the lane's filter runs in the wide stage
+    MaskLanes takeLow;           // its output is the low-pass (mode 1)
+    MaskLanes takeBand;          // its output is the band-pass (mode 2); else high-pass
+    float click[kMaxRun];        // the metronome, on outputs 1 and 2
     bool anyClick;
     bool skip[kNumPads]; // the pad leaves the frame loop for the run (empty or at rest)
     uint32_t live;       // the pads that do not (a mask)
@@ -199,6 +210,18 @@ struct Run
     int32_t lfoFrom; // first frame whose LFO step the pads run (frames before: done, or stopped)
     alignas(
         16) unsigned char laneGroups[kNumPads / 4][sizeof(lanes::LaneGroup)]; // the chain's groups
+    bool lanesKept;           // the groups keep their fields for the next run of the same pads
+    uint32_t keptLanes;       // of these pads (and 1 << 16 with the eight-lane build)
+    LaneSpan spans[kNumPads]; // the groups' lanes (planLanes)
+    int32_t spanCount;
+    int32_t laneCount;  // (the lanes after them in the last group are silent)
+    uint32_t stepLanes; // those of their pads that have steps
+    bool plainTaken;    // plainSteady and plainLast hold (see takeSteadyPlain)
+    uint32_t plainSteady;
+    alignas(16) int32_t plainLast[kNumPads];
+#if !defined(NDEBUG)
+    alignas(16) unsigned char laneCheck[sizeof(lanes::LaneGroup)];
+#endif
     double lfoSongPos; // the song position at frame lfoFrom
 };
 
@@ -256,34 +279,33 @@ inline void settlePadState(MorvaDSP& e, int p)
     settleSmoothed(e.envPrevLevel[p]);
 }
 
-// settlePadState for each pad of the set (with SSE2 the smoothed values
-// four pads at a time, and each filter's four state words at once).
-void settlePads(MorvaDSP& e, uint32_t set)
-{
 #if defined(MORVA_SSE2)
-    float* const smoothed[] = {e.volSmoothed,   e.panSmoothed,  e.sendSmoothed, e.dryFade,
-                               e.cutoffCurrent, e.cutoffTarget, e.envLevel,     e.envPrevLevel};
+// The smoothed values of settlePadState.
+float (MorvaState::*const kSmoothed[])[kNumPads] = {
+    &MorvaState::volSmoothed, &MorvaState::panSmoothed,   &MorvaState::sendSmoothed,
+    &MorvaState::dryFade,     &MorvaState::cutoffCurrent, &MorvaState::cutoffTarget,
+    &MorvaState::envLevel,    &MorvaState::envPrevLevel};
+
+// settlePadState for the pads p + i of the set four (bit i for pad p + i),
+// the smoothed values side by side and each filter's four state words at
+// once.
+[[gnu::noinline]] void settleFour(MorvaDSP& e, int p, uint32_t four)
+{
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 huge = _mm_set1_ps(1e30f);
-    for (int p = 0; p < kNumPads; p += 4)
+    const __m128 huge = _mm_set1_ps(1e30f), tiny = _mm_set_ss(1e-15f);
+    const __m128i bits = _mm_and_si128(_mm_set1_epi32((int32_t)four), _mm_setr_epi32(1, 2, 4, 8));
+    const __m128 in = _mm_castsi128_ps(_mm_cmpgt_epi32(bits, _mm_setzero_si128()));
+    for (float(MorvaState::*array)[kNumPads] : kSmoothed)
     {
-        const uint32_t four = (set >> p) & 15u;
-        if (!four) continue;
-        const __m128i bits =
-            _mm_and_si128(_mm_set1_epi32((int32_t)four), _mm_setr_epi32(1, 2, 4, 8));
-        const __m128 in = _mm_castsi128_ps(_mm_cmpgt_epi32(bits, _mm_setzero_si128()));
-        for (float* v : smoothed)
-        {
-            const __m128 x = _mm_loadu_ps(v + p);
-            // (NaN or infinite: not below 1e30 in magnitude.)
-            const __m128 wild = _mm_andnot_ps(_mm_cmplt_ps(_mm_and_ps(x, magnitude), huge), in);
-            if (_mm_movemask_ps(wild)) _mm_storeu_ps(v + p, _mm_andnot_ps(wild, x));
-        }
+        float* v = e.*array + p;
+        const __m128 x = _mm_loadu_ps(v);
+        // (NaN or infinite: not below 1e30 in magnitude.)
+        const __m128 out = _mm_andnot_ps(_mm_cmplt_ps(_mm_and_ps(x, magnitude), huge), in);
+        if (_mm_movemask_ps(out)) _mm_storeu_ps(v, _mm_andnot_ps(out, x));
     }
-    const __m128 tiny = _mm_set_ss(1e-15f);
-    for (uint32_t m = set; m; m &= m - 1)
+    for (uint32_t m = four; m; m &= m - 1)
     {
-        StateVariableFilter* f = &e.padFilters[2 * pads::lowest(m)];
+        StateVariableFilter* f = &e.padFilters[2 * (p + pads::lowest(m))];
         for (int c = 0; c < 2; ++c)
         {
             // low, band, high, notch: their largest magnitude as settleFilter
@@ -292,12 +314,62 @@ void settlePads(MorvaDSP& e, uint32_t set)
             const __m128 a = _mm_and_ps(w, magnitude);
             const __m128 pairs = _mm_max_ps(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1)));
             const __m128 most = _mm_max_ss(pairs, _mm_movehl_ps(pairs, pairs));
-            const __m128 wild = _mm_cmpnlt_ps(a, huge);
+            const __m128 out = _mm_cmpnlt_ps(a, huge);
             if (_mm_movemask_ps(_mm_cmplt_ss(most, tiny)) & 1)
                 _mm_storeu_ps(&f[c].low, _mm_setzero_ps());
-            else if (_mm_movemask_ps(wild))
-                _mm_storeu_ps(&f[c].low, _mm_andnot_ps(wild, w));
+            else if (_mm_movemask_ps(out))
+                _mm_storeu_ps(&f[c].low, _mm_andnot_ps(out, w));
         }
+    }
+}
+#endif
+
+// settlePadState for each pad of the set. Four pads at a time it first
+// looks whether there is anything to do, on the bits of the magnitudes (as
+// integers they order as the magnitudes do, NaN above infinity): whether
+// any smoothed value or filter word is NaN, infinite or not below 1e30, and
+// whether each filter has a word not below 1e-15. (The sign bit of a
+// magnitude's bits plus 2^31 - b is set where they are not below b.)
+void settlePads(MorvaDSP& e, uint32_t set)
+{
+#if defined(MORVA_SSE2)
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128i top = _mm_set1_epi32(INT32_MIN);
+    const __m128i hugeTo = _mm_sub_epi32(top, _mm_castps_si128(_mm_set1_ps(1e30f)));
+    const __m128i tinyTo = _mm_sub_epi32(top, _mm_castps_si128(_mm_set1_ps(1e-15f)));
+    auto magnitudeBits = [&](const float* v)
+    { return _mm_castps_si128(_mm_and_ps(_mm_loadu_ps(v), magnitude)); };
+    for (int p = 0; p < kNumPads; p += 4)
+    {
+        const uint32_t four = (set >> p) & 15u;
+        if (!four) continue;
+        __m128i wild = _mm_setzero_si128();
+        for (float(MorvaState::*array)[kNumPads] : kSmoothed)
+            wild = _mm_or_si128(wild, _mm_add_epi32(magnitudeBits(e.*array + p), hugeTo));
+        // The eight filters of the four pads: their words four filters to a
+        // vector of bytes (a byte's sign set where the word is not below
+        // 1e-15).
+        const StateVariableFilter* f = &e.padFilters[2 * p];
+        __m128i words[8];
+        for (int c = 0; c < 8; ++c)
+        {
+            const __m128i a = magnitudeBits(&f[c].low);
+            wild = _mm_or_si128(wild, _mm_add_epi32(a, hugeTo));
+            words[c] = _mm_add_epi32(a, tinyTo);
+        }
+        const uint32_t low = (uint32_t)_mm_movemask_epi8(_mm_packs_epi16(
+            _mm_packs_epi32(words[0], words[1]), _mm_packs_epi32(words[2], words[3])));
+        const uint32_t high = (uint32_t)_mm_movemask_epi8(_mm_packs_epi16(
+            _mm_packs_epi32(words[4], words[5]), _mm_packs_epi32(words[6], words[7])));
+        // (A nibble per filter: its first bit set where any of its four is.)
+        uint32_t any = low | high << 16;
+        any |= any >> 1;
+        any |= any >> 2;
+        // The filters of the pads of the set, two nibbles per pad (bit i of
+        // four to bit 8 i, then to bit 8 i + 4 as well).
+        const uint32_t theirs = ((four * 0x204081u) & 0x01010101u) * 0x11u;
+        if (_mm_movemask_ps(_mm_castsi128_ps(wild)) || (any & theirs) != theirs)
+            settleFour(e, p, four);
     }
 #else
     for (uint32_t m = set; m; m &= m - 1)
@@ -365,10 +437,9 @@ void MorvaDSP::modulateFilter(int32_t p)
 
     // The coefficients are set on the filters when the pad next runs (a pad
     // at rest or without a sample skips them).
-    FilterCoefficientCache& cache = filterCache[p];
-    cache.current = current;
-    cache.q = reso * 0.9f + 0.1f;
-    cache.pending = true;
+    filterLanes.current[p] = current;
+    filterLanes.q[p] = reso * 0.9f + 0.1f;
+    filterCache[p].pending = true;
 
     const int32_t cc = midiOutCcGrid[0][p];
     if (cc >= 1 && cc <= 127)
@@ -469,26 +540,16 @@ void modulateFilters(MorvaDSP& e, uint32_t pads)
         const v4f currentKept = group == 15u ? current : select(member, current, before);
         std::memcpy(e.cutoffTarget + p, &targetKept, sizeof targetKept);
         std::memcpy(e.cutoffCurrent + p, &currentKept, sizeof currentKept);
-        alignas(16) float currents[4], qs[4];
+        alignas(16) float currents[4];
         std::memcpy(currents, &current, sizeof currents);
-        std::memcpy(qs, &q, sizeof qs);
-        MorvaDSP::FilterCoefficientCache* cache = &e.filterCache[p];
-        if (group == 15u)
-        {
-            // (The usual case, without a walk over the lanes.)
-            cache[0].current = currents[0], cache[0].q = qs[0], cache[0].pending = true;
-            cache[1].current = currents[1], cache[1].q = qs[1], cache[1].pending = true;
-            cache[2].current = currents[2], cache[2].q = qs[2], cache[2].pending = true;
-            cache[3].current = currents[3], cache[3].q = qs[3], cache[3].pending = true;
-        }
-        else
-            for (uint32_t m = group; m; m &= m - 1)
-            {
-                const int i = pads::lowest(m);
-                cache[i].current = currents[i];
-                cache[i].q = qs[i];
-                cache[i].pending = true;
-            }
+        MorvaDSP::FilterCoefficientLanes& lanes = e.filterLanes;
+        const v4f currentSet =
+            group == 15u ? current : select(member, current, load4(lanes.current + p));
+        const v4f qSet = group == 15u ? q : select(member, q, load4(lanes.q + p));
+        std::memcpy(lanes.current + p, &currentSet, sizeof currentSet);
+        std::memcpy(lanes.q + p, &qSet, sizeof qSet);
+        for (int i = 0; i < 4; ++i)
+            if (group == 15u || ((group >> i) & 1u)) e.filterCache[p + i].pending = true;
         const uint32_t sel = (uint32_t)(e.selectedPad - p);
         if (sel < 4 && ((group >> sel) & 1u))
         {
@@ -1525,17 +1586,42 @@ void outputRun(MorvaDSP& e, Run& run, int p)
     return true;
 }
 
+#if defined(MORVA_SSE2)
+// What of playsPlainly stays the same until something happens (a note, a
+// step, a setting at the block start): the pads whose play pair is there and
+// whose LFO, if it runs, follows the song position alone; and each pad's
+// last frame that a read may reach (its play frames less 2, in 32 bits).
+void takeSteadyPlain(const MorvaDSP& e, Run& run)
+{
+    const bool hostPlaying = e.hostPlaying != 0;
+    uint32_t steady = 0;
+    for (int p = 0; p < kNumPads; ++p)
+    {
+        const StereoBufferPair& b = e.playBuffers[p];
+        const LfoRecord& l = e.padLfo[p];
+        const bool lfo = !(hostPlaying && l.active) ||
+                         !(l.delay > 0.f || l.rise > 0.f || l.pwm != 0.5f || l.shape == 5 ||
+                           !(l.phaseOffset >= 0.f && l.phaseOffset <= 1.f) || l.toPitch != 0.5f);
+        steady |= (uint32_t)(b.left && b.right && lfo) << p;
+        run.plainLast[p] = (int32_t)((uint32_t)voice::playFrames(e, p) - 2u);
+    }
+    run.plainSteady = steady;
+    run.plainTaken = true;
+}
+#endif
+
 // The pads among those given that play plainly (playsPlainly), with SSE2
 // four pads at a time.
-uint32_t plainPads(const MorvaDSP& e, int key, int32_t frames, uint32_t among)
+uint32_t plainPads(const MorvaDSP& e, [[maybe_unused]] Run& run, int key, int32_t frames,
+                   uint32_t among)
 {
 #if defined(MORVA_SSE2)
     if (e.midiExporting || !among) return 0;
     uint32_t flags = pads::with(e.padHasSample) & ~pads::with(e.padReverse);
     if (key >= 0) flags &= ~pads::with(e.padDynamicsOn) & ~(key < kNumPads ? 1u << key : 0u);
     if (e.repeatPeriod > 0) flags &= ~pads::with(e.padRepeatFlag);
-    among &= flags;
-    const bool hostPlaying = e.hostPlaying != 0;
+    if (!run.plainTaken) takeSteadyPlain(e, run);
+    among &= flags & run.plainSteady;
     const __m128i zeroI = _mm_setzero_si128();
     const __m128d span = _mm_set1_pd((double)(frames + 1)), one = _mm_set1_pd(1.0);
     auto ints = [](const int32_t* v) { return _mm_loadu_si128((const __m128i*)v); };
@@ -1573,21 +1659,7 @@ uint32_t plainPads(const MorvaDSP& e, int key, int32_t frames, uint32_t among)
             _mm_and_ps(_mm_cmpgt_ps(rate, _mm_setzero_ps()), _mm_cmplt_ps(rate, _mm_set1_ps(64.f))),
             _mm_cmpneq_ps(rate, _mm_set1_ps(1.f))));
         // Every read of the run inside the sample.
-        alignas(16) int32_t n[4];
-        for (int i = 0; i < 4; ++i)
-        {
-            const StereoBufferPair& b = e.playBuffers[p + i];
-            if (!b.left || !b.right) m &= ~(1u << i);
-            n[i] = voice::playFrames(e, p + i);
-            // The LFO, if it runs, from the song position alone.
-            const LfoRecord& l = e.padLfo[p + i];
-            if (hostPlaying && l.active &&
-                (l.delay > 0.f || l.rise > 0.f || l.pwm != 0.5f || l.shape == 5 ||
-                 !(l.phaseOffset >= 0.f && l.phaseOffset <= 1.f) || l.toPitch != 0.5f))
-                m &= ~(1u << i);
-        }
-        // (n - 2 in 32 bits, as the pad by pad test takes it.)
-        const __m128i last = _mm_sub_epi32(_mm_load_si128((const __m128i*)n), _mm_set1_epi32(2));
+        const __m128i last = _mm_load_si128((const __m128i*)(run.plainLast + p));
         const __m128d lastA = _mm_cvtepi32_pd(last);
         const __m128d lastB = _mm_cvtepi32_pd(_mm_unpackhi_epi64(last, last));
         for (int h = 0; h < 2; ++h)
@@ -1738,13 +1810,19 @@ bool choosePads(MorvaDSP& e, Run& run, int32_t room)
     const uint32_t drawing = e.hostPlaying ? run.randomLfos : 0u;
     const uint32_t loaded = pads::with(e.padHasSample);
     const uint32_t resting = restingPads(e, key, loaded & ~drawing);
-    std::memset(run.lane, 0, sizeof run.lane);
-    std::memset(run.skip, 1, sizeof run.skip);
     run.live = (loaded | drawing) & ~resting;
     // The filter coefficients, four pads at a time where all four are due.
     uint32_t pending = 0;
-    for (uint32_t m = run.live; m; m &= m - 1)
-        pending |= (uint32_t)e.filterCache[pads::lowest(m)].pending << pads::lowest(m);
+    if constexpr (sizeof e.filterCache == kNumPads)
+    {
+        // (One flag a pad, side by side.)
+        uint8_t flags[kNumPads];
+        std::memcpy(flags, e.filterCache, sizeof flags);
+        pending = pads::with(flags) & run.live;
+    }
+    else
+        for (uint32_t m = run.live; m; m &= m - 1)
+            pending |= (uint32_t)e.filterCache[pads::lowest(m)].pending << pads::lowest(m);
     for (int p = 0; p < kNumPads && pending; p += 4)
         if (((pending >> p) & 15u) == 15u)
         {
@@ -1753,27 +1831,63 @@ bool choosePads(MorvaDSP& e, Run& run, int32_t room)
         }
     for (uint32_t m = pending; m; m &= m - 1)
         e.applyFilterCoefficients(pads::lowest(m));
-    const uint32_t plain = fused ? plainPads(e, key, room, run.live) : 0u;
-    bool songPositions = false;
+    const uint32_t plain = fused ? plainPads(e, run, key, room, run.live) : 0u;
+    pads::flag(run.skip, ~run.live);
+    pads::flag(run.lane, plain);
+#if !defined(NDEBUG)
     for (uint32_t m = run.live; m; m &= m - 1)
-    {
-        const int p = pads::lowest(m);
-        run.skip[p] = false;
-        run.lane[p] = (plain >> p) & 1u;
-        assert(run.lane[p] == (fused && playsPlainly(e, p, key, room)));
-        // (The fused chain takes a pad's song positions from the quiet
-        // frames when it has steps: their swing offset may change.)
-        songPositions |= (!run.lane[p] || e.padHasSteps[p]) && e.hostPlaying && e.padLfo[p].active;
-    }
+        assert(run.lane[pads::lowest(m)] == (fused && playsPlainly(e, pads::lowest(m), key, room)));
+#endif
     std::memcpy(e.padResting, run.skip, sizeof run.skip);
-    return songPositions;
+    // (The fused chain takes a pad's song positions from the quiet frames
+    // when it has steps: their swing offset may change.)
+    if (!e.hostPlaying) return false;
+    uint32_t lfos = 0;
+    for (uint32_t m = run.live & (~plain | pads::with(e.padHasSteps)); m; m &= m - 1)
+        lfos |= (uint32_t)(e.padLfo[pads::lowest(m)].active != 0) << pads::lowest(m);
+    return lfos != 0;
 }
 
 // Which outputs the run writes; clears them and adds the metronome.
 void planRun(MorvaDSP& e, Run& run)
 {
     uint32_t used = run.anyClick ? 3u : 0u;
-    for (uint32_t m = run.live & pads::with(e.padHasSample); m; m &= m - 1)
+    const uint32_t among = run.live & pads::with(e.padHasSample);
+#if defined(MORVA_SSE2)
+    if (among)
+    {
+        // Four pads at a time: each pad's pair as its two bits (3 << pairOf, as
+        // 3 times the power of two of a float's exponent), and whether it sends.
+        uint32_t sending = e.repeatPeriod > 0 ? pads::with(e.padRepeatFlag) : 0u;
+        const __m128i zero = _mm_setzero_si128();
+        __m128i pairs = zero;
+        for (int p = 0; p < kNumPads; p += 4)
+        {
+            const uint32_t four = (among >> p) & 15u;
+            if (!four) continue;
+            const __m128i member = _mm_cmpgt_epi32(
+                _mm_and_si128(_mm_set1_epi32((int32_t)four), _mm_setr_epi32(1, 2, 4, 8)), zero);
+            const __m128i c = _mm_loadu_si128((const __m128i*)(e.outputPair + p));
+            const __m128i inRange =
+                _mm_andnot_si128(_mm_cmplt_epi32(c, zero), _mm_cmplt_epi32(c, _mm_set1_epi32(15)));
+            const __m128i pair = _mm_and_si128(_mm_and_si128(c, _mm_set1_epi32(~1)), inRange);
+            const __m128i power = _mm_cvttps_epi32(
+                _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(pair, _mm_set1_epi32(127)), 23)));
+            pairs = _mm_or_si128(
+                pairs, _mm_and_si128(member, _mm_add_epi32(power, _mm_add_epi32(power, power))));
+            const __m128 s = _mm_add_ps(_mm_loadu_ps(e.lane8Send + p), _mm_loadu_ps(e.padSend + p));
+            const __m128 send =
+                _mm_or_ps(_mm_cmpgt_ps(s, _mm_set1_ps(0.03124f)),
+                          _mm_cmpgt_ps(_mm_loadu_ps(e.sendSmoothed + p), _mm_set1_ps(0.05f)));
+            sending |= (uint32_t)_mm_movemask_ps(send) << p;
+        }
+        pairs = _mm_or_si128(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(1, 0, 3, 2)));
+        pairs = _mm_or_si128(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(2, 3, 0, 1)));
+        used |= (uint32_t)_mm_cvtsi128_si32(pairs);
+        if (sending & among) used |= 3u << 14;
+    }
+#else
+    for (uint32_t m = among; m; m &= m - 1)
     {
         const int p = pads::lowest(m);
         used |= 3u << pairOf(e.outputPair[p]);
@@ -1781,8 +1895,15 @@ void planRun(MorvaDSP& e, Run& run)
         if (s > 0.03124f || e.sendSmoothed[p] > 0.05f || (e.repeatPeriod > 0 && e.padRepeatFlag[p]))
             used |= 3u << 14;
     }
+#endif
     run.usedMask = used;
-    for (uint32_t m = used; m; m &= m - 1)
+    if (!used) return;
+    // (An output of the host's own is silent where the run writes it.)
+    const MorvaDSP::OutputPlan& o = *run.outputs;
+    const uintptr_t at = sizeof(float) * (uintptr_t)run.at;
+    for (int c = 0; c < 16; ++c)
+        run.acc[c] = reinterpret_cast<float*>(o.base[c] + (at & o.mask[c]));
+    for (uint32_t m = used & o.throughRun; m; m &= m - 1)
         std::memset(run.acc[pads::lowest(m)], 0, sizeof(float) * (size_t)run.frames);
     if (run.anyClick)
         for (int32_t k = 0; k < run.frames; ++k)
@@ -1808,33 +1929,32 @@ alignas(16) const float kSilence[8] = {};
     const double pos = e.voicePosition[p], span = (double)e.voiceRate[p] * (double)run.frames;
     const int32_t n = voice::playFrames(e, p);
     if (!(pos >= 0.0 && span >= 0.0 && pos + 2.0 * span < (double)n)) return;
+    // (Lines of 16 frames from from to to, as far as the sample goes.)
     const int32_t from = (int32_t)(pos + span), to = (int32_t)(pos + 2.0 * span) + 3;
-    for (int32_t j = from, k = 0; j < to && j < n && k < 8; j += 16, ++k)
+    const int32_t lines = ((to < n ? to : n) - from + 15) >> 4;
+    const float* l = b.left + from;
+    const float* r = b.right + from;
+    for (int32_t k = 0; k < (lines < 8 ? lines : 8); ++k)
     {
-        __builtin_prefetch(b.left + j);
-        __builtin_prefetch(b.right + j);
+        __builtin_prefetch(l + 16 * k);
+        __builtin_prefetch(r + 16 * k);
     }
 }
 
 // Pads p .. p + N - 1 into lanes i .. i + N - 1 of group g: the fields
-// that lie side by side in the pads' arrays N at a time, the others pad by
-// pad.
-template <int N> void fillLanes(const MorvaDSP& e, Run& run, lanes::LaneGroup& g, int i, int p)
+// that change only where something happens (a note, a step, a setting at
+// the block start) or when the pad leaves the chain, kept in the group
+// from run to run while they hold (see lanesRun). The fields that lie side
+// by side in the pads' arrays go N at a time, the others pad by pad.
+template <int N> void keptLanes(const MorvaDSP& e, lanes::LaneGroup& g, int i, int p)
 {
     auto copy = [&](auto* to, const auto* from) { std::memcpy(to + i, from + p, N * sizeof *to); };
-    copy(g.pos, e.voicePosition);
     copy(g.envSustain, e.envSustain);
-    copy(g.envDecayLevel, e.envDecayLevel);
     copy(g.envDecaySlope, e.envDecaySlope);
-    copy(g.envLevel, e.envLevel);
     copy(g.velocity, e.voiceVelocity);
     copy(g.gainCubed, e.volCubed);
-    copy(g.vol, e.volSmoothed);
-    copy(g.pan, e.panSmoothed);
     copy(g.dry, e.dryFade);
-    const int32_t decaying = e.linearEnvelopes != 0 ? 2 : 1;
     const bool hostPlaying = e.hostPlaying;
-    const bool lfoFrames = run.lfoFrom < run.frames;
     for (int k = 0; k < N; ++k)
     {
         const int q = p + k, j = i + k;
@@ -1842,27 +1962,19 @@ template <int N> void fillLanes(const MorvaDSP& e, Run& run, lanes::LaneGroup& g
         g.left[j] = b.left;
         g.right[j] = b.right;
         g.rate[j] = (double)e.voiceRate[q];
-        prefetchNextRun(e, q, run);
 
-        g.envStage[j] = e.envDecayLeft[q] > 0 ? decaying : 0;
-        g.envProduct[j] = e.envCurveProduct[q][1];
         g.envMultiplier[j] = e.envCurveMultiplier[q][1];
         g.envFloor[j] = e.envCurveFloor[q][1];
         g.envInverse[j] = e.envCurveInverse[q][1];
         g.envOneMinusSustain[j] = 1.0 - e.envSustain[q];
 
         const LfoRecord& l = e.padLfo[q];
-        const bool lfoOn = hostPlaying && l.active;
-        g.lfoOn[j] = lfoOn;
+        g.lfoOn[j] = hostPlaying && l.active;
         g.lfoShape[j] = l.shape;
-        g.lfoOut[j] = l.output;
         g.lfoOffset[j] = l.phaseOffset;
-        g.lfoPhase[j] = l.phase;
         g.cyclesPerBeat[j] = l.cyclesPerBeat;
         g.phaseOrigin[j] = (double)l.phaseOrigin;
-        // A pad with steps: its own song positions, as the quiet frames gave them.
-        g.songPosColumn[j] =
-            lfoOn && e.padHasSteps[q] && lfoFrames ? &run.songPos[run.lfoFrom][q] : nullptr;
+        g.songPosColumn[j] = nullptr; // (see runLanes)
 
         g.levelOn[j] = l.toLevel != 0.5f;
         g.levelShift[j] = cube(l.toLevel - 0.5f);
@@ -1870,15 +1982,130 @@ template <int N> void fillLanes(const MorvaDSP& e, Run& run, lanes::LaneGroup& g
         g.panBase[j] = e.padPan[q] + e.lane5Pan[q];
         g.panShift[j] = cube(2.f * (l.toPan - 0.5f));
 
-        const StateVariableFilter& fl = e.padFilters[2 * q];
-        const StateVariableFilter& fr = e.padFilters[2 * q + 1];
         g.filterOn[j] = e.padFilterOn[q] != 0;
         g.filterMode[j] = e.padFilterMode[q];
+    }
+}
+
+// The filter states of pads p .. p + N - 1 (low, band, high and notch of
+// each pad's two filters) into lanes i .. i + N - 1 of group g; with SSE2
+// four pads side by side at once.
+template <int N> inline void statesIn(const MorvaDSP& e, lanes::LaneGroup& g, int i, int p)
+{
+    const StateVariableFilter* f = &e.padFilters[2 * p];
+#if defined(MORVA_SSE2)
+    if constexpr (N == 4)
+    {
+        static_assert(offsetof(StateVariableFilter, notch) ==
+                      offsetof(StateVariableFilter, low) + 12);
+        for (int c = 0; c < 2; ++c)
+        {
+            __m128 a = _mm_loadu_ps(&f[c].low), b = _mm_loadu_ps(&f[2 + c].low);
+            __m128 d = _mm_loadu_ps(&f[4 + c].low), h = _mm_loadu_ps(&f[6 + c].low);
+            _MM_TRANSPOSE4_PS(a, b, d, h);
+            _mm_storeu_ps((c ? g.lowR : g.lowL) + i, a);
+            _mm_storeu_ps((c ? g.bandR : g.bandL) + i, b);
+            _mm_storeu_ps((c ? g.highR : g.highL) + i, d);
+            _mm_storeu_ps((c ? g.notchR : g.notchL) + i, h);
+        }
+        return;
+    }
+#endif
+    for (int k = 0; k < N; ++k)
+    {
+        const StateVariableFilter& fl = f[2 * k];
+        const StateVariableFilter& fr = f[2 * k + 1];
+        const int j = i + k;
+        g.lowL[j] = fl.low, g.bandL[j] = fl.band, g.highL[j] = fl.high, g.notchL[j] = fl.notch;
+        g.lowR[j] = fr.low, g.bandR[j] = fr.band, g.highR[j] = fr.high, g.notchR[j] = fr.notch;
+    }
+}
+
+// And back, for the lanes whose filter is on.
+template <int N> inline void statesOut(MorvaDSP& e, const lanes::LaneGroup& g, int i, int p)
+{
+    StateVariableFilter* f = &e.padFilters[2 * p];
+#if defined(MORVA_SSE2)
+    if constexpr (N == 4)
+    {
+        const __m128i off =
+            _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i*)(g.filterOn + i)), _mm_setzero_si128());
+        if (!_mm_movemask_epi8(off))
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                __m128 a = _mm_loadu_ps((c ? g.lowR : g.lowL) + i);
+                __m128 b = _mm_loadu_ps((c ? g.bandR : g.bandL) + i);
+                __m128 d = _mm_loadu_ps((c ? g.highR : g.highL) + i);
+                __m128 h = _mm_loadu_ps((c ? g.notchR : g.notchL) + i);
+                _MM_TRANSPOSE4_PS(a, b, d, h);
+                _mm_storeu_ps(&f[c].low, a);
+                _mm_storeu_ps(&f[2 + c].low, b);
+                _mm_storeu_ps(&f[4 + c].low, d);
+                _mm_storeu_ps(&f[6 + c].low, h);
+            }
+            return;
+        }
+    }
+#endif
+    for (int k = 0; k < N; ++k)
+    {
+        const int j = i + k;
+        if (!g.filterOn[j]) continue;
+        StateVariableFilter& fl = f[2 * k];
+        StateVariableFilter& fr = f[2 * k + 1];
+        fl.low = g.lowL[j], fl.band = g.bandL[j], fl.high = g.highL[j], fl.notch = g.notchL[j];
+        fr.low = g.lowR[j], fr.band = g.bandR[j], fr.high = g.highR[j], fr.notch = g.notchR[j];
+    }
+}
+
+// The same for the fields that the chain changes, that the control tick
+// changes (the LFO steps, the filter coefficients, the settling of states
+// that went non-finite), and those of the run itself: filled at every run.
+template <int N> void runLanes(const MorvaDSP& e, Run& run, lanes::LaneGroup& g, int i, int p)
+{
+    auto copy = [&](auto* to, const auto* from) { std::memcpy(to + i, from + p, N * sizeof *to); };
+    copy(g.pos, e.voicePosition);
+    copy(g.envDecayLevel, e.envDecayLevel);
+    copy(g.envLevel, e.envLevel);
+    copy(g.vol, e.volSmoothed);
+    copy(g.pan, e.panSmoothed);
+    const int32_t decaying = e.linearEnvelopes != 0 ? 2 : 1;
+    const bool lfoFrames = run.lfoFrom < run.frames;
+#if defined(MORVA_SSE2)
+    if constexpr (N == 4)
+    {
+        const __m128i decay = _mm_loadu_si128((const __m128i*)(e.envDecayLeft + p));
+        _mm_storeu_si128(
+            (__m128i*)(g.envStage + i),
+            _mm_and_si128(_mm_cmpgt_epi32(decay, _mm_setzero_si128()), _mm_set1_epi32(decaying)));
+    }
+#endif
+    for (int k = 0; k < N; ++k)
+    {
+        const int q = p + k, j = i + k;
+        prefetchNextRun(e, q, run);
+
+#if defined(MORVA_SSE2)
+        if constexpr (N != 4)
+#endif
+            g.envStage[j] = e.envDecayLeft[q] > 0 ? decaying : 0;
+        g.envProduct[j] = e.envCurveProduct[q][1];
+
+        const LfoRecord& l = e.padLfo[q];
+        g.lfoOut[j] = l.output;
+        g.lfoPhase[j] = l.phase;
+        // A pad with steps: its own song positions, as the quiet frames gave
+        // them (the others' stay null, from keptLanes).
+        if (run.stepLanes)
+            g.songPosColumn[j] = g.lfoOn[j] && e.padHasSteps[q] && lfoFrames
+                                     ? &run.songPos[run.lfoFrom][q]
+                                     : nullptr;
+
+        const StateVariableFilter& fl = e.padFilters[2 * q];
         g.f[j] = fl.f;
         g.damping[j] = fl.damping;
         g.drive[j] = fl.drive;
-        g.lowL[j] = fl.low, g.bandL[j] = fl.band, g.highL[j] = fl.high, g.notchL[j] = fl.notch;
-        g.lowR[j] = fr.low, g.bandR[j] = fr.band, g.highR[j] = fr.high, g.notchR[j] = fr.notch;
 
         if (run.laneDirect)
         {
@@ -1892,6 +2119,7 @@ template <int N> void fillLanes(const MorvaDSP& e, Run& run, lanes::LaneGroup& g
             g.outR[j] = run.laneOut[q][1];
         }
     }
+    statesIn<N>(e, g, i, p);
 }
 
 void silentLane(Run& run, lanes::LaneGroup& g, int i)
@@ -1936,89 +2164,179 @@ void storeLanes(MorvaDSP& e, const Run& run, const lanes::LaneGroup& g, int i, i
     copy(e.volSmoothed, g.vol);
     copy(e.panSmoothed, g.pan);
     const bool lfoFrames = run.lfoFrom < run.frames;
+#if defined(MORVA_SSE2)
+    if constexpr (N == 4)
+    {
+        // The envelope's countdown (the decay's where it runs, else the
+        // hold's), and the decay's state where it runs.
+        const __m128i decay = _mm_loadu_si128((const __m128i*)(e.envDecayLeft + p));
+        const __m128i hold = _mm_loadu_si128((const __m128i*)(e.envHoldLeft + p));
+        const __m128i decaying = _mm_cmpgt_epi32(decay, _mm_setzero_si128());
+        const __m128i frames = _mm_set1_epi32(run.frames);
+        _mm_storeu_si128((__m128i*)(e.envDecayLeft + p),
+                         _mm_sub_epi32(decay, _mm_and_si128(decaying, frames)));
+        _mm_storeu_si128((__m128i*)(e.envHoldLeft + p),
+                         _mm_sub_epi32(hold, _mm_andnot_si128(decaying, frames)));
+        if (const int m = _mm_movemask_ps(_mm_castsi128_ps(decaying)))
+            for (int k = 0; k < 4; ++k)
+                if ((m >> k) & 1)
+                {
+                    e.envCurveProduct[p + k][1] = g.envProduct[i + k];
+                    e.envDecayLevel[p + k] = g.envDecayLevel[i + k];
+                }
+    }
+#endif
     for (int k = 0; k < N; ++k)
     {
         const int q = p + k, j = i + k;
-        if (e.envDecayLeft[q] > 0)
+#if defined(MORVA_SSE2)
+        if constexpr (N != 4)
+#endif
         {
-            e.envDecayLeft[q] -= run.frames;
-            e.envCurveProduct[q][1] = g.envProduct[j];
-            e.envDecayLevel[q] = g.envDecayLevel[j];
+            if (e.envDecayLeft[q] > 0)
+            {
+                e.envDecayLeft[q] -= run.frames;
+                e.envCurveProduct[q][1] = g.envProduct[j];
+                e.envDecayLevel[q] = g.envDecayLevel[j];
+            }
+            else
+                e.envHoldLeft[q] -= run.frames;
         }
-        else
-            e.envHoldLeft[q] -= run.frames;
         if (g.lfoOn[j] && lfoFrames)
         {
             e.padLfo[q].phase = g.lfoPhase[j];
             e.padLfo[q].output = g.lfoOut[j];
         }
-        if (g.filterOn[j])
-        {
-            StateVariableFilter& fl = e.padFilters[2 * q];
-            StateVariableFilter& fr = e.padFilters[2 * q + 1];
-            fl.low = g.lowL[j], fl.band = g.bandL[j], fl.high = g.highL[j], fl.notch = g.notchL[j];
-            fr.low = g.lowR[j], fr.band = g.bandR[j], fr.high = g.highR[j], fr.notch = g.notchR[j];
-        }
     }
+    statesOut<N>(e, g, i, p);
 }
 
-// Whether lanes from first on hold four pads side by side (then their
-// fields go to and from the lanes four at a time).
-inline bool fourSideBySide(const int* pads, int count, int first)
+// The lanes of the run's groups (see lanesRun), one stretch of side by side
+// pads after the other: four in one group that lie side by side in the
+// pads' arrays too (their fields go to and from the lanes four at a time),
+// else one.
+void planLanes(Run& run, uint32_t chosen, int width)
 {
-    return first % 4 == 0 && first + 4 <= count && pads[first + 3] == pads[first] + 3;
+    int pads[kNumPads];
+    int count = 0;
+    for (uint32_t m = chosen; m; m &= m - 1)
+        pads[count++] = pads::lowest(m);
+    int n = 0;
+    for (int at = 0; at < count; ++n)
+    {
+        const bool four = at % 4 == 0 && at + 4 <= count && pads[at + 3] == pads[at] + 3;
+        run.spans[n] = {(uint8_t)(at / width), (uint8_t)(at % width), (uint8_t)pads[at], four};
+        at += four ? 4 : 1;
+    }
+    run.spanCount = n;
+    run.laneCount = count;
 }
 
-// The pads that play plainly, in groups of the chain's width.
+// The fields of one group that are the same for each of its runs (see
+// runLanes for those filled at every run).
+void groupRun(const MorvaDSP& e, const Run& run, lanes::LaneGroup& g)
+{
+    g.frames = run.frames;
+    g.lfoFrom = run.lfoFrom;
+    g.sinTable = e.sinTable;
+    g.cosTable = e.cosTable;
+    g.masterGain = e.masterGain;
+    g.songPos = run.lfoSongPos;
+    g.beatsPerSample = e.beatsPerSample;
+    g.songPosStride = kNumPads;
+    g.add = run.laneDirect;
+}
+
+// The pads that play plainly, in groups of the chain's width. The groups
+// keep the fields of keptLanes from one run to the next while the same
+// pads play plainly and nothing happens at the full frames between (the
+// block's first run fills them all).
 void lanesRun(MorvaDSP& e, Run& run)
 {
     const bool wide = run.wide;
     const int width = wide ? 8 : 4;
-    int pads[kNumPads];
-    int count = 0;
-    for (int p = 0; p < kNumPads; ++p)
-        if (run.lane[p]) pads[count++] = p;
     // Every pad that the run hears in the chain: it adds them into their
     // outputs itself, in their order (else each into its own arrays, and
     // the mix adds them among the others).
-    run.laneDirect = (run.live & pads::with(e.padHasSample)) == pads::with(run.lane);
-    if (count == 0) return;
+    const uint32_t chosen = pads::with(run.lane);
+    run.laneDirect = (run.live & pads::with(e.padHasSample)) == chosen;
+    if (!chosen)
+    {
+        run.lanesKept = false;
+        return;
+    }
+    const uint32_t lanes = chosen | (wide ? 1u << 16 : 0u);
+    const bool kept = run.lanesKept && run.keptLanes == lanes;
+    if (!kept)
+    {
+        planLanes(run, chosen, width);
+        run.stepLanes = chosen & pads::with(e.padHasSteps);
+    }
     lanes::LaneGroup* groups = reinterpret_cast<lanes::LaneGroup*>(run.laneGroups);
-    const int groupCount = (count + width - 1) / width;
+    const int count = run.laneCount, groupCount = (count + width - 1) / width;
     for (int j = 0; j < groupCount; ++j)
     {
-        const int first = j * width;
-        lanes::LaneGroup& g = *new (run.laneGroups[j]) lanes::LaneGroup;
-        g.frames = run.frames;
-        g.lfoFrom = run.lfoFrom;
-        g.sinTable = e.sinTable;
-        g.cosTable = e.cosTable;
-        g.masterGain = e.masterGain;
-        g.songPos = run.lfoSongPos;
-        g.beatsPerSample = e.beatsPerSample;
-        g.songPosStride = kNumPads;
-        g.add = run.laneDirect;
-        for (int i = 0; i < width; ++i)
+        if (!kept)
         {
-            if (fourSideBySide(pads, count, first + i))
-                fillLanes<4>(e, run, g, i, pads[first + i]), i += 3;
-            else if (first + i < count)
-                fillLanes<1>(e, run, g, i, pads[first + i]);
-            else
-                silentLane(run, g, i);
+#if !defined(NDEBUG)
+            // (Cleared first, so that a group filled at once and one kept
+            // from run to run compare alike.)
+            std::memset(run.laneGroups[j], 0, sizeof run.laneGroups[j]);
+#endif
+            new (run.laneGroups[j]) lanes::LaneGroup;
+        }
+        groupRun(e, run, groups[j]);
+    }
+    for (int k = 0; k < run.spanCount; ++k)
+    {
+        const LaneSpan s = run.spans[k];
+        lanes::LaneGroup& g = groups[s.group];
+        if (s.four)
+        {
+            if (!kept) keptLanes<4>(e, g, s.lane, s.pad);
+            runLanes<4>(e, run, g, s.lane, s.pad);
+        }
+        else
+        {
+            if (!kept) keptLanes<1>(e, g, s.lane, s.pad);
+            runLanes<1>(e, run, g, s.lane, s.pad);
         }
     }
+    for (int at = count; at < groupCount * width; ++at)
+        silentLane(run, groups[at / width], at % width);
+#if !defined(NDEBUG)
+    // A kept group holds what filling it at once gives.
+    if (kept)
+        for (int j = 0; j < groupCount; ++j)
+        {
+            lanes::LaneGroup& whole = *reinterpret_cast<lanes::LaneGroup*>(run.laneCheck);
+            std::memset(run.laneCheck, 0, sizeof run.laneCheck);
+            groupRun(e, run, whole);
+            for (int k = 0; k < run.spanCount; ++k)
+                for (int i = 0; i < (run.spans[k].four ? 4 : 1); ++i)
+                    if (run.spans[k].group == j)
+                    {
+                        keptLanes<1>(e, whole, run.spans[k].lane + i, run.spans[k].pad + i);
+                        runLanes<1>(e, run, whole, run.spans[k].lane + i, run.spans[k].pad + i);
+                    }
+            for (int at = count; at < groupCount * width; ++at)
+                if (at / width == j) silentLane(run, whole, at % width);
+            assert(std::memcmp(&whole, &groups[j], sizeof whole) == 0);
+        }
+#endif
+    run.keptLanes = lanes;
+    run.lanesKept = true;
     if (wide)
         lanes::runWideGroups(groups, groupCount);
     else
         lanes::runNarrowGroups(groups, groupCount);
-    for (int at = 0; at < count; ++at)
+    for (int k = 0; k < run.spanCount; ++k)
     {
-        lanes::LaneGroup& g = groups[at / width];
-        if (fourSideBySide(pads, count, at))
-            storeLanes<4>(e, run, g, at % width, pads[at]), at += 3;
+        const LaneSpan s = run.spans[k];
+        if (s.four)
+            storeLanes<4>(e, run, groups[s.group], s.lane, s.pad);
         else
-            storeLanes<1>(e, run, g, at % width, pads[at]);
+            storeLanes<1>(e, run, groups[s.group], s.lane, s.pad);
     }
 }
 
@@ -2054,7 +2372,11 @@ void laneOutput(MorvaDSP& e, Run& run, int p)
 void padsRun(MorvaDSP& e, Run& run)
 {
     planRun(e, run);
-    if (!run.live) return;
+    if (!run.live)
+    {
+        run.lanesKept = false;
+        return;
+    }
     lanesRun(e, run);
     const int key = e.dynamicsKeyPad;
     const bool keyPad = key >= 0 && key < kNumPads;
@@ -2085,16 +2407,46 @@ void padsRun(MorvaDSP& e, Run& run)
     // 6. (Without a key pad the follower does not move.)
     if (!keyPad) e.dynFollower = e.dynFollower < 1e-10f ? 0.f : e.dynFollower;
 
-    for (uint32_t m = run.live; m; m &= m - 1)
-    {
-        const int p = pads::lowest(m);
-        if (run.lane[p])
+    // (With every pad of the run in the chain, the chain wrote the outputs.)
+    if (!run.laneDirect)
+        for (uint32_t m = run.live; m; m &= m - 1)
         {
-            if (!run.laneDirect) laneOutput(e, run, p);
+            const int p = pads::lowest(m);
+            if (run.lane[p])
+                laneOutput(e, run, p);
+            else if (e.padHasSample[p])
+                outputRun(e, run, p);
         }
-        else if (e.padHasSample[p])
-            outputRun(e, run, p);
+}
+
+// Where the runs write the outputs: straight into those of the host's
+// buffers that share none of the block's frames with another output (hosts
+// point several outputs at one buffer, or at overlapping ones); the others
+// into the run's accStore, copied into the host's buffers (where it has
+// one) after the run, output after output.
+void planOutputs(MorvaDSP::OutputPlan& o, float* const* out, int32_t frames, Run& run)
+{
+    const uintptr_t bytes = sizeof(float) * (size_t)frames;
+    uint32_t own = 0;
+    for (int c = 0; c < 16; ++c)
+        own |= (uint32_t)(out[c] != nullptr) << c;
+    for (int c = 0; c < 16; ++c)
+        for (int d = c + 1; d < 16; ++d)
+        {
+            const uintptr_t a = (uintptr_t)out[c], b = (uintptr_t)out[d];
+            if (out[c] && out[d] && a < b + bytes && b < a + bytes) own &= ~(1u << c | 1u << d);
+        }
+    o.throughRun = ~own & 0xFFFFu;
+    o.copied = 0;
+    for (int c = 0; c < 16; ++c)
+    {
+        const bool straight = (own >> c) & 1u;
+        o.base[c] = (uintptr_t)(straight ? out[c] : run.accStore[c]);
+        o.mask[c] = straight ? ~(uintptr_t)0 : 0; // (moves on with the run's first frame)
+        o.copied |= (uint32_t)(!straight && out[c]) << c;
+        o.seen[c] = out[c];
     }
+    o.frames = frames;
 }
 
 } // namespace
@@ -2118,6 +2470,11 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
 
     static_assert(sizeof(Run) <= kRenderScratchBytes && alignof(Run) <= 16);
     Run& run = *new (renderScratch) Run; // a plain record: nothing to construct or destroy
+    run.lanesKept = run.plainTaken = false;
+    // (Worked out again only when the host's buffers change.)
+    if (frames > outputPlan.frames || std::memcmp(out, outputPlan.seen, sizeof out) != 0)
+        planOutputs(outputPlan, out, frames, run);
+    run.outputs = &outputPlan;
     // The LFOs that run, and those of them that draw random values (for
     // the block: no change that the block itself makes switches an LFO on
     // or off, or changes its shape).
@@ -2152,6 +2509,7 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
             {
                 tick.valid = false; // anything may have changed
                 takeLfoTickLanes();
+                run.lanesKept = run.plainTaken = false;
             }
             else
                 tick.valid = false;
@@ -2202,6 +2560,7 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
             }
         }
         run.frames = n;
+        run.at = done;
         run.anyClick = anyClick;
 
         // 5. and 6. The pads. (A run longer than the control period has
@@ -2211,10 +2570,10 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
         assert(n <= kMaxRun || !run.usedMask);
         if (run.live) tick.valid = false;
 
-        for (uint32_t m = run.usedMask; m; m &= m - 1)
+        for (uint32_t m = run.usedMask & outputPlan.copied; m; m &= m - 1)
         {
             const int c = pads::lowest(m);
-            if (out[c]) std::memcpy(out[c] + done, run.acc[c], sizeof(float) * (size_t)n);
+            std::memcpy(out[c] + done, run.acc[c], sizeof(float) * (size_t)n);
         }
         done += n;
     }

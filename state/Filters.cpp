@@ -85,8 +85,7 @@ void CExpMapper::update(float x)
 {
     logValue = logRange * x + logMin;
     raw = std::exp(logValue);
-    value = raw < min ? min : (raw > max ? max : raw);
-    if (!(value == value)) value = min;
+    value = within(raw);
 }
 
 } // namespace Tarnwick::Utility

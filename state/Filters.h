@@ -2,6 +2,7 @@
 // engine) and the exponential cutoff mapper.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 struct StateVariableFilter
@@ -48,6 +49,14 @@ public:
 
     void setRange(float min, float max);
     void update(float x);
+    // What map(x) gives, changing nothing; a value raw of the exponential
+    // brought into min..max (NaN to min).
+    float valueAt(float x) const { return within(std::exp(logRange * x + logMin)); }
+    float within(float raw) const
+    {
+        const float v = raw < min ? min : (raw > max ? max : raw);
+        return v == v ? v : min;
+    }
     float map(float x)
     {
         update(x);

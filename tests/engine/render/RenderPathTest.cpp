@@ -1,8 +1,9 @@
 // The render loop's own housekeeping: states that went non-finite come back
 // within one control period, a pad that has finished sounding comes to
 // rest on exact zeros (and sounds again when hit), the fused chains (AVX2
-// and SSE2) give the bits of the stages one after the other, and the host's
-// floating-point mode is left as it was.
+// and SSE2) give the bits of the stages one after the other, host outputs
+// that share memory leave the others exact, and the host's floating-point
+// mode is left as it was.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -244,6 +245,122 @@ TEST(RenderHousekeeping, FusedChainsGiveTheBitsOfTheStages)
                 ASSERT_EQ(std::memcmp(&fused[i], &staged[i], sizeof(float)), 0)
                     << renderPathName(path) << ", kit " << kit << ", word " << i << ": " << fused[i]
                     << " vs " << staged[i];
+        }
+    }
+}
+
+TEST(RenderHousekeeping, OutputsThatShareMemoryLeaveTheOthersExact)
+{
+    // Sixteen pads sounding on the eight pairs (pad p on pair p % 8), in
+    // the fused chain alone or, with a send on one pad, beside the stages;
+    // rendered into sixteen buffers of their own, then with the host's
+    // buffers shared: outputs 3 to 16 on one buffer, output 4 starting 100
+    // frames into output 3's, or output 6 missing. The outputs with a
+    // buffer of their own get the same bits as with sixteen buffers; a
+    // buffer that several outputs share holds what the last of them writes.
+    constexpr int kFrames = 512, kBlocks = 4;
+    auto render = [](RenderPath path, bool send, auto layout)
+    {
+        setRenderPath(path);
+        SoundInstance in;
+        MorvaDSP& e = *in.effect;
+        setTransport(true, 120.0, 0.0);
+        for (int p = 0; p < 16; ++p)
+        {
+            installSample(e, p, sine(60000, 90.f + 31.f * p, 0.4f), sine(60000, 91.f + 29.f * p));
+            in.settle(p, 0.7f, 0.1f + 0.05f * p);
+            e.setParameter(kParamPitch + p, 0.3f + 0.025f * p);
+            e.setParameter(kParamFine + p, 0.45f);
+            e.setParameter(kParamHold + p, 1.f);
+            e.setParameter(kParamCutoff + p, 0.5f + 0.02f * p);
+            e.setParameter(kParamLfo + 16 * p + kLfoToPan, 0.3f);
+            e.outputPair[p] = (p % 8) * 2;
+        }
+        e.setParameter(kParamFilterTypeAll, 0.34f);
+        if (send) e.setParameter(kParamSend + 6, 0.5f);
+        for (int p = 0; p < 16; ++p)
+            e.triggerPad(p, 0.8f);
+        // Room for every layout: 16 outputs and 100 frames more.
+        std::vector<float> memory(17 * kFrames, 0.f), stream;
+        for (int b = 0; b < kBlocks; ++b)
+        {
+            setTransport(true, 120.0, b * kFrames / 22050.0);
+            float* ptrs[16];
+            layout(memory.data(), ptrs);
+            AEffect* a = e.getAeffect();
+            a->processReplacing(a, nullptr, ptrs, kFrames);
+            stream.insert(stream.end(), memory.begin(), memory.end());
+        }
+        setTransport(false);
+        setRenderPath(RenderPath::Wide);
+        return stream;
+    };
+    auto own = [](float* m, float** ptrs)
+    {
+        for (int c = 0; c < 16; ++c)
+            ptrs[c] = m + c * kFrames;
+    };
+    auto shared = [](float* m, float** ptrs)
+    {
+        for (int c = 0; c < 16; ++c)
+            ptrs[c] = m + (c < 2 ? c : 2) * kFrames;
+    };
+    auto overlapping = [](float* m, float** ptrs)
+    {
+        for (int c = 0; c < 16; ++c)
+            ptrs[c] = m + c * kFrames;
+        ptrs[3] = ptrs[2] + 100;
+        for (int c = 4; c < 16; ++c)
+            ptrs[c] = m + (c + 1) * kFrames; // (output 4 runs into the room)
+    };
+    auto missing = [](float* m, float** ptrs)
+    {
+        for (int c = 0; c < 16; ++c)
+            ptrs[c] = m + c * kFrames;
+        ptrs[5] = nullptr;
+    };
+    // n words of each block from a's word at and b's word from, alike.
+    const int words = 17 * kFrames;
+    auto same = [&](const std::vector<float>& a, int at, const std::vector<float>& b, int from,
+                    int n, const char* what)
+    {
+        for (int k = 0; k < kBlocks; ++k)
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = a[k * words + at + i], y = b[k * words + from + i];
+                ASSERT_EQ(std::memcmp(&x, &y, sizeof x), 0)
+                    << what << ": word " << at + i << " of block " << k << ", " << x << " for "
+                    << y;
+            }
+    };
+    auto output = [](int c) { return c * kFrames; };
+    for (RenderPath path : {RenderPath::Staged, RenderPath::Narrow, RenderPath::Wide})
+    {
+        if (!renderPathAvailable(path)) continue;
+        for (bool send : {false, true})
+        {
+            SCOPED_TRACE(std::string(renderPathName(path)) + (send ? ", with a send" : ""));
+            const auto ref = render(path, send, own);
+            double energy = 0;
+            for (float x : ref)
+                energy += (double)x * x;
+            ASSERT_GT(energy, 1.0);
+
+            const auto one = render(path, send, shared);
+            same(one, 0, ref, 0, 2 * kFrames, "own buffers beside a shared one");
+            same(one, output(2), ref, output(15), kFrames, "the shared buffer");
+
+            const auto lapped = render(path, send, overlapping);
+            same(lapped, 0, ref, 0, 2 * kFrames, "beside overlapping ones");
+            same(lapped, output(5), ref, output(4), 12 * kFrames, "beside overlapping ones");
+            // (Output 3's frames come after output 4's at each run; output
+            // 4's last 100 frames run on past output 3's.)
+            same(lapped, output(2), ref, output(2), kFrames, "overlapping buffers");
+            same(lapped, output(3), ref, output(3) + kFrames - 100, 100, "overlapping buffers");
+
+            const auto gap = render(path, send, missing);
+            same(gap, 0, ref, 0, 5 * kFrames, "beside a missing output");
+            same(gap, output(6), ref, output(6), 10 * kFrames, "beside a missing output");
         }
     }
 }
