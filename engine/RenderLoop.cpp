@@ -2480,8 +2480,10 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
     // or off, or changes its shape).
     takeLfoTickLanes(true);
     run.randomLfos = lfoTickLanes.random;
-    // The sequencer's quiet cache lives on from run to run while no pad
-    // renders and nothing happens at the full frames (see fullFrame).
+    // The sequencer's quiet cache lives on from run to run while nothing
+    // happens at the full frames (see fullFrame): what it holds (the pads
+    // with steps, their last steps and offsets, the swing, the tempo) the
+    // pads' rendering leaves as it is.
     MorvaDSP::QuietTickCache tick;
     // No pad took part in the last run, and nothing has happened since that
     // could bring one back: a pad leaves its rest only by a note, a step, a
@@ -2568,7 +2570,6 @@ void MorvaDSP::renderCleared(float** outputs, int32_t frames)
         assert(n <= kMaxRun || (!run.live && !run.anyClick));
         padsRun(*this, run);
         assert(n <= kMaxRun || !run.usedMask);
-        if (run.live) tick.valid = false;
 
         for (uint32_t m = run.usedMask & outputPlan.copied; m; m &= m - 1)
         {
