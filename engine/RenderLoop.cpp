@@ -113,7 +113,7 @@ inline v4f clamp01x4(v4f a)
 {
     // a where a >= 0, else +0 (also for NaN); then 1 where that is above 1.
     const v4f nonNegative = (v4f)((v4i)a & (v4i)(a >= splat(0.f)));
-    return (v4f)_mm_min_ps(_mm_set1_ps(1.f), (__m128)nonNegative); // 1 < x ? 1 : x
+    return clampAbove(nonNegative, splat(1.f));
 }
 
 constexpr int kLanes = 2 * kNumPads; // filter 2p is pad p's left, 2p + 1 its right
