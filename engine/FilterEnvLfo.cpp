@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "common/TextFormat.h"
-#include "engine/ExpLanes.h"
 #include "engine/MorvaDSP.h"
 #include "engine/PadSets.h"
 #include "engine/VoiceMath.h" // (MORVA_SSE2)
@@ -165,23 +164,18 @@ void MorvaDSP::applyFilterCoefficients4(int32_t p)
     const __m128 hzOf = _mm_load_ps(cl.hzOf + p), remap = _mm_cmpneq_ps(current, hzOf);
     if (const uint32_t moved = (uint32_t)_mm_movemask_ps(remap))
     {
-        // (CExpMapper::valueAt side by side.)
-        const __m128 logValue = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(mapper.logRange), current),
-                                           _mm_set1_ps(mapper.logMin));
-#if defined(MORVA_EXP_LANES)
-        (void)moved;
-        const __m128 r = voice::expLanes(logValue);
-#else
-        alignas(16) float logValues[4], raw[4] = {};
-        _mm_store_ps(logValues, logValue);
+        // (CExpMapper::valueAt: the exponential lane by lane, the rest side
+        // by side.)
+        alignas(16) float logValue[4], raw[4] = {};
+        _mm_store_ps(logValue, _mm_add_ps(_mm_mul_ps(_mm_set1_ps(mapper.logRange), current),
+                                          _mm_set1_ps(mapper.logMin)));
         for (uint32_t m = moved; m; m &= m - 1)
         {
             const int i = pads::lowest(m);
-            raw[i] = std::exp(logValues[i]);
+            raw[i] = std::exp(logValue[i]);
         }
-        const __m128 r = _mm_load_ps(raw);
-#endif
-        const __m128 least = _mm_set1_ps(mapper.min), most = _mm_set1_ps(mapper.max);
+        const __m128 r = _mm_load_ps(raw), least = _mm_set1_ps(mapper.min),
+                     most = _mm_set1_ps(mapper.max);
         __m128 value = pick(_mm_cmplt_ps(r, least), least, pick(_mm_cmpgt_ps(r, most), most, r));
         value = pick(_mm_cmpord_ps(value, value), value, least);
         _mm_store_ps(cl.hz + p, pick(remap, value, _mm_load_ps(cl.hz + p)));

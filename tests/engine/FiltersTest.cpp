@@ -2,10 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
-#include "engine/ExpLanes.h"
 #include "state/Filters.h"
 #include "tests/engine/EngineHarness.h"
 
@@ -81,64 +78,6 @@ TEST(CutoffMapper, MapsExponentially)
     Tarnwick::Utility::CExpMapper guarded(0.f, 100.f, 0.f);
     EXPECT_EQ(guarded.min, 1.0f);
 }
-
-#if defined(MORVA_EXP_LANES)
-// The four-lane exponential of the control tick gives the bits of
-// std::exp: for every float of its range (where the cutoff mapper's
-// arguments lie), and, for the lanes beside them outside it (NaN, infinite,
-// out of range on either side), std::exp's own.
-TEST(CutoffMapper, LanesGiveTheLibrarysExponential)
-{
-    auto bits = [](float x)
-    {
-        uint32_t u;
-        std::memcpy(&u, &x, sizeof u);
-        return u;
-    };
-    int64_t wrong = 0;
-    float first = 0.f;
-    alignas(16) float x[4], y[4];
-    float next = voice::kExpLanesLow;
-    while (next < voice::kExpLanesHigh)
-    {
-        for (float& v : x)
-        {
-            v = next < voice::kExpLanesHigh ? next : voice::kExpLanesLow;
-            next = std::nextafter(next, voice::kExpLanesHigh + 1.f);
-        }
-        _mm_store_ps(y, voice::expLanes(_mm_load_ps(x)));
-        for (int i = 0; i < 4; ++i)
-            if (bits(y[i]) != bits(std::exp(x[i])) && wrong++ == 0) first = x[i];
-    }
-    EXPECT_EQ(wrong, 0) << "first at " << first;
-
-    const float others[] = {std::nanf(""),
-                            INFINITY,
-                            -INFINITY,
-                            0.f,
-                            -0.f,
-                            1e-30f,
-                            std::nextafter(voice::kExpLanesLow, 0.f),
-                            voice::kExpLanesHigh,
-                            88.f,
-                            89.f,
-                            -104.f,
-                            -87.f,
-                            1e30f,
-                            -1e30f,
-                            0.5f,
-                            -3.f};
-    for (const float o : others)
-        for (int lane = 0; lane < 4; ++lane)
-        {
-            for (int i = 0; i < 4; ++i)
-                x[i] = i == lane ? o : 3.f + (float)i;
-            _mm_store_ps(y, voice::expLanes(_mm_load_ps(x)));
-            for (int i = 0; i < 4; ++i)
-                EXPECT_EQ(bits(y[i]), bits(std::exp(x[i]))) << x[i] << " in lane " << lane;
-        }
-}
-#endif
 
 TEST(FilterMode, RoundsTypeToFourModes)
 {
