@@ -17,6 +17,8 @@
 
 #include <emmintrin.h>
 
+#include <type_traits>
+
 namespace
 {
 
@@ -165,21 +167,34 @@ struct Weights
     }
 };
 
-// Two ticks of a state-variable filter with the same input x; hi and no
-// receive the last tick's high-pass and notch outputs.
-inline void filterTicks(__m128 x, __m128 fc, __m128 dm, __m128 dr, __m128& lo, __m128& ba,
-                        __m128& hi, __m128& no)
+// Two ticks of a state-variable filter with the same input x (already
+// between -0.9999 and 0.9999), k = damping + f and m = f k: the render
+// loop's filterTicks. hi and no receive the last tick's high-pass and notch
+// outputs when asked for (High, Notch).
+template <bool High, bool Notch>
+[[gnu::always_inline]] inline void filterTicks(__m128 x, __m128 fc, __m128 dm, __m128 dr, __m128 k,
+                                               __m128 m, __m128& lo, __m128& ba, __m128& hi,
+                                               __m128& no)
 {
     const __m128 tiny = _mm_set1_ps(1e-18f);
     for (int tick = 0; tick < 2; ++tick)
     {
-        no = _mm_sub_ps(x, _mm_mul_ps(dm, ba));
+        const __m128 xl = _mm_sub_ps(x, lo);
+        if (High && tick == 1) hi = _mm_sub_ps(xl, _mm_mul_ps(k, ba));
+        if (Notch && tick == 1) no = _mm_sub_ps(x, _mm_mul_ps(dm, ba));
+        const __m128 u = _mm_mul_ps(fc, xl);
         lo = _mm_add_ps(lo, _mm_mul_ps(fc, ba));
-        hi = _mm_sub_ps(no, lo);
-        const __m128 cubic = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(dr, ba), ba), ba);
-        ba = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(_mm_add_ps(ba, _mm_mul_ps(fc, hi)), cubic), tiny),
-                        tiny);
+        const __m128 cubic = _mm_mul_ps(_mm_mul_ps(ba, ba), _mm_mul_ps(dr, ba));
+        ba = _mm_sub_ps(
+            _mm_add_ps(_mm_sub_ps(_mm_sub_ps(_mm_add_ps(ba, u), _mm_mul_ps(m, ba)), cubic), tiny),
+            tiny);
     }
+}
+
+// A filter's input between -0.9999 and 0.9999 (NaN stays NaN).
+inline __m128 clampInput(__m128 x)
+{
+    return _mm_max_ps(_mm_set1_ps(-0.9999f), _mm_min_ps(_mm_set1_ps(0.9999f), x));
 }
 
 // The memory lines that each lane's reads of the run fall in (at most
@@ -574,7 +589,7 @@ template <class Smoothing> void smoothRun2(LaneGroup& g, Frames4& f, LaneGroup& 
 }
 
 // The last pass before the filters: the voices' reads.
-template <bool Steady> void reads(LaneGroup& g, Frames4& f)
+template <bool Steady> void reads(LaneGroup& g, Frames4& f, bool clamped)
 {
     const int32_t frames = g.frames < kMaxFrames ? g.frames : kMaxFrames;
 
@@ -621,7 +636,7 @@ template <bool Steady> void reads(LaneGroup& g, Frames4& f)
     }
     for (int32_t k = 0; k < frames; ++k)
         steps[k].w = Weights(steps[k].w.a);
-    auto channel = [&](const float* const* from, const __m128* panAt, __m128* x)
+    auto channel = [&](const float* const* from, const __m128* panAt, __m128* x, auto clamp)
     {
         for (int32_t k = 0; k < frames; ++k)
         {
@@ -629,12 +644,23 @@ template <bool Steady> void reads(LaneGroup& g, Frames4& f)
             __m128 s0, s1, s2, s3;
             transpose(_mm_loadu_ps(from[0] + at[0]), _mm_loadu_ps(from[1] + at[1]),
                       _mm_loadu_ps(from[2] + at[2]), _mm_loadu_ps(from[3] + at[3]), s0, s1, s2, s3);
-            x[k] = _mm_mul_ps(
+            const __m128 v = _mm_mul_ps(
                 _mm_mul_ps(steps[k].w.sum(s0, s1, s2, s3), held ? heldGain : gainAt[k]), panAt[k]);
+            x[k] = clamp ? clampInput(v) : v;
         }
     };
-    channel(left, panLeftAt, xl);
-    channel(right, panRightAt, xr);
+    // With every lane filtered, the filters' inputs are clamped here, where
+    // the frames are independent of each other.
+    if (clamped)
+    {
+        channel(left, panLeftAt, xl, std::true_type());
+        channel(right, panRightAt, xr, std::true_type());
+    }
+    else
+    {
+        channel(left, panLeftAt, xl, std::false_type());
+        channel(right, panRightAt, xr, std::false_type());
+    }
 
     _mm_storeu_pd(g.pos, posA);
     _mm_storeu_pd(g.pos + 2, posB);
@@ -648,7 +674,7 @@ template <bool Steady> void reads(LaneGroup& g, Frames4& f)
 // leave them out of the state carried from frame to frame).
 struct FilterLanes4
 {
-    __m128 filterOn, takeLow, takeBand, fc, dm, dr, dry;
+    __m128 filterOn, takeLow, takeBand, fc, dm, dr, dry, k, m;
     __m128 loL, baL, hiL, noL, loR, baR, hiR, noR;
     float* outL[4];
     float* outR[4];
@@ -663,6 +689,8 @@ struct FilterLanes4
         takeBand = equalTo(g.filterMode, 2);
         fc = _mm_loadu_ps(g.f), dm = _mm_loadu_ps(g.damping), dr = _mm_loadu_ps(g.drive);
         dry = _mm_loadu_ps(g.dry);
+        k = _mm_add_ps(dm, fc);
+        m = _mm_mul_ps(fc, k);
         loL = _mm_loadu_ps(g.lowL), baL = _mm_loadu_ps(g.bandL), hiL = _mm_loadu_ps(g.highL);
         noL = _mm_loadu_ps(g.notchL);
         loR = _mm_loadu_ps(g.lowR), baR = _mm_loadu_ps(g.bandR), hiR = _mm_loadu_ps(g.highR);
@@ -700,16 +728,17 @@ struct FilterLanes4
     // Frame k's output (before the transpose) into ol, orr; Last: the
     // run's last frame, which keeps the high-pass and notch outputs.
     template <int Mode, bool Last>
-    [[gnu::always_inline]] inline void frame(const Frames4& f, int32_t k, __m128& ol, __m128& orr)
+    [[gnu::always_inline]] inline void frame(const Frames4& f, int32_t at, __m128& ol, __m128& orr)
     {
-        const __m128 hiClamp = _mm_set1_ps(0.9999f), loClamp = _mm_set1_ps(-0.9999f);
-        __m128 l = f.l[k], r = f.r[k];
-        const __m128 x = _mm_max_ps(loClamp, _mm_min_ps(hiClamp, l));
-        const __m128 y = _mm_max_ps(loClamp, _mm_min_ps(hiClamp, r));
-        __m128 lo = loL, ba = baL, hi, no;
-        filterTicks(x, fc, dm, dr, lo, ba, hi, no);
-        __m128 lo2 = loR, ba2 = baR, hi2, no2;
-        filterTicks(y, fc, dm, dr, lo2, ba2, hi2, no2);
+        // (With every lane filtered, the reads clamped the inputs.)
+        __m128 l = f.l[at], r = f.r[at];
+        const __m128 x = Mode == 0 ? clampInput(l) : l;
+        const __m128 y = Mode == 0 ? clampInput(r) : r;
+        constexpr bool High = Last || Mode == 0 || Mode == 3 || Mode == 4;
+        __m128 lo = loL, ba = baL, hi = lo, no = lo;
+        filterTicks<High, Last>(x, fc, dm, dr, k, m, lo, ba, hi, no);
+        __m128 lo2 = loR, ba2 = baR, hi2 = lo2, no2 = lo2;
+        filterTicks<High, Last>(y, fc, dm, dr, k, m, lo2, ba2, hi2, no2);
         if constexpr (Mode != 0)
         {
             loL = lo, baL = ba, loR = lo2, baR = ba2;
@@ -739,8 +768,8 @@ struct FilterLanes4
             l = pick(filterOn, fl, l);
             r = pick(filterOn, fr, r);
         }
-        ol = _mm_mul_ps(_mm_mul_ps(l, dry), f.gv[k]);
-        orr = _mm_mul_ps(_mm_mul_ps(r, dry), f.gv[k]);
+        ol = _mm_mul_ps(_mm_mul_ps(l, dry), f.gv[at]);
+        orr = _mm_mul_ps(_mm_mul_ps(r, dry), f.gv[at]);
     }
     // Four frames from at (frame by frame) into each lane's arrays.
     [[gnu::always_inline]] inline void putFour(int32_t at, const __m128* bl, const __m128* br) const
@@ -912,12 +941,13 @@ void smoothRun2Any(LaneGroup& g, Frames4& f, bool unit, LaneGroup& h, Frames4& e
         smoothRun2<Smoothing4>(g, f, h, e);
 }
 
-void readsAny(LaneGroup& g, Frames4& f, bool steady)
+// (clamped: every lane filtered.)
+void readsAny(LaneGroup& g, Frames4& f, bool steady, bool clamped)
 {
     if (steady)
-        reads<true>(g, f);
+        reads<true>(g, f, clamped);
     else
-        reads<false>(g, f);
+        reads<false>(g, f, clamped);
 }
 
 } // namespace
@@ -938,7 +968,7 @@ void morva::lanes::runNarrowGroups(LaneGroup* groups, int count)
         if (first + 1 == count)
         {
             smoothRunAny(g, f[0], unit);
-            readsAny(g, f[0], steady);
+            readsAny(g, f[0], steady, mode != 0);
             LaneGroup* const gs[1] = {&g};
             const Frames4* const fs[1] = {&f[0]};
             filterRunsIn<1>(mode, gs, fs, frames);
@@ -952,9 +982,9 @@ void morva::lanes::runNarrowGroups(LaneGroup* groups, int count)
             smoothRun2Any(g, f[0], unit, h, f[1], unitToo);
         else
             smoothRunAny(g, f[0], unit), smoothRunAny(h, f[1], unitToo);
-        readsAny(g, f[0], steady);
-        readsAny(h, f[1], steadyToo);
         const int other = FilterLanes4(h).mode();
+        readsAny(g, f[0], steady, mode != 0);
+        readsAny(h, f[1], steadyToo, other != 0);
         LaneGroup* const gs[2] = {&g, &h};
         const Frames4* const fs[2] = {&f[0], &f[1]};
         if (sameFrames) // (groups whose modes differ: each lane by its own)

@@ -246,8 +246,11 @@ TEST(Render, FilterRunsTwicePerSample)
         l.tick(0.f);
         r.tick(0.f);
         r.tick(0.f);
-        ASSERT_FLOAT_EQ(out.ch[0][i], l.low * v) << i;
-        ASSERT_FLOAT_EQ(out.ch[1][i], r.low * v) << i;
+        // (The render loop regroups the tick's terms: the same filter, a few
+        // units in the last place apart. One tick a sample would be far off.)
+        const float wantL = l.low * v, wantR = r.low * v;
+        ASSERT_NEAR(out.ch[0][i], wantL, 1e-5f * std::fabs(wantL) + 1e-12f) << i;
+        ASSERT_NEAR(out.ch[1][i], wantR, 1e-5f * std::fabs(wantR) + 1e-12f) << i;
     }
 }
 
