@@ -27,7 +27,7 @@ void MorvaDSP::processReplacing(float** inputs, float** outputs, VstInt32 sample
 {
     const int32_t frames = sampleFrames > 0 ? sampleFrames : 0;
     const HostBlockScope block(*this);
-    const voice::DenormalsOff denormalsOff; // the host's mode comes back on return
+    [[maybe_unused]] const voice::DenormalsOff denormalsOff; // the host's mode comes back on return
 
     // 1. Silence first: whatever follows only writes what it renders.
     if (outputs)

@@ -2473,7 +2473,7 @@ void MorvaDSP::renderBlock(float** outputs, int32_t frames)
 void MorvaDSP::renderCleared(float** outputs, int32_t frames)
 {
     if (frames <= 0) return;
-    const voice::DenormalsOff denormalsOff;
+    [[maybe_unused]] const voice::DenormalsOff denormalsOff;
     float* out[16];
     for (int c = 0; c < 16; ++c)
         out[c] = outputs ? outputs[c] : nullptr;
