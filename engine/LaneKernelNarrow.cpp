@@ -220,11 +220,46 @@ inline __m128 clampInput(__m128 x)
 // What the passes hand on, frame by frame: the envelope's gain and the LFO
 // (for the smoothing), the pan gains (for the reads), the filters' inputs
 // and the output gain (for the filters and the output).
+// (And the voices' steps for the reads: each frame's indices and
+// fractions, then the weights in the place of the fractions.)
 struct Frames4
 {
     __m128 gain[kMaxFrames], lfo[kMaxFrames];
     __m128 panLeft[kMaxFrames], panRight[kMaxFrames];
     __m128 l[kMaxFrames], r[kMaxFrames], gv[kMaxFrames];
+    struct Step
+    {
+        Weights w;
+        alignas(16) uint32_t idx[4]; // (the positions are positive)
+    } steps[kMaxFrames];
+};
+
+// The voices' positions, frame by frame, into the steps: the smoothing
+// pass works them out beside its own chain, which leaves the processor
+// time to spare. (The fraction waits in the place of the first weight.)
+struct Positions
+{
+    __m128d posA, posB, rateA, rateB; // lanes 0, 1 and lanes 2, 3
+
+    explicit Positions(const LaneGroup& g)
+    {
+        posA = _mm_loadu_pd(g.pos), posB = _mm_loadu_pd(g.pos + 2);
+        rateA = _mm_loadu_pd(g.rate), rateB = _mm_loadu_pd(g.rate + 2);
+    }
+    void store(LaneGroup& g) const
+    {
+        _mm_storeu_pd(g.pos, posA);
+        _mm_storeu_pd(g.pos + 2, posB);
+    }
+    [[gnu::always_inline]] inline void frame(Frames4& f, int32_t k)
+    {
+        posA = _mm_add_pd(posA, rateA);
+        posB = _mm_add_pd(posB, rateB);
+        const __m128i idxA = _mm_cvttpd_epi32(posA), idxB = _mm_cvttpd_epi32(posB);
+        f.steps[k].w.a = floatsOf(_mm_sub_pd(posA, _mm_cvtepi32_pd(idxA)),
+                                  _mm_sub_pd(posB, _mm_cvtepi32_pd(idxB)));
+        _mm_store_si128((__m128i*)f.steps[k].idx, _mm_unpacklo_epi64(idxA, idxB));
+    }
 };
 
 // The output of LFO shape 0 (ramp down), 1 (triangle), 4 (square) or 2, 3
@@ -565,27 +600,38 @@ struct StillSmoothing4
     }
 };
 
+// (With the voices' positions, Positions.)
 template <class Smoothing> void smoothRun(LaneGroup& g, Frames4& f)
 {
     const int32_t frames = g.frames < kMaxFrames ? g.frames : kMaxFrames;
     Smoothing s(g);
+    Positions p(g);
     for (int32_t k = 0; k < frames; ++k)
+    {
         s.frame(f, k);
+        p.frame(f, k);
+    }
     s.store(g);
+    p.store(g);
 }
 
 template <class Smoothing> void smoothRun2(LaneGroup& g, Frames4& f, LaneGroup& h, Frames4& e)
 {
     const int32_t frames = g.frames < kMaxFrames ? g.frames : kMaxFrames;
     Smoothing s(g), t(h);
+    Positions p(g), q(h);
 #pragma GCC unroll 2
     for (int32_t k = 0; k < frames; ++k)
     {
         s.frame(f, k);
         t.frame(e, k);
+        p.frame(f, k);
+        q.frame(e, k);
     }
     s.store(g);
     t.store(h);
+    p.store(g);
+    q.store(h);
 }
 
 // The last pass before the filters: the voices' reads.
@@ -601,10 +647,6 @@ template <bool Steady> void reads(LaneGroup& g, Frames4& f, bool clamped)
         right[i] = g.right[i] - 1;
     }
 
-    // Voice: positions of lanes 0, 1 and of lanes 2, 3.
-    __m128d posA = _mm_loadu_pd(g.pos), posB = _mm_loadu_pd(g.pos + 2);
-    const __m128d rateA = _mm_loadu_pd(g.rate), rateB = _mm_loadu_pd(g.rate + 2);
-
     const bool held = Steady || heldGroup(g);
     const __m128 heldGain = _mm_mul_ps(_mm_loadu_ps(g.envSustain), _mm_loadu_ps(g.velocity));
     const __m128* gainAt = f.gain;
@@ -613,27 +655,13 @@ template <bool Steady> void reads(LaneGroup& g, Frames4& f, bool clamped)
     __m128* xl = f.l;
     __m128* xr = f.r;
 
-    // First the positions, indices and fractions of every frame, then their
-    // weights, then the reads and sums of one channel and of the other. The
-    // work of each loop within a frame is short and every frame's its own,
-    // so the processor runs many frames at once; in one loop for all, the
-    // long chain from a position through its weights and reads to the sums
-    // kept it to fewer.
-    struct Step
-    {
-        Weights w;
-        alignas(16) uint32_t idx[4]; // (the positions are positive)
-    } steps[kMaxFrames];
-    for (int32_t k = 0; k < frames; ++k)
-    {
-        posA = _mm_add_pd(posA, rateA);
-        posB = _mm_add_pd(posB, rateB);
-        const __m128i idxA = _mm_cvttpd_epi32(posA), idxB = _mm_cvttpd_epi32(posB);
-        // (The fraction waits in the place of the first weight.)
-        steps[k].w.a = floatsOf(_mm_sub_pd(posA, _mm_cvtepi32_pd(idxA)),
-                                _mm_sub_pd(posB, _mm_cvtepi32_pd(idxB)));
-        _mm_store_si128((__m128i*)steps[k].idx, _mm_unpacklo_epi64(idxA, idxB));
-    }
+    // The weights of every frame (its position, index and fraction came
+    // with the smoothing), then the reads and sums of one channel and of
+    // the other. The work of each loop within a frame is short and every
+    // frame's its own, so the processor runs many frames at once; in one
+    // loop for all, the long chain from a position through its weights and
+    // reads to the sums kept it to fewer.
+    Frames4::Step* steps = f.steps;
     for (int32_t k = 0; k < frames; ++k)
         steps[k].w = Weights(steps[k].w.a);
     auto channel = [&](const float* const* from, const __m128* panAt, __m128* x, auto clamp)
@@ -662,8 +690,6 @@ template <bool Steady> void reads(LaneGroup& g, Frames4& f, bool clamped)
         channel(right, panRightAt, xr, std::false_type());
     }
 
-    _mm_storeu_pd(g.pos, posA);
-    _mm_storeu_pd(g.pos + 2, posB);
 }
 
 // One group's filters (two ticks each with the same input) and output over
