@@ -689,7 +689,6 @@ template <bool Steady> void reads(LaneGroup& g, Frames4& f, bool clamped)
         channel(left, panLeftAt, xl, std::false_type());
         channel(right, panRightAt, xr, std::false_type());
     }
-
 }
 
 // One group's filters (two ticks each with the same input) and output over
