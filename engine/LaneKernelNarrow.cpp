@@ -168,9 +168,9 @@ struct Weights
 };
 
 // Two ticks of a state-variable filter with the same input x (already
-// between -0.9999 and 0.9999), k = damping + f and m = f k: the render
-// loop's filterTicks. hi and no receive the last tick's high-pass and notch
-// outputs when asked for (High, Notch).
+// between -0.9999 and 0.9999), k = damping + f and m = f k: filterTwoTicks
+// (FilterTick.h) in the processor's own operations. hi and no receive the
+// last tick's high-pass and notch outputs when asked for (High, Notch).
 template <bool High, bool Notch>
 [[gnu::always_inline]] inline void filterTicks(__m128 x, __m128 fc, __m128 dm, __m128 dr, __m128 k,
                                                __m128 m, __m128& lo, __m128& ba, __m128& hi,

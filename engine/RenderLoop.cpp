@@ -36,6 +36,7 @@
 #include <new>
 
 #include "common/TextFormat.h"
+#include "engine/FilterTick.h"
 #include "engine/LaneKernel.h"
 #include "engine/MorvaDSP.h"
 #include "engine/PadSets.h"
@@ -1248,29 +1249,15 @@ void levelAndPan(MorvaDSP& e, Run& run, const bool* take, int key, int32_t from,
 #endif
 }
 
-// Two filter ticks with the same input (StateVariableFilter::tick at twice
-// the rate) on one lane; the output by the pad's mode. The tick's terms
-// are regrouped so that the band's chain from one tick to the next is
-// short: with k = damping + f, high = (x - low) - k band before low moves,
-// and the band moves by f (x - low) - f k band - drive band^3; the render
-// loop's every path does the same operations in the same order.
+// Two filter ticks with the same input (filterTwoTicks) on one lane; the
+// output by the pad's mode.
 inline float filterLane(FilterBank& fb, int c, float in, int mode)
 {
     float x = in > 0.9999f ? 0.9999f : in;
     x = x < -0.9999f ? -0.9999f : x;
     const float fc = fb.f.f[c], dm = fb.damp.f[c], dr = fb.drive.f[c];
-    const float k = dm + fc, m = fc * k;
     float lo = fb.low.f[c], ba = fb.band.f[c], hi = 0.f, no = 0.f;
-    for (int tick = 0; tick < 2; ++tick)
-    {
-        const float xl = x - lo;
-        hi = xl - k * ba;
-        no = x - dm * ba;
-        const float u = fc * xl;
-        lo = lo + fc * ba;
-        const float cubic = (ba * ba) * (dr * ba);
-        ba = ((((ba + u) - m * ba) - cubic) + 1e-18f) - 1e-18f;
-    }
+    voice::filterTwoTicks(x, fc, dm, dr, dm + fc, fc * (dm + fc), lo, ba, hi, no);
     fb.low.f[c] = lo;
     fb.band.f[c] = ba;
     fb.high.f[c] = hi;
@@ -1331,23 +1318,12 @@ void keyPadRun(MorvaDSP& e, Run& run, FilterBank& fb, int key)
 }
 
 // Two filter ticks with the same input on four lanes (lo, ba: the state);
-// hi and no receive the last tick's high-pass and notch outputs. (The
-// operations of filterLane.)
+// hi and no receive the last tick's high-pass and notch outputs.
 inline void filterTicks(v4f in, v4f fc, v4f dm, v4f dr, v4f& lo, v4f& ba, v4f& hi, v4f& no)
 {
-    const v4f tiny = splat(1e-18f);
     const v4f x = clampBelow(clampAbove(in, splat(0.9999f)), splat(-0.9999f));
-    const v4f k = dm + fc, m = fc * k;
-    for (int tick = 0; tick < 2; ++tick)
-    {
-        const v4f xl = x - lo;
-        hi = xl - k * ba;
-        no = x - dm * ba;
-        const v4f u = fc * xl;
-        lo = lo + fc * ba;
-        const v4f cubic = (ba * ba) * (dr * ba);
-        ba = ((((ba + u) - m * ba) - cubic) + tiny) - tiny;
-    }
+    const v4f k = dm + fc;
+    voice::filterTwoTicks(x, fc, dm, dr, k, fc * k, lo, ba, hi, no);
 }
 
 // Stage 2: the filters at twice the rate (two ticks with the same input,
