@@ -1256,8 +1256,9 @@ inline float filterLane(FilterBank& fb, int c, float in, int mode)
     float x = in > 0.9999f ? 0.9999f : in;
     x = x < -0.9999f ? -0.9999f : x;
     const float fc = fb.f.f[c], dm = fb.damp.f[c], dr = fb.drive.f[c];
+    const float k = dm + fc;
     float lo = fb.low.f[c], ba = fb.band.f[c], hi = 0.f, no = 0.f;
-    voice::filterTwoTicks(x, fc, dm, dr, dm + fc, fc * (dm + fc), lo, ba, hi, no);
+    voice::filterTwoTicks(x, fc, dm, dr, k, fc * k, lo, ba, hi, no);
     fb.low.f[c] = lo;
     fb.band.f[c] = ba;
     fb.high.f[c] = hi;
@@ -1327,7 +1328,7 @@ inline void filterTicks(v4f in, v4f fc, v4f dm, v4f dr, v4f& lo, v4f& ba, v4f& h
 }
 
 // Stage 2: the filters at twice the rate (two ticks with the same input,
-// the arithmetic of StateVariableFilter::tick) in every lane that runs;
+// filterTwoTicks) in every lane that runs;
 // the other lanes keep their state and their sample. Frame by frame, the
 // vectors of a frame being independent of each other. A vector whose four
 // lanes all run with one output takes the short way; the high-pass and
